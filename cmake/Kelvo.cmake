@@ -1,0 +1,48 @@
+# Helpers shared by the component directories.
+#
+# Every component directory is one object library; libkelvoaccess.so and the
+# static archive that the tests link are made from all of them, so that the
+# components may call each other in both directions without link-order cycles.
+
+set_property(GLOBAL PROPERTY KELVO_COMPONENTS "")
+
+# kelvo_component(<name> <sources...>)
+function(kelvo_component name)
+  add_library(${name} OBJECT ${ARGN})
+  target_link_libraries(${name} PUBLIC Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY KELVO_COMPONENTS ${name})
+endfunction()
+
+# kelvo_add_tests(<name> <test sources...>)
+# One test program per directory; every GoogleTest case runs in its own
+# process under CTest, because switches and tables are read once per process.
+function(kelvo_add_tests name)
+  if(NOT KELVO_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE kelvoaccess_static GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 120
+               ENVIRONMENT "KELVO_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};KELVO_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
+# Called once after every component has been added.
+function(kelvo_finish_libraries)
+  get_property(components GLOBAL PROPERTY KELVO_COMPONENTS)
+  set(objects "")
+  foreach(c IN LISTS components)
+    list(APPEND objects $<TARGET_OBJECTS:${c}>)
+  endforeach()
+
+  add_library(kelvoaccess SHARED ${objects})
+  target_link_libraries(kelvoaccess PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_options(kelvoaccess PRIVATE
+    -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/kelvoaccess.map -Wl,--no-undefined)
+  set_target_properties(kelvoaccess PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/kelvoaccess.map)
+
+  add_library(kelvoaccess_static STATIC ${objects})
+  target_link_libraries(kelvoaccess_static PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+endfunction()

@@ -1,0 +1,27 @@
+#ifndef UTILITY_MESSAGE_H
+#define UTILITY_MESSAGE_H
+
+// The process-wide message facility. A report names its origin (class name,
+// two colons, method name), a code and a printf-style format; the text is
+// handed to the error raiser, whose handler chain prints it and, for a fatal
+// report, raises UtlExcept. A fatal report never returns.
+//
+// Formats pass through the 64-bit fix-up (hUtl::reformatInt64), so "%lld"
+// prints a 32-bit argument.
+class Message {
+ public:
+  [[noreturn]] static void fatal(char const* origin, int msgID, char const* format, ...);
+  static void error(char const* origin, int msgID, char const* format, ...);
+  static void info(char const* origin, int msgID, char const* format, ...);
+
+  static int getNFatals();
+  static int getNErrors();
+  static void clearNFatals();
+  static void clearNErrors();
+
+ private:
+  static int myNFatals;
+  static int myNErrors;
+};
+
+#endif
