@@ -17,7 +17,7 @@ endfunction()
 # One test program per directory; every GoogleTest case runs in its own
 # process under CTest, because switches and tables are read once per process.
 function(kelvo_add_tests name)
-  if(NOT KELVO_BUILD_TESTS)
+  if(NOT KELVO_BUILD_TESTS OR "${ARGN}" STREQUAL "")
     return()
   endif()
   add_executable(${name} ${ARGN})

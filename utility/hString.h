@@ -147,6 +147,12 @@ class hString {
   void myResize(int n);
 
  private:
+  // Splits at a separator of n characters found at pos (-1: not found).
+  int mySplitAt(hString& left, hString& right, int pos, int n) const;
+  // Writes an already formatted number into the field [from, to] or, for
+  // to = -1, replaces the whole content.
+  int myWriteText(char const* text, int n, int from, int to, long flags, char fill);
+
   char* myPointer;
   int myLength;
 };

@@ -13,6 +13,9 @@ namespace hUtl {
 // Rewrites "%lld" (also with a width or flags: "%8lld", "%-8lld") into "%d"
 // so that formats may print 32-bit instance numbers with "%lld". Returns -1.
 int reformatInt64(hString& format);
+// A copy of format passed through reformatInt64; when that raises, the fatal
+// report "Exception while printing format ..." with the given origin.
+hString rewriteFormat(char const* origin, char const* format);
 int sprintf(char* out, char const* format, ...);
 int fprintf(FILE* stream, char const* format, ...);
 int printf(char const* format, ...);
