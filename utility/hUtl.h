@@ -37,6 +37,10 @@ void setProgramArguments(int argc, char const* const* argv);
 std::list<hString> const& getProgramArguments();
 hString getProgramName();
 
+// --- process, host and file utilities ----------------------------------------
+
+// --- numeric helpers, dumps and console prompts -------------------------------
+
 }  // namespace hUtl
 
 #endif
