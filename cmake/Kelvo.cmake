@@ -8,6 +8,9 @@ set_property(GLOBAL PROPERTY KELVO_COMPONENTS "")
 
 # kelvo_component(<name> <sources...>)
 function(kelvo_component name)
+  if("${ARGN}" STREQUAL "")
+    return()  # a directory whose code has not been written yet
+  endif()
   add_library(${name} OBJECT ${ARGN})
   target_link_libraries(${name} PUBLIC Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY KELVO_COMPONENTS ${name})
