@@ -340,9 +340,12 @@ TEST(hUtlProcess, IpAddresses) {
   EXPECT_EQ(str(hUtl::getIPAddress("localhost")), "127.0.0.1");
   EXPECT_EQ(str(hUtl::getIPAddress("10.1.2.254")), "10.1.2.254");
   std::string own = resolvedAddress(systemHostName());
-  ASSERT_NE(own, "") << "this host's name does not resolve";
-  EXPECT_EQ(str(hUtl::getIPAddress("")), own);
-  EXPECT_EQ(str(hUtl::getIPAddress(" ")), own);
+  if (own != "") {
+    EXPECT_EQ(str(hUtl::getIPAddress("")), own);
+    EXPECT_EQ(str(hUtl::getIPAddress(" ")), own);
+  } else {  // a machine whose own name does not resolve
+    expectFatal([] { hUtl::getIPAddress(""); });
+  }
 
   UtlExcept e = expectFatal([] { hUtl::getIPAddress("no-such-host.invalid"); });
   EXPECT_EQ(str(e.getMethod()), "hUtl::getIPAddress");
