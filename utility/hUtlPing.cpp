@@ -9,27 +9,6 @@
 
 namespace {
 
-// A word for the shell: unchanged when made of letters, digits, '.', '-'
-// and '_' only; otherwise in single quotes, each quote written as '\''.
-hString shellWord(char const* text) {
-  bool plain = *text != '\0';
-  for (char const* p = text; *p != '\0' && plain; ++p) {
-    char c = *p;
-    plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
-            c == '_';
-  }
-  if (plain) return hString(text);
-  hString quoted("'");
-  for (char const* p = text; *p != '\0'; ++p) {
-    if (*p == '\'')
-      quoted += "'\\''";
-    else
-      quoted += *p;
-  }
-  quoted += "'";
-  return quoted;
-}
-
 // The template with each "%s" replaced by the word and "%%" by '%'; any other
 // '%' stays as it is, so the template cannot ask for arguments that are not there.
 hString fillTemplate(hString const& pattern, hString const& word) {
@@ -74,7 +53,7 @@ bool ping(char const* host) {
   }
   if (pattern->length() == 0)
     Message::fatal("hUtl::ping", 0, "The system property ping command (%s/%s) is empty!", "UTL", "PING");
-  hString line = fillTemplate(*pattern, shellWord(host != nullptr ? host : ""));
+  hString line = fillTemplate(*pattern, shellQuote(hString(host != nullptr ? host : "")));
   int status = hUtl::system(line, hString(), 0);
   return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 1;
 }
