@@ -17,9 +17,9 @@
 class hDate {
  public:
   // 0 gives the current time; any other value an invalid date.
-  enum State { stateNOW = 0, stateINVALID = 1 };
+  enum State : int { stateNOW = 0, stateINVALID = 1 };
   // The two fixed text forms, read and written by position.
-  enum Format {
+  enum Format : int {
     formatLONG = 0,  // "YYYYMMDDHHMMSS" (14 characters)
     formatKELVO = 1  // "DD-Mon-YYYY HH:MM:SS" (20 characters, English month)
   };
