@@ -13,6 +13,10 @@
 
 #include "utility/Message.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #if __has_include("utility/hDate.h")
 #include "utility/hDate.h"
 #define UTILITY_DATATYPE_HAVE_HDATE 1
@@ -109,8 +113,8 @@ inline void store(unsigned char* p, T v) {
 // the source value, so 127.5 is above the Int8 maximum. Written with selects
 // only, so the loops around it vectorise; the conversion itself only ever
 // sees values inside D's range.
-template <class D, bool Count, class S>
-inline D floatToInt(S v, int& count) {
+template <class D, bool Count, class S, class Counter>
+inline D floatToInt(S v, Counter& count) {
   using DL = std::numeric_limits<D>;
   using SL = std::numeric_limits<S>;
   constexpr S low = S(DL::min());  // a power of two: exact
@@ -120,29 +124,25 @@ inline D floatToInt(S v, int& count) {
   constexpr bool maxExact = SL::digits >= DL::digits;
   // The largest S not above the maximum.
   constexpr S safeHigh = maxExact ? S(DL::max()) : top * (S(1) - SL::epsilon() / 2);
-  bool const below = v < low;
-  bool const above = maxExact ? v > S(DL::max()) : v >= top;
-  S c = below ? low : v;
-  c = above ? safeHigh : c;
-  c = (v == v) ? c : S(0);
+  S c = v < low ? low : v;
+  c = c > safeHigh ? safeHigh : c;
+  c = (c == c) ? c : S(0);
   D r = D(c);
-  r = above ? DL::max() : r;
-  if constexpr (Count) count += int(below | above);
+  if constexpr (!maxExact) r = v >= top ? DL::max() : r;
+  if constexpr (Count) count += Counter((v < low) | (maxExact ? v > safeHigh : v >= top));
   return r;
 }
 
 // One element from S to D; with Clip set, conversions to a narrower type
 // clamp and count.
-template <class S, class D, bool Clip>
-inline D convertOne(S v, int& count) {
+template <class S, class D, bool Clip, class Counter>
+inline D convertOne(S v, Counter& count) {
   if constexpr (std::is_floating_point_v<D>) {
     if constexpr (Clip && std::is_same_v<S, double> && std::is_same_v<D, float>) {
       constexpr double high = FLT_MAX;
-      bool const below = v < -high;
-      bool const above = v > high;
-      double c = below ? -high : v;
-      c = above ? high : c;
-      count += int(below | above);
+      double c = v < -high ? -high : v;  // a NaN passes both
+      c = c > high ? high : c;
+      count += Counter((v < -high) | (v > high));
       return float(c);
     } else {
       return D(v);  // an exact widening, or rounded to nearest even
@@ -150,7 +150,7 @@ inline D convertOne(S v, int& count) {
   } else if constexpr (std::is_floating_point_v<S>) {
     if constexpr (!Clip && sizeof(D) == 1) {
       // Through a 16-bit integer whose low-order byte is kept.
-      int unused = 0;
+      Counter unused = 0;
       return D(floatToInt<std::int16_t, false>(v, unused));
     } else {
       return floatToInt<D, Clip>(v, count);
@@ -162,7 +162,7 @@ inline D convertOne(S v, int& count) {
     bool const above = v > high;
     S c = below ? low : v;
     c = above ? high : c;
-    count += int(below | above);
+    count += Counter(below | above);
     return D(c);
   } else {
     return D(v);  // sign extension, or the low-order bytes (two's complement)
@@ -171,13 +171,129 @@ inline D convertOne(S v, int& count) {
 
 // The loop of one pair of types; returns the number of values clamped.
 template <class S, class D, bool Clip>
+int genericLoop(unsigned char const* s, unsigned char* d, std::size_t n) {
+  // The count has the width of the source elements (at least 32 bits), so
+  // that the vectorised loop keeps it in lanes beside them.
+  using Counter = std::conditional_t<sizeof(S) == 8, std::int64_t, std::int32_t>;
+  Counter count = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    store<D>(d + i * sizeof(D), convertOne<S, D, Clip>(load<S>(s + i * sizeof(S)), count));
+  return int(count);
+}
+
+#if defined(__x86_64__)
+// Float32 to Int32 and Int64, Float64 to Int64 on x86-64. The processor's
+// truncating conversion gives the right result for every value in range and
+// the pattern of the minimum (0x80...0) for everything else (out of range,
+// NaN), so only elements that come out as the minimum need a second look.
+// This is several times faster than clamping every element first, and the
+// results are the same as floatToInt's.
+
+// The truncating conversion of the processor.
+template <class D>
+inline D truncate(float v) {
+  if constexpr (sizeof(D) == 4)
+    return D(_mm_cvttss_si32(_mm_set_ss(v)));
+  else
+    return D(_mm_cvttss_si64(_mm_set_ss(v)));
+}
+template <class D>
+inline D truncate(double v) {
+  if constexpr (sizeof(D) == 4)
+    return D(_mm_cvttsd_si32(_mm_set_sd(v)));
+  else
+    return D(_mm_cvttsd_si64(_mm_set_sd(v)));
+}
+
+// A result of truncate that is the minimum: the true minimum, a value out of
+// range or a NaN.
+template <class D, bool Count, class S>
+inline D fixMinimum(S v, D r, int& count) {
+  constexpr S low = S(std::numeric_limits<D>::min());
+  if (v != v) return 0;
+  if (v > 0) {
+    count += Count;
+    return std::numeric_limits<D>::max();
+  }
+  if (v < low) count += Count;
+  return r;
+}
+
+template <class S, class D, bool Clip>
+int hardwareLoop(unsigned char const* s, unsigned char* d, std::size_t n) {
+  int count = 0;
+  std::size_t i = 0;
+  if constexpr (std::is_same_v<S, float> && sizeof(D) == 4) {
+    // Four at a time.
+    __m128 const top = _mm_set1_ps(2147483648.0f);
+    __m128 const low = _mm_set1_ps(-2147483648.0f);
+    __m128i const minimum = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+    __m128i counts = _mm_setzero_si128();
+    for (; i + 4 <= n; i += 4) {
+      __m128 const v = _mm_loadu_ps(reinterpret_cast<float const*>(s + i * 4));
+      __m128i r = _mm_cvttps_epi32(v);
+      if (__builtin_expect(_mm_movemask_epi8(_mm_cmpeq_epi32(r, minimum)) != 0, 0)) {
+        __m128 const above = _mm_cmpge_ps(v, top);
+        __m128 const below = _mm_cmplt_ps(v, low);
+        __m128 const nan = _mm_cmpunord_ps(v, v);
+        r = _mm_xor_si128(r, _mm_castps_si128(above));  // the minimum becomes the maximum
+        r = _mm_andnot_si128(_mm_castps_si128(nan), r);
+        if constexpr (Clip) counts = _mm_sub_epi32(counts, _mm_castps_si128(_mm_or_ps(above, below)));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 4), r);
+    }
+    if constexpr (Clip) {
+      std::int32_t lanes[4];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), counts);
+      count = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    }
+  }
+  for (; i < n; ++i) {
+    S const v = load<S>(s + i * sizeof(S));
+    D r = truncate<D>(v);
+    if (__builtin_expect(r == std::numeric_limits<D>::min(), 0)) r = fixMinimum<D, Clip>(v, r, count);
+    store<D>(d + i * sizeof(D), r);
+  }
+  return count;
+}
+
+// Float64 to Float32 with clipping, two at a time: the compiler turns the
+// clamps of the generic loop into branches, which it cannot vectorise.
+int clampToFloatLoop(unsigned char const* s, unsigned char* d, std::size_t n) {
+  __m128d const high = _mm_set1_pd(FLT_MAX);
+  __m128d const low = _mm_set1_pd(-FLT_MAX);
+  __m128i counts = _mm_setzero_si128();
+  std::size_t i = 0;
+  for (; i + 2 <= n; i += 2) {
+    __m128d const v = _mm_loadu_pd(reinterpret_cast<double const*>(s + i * 8));
+    // max and min give their second operand for a NaN: the NaN passes.
+    __m128d const c = _mm_min_pd(high, _mm_max_pd(low, v));
+    __m128d const out = _mm_or_pd(_mm_cmplt_pd(v, low), _mm_cmpgt_pd(v, high));
+    counts = _mm_sub_epi64(counts, _mm_castpd_si128(out));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i * 4), _mm_castps_si128(_mm_cvtpd_ps(c)));
+  }
+  std::int64_t lanes[2];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), counts);
+  std::int64_t count = lanes[0] + lanes[1];
+  for (; i < n; ++i) store<float>(d + i * 4, convertOne<double, float, true>(load<double>(s + i * 8), count));
+  return int(count);
+}
+#endif
+
+template <class S, class D, bool Clip>
 int convertLoop(void const* src, void* dst, int n) {
   auto const* s = static_cast<unsigned char const*>(src);
   auto* d = static_cast<unsigned char*>(dst);
-  int count = 0;
-  for (std::size_t i = 0, end = std::size_t(n); i < end; ++i)
-    store<D>(d + i * sizeof(D), convertOne<S, D, Clip>(load<S>(s + i * sizeof(S)), count));
-  return count;
+#if defined(__x86_64__)
+  // Only where no source value lies between the maximum and the maximum + 1
+  // (which the truncation would take for the maximum without a second look).
+  if constexpr (std::is_floating_point_v<S> && std::is_integral_v<D> && sizeof(D) >= 4 &&
+                std::numeric_limits<S>::digits < std::numeric_limits<D>::digits)
+    return hardwareLoop<S, D, Clip>(s, d, std::size_t(n));
+  if constexpr (Clip && std::is_same_v<S, double> && std::is_same_v<D, float>)
+    return clampToFloatLoop(s, d, std::size_t(n));
+#endif
+  return genericLoop<S, D, Clip>(s, d, std::size_t(n));
 }
 
 using ConvertFn = int (*)(void const* src, void* dst, int n);

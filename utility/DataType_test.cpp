@@ -395,7 +395,7 @@ std::vector<ConvertRow> const& convertRows() {
 }
 
 // Runs every pair's cases as one array, repeated to a length that takes the
-// loops through their vector bodies and their tails, from and to buffers
+// loops through their vector bodies and their scalar tails, from and to buffers
 // that are not aligned to the element size.
 TEST(DataType, CopyConvertEveryPairWithAndWithoutClipping) {
   DataType const types[] = {hINT8, hINT16, hINT32, hINT64, hFLOAT32, hFLOAT64};
@@ -407,14 +407,13 @@ TEST(DataType, CopyConvertEveryPairWithAndWithoutClipping) {
     for (DataType to : types) {
       std::vector<ConvertRow> const& cases = byPair[{from, to}];
       SCOPED_TRACE(str(hUtl::dataTypeName(from)) + " -> " + str(hUtl::dataTypeName(to)));
-      int const repeats = int(67 / cases.size()) + 1;
-      int const n = int(cases.size()) * repeats;
+      int const n = 71;  // a prime: no vector width divides it
       int const srcSize = hUtl::dataTypeSize(from);
       int const dstSize = hUtl::dataTypeSize(to);
       std::vector<unsigned char> src(std::size_t(n * srcSize) + 1);
       for (int i = 0; i < n; ++i) put(from, &src[1 + std::size_t(i * srcSize)], cases[std::size_t(i) % cases.size()].in);
       int expectedCount = 0;
-      for (ConvertRow const& r : cases) expectedCount += r.counted ? repeats : 0;
+      for (int i = 0; i < n; ++i) expectedCount += cases[std::size_t(i) % cases.size()].counted ? 1 : 0;
 
       for (bool clip : {false, true}) {
         std::vector<unsigned char> dst(std::size_t(n * dstSize) + 3, 0xAB);
