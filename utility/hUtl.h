@@ -133,6 +133,57 @@ hString getTempFilename();
 
 
 // --- numeric helpers, dumps and console prompts -------------------------------
+// Current time: seconds since 1970; wall-clock seconds with microseconds;
+// user plus system processor seconds of the process.
+long unixTime();
+double theTime();
+double cpuTime();
+// "H:MM:SS" (hours not limited to 24) and "H:MM:SS.ss".
+hString timeToHHMMSS(unsigned seconds);
+hString timeToHHMMSSss(double seconds);
+// Reads "H:M:S" (seconds may have a fraction); -1.0 when it cannot.
+double timeFromHHMMSS(hString const& text);
+
+// The CRC-32 register (reflected, polynomial 0xEDB88320, no inversions)
+// after feeding n bytes, starting from crc; chain calls starting from 0.
+unsigned calculateCRC(unsigned char const* data, unsigned n, unsigned crc);
+// Nearest integer, halves away from zero; NaN and values outside the
+// target's range give its smallest value.
+int nint(float value);
+int nint(double value);
+long long nint64(double value);
+// The same over n elements; a count below 1 does nothing.
+void nint(float const* in, int* out, int n);
+void nint(double const* in, int* out, int n);
+void nint64(float const* in, long long* out, int n);
+void nint64(double const* in, long long* out, int n);
+// Compares n bytes ignoring case; at the first difference, a's byte minus
+// b's byte as they are; 0 when all agree.
+int memicmp(void const* a, void const* b, unsigned n);
+// "999 B", "1.500 KB", ... "2.000 PB" (decimal units); align puts two
+// blanks before "B" so that it lines up with the two-letter units.
+hString& formatByteSize(long long n, hString& out, bool align);
+// Reads such a text back into n ("?" gives -1); an unknown unit or an
+// unreadable number leaves n unchanged. Returns n.
+long long unFormatByteSize(long long& n, hString const& text);
+// -1, 0 or 1 as a's size is smaller than, equal to or greater than b's.
+int compareFormatByteSize(hString const& a, hString const& b);
+// Groups the digits in threes with separator (',' when it is NUL).
+hString& formatNumber(long long n, hString& out, char separator);
+// A hexadecimal and character dump, 16 bytes a line; runs of repeated lines
+// are shortened.
+hString& hexDump(void const* data, unsigned n, hString& out);
+hString hexDump(void const* data, unsigned n);
+// Console prompts: ask with text (and, when showValue is true, the current
+// value as the default) and read one answer. An empty answer keeps value, a
+// lone backslash empties it. On the standard streams the answer is read as
+// a terminal line. The end of the input raises UtlExcept.
+void prompt(char const* text, hString& value, std::istream& in, std::ostream& out, bool showValue);
+void enterc(char const* text, hString& value, std::istream& in, std::ostream& out);
+void enterd(char const* text, double& value, std::istream& in, std::ostream& out);
+// Asks until the answer is an integer (or blank); raises UtlExcept after
+// 102 bad answers in a row.
+void enteri(char const* text, int& value, std::istream& in, std::ostream& out);
 
 // --- ping and spawn commands --------------------------------------------------
 // Runs the command on this host, after the first value of the system property
