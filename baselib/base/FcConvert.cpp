@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "baselib/base/ErFacility.h"
 
 namespace {
@@ -18,42 +22,130 @@ inline uint32_t loadBigEndian(unsigned char const* p) {
   return word;
 }
 
-// One IBM word (already in host order) as the bits of an IEEE single.
+// One IBM word as the bits of an IEEE single. With Swapped, word holds the
+// stored bytes b0 b1 b2 b3 as a big-endian number (b0 the sign and base-16
+// exponent, b1 to b3 the fraction); otherwise it holds them as loaded on a
+// little-endian host (b3 b2 b1 b0 from the top), and the fields are taken
+// out with shifts and masks, which vectorise on every x86-64 processor (a
+// vectorised byte swap needs newer ones).
 //
 // The IBM value is f * 2^(4E - 280) for the 24-bit fraction f and the 7-bit
 // exponent E. Converting f to float is exact (f < 2^24) and normalises it:
-// its bits are the IEEE fraction, and its exponent field only needs
-// 4E - 280 added. Results outside the normal range, and a zero fraction,
-// give +0.0. Written without branches so that the loop vectorises.
-inline uint32_t ibmToIeee(uint32_t word) {
-  uint32_t const sign = word & 0x80000000u;
-  int32_t const scale = 4 * static_cast<int32_t>((word >> 24) & 0x7Fu) - 280;
-  int32_t const fraction = static_cast<int32_t>(word & 0x00FFFFFFu);
-  float const normalised = static_cast<float>(fraction);
-  uint32_t bits;
-  std::memcpy(&bits, &normalised, 4);
-  int32_t const exponent = static_cast<int32_t>(bits >> 23) + scale;
-  uint32_t const result = sign | (bits + (static_cast<uint32_t>(scale) << 23));
-  bool const inRange = static_cast<uint32_t>(exponent - 1) < 254u;  // 1 ... 254
-  return (fraction != 0 && inRange) ? result : 0u;
+// its bits are the IEEE fraction, and its exponent field only needs 4E - 280
+// added. The sum is a normal single exactly when it lies in 0x00800000 ...
+// 0x7F7FFFFF (the exponent cannot wrap far enough to re-enter that range);
+// anything else, and a zero fraction, gives +0.0. No branches, so that the
+// loops vectorise.
+template <bool Swapped>
+inline __attribute__((always_inline)) uint32_t ibmToIeee(uint32_t word) {
+  uint32_t sign;
+  uint32_t exponentBits;  // E in bits 31 ... 25
+  uint32_t fraction;
+  if (Swapped) {
+    sign = word & 0x80000000u;
+    exponentBits = (word << 1) & 0xFE000000u;
+    fraction = word & 0x00FFFFFFu;
+  } else {
+    sign = (word << 24) & 0x80000000u;
+    exponentBits = (word << 25) & 0xFE000000u;
+    fraction = ((word & 0xFF00u) << 8) | ((word >> 8) & 0xFF00u) | (word >> 24);
+  }
+  uint32_t const bits = __builtin_bit_cast(uint32_t, static_cast<float>(static_cast<int32_t>(fraction)));
+  uint32_t const sum = bits + exponentBits - (280u << 23);  // exponent field + 4E - 280
+  // Normal: sum + 2^23 in 2^24 ... 2^31 - 1 as a signed word; a zero
+  // fraction has bits 0, which the minimum brings below 2^24.
+  int32_t const shifted = static_cast<int32_t>(sum + 0x00800000u);
+  int32_t const test = shifted < static_cast<int32_t>(bits) ? shifted : static_cast<int32_t>(bits);
+  return test > 0x00FFFFFF ? (sign | sum) : 0u;
 }
 
-// Words per pass: the input is copied into a local block before any output
-// is written, so the conversion may run in place, and the block's loop has
-// no aliasing for the compiler to fear.
-constexpr int32_t blockWords = 512;
-
-void convertIbmBlock(unsigned char const* in, unsigned char* out, int32_t n) {
-  uint32_t block[blockWords];
-  std::memcpy(block, in, static_cast<size_t>(n) * 4);
-  for (int32_t i = 0; i < n; ++i) {
-    uint32_t word = block[i];
+// The word at p in the form ibmToIeee<Swapped> takes.
+template <bool Swapped>
+inline __attribute__((always_inline)) uint32_t loadIbm(unsigned char const* p) {
+  uint32_t word;
+  std::memcpy(&word, p, 4);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    word = __builtin_bswap32(word);
+  if (Swapped) word = __builtin_bswap32(word);
 #endif
-    block[i] = ibmToIeee(word);
+  return word;
+}
+
+template <bool Swapped>
+inline __attribute__((always_inline)) void ibmInPlace(unsigned char* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t const value = ibmToIeee<Swapped>(loadIbm<Swapped>(data + 4 * i));
+    std::memcpy(data + 4 * i, &value, 4);
   }
-  std::memcpy(out, block, static_cast<size_t>(n) * 4);
+}
+
+template <bool Swapped>
+inline __attribute__((always_inline)) void ibmCopy(unsigned char const* __restrict in, unsigned char* __restrict out,
+                                                   size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t const value = ibmToIeee<Swapped>(loadIbm<Swapped>(in + 4 * i));
+    std::memcpy(out + 4 * i, &value, 4);
+  }
+}
+
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool genericSwapped = false;
+#else
+constexpr bool genericSwapped = true;  // the native load is the stored order
+#endif
+
+void ibmInPlaceGeneric(unsigned char* data, size_t n) { ibmInPlace<genericSwapped>(data, n); }
+void ibmCopyGeneric(unsigned char const* in, unsigned char* out, size_t n) { ibmCopy<genericSwapped>(in, out, n); }
+
+#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The same loops for processors with AVX2: twice the words per instruction
+// and a one-instruction byte swap.
+__attribute__((target("avx2"))) void ibmInPlaceAvx2(unsigned char* data, size_t n) { ibmInPlace<true>(data, n); }
+__attribute__((target("avx2"))) void ibmCopyAvx2(unsigned char const* in, unsigned char* out, size_t n) {
+  ibmCopy<true>(in, out, n);
+}
+
+// Copies far larger than the caches: the output goes to memory with
+// non-temporal stores, so that its lines are not first read into the cache.
+constexpr size_t streamingWords = size_t(1) << 21;  // 8 MiB of output
+
+__attribute__((target("avx2"))) void ibmStreamAvx2(unsigned char const* __restrict in, unsigned char* __restrict out,
+                                                   size_t n) {
+  // Words up to the first 32-byte boundary of the output are converted plainly.
+  size_t const misalignment = reinterpret_cast<uintptr_t>(out) % 32;
+  size_t const head = misalignment == 0 ? 0 : (32 - misalignment) / 4;
+  ibmCopy<true>(in, out, head);
+  constexpr size_t blockWords = 64;
+  size_t i = head;
+  for (; i + blockWords <= n; i += blockWords) {
+    alignas(32) uint32_t block[blockWords];
+    for (size_t j = 0; j < blockWords; ++j) block[j] = ibmToIeee<true>(loadIbm<true>(in + 4 * (i + j)));
+    for (size_t j = 0; j < blockWords; j += 8) {
+      _mm256_stream_si256(reinterpret_cast<__m256i*>(out + 4 * (i + j)),
+                          _mm256_load_si256(reinterpret_cast<__m256i const*>(block + j)));
+    }
+  }
+  _mm_sfence();
+  ibmCopy<true>(in + 4 * i, out + 4 * i, n - i);
+}
+
+bool hasAvx2() {
+  static bool const has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// Input and output overlapping without being equal: word by word, in the
+// direction in which every input word is read before its bytes are written.
+void ibmOverlapping(unsigned char const* in, unsigned char* out, size_t n) {
+  auto one = [&](size_t i) {
+    uint32_t const value = ibmToIeee<genericSwapped>(loadIbm<genericSwapped>(in + 4 * i));
+    std::memcpy(out + 4 * i, &value, 4);
+  };
+  if (out < in) {
+    for (size_t i = 0; i < n; ++i) one(i);
+  } else {
+    for (size_t i = n; i-- > 0;) one(i);
+  }
 }
 
 // EBCDIC to ASCII: row = high hexadecimal digit of the EBCDIC byte.
@@ -113,12 +205,37 @@ void convert8015Group(unsigned char const* in, unsigned char* out, int32_t m, fl
 extern "C" {
 
 void FC_ibmtoieee(int32_t count, void const* input, void* output) {
+  if (count <= 0) return;
+  size_t const n = static_cast<size_t>(count);
   unsigned char const* in = static_cast<unsigned char const*>(input);
   unsigned char* out = static_cast<unsigned char*>(output);
-  for (int32_t done = 0; done < count; done += blockWords) {
-    int32_t const n = count - done < blockWords ? count - done : blockWords;
-    size_t const offset = static_cast<size_t>(done) * 4;
-    convertIbmBlock(in + offset, out + offset, n);
+  uintptr_t const inAt = reinterpret_cast<uintptr_t>(in);
+  uintptr_t const outAt = reinterpret_cast<uintptr_t>(out);
+  bool const apart = outAt + 4 * n <= inAt || inAt + 4 * n <= outAt;
+  if (in != out && !apart) {
+    ibmOverlapping(in, out, n);
+    return;
+  }
+#if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  if (hasAvx2()) {
+    if (in == out) {
+      ibmInPlaceAvx2(out, n);
+    } else {
+      // Streaming needs whole words to reach a 32-byte boundary.
+      bool const stream = n >= streamingWords && outAt % 4 == 0;
+      if (stream) {
+        ibmStreamAvx2(in, out, n);
+      } else {
+        ibmCopyAvx2(in, out, n);
+      }
+    }
+    return;
+  }
+#endif
+  if (in == out) {
+    ibmInPlaceGeneric(out, n);
+  } else {
+    ibmCopyGeneric(in, out, n);
   }
 }
 

@@ -125,6 +125,43 @@ TEST(FcConvert, IbmConversionInPlaceMatchesTheCopyAndReadsUnalignedBytes) {
   for (size_t i = 0; i < ibm.size(); i += 97) EXPECT_EQ(converted[i], convertIbm({ibm[i]})[0]) << i;
 }
 
+TEST(FcConvert, IbmConversionIntoOverlappingStorage) {
+  // Output a word before or after the input: every word still converts from
+  // its own input (such calls take a plainer road through the same rules).
+  std::mt19937 random(11);
+  std::vector<uint32_t> ibm(3000);
+  for (uint32_t& w : ibm) w = static_cast<uint32_t>(random());
+  std::vector<uint32_t> expected = convertIbm(ibm);
+  std::vector<unsigned char> bytes = bigEndianBytes(ibm);
+  int32_t const count = static_cast<int32_t>(ibm.size());
+  for (int shift : {-4, -1, 1, 4, 6}) {
+    std::vector<unsigned char> buffer(bytes.size() + 16, 0);
+    unsigned char* in = buffer.data() + 8;
+    std::memcpy(in, bytes.data(), bytes.size());
+    unsigned char* out = in + shift;
+    FC_ibmtoieee(count, in, out);
+    EXPECT_EQ(nativeWords(out, ibm.size()), expected) << "output shifted by " << shift << " bytes";
+  }
+}
+
+TEST(FcConvert, IbmConversionOfALargeArrayCopyingAndInPlaceAgree) {
+  // Large copies stream their output past the caches; the output starts
+  // off any 32-byte boundary and the count is no round number.
+  size_t const n = (size_t(1) << 21) + 101;
+  std::mt19937 random(5);
+  std::vector<uint32_t> ibm(n);
+  for (uint32_t& w : ibm) w = static_cast<uint32_t>(random());
+  std::vector<unsigned char> bytes = bigEndianBytes(ibm);
+  std::vector<unsigned char> out(bytes.size() + 64, 0);
+  unsigned char* target = out.data() + (36 - reinterpret_cast<uintptr_t>(out.data()) % 32);
+  FC_ibmtoieee(static_cast<int32_t>(n), bytes.data(), target);
+  std::vector<uint32_t> copied = nativeWords(target, n);
+  FC_ibmtoieee(static_cast<int32_t>(n), bytes.data(), bytes.data());
+  EXPECT_TRUE(nativeWords(bytes.data(), n) == copied);
+  for (size_t i = 0; i < n; i += 4099) EXPECT_EQ(copied[i], convertIbm({ibm[i]})[0]) << i;
+  EXPECT_EQ(copied[n - 1], convertIbm({ibm[n - 1]})[0]);
+}
+
 TEST(FcConvert, IbmCountOfZeroOrLessConvertsNothing) {
   std::vector<unsigned char> in = bigEndianBytes({0x41100000u});
   std::vector<unsigned char> out(4, 0xEE);
