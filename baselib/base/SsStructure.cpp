@@ -50,6 +50,8 @@ void s8_putnth8_(int64_t* id, int32_t* k, int32_t* n, int64_t* value) { Ss64::pu
 void ss_delnth_(int32_t* id, int32_t* k, int32_t* sub) { Ss32::delnth(*id, *k, *sub); }
 void s8_delnth_(int64_t* id, int32_t* k, int64_t* sub) { Ss64::delnth(*id, *k, *sub); }
 
+}
+
 namespace {
 
 // The two words of elements k and k + 1, low word first.
@@ -67,6 +69,8 @@ int32_t* doubleEntry(char const* routine, int32_t id, int32_t k, int32_t n) {
 }
 
 }  // namespace
+
+extern "C" {
 
 double ss_getdouble_(int32_t* id, int32_t* k) {
   double value;

@@ -457,6 +457,8 @@ void ut_wfree_(int32_t* k) { UT_free(UtMemory::base32() + 4 * (static_cast<int64
 int32_t UT_walloc(int32_t n) { return ut_walloc_(&n); }
 void UT_wfree(int32_t k) { ut_wfree_(&k); }
 
+}
+
 namespace {
 int64_t index64(void* address) {
   if (address == nullptr) return 0;
@@ -468,6 +470,8 @@ int32_t doubled(int32_t n) {
   return 2 * n;
 }
 }  // namespace
+
+extern "C" {
 
 int64_t ut_walloc64_(int32_t* n) { return index64(UT_allocate(doubled(*n), 0, -1)); }
 int64_t ut_wcalloc64_(int32_t* n) { return index64(UT_allocate(doubled(*n), -1, -1)); }
