@@ -741,7 +741,7 @@ void SsWorkspace<Word>::registerTop(Word id) {
   } else {
     Word r = init();
     Word p = word(r + 5);
-    int64_t m = entries(13, p);
+    int64_t m = p == 0 ? 0 : entries(13, p);
     for (int64_t i = 1; i <= m; ++i) {
       if (word(p + i - 1) == 0) {
         word(p + i - 1) = id;
