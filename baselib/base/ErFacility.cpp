@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "baselib/base/FixedText.h"
+#include "baselib/base/UtMemory.h"
 #include "baselib/base/placeholders.h"
 #include "utility/Message.h"
 
@@ -65,6 +66,7 @@ void er_warn_(char const* module, int32_t* mnemonic, char const* text, int32_t m
 
 void er_fatal_(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength, int32_t textLength) {
   keepFirstFatal(module, mnemonic, text, moduleLength, textLength);
+  UT_verify();
   if (theFatalHook.installed && theFatalHook.routine)
     theFatalHook.routine(module, mnemonic, text, moduleLength, textLength);
   else

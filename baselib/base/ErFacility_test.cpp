@@ -1,12 +1,14 @@
 #include "baselib/base/ErFacility.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "baselib/base/TestDoubles.h"
+#include "baselib/base/UtMemory.h"
 #include "utility/UtlExcept.h"
 
 namespace {
@@ -167,6 +169,18 @@ TEST(ErFacilityDeathTest, FirstFatalKeepsAtMost59And1023Characters) {
         er_fatal_(module.data(), &mnemonic, text.data(), 80, 1500);
       },
       testing::ExitedWithCode(1), "first <M{59}> 1 <t{1023}>\n");
+}
+
+TEST(ErFacilityDeathTest, FatalChecksTheWorkspaceMemoryFirst) {
+  setenv("SG_UT_MEMDEBUG", "level1", 1);
+  UT_free(UT_alloc(2));
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        er_setfatal_(printingFatalHook);
+        ER_fatal("MOD", 2, "text");
+      },
+      testing::ExitedWithCode(1), "^ UT Memory checked OK\\.\nfatal hook <MOD> 2 <text>\n");
 }
 
 TEST(ErFacility, CallFailureRaisesUtlExceptWithModuleAndText) {

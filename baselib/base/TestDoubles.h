@@ -27,6 +27,28 @@ int& tracebackCount();
 std::vector<int32_t>& ieeeToNativeWords();
 std::vector<int32_t>& nativeToIeeeWords();
 
+// Questions put to the operator, with the explanation lines of their
+// structure; the replies come from operatorReplies in order (16, continue,
+// when none is left).
+struct OperatorQuestion {
+  int32_t kind;
+  std::string question;  // as passed, blank padded
+  std::vector<std::string> lines;
+  int32_t count1, count2;
+  std::string codes;
+  std::string descriptions;
+};
+std::vector<OperatorQuestion>& operatorQuestions();
+std::vector<int32_t>& operatorReplies();
+
+// The file opener creates the files it is asked to choose (name "????")
+// under this directory (the test's temporary directory when empty) and
+// records every name it gave back.
+std::string& scratchDirectory();
+std::vector<std::string>& openedFiles();
+// The name the next scratch file will get.
+std::string nextScratchName();
+
 }  // namespace TestDoubles
 
 #endif

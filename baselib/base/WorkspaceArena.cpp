@@ -117,7 +117,7 @@ WorkspaceArena::~WorkspaceArena() {
 
 bool WorkspaceArena::owns(void const* p) const {
   char const* c = static_cast<char const*>(p);
-  return myBase != nullptr && c >= myBase + heapOffset + headerBytes && c < myBase + myTop;
+  return myBase != nullptr && c >= myBase + heapOffset + headerBytes && c < myBase + myCommitEnd;
 }
 
 uint32_t* WorkspaceArena::header(size_t chunk) const { return reinterpret_cast<uint32_t*>(myBase + chunk); }

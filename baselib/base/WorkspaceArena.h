@@ -62,7 +62,8 @@ class WorkspaceArena {
   char* base() const { return myBase; }
   size_t reservedBytes() const { return myReserved; }
   size_t committedBytes() const { return myCommitEnd; }
-  // True when p points into the heap part that has been handed out so far.
+  // True when p points into the committed heap part (readable, whether
+  // handed out or free).
   bool owns(void const* p) const;
 
   // A payload of at least bytes, 8-byte aligned; cleared when asked. Null

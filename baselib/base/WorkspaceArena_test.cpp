@@ -30,6 +30,7 @@ TEST(WorkspaceArena, ProcessRegionHoldsTheCommonAreasBeforeItsHeap) {
   EXPECT_GE(static_cast<char*>(p), arena.base() + WorkspaceArena::heapOffset);
   EXPECT_TRUE(arena.owns(p));
   EXPECT_FALSE(arena.owns(arena.base()));
+  EXPECT_FALSE(arena.owns(arena.base() + arena.committedBytes()));
   int local = 0;
   EXPECT_FALSE(arena.owns(&local));
   arena.release(p);
