@@ -5,6 +5,8 @@
 #include <string>
 
 #include "baselib/base/ErFacility.h"
+#include "baselib/base/SsStructure.h"
+#include "baselib/base/UtMemory.h"
 
 namespace {
 
@@ -182,6 +184,20 @@ char* UT_nullt(char const* field, int32_t n) {
   return copy;
 }
 
+char* UT_strdup(char const* field, int32_t n, int32_t trim) {
+  size_t const width = count(n);
+  // (n + 4) / 4 words hold the n characters and the NUL.
+  char* copy = static_cast<char*>(UT_alloc(static_cast<int32_t>((width + 4) / 4)));
+  if (copy == nullptr) ErFacility::failCall("UT_strdup", 1, "No workspace for a copy of %zu characters.", width);
+  size_t length = field != nullptr ? strnlen(field, width) : 0;
+  if (length > 0) std::memcpy(copy, field, length);
+  if (trim != 0) {
+    while (length > 0 && copy[length - 1] == ' ') --length;
+  }
+  copy[length] = '\0';
+  return copy;
+}
+
 void UT_strfort(char const* text, char* field, int32_t n) {
   if (text == nullptr || field == nullptr || n < 0) return;
   size_t const width = static_cast<size_t>(n);
@@ -239,6 +255,27 @@ void ut_reptab_(char* field, int32_t length) {
   }
 }
 
+void ut_format_(int32_t* id, int32_t* k) {
+  int32_t const entries = ss_asize_(id, k);
+  std::string text;
+  for (int32_t n = 1; n <= entries; ++n) {
+    // The whole text is read, however long (entry n holds the id of its
+    // block, whose first data word is its length).
+    int32_t const textId = ss_getnth_(id, k, &n);
+    int32_t const length = textId != 0 ? ih[textId] : 0;
+    if (length <= 0) continue;
+    text.assign(static_cast<size_t>(length), ' ');
+    ss_getatext_(text.data(), length, id, k, &n);
+    for (char& c : text) {
+      if (c == '#') c = ' ';
+    }
+    // Stored without its trailing blanks; a text left blank becomes no text.
+    ss_putatext_(id, k, &n, text.data(), lastNonBlank(text.data(), length));
+  }
+}
+
+void UT_format(int32_t id, int32_t k) { ut_format_(&id, &k); }
+
 int32_t UT_match(char const* text, char const* pattern) {
   Glob const glob(text != nullptr ? text : "", pattern != nullptr ? pattern : "");
   return glob.matches() ? logicalTrue : logicalFalse;
@@ -248,5 +285,20 @@ int32_t ut_match_(char const* text, char const* pattern, int32_t textLength, int
   std::string const t(text != nullptr ? text : "", static_cast<size_t>(lastNonBlank(text, textLength)));
   std::string const p(pattern != nullptr ? pattern : "", static_cast<size_t>(lastNonBlank(pattern, patternLength)));
   return UT_match(t.c_str(), p.c_str());
+}
+
+int32_t S8_textcmp(int64_t a, int64_t /*ignored*/, int64_t b) {
+  // Each text: a 64-bit length at its index, its characters from the next word.
+  int64_t const lengthA = i8h[a];
+  int64_t const lengthB = i8h[b];
+  unsigned char const* textA = reinterpret_cast<unsigned char const*>(i8h + a + 1);
+  unsigned char const* textB = reinterpret_cast<unsigned char const*>(i8h + b + 1);
+  int64_t const common = lengthA < lengthB ? lengthA : lengthB;
+  for (int64_t i = 0; i < common; ++i) {
+    if (textA[i] != textB[i]) return static_cast<int32_t>(textA[i]) - static_cast<int32_t>(textB[i]);
+    if (textA[i] == '\0') break;
+  }
+  if (lengthA == lengthB) return 0;
+  return lengthA < lengthB ? -1 : 1;
 }
 }
