@@ -111,7 +111,7 @@ Packer::Packer(int capacity)
       myLastTag(0),
       myDataEnd(0),
       myFromPeer(false),
-      myAdopted(false) {
+      myAdopted(nullptr) {
   setCapacity(capacity);
 }
 
@@ -130,7 +130,7 @@ Packer::Packer(int size, unsigned char const* buffer)
       myLastTag(0),
       myDataEnd(0),
       myFromPeer(true),
-      myAdopted(false) {
+      myAdopted(nullptr) {
   if (buffer == nullptr || size < kHeaderBytes)
     myBadMessage("Packer::Packer", "Bad message: %d bytes cannot hold a message header (%d bytes).", size,
                  kHeaderBytes);
@@ -162,7 +162,7 @@ Packer::Packer(int size, unsigned char* buffer)
       myLastTag(0),
       myDataEnd(0),
       myFromPeer(true),
-      myAdopted(true) {
+      myAdopted(buffer) {
   try {
     if (buffer == nullptr || size < kHeaderBytes)
       myBadMessage("Packer::Packer", "Bad message: %d bytes cannot hold a message header (%d bytes).", size,
@@ -192,7 +192,7 @@ Packer::Packer(Packer const& other)
       myLastTag(0),
       myDataEnd(other.myDataEnd),
       myFromPeer(other.myFromPeer),
-      myAdopted(false) {
+      myAdopted(nullptr) {
   if (other.myBuffer != nullptr) {
     myBuffer = static_cast<unsigned char*>(std::malloc(size_t(other.myCapacity)));
     if (myBuffer == nullptr)
@@ -215,7 +215,6 @@ Packer& Packer::operator=(Packer const& other) {
   myFree();
   myBuffer = copy;
   myCapacity = copy ? other.myCapacity : 0;
-  myAdopted = false;
   myMessageLength = other.myMessageLength;
   myWritePosition = other.myWritePosition;
   myState = other.myState;
@@ -238,13 +237,13 @@ Packer::~Packer() {
 }
 
 void Packer::myFree() {
-  if (myAdopted)
-    delete[] myBuffer;
+  if (myAdopted != nullptr)
+    delete[] myAdopted;
   else
     std::free(myBuffer);
   myBuffer = nullptr;
+  myAdopted = nullptr;
   myCapacity = 0;
-  myAdopted = false;
 }
 
 // --- state machine --------------------------------------------------------------
@@ -284,13 +283,13 @@ void Packer::setCapacity(int capacity) {
   unsigned char* grown = nullptr;
   if (myBuffer == nullptr) {
     grown = static_cast<unsigned char*>(std::malloc(size_t(bytes)));
-  } else if (myAdopted) {
+  } else if (myAdopted != nullptr) {
     grown = static_cast<unsigned char*>(std::malloc(size_t(bytes)));
     if (grown != nullptr) {
-      if (used > 0) std::memcpy(grown, myBuffer, size_t(used));
-      delete[] myBuffer;
+      if (used > 0) std::memcpy(grown, myAdopted, size_t(used));
+      delete[] myAdopted;
+      myAdopted = nullptr;
       myBuffer = nullptr;
-      myAdopted = false;
     }
   } else {
     // realloc can extend in place or move the pages of a large block
@@ -699,7 +698,7 @@ int Packer::receive(CommChan& channel) {
     else
       target = std::min<std::int64_t>(payload, 2 * got);
     try {
-      setCapacity(int(target));
+      if (myCapacity < kHeaderBytes + target) setCapacity(int(target));
     } catch (UtlExcept const&) {
       failed();
       Message::info(origin, 0,
@@ -719,6 +718,9 @@ int Packer::receive(CommChan& channel) {
   }
   myMessageLength = kHeaderBytes + payload;
   myDataEnd = myMessageLength;
+  // The buffer keeps exactly the message (a larger one from an earlier
+  // message is given back).
+  if (myCapacity != ((std::int64_t(payload) + kHeaderBytes + 3) & ~std::int64_t(3))) setCapacity(payload);
   myWriteHeader(tag);
 
   // Convert when the message's byte order differs from ours: the channel

@@ -222,8 +222,9 @@ class Packer {
   std::int32_t myDataEnd;
   // The message came from outside: address-of entries are refused.
   bool myFromPeer;
-  // The buffer was adopted from the caller (new[]); otherwise malloc'ed.
-  bool myAdopted;
+  // The buffer when it was adopted from the caller (new[]); null when the
+  // buffer is malloc'ed.
+  unsigned char* myAdopted;
 };
 
 // --- range operations: the container frame -----------------------------------
