@@ -1081,6 +1081,8 @@ TEST_F(PackerTest, ChannelFailuresArePassedBack) {
   Packer r(0);
   EXPECT_EQ(r.receive(in), CommChan::TIMEOUT);
   EXPECT_EQ(r.getNextDataType(), 0);
+  Bytes nothing = messageOf(r);  // nothing was ever packed: null and 0
+  EXPECT_TRUE(nothing.empty());
   EXPECT_EQ(r.receive(in), CommChan::OK);
   int a;
   r.unpack(a);
@@ -1153,6 +1155,27 @@ TEST_F(PackerTest, LargePayloadIsReceivedInGrowingPieces) {
   std::vector<unsigned char> values(static_cast<size_t>(count));
   EXPECT_EQ(r.unpack(values.data()), count);
   EXPECT_EQ(values.back(), 0xAB);
+}
+
+TEST_F(PackerTest, ReceivedBufferHoldsExactlyTheMessage) {
+  Packer big(0);
+  Bytes values(3000000, 7);
+  big.pack(values.data(), unsigned(values.size()));
+  MemoryCommChan chan;
+  big.send(&chan, 0);
+  Packer small(0);
+  small.pack(1);
+  small.send(&chan, 0);
+  chan.loopBack();
+  Packer r(0);
+  EXPECT_EQ(r.receive(chan), CommChan::OK);
+  EXPECT_EQ(r.getCapacity(), 3000008);  // 3000005 rounded up with the header
+  r.discard();
+  EXPECT_EQ(r.receive(chan), CommChan::OK);
+  EXPECT_EQ(r.getCapacity(), 8);
+  int one = 0;
+  r.unpack(one);
+  EXPECT_EQ(one, 1);
 }
 
 TEST_F(PackerTest, LyingLengthDoesNotCommitItsSize) {
