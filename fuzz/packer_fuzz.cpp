@@ -30,16 +30,36 @@ void readAll(Packer& p) {
     if (tag == 0) return;
     bool array = (tag & hARRAYOF) != 0;
     switch (tag & 127) {
-      case hINT8: readOne<signed char>(p, array); break;
-      case hUINT8: readOne<unsigned char>(p, array); break;
-      case hINT16: readOne<short>(p, array); break;
-      case hUINT16: readOne<unsigned short>(p, array); break;
-      case hINT32: readOne<int>(p, array); break;
-      case hUINT32: readOne<unsigned int>(p, array); break;
-      case hINT64: readOne<long long>(p, array); break;
-      case hUINT64: readOne<unsigned long long>(p, array); break;
-      case hFLOAT32: readOne<float>(p, array); break;
-      case hFLOAT64: readOne<double>(p, array); break;
+      case hINT8:
+        readOne<signed char>(p, array);
+        break;
+      case hUINT8:
+        readOne<unsigned char>(p, array);
+        break;
+      case hINT16:
+        readOne<short>(p, array);
+        break;
+      case hUINT16:
+        readOne<unsigned short>(p, array);
+        break;
+      case hINT32:
+        readOne<int>(p, array);
+        break;
+      case hUINT32:
+        readOne<unsigned int>(p, array);
+        break;
+      case hINT64:
+        readOne<long long>(p, array);
+        break;
+      case hUINT64:
+        readOne<unsigned long long>(p, array);
+        break;
+      case hFLOAT32:
+        readOne<float>(p, array);
+        break;
+      case hFLOAT64:
+        readOne<double>(p, array);
+        break;
       case hCHAR8:
         if (array) {
           hString text;

@@ -38,12 +38,12 @@ const int kDrainPiece = 65536;
 // information that a message was destroyed half done, then PACKDELETED.
 const int kTransitions[6][8] = {
     // 100 101 102 103 104 105 106 107
-    {2, 0, 4, 0, 0, 6, 0, 0},       // PACKINIT
-    {2, 3, 0, 0, 0, -3, 0, 0},      // PACKPACKING
-    {2, 3, 4, 4, 0, 6, 0, -1},      // PACKSENT
-    {0, 4, 0, 4, 5, -3, 4, -1},     // PACKUNPACKING
-    {2, 5, 4, -2, 5, 6, 4, -1},     // PACKUNPACKED
-    {0, 0, 0, 0, 0, 0, 0, 0},       // PACKDELETED
+    {2, 0, 4, 0, 0, 6, 0, 0},    // PACKINIT
+    {2, 3, 0, 0, 0, -3, 0, 0},   // PACKPACKING
+    {2, 3, 4, 4, 0, 6, 0, -1},   // PACKSENT
+    {0, 4, 0, 4, 5, -3, 4, -1},  // PACKUNPACKING
+    {2, 5, 4, -2, 5, 6, 4, -1},  // PACKUNPACKED
+    {0, 0, 0, 0, 0, 0, 0, 0},    // PACKDELETED
 };
 
 char const* const kStateNames[6] = {"PACKINIT",      "PACKPACKING",  "PACKSENT",
@@ -83,15 +83,15 @@ std::int32_t reversed(std::int32_t v) {
 // One entry as it stands in the buffer.
 struct Packer::Entry {
   int tag = 0;
-  int base = 0;               // type code without the array and address flags
+  int base = 0;  // type code without the array and address flags
   bool isArray = false;
   bool isAddress = false;
-  std::int64_t count = 0;     // elements
-  std::int64_t data = 0;      // offset of the values in the buffer
-  std::int64_t bytes = 0;     // bytes of the values in the buffer
+  std::int64_t count = 0;         // elements
+  std::int64_t data = 0;          // offset of the values in the buffer
+  std::int64_t bytes = 0;         // bytes of the values in the buffer
   void const* address = nullptr;  // address-of entry: where the values are
   std::int64_t addressBytes = 0;
-  std::int64_t next = 0;      // offset of the following entry
+  std::int64_t next = 0;  // offset of the following entry
 };
 
 // --- construction -------------------------------------------------------------
@@ -510,9 +510,7 @@ void Packer::packAddressOf(unsigned short const* values, unsigned int n) { myAdd
 void Packer::packAddressOf(int const* values, unsigned int n) { myAddAddressOf(hINT32, values, n, 4); }
 void Packer::packAddressOf(unsigned int const* values, unsigned int n) { myAddAddressOf(hUINT32, values, n, 4); }
 void Packer::packAddressOf(long long const* values, unsigned int n) { myAddAddressOf(hINT64, values, n, 8); }
-void Packer::packAddressOf(unsigned long long const* values, unsigned int n) {
-  myAddAddressOf(hUINT64, values, n, 8);
-}
+void Packer::packAddressOf(unsigned long long const* values, unsigned int n) { myAddAddressOf(hUINT64, values, n, 8); }
 void Packer::packAddressOf(float const* values, unsigned int n) { myAddAddressOf(hFLOAT32, values, n, 4); }
 void Packer::packAddressOf(double const* values, unsigned int n) { myAddAddressOf(hFLOAT64, values, n, 8); }
 
@@ -555,8 +553,7 @@ void Packer::myPrepare(int tag, char const* origin) {
   if (myWritePosition == 0) return;
   if (myFrameDepth != 0) Message::fatal(origin, 0, "Number of packframes does not match endframes");
   myDataEnd = myWritePosition;
-  myMessageLength =
-      std::int32_t(std::int64_t(myWritePosition) - kAddressExtra * myNAddressEntries + myAddressBytes);
+  myMessageLength = std::int32_t(std::int64_t(myWritePosition) - kAddressExtra * myNAddressEntries + myAddressBytes);
   myWritePosition = 0;
   myWriteHeader(tag);
 }

@@ -205,12 +205,12 @@ class Packer {
   void myFree();
   [[noreturn]] void myBadMessage(char const* origin, char const* format, std::int64_t a, std::int64_t b) const;
 
-  std::int32_t myMessageLength;   // header included, once prepared or received
-  std::int32_t myWritePosition;   // next free byte while packing; 0 when prepared
-  std::int32_t myCapacity;        // bytes allocated
+  std::int32_t myMessageLength;  // header included, once prepared or received
+  std::int32_t myWritePosition;  // next free byte while packing; 0 when prepared
+  std::int32_t myCapacity;       // bytes allocated
   unsigned char* myBuffer;
   int myState;
-  std::uint32_t myReadPosition;   // next byte to read; 0 reads as 16
+  std::uint32_t myReadPosition;  // next byte to read; 0 reads as 16
   std::int32_t myFrameDepth;
   bool mySwap;
   std::int32_t myNAddressEntries;
@@ -265,7 +265,8 @@ void unpack(Packer& packer, InsertIterator inserter) {
   short version = 0;
   packer.unpackFrame(magic, version);
   if (magic != Packer::STLPackMagic)
-    Message::fatal("Packer::unpack(STL)", 0, "Bad magic number %d, expected %d.", int(magic), int(Packer::STLPackMagic));
+    Message::fatal("Packer::unpack(STL)", 0, "Bad magic number %d, expected %d.", int(magic),
+                   int(Packer::STLPackMagic));
   if (version != Packer::STLPackVersion)
     Message::fatal("Packer::unpack(STL)", 0, "Bad version number %d, expected %d.", int(version),
                    int(Packer::STLPackVersion));

@@ -198,13 +198,9 @@ TEST_F(PackerTest, EveryEntryHasItsGoldenBytes) {
       {"char array", [](Packer& p) { p.pack(chars, 2); }, {0x8E, 0x02, 0x00, 0x00, 0x00, 0x61, 0x62}},
       {"signed char array", [](Packer& p) { p.pack(int8s, 2); }, {0x81, 0x02, 0x00, 0x00, 0x00, 0xFE, 0x03}},
       {"unsigned char array", [](Packer& p) { p.pack(uint8s, 2); }, {0x82, 0x02, 0x00, 0x00, 0x00, 0xC8, 0x01}},
-      {"short array",
-       [](Packer& p) { p.pack(int16s, 2); },
-       {0x83, 0x02, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0x02, 0x01}},
+      {"short array", [](Packer& p) { p.pack(int16s, 2); }, {0x83, 0x02, 0x00, 0x00, 0x00, 0xFE, 0xFF, 0x02, 0x01}},
       {"unsigned short array", [](Packer& p) { p.pack(uint16s, 1); }, {0x84, 0x01, 0x00, 0x00, 0x00, 0x34, 0x12}},
-      {"int array",
-       [](Packer& p) { p.pack(int32s, 1); },
-       {0x85, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00}},
+      {"int array", [](Packer& p) { p.pack(int32s, 1); }, {0x85, 0x01, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00}},
       {"empty int array", [](Packer& p) { p.pack(static_cast<int const*>(nullptr), 0); }, {0x85, 0, 0, 0, 0}},
       {"unsigned int array",
        [](Packer& p) { p.pack(uint32s, 2); },
@@ -897,10 +893,8 @@ TEST_F(PackerTest, DestroyingAHalfDoneMessageIsANotice) {
     char const* notice;
   };
   std::vector<Case> cases = {
-      {sINIT, nullptr},
-      {sPACKING, "Packer::mySetMyState:Packer object deleted while in PACKPACKING state."},
-      {sSENT, nullptr},
-      {sUNPACKING, "Packer::mySetMyState:Packer object deleted while in PACKUNPACKING state."},
+      {sINIT, nullptr},     {sPACKING, "Packer::mySetMyState:Packer object deleted while in PACKPACKING state."},
+      {sSENT, nullptr},     {sUNPACKING, "Packer::mySetMyState:Packer object deleted while in PACKUNPACKING state."},
       {sUNPACKED, nullptr},
   };
   for (Case const& c : cases) {
@@ -1143,7 +1137,6 @@ TEST_F(PackerTest, LargePayloadIsReceivedInGrowingPieces) {
   int count = payload - 5;
   std::memcpy(&body[1], &count, 4);
   body[payload - 1] = 0xAB;
-  PeerWriter w(false);
   chan.feed(PeerWriter(false).message(1, payload));
   chan.feed(body);
   Packer r(0);
@@ -1323,8 +1316,8 @@ std::vector<BadMessage> badMessages() {
        "Bad message: address-of entry at byte 16 of a message of 33 bytes."},
       {"array count past the end", PeerWriter(false).u8(0x85).n32(4).n32(1).payload(), readInt,
        "Bad message: entry at byte 16 runs past the end of the message (25 bytes)."},
-      {"huge array count", PeerWriter(false).u8(0x8C).n32(0x7FFFFFFF).n64(1).payload(),
-       [](Packer& p) { p.next(); }, "Bad message: entry at byte 16 runs past the end of the message (29 bytes)."},
+      {"huge array count", PeerWriter(false).u8(0x8C).n32(0x7FFFFFFF).n64(1).payload(), [](Packer& p) { p.next(); },
+       "Bad message: entry at byte 16 runs past the end of the message (29 bytes)."},
       {"negative array count", PeerWriter(false).u8(0x85).n32(0xFFFFFFFEu).n32(1).payload(), readInt,
        "Bad message: negative count -2 at byte 16."},
       {"count cut off", PeerWriter(false).u8(0x85).u8(1).u8(0).payload(), readInt,
@@ -1449,8 +1442,7 @@ TEST_F(PackerTest, ByteArrayConstructorsCheckTheHeader) {
   Bytes badMagic = ok;
   badMagic[0] ^= 1;
   std::vector<Case> cases = {
-      {"short", Bytes(ok.begin(), ok.begin() + 15),
-       "Bad message: 15 bytes cannot hold a message header (16 bytes)."},
+      {"short", Bytes(ok.begin(), ok.begin() + 15), "Bad message: 15 bytes cannot hold a message header (16 bytes)."},
       {"magic", badMagic, "Bad message received. Magic was 40506071 expected 40506070."},
       {"length", longer, "Bad message: the header announces 11 bytes of entries but 10 follow."},
   };
@@ -1487,15 +1479,15 @@ TEST_F(PackerTest, AdoptedBufferIsReadAndGrown) {
 Bytes bigEndianPeerPayload() {
   PeerWriter w(true);
   w.u8(0x7F).n16(1241).n16(5);
-  w.u8(0x03).n16(0xFFFE);               // short -2
-  w.u8(0x04).n16(0x1234);               // unsigned short
-  w.u8(0x05).n32(0xFFFFFFF9u);          // int -7
-  w.u8(0x06).n32(0x01020304u);          // unsigned int
+  w.u8(0x03).n16(0xFFFE);                 // short -2
+  w.u8(0x04).n16(0x1234);                 // unsigned short
+  w.u8(0x05).n32(0xFFFFFFF9u);            // int -7
+  w.u8(0x06).n32(0x01020304u);            // unsigned int
   w.u8(0x07).n64(0xFFFFFFFFFFFFFFFEull);  // long long -2
   w.u8(0x08).n64(0x0102030405060708ull);
   w.u8(0x0B).f32(1.5f);
   w.u8(0x0C).f64(-2.25);
-  w.u8(0x01).u8(0xFE);                  // signed char -2
+  w.u8(0x01).u8(0xFE);  // signed char -2
   w.u8(0x10).u8(1);
   w.u8(0x12).u8(0).n32(86400);
   w.u8(0x83).n32(2).n16(1).n16(0x8000);
@@ -1684,8 +1676,8 @@ TEST_F(PackerTest, ContainerFrameBytes) {
   std::vector<int> values = {5, 6};
   Packer p(0);
   pack(p, values.begin(), values.end());
-  EXPECT_EQ(payloadOf(p), (Bytes{0x7F, 0x43, 0x00, 0x01, 0x00, 0x05, 0x02, 0x00, 0x00, 0x00, 0x05, 0x05, 0x00, 0x00,
-                                 0x00, 0x05, 0x06, 0x00, 0x00, 0x00, 0x7E}));
+  EXPECT_EQ(payloadOf(p), (Bytes{0x7F, 0x43, 0x00, 0x01, 0x00, 0x05, 0x02, 0x00, 0x00, 0x00, 0x05,
+                                 0x05, 0x00, 0x00, 0x00, 0x05, 0x06, 0x00, 0x00, 0x00, 0x7E}));
 }
 
 TEST_F(PackerTest, ContainerFrameRoundTrips) {

@@ -114,9 +114,7 @@ Property::Property(hUCString const& name, float value) : Property() { redefine(n
 Property::Property(hUCString const& name, int value) : Property() { redefine(name, hINT32, 1, &value); }
 Property::Property(hUCString const& name, unsigned int value) : Property() { redefine(name, hUINT32, 1, &value); }
 Property::Property(hUCString const& name, short value) : Property() { redefine(name, hINT16, 1, &value); }
-Property::Property(hUCString const& name, unsigned short value) : Property() {
-  redefine(name, hUINT16, 1, &value);
-}
+Property::Property(hUCString const& name, unsigned short value) : Property() { redefine(name, hUINT16, 1, &value); }
 Property::Property(hUCString const& name, unsigned char value) : Property() { redefine(name, hBOOL8, 1, &value); }
 
 Property::Property(hUCString const& name, unsigned int n, hString const* values) : Property() {
@@ -230,8 +228,7 @@ bool Property::isInitialized() const { return !myName.isBlank() && myDataType !=
 size_t Property::myGetOffset(unsigned int n) const {
   if (n < 1 || n > myNElements) {
     hString reason;
-    reason = formatted("Requesting element %u in property %s ... valid range is 1..%u", n, myName.c_str(),
-                       myNElements);
+    reason = formatted("Requesting element %u in property %s ... valid range is 1..%u", n, myName.c_str(), myNElements);
     raise(reason, "Property::myGetOffset()", __LINE__);
   }
   return n - 1;
@@ -293,8 +290,7 @@ double Property::getFloat64(unsigned int n) const {
     case hBOOL8:
       return myGet<unsigned char>(i);
     case hSTRING:
-      return parsed<double>(static_cast<hString const*>(myData)[i], "%lf", "Float64", myName,
-                            "Property::getFloat64()");
+      return parsed<double>(static_cast<hString const*>(myData)[i], "%lf", "Float64", myName, "Property::getFloat64()");
     default:
       raise("Invalid datatype", "Property::getFloat64()", __LINE__);
   }
@@ -475,31 +471,33 @@ void Property::setString(hString const& value, unsigned int n) {
 }
 
 // The conversions of the two floating setters differ only in the text form.
-#define PROPERTY_SET_FLOATING(value, textFormat, origin)                                   \
-  size_t i = myGetOffset(n);                                                               \
-  switch (myDataType) {                                                                    \
-    case hINT16:                                                                           \
-      return mySet(i, truncInt16(value));                                                  \
-    case hUINT16:                                                                          \
-      return mySet(i, static_cast<unsigned short>(truncInt32(value)));                     \
-    case hINT32:                                                                           \
-      return mySet(i, truncInt32(value));                                                  \
-    case hUINT32:                                                                          \
-      return mySet(i, truncLow32(value));                                                  \
-    case hFLOAT32:                                                                         \
-      return mySet(i, static_cast<float>(value));                                          \
-    case hFLOAT64:                                                                         \
-      return mySet(i, static_cast<double>(value));                                         \
-    case hBOOL8:                                                                           \
-      return mySet(i, static_cast<unsigned char>((value) != 0.0 ? 1 : 0));                 \
-    case hSTRING:                                                                          \
+#define PROPERTY_SET_FLOATING(value, textFormat, origin)                                    \
+  size_t i = myGetOffset(n);                                                                \
+  switch (myDataType) {                                                                     \
+    case hINT16:                                                                            \
+      return mySet(i, truncInt16(value));                                                   \
+    case hUINT16:                                                                           \
+      return mySet(i, static_cast<unsigned short>(truncInt32(value)));                      \
+    case hINT32:                                                                            \
+      return mySet(i, truncInt32(value));                                                   \
+    case hUINT32:                                                                           \
+      return mySet(i, truncLow32(value));                                                   \
+    case hFLOAT32:                                                                          \
+      return mySet(i, static_cast<float>(value));                                           \
+    case hFLOAT64:                                                                          \
+      return mySet(i, static_cast<double>(value));                                          \
+    case hBOOL8:                                                                            \
+      return mySet(i, static_cast<unsigned char>((value) != 0.0 ? 1 : 0));                  \
+    case hSTRING:                                                                           \
       static_cast<hString*>(myData)[i] = formatted(textFormat, static_cast<double>(value)); \
-      return;                                                                              \
-    default:                                                                               \
-      raise("Invalid datatype", origin, __LINE__);                                         \
+      return;                                                                               \
+    default:                                                                                \
+      raise("Invalid datatype", origin, __LINE__);                                          \
   }
 
-void Property::setFloat64(double value, unsigned int n) { PROPERTY_SET_FLOATING(value, "%lf", "Property::setFloat64()") }
+void Property::setFloat64(double value, unsigned int n) {
+  PROPERTY_SET_FLOATING(value, "%lf", "Property::setFloat64()")
+}
 
 void Property::setFloat32(float value, unsigned int n) { PROPERTY_SET_FLOATING(value, "%f", "Property::setFloat32()") }
 
@@ -507,28 +505,28 @@ void Property::setFloat32(float value, unsigned int n) { PROPERTY_SET_FLOATING(v
 
 // Integer setters: bits is the value as the 32 bits it is widened to (sign-
 // or zero-extended by the caller's type), number its value as a double.
-#define PROPERTY_SET_INTEGER(bits, number, textFormat, origin)                             \
-  size_t i = myGetOffset(n);                                                               \
-  switch (myDataType) {                                                                    \
-    case hINT16:                                                                           \
-      return mySet(i, low16(bits));                                                        \
-    case hUINT16:                                                                          \
-      return mySet(i, static_cast<unsigned short>(bits));                                  \
-    case hINT32:                                                                           \
-      return mySet(i, static_cast<int>(bits));                                             \
-    case hUINT32:                                                                          \
-      return mySet(i, static_cast<unsigned int>(bits));                                    \
-    case hFLOAT32:                                                                         \
-      return mySet(i, static_cast<float>(number));                                         \
-    case hFLOAT64:                                                                         \
-      return mySet(i, static_cast<double>(number));                                        \
-    case hBOOL8:                                                                           \
-      return mySet(i, static_cast<unsigned char>(value != 0 ? 1 : 0));                     \
-    case hSTRING:                                                                          \
-      static_cast<hString*>(myData)[i] = formatted(textFormat, value);                     \
-      return;                                                                              \
-    default:                                                                               \
-      raise("Invalid datatype", origin, __LINE__);                                         \
+#define PROPERTY_SET_INTEGER(bits, number, textFormat, origin)         \
+  size_t i = myGetOffset(n);                                           \
+  switch (myDataType) {                                                \
+    case hINT16:                                                       \
+      return mySet(i, low16(bits));                                    \
+    case hUINT16:                                                      \
+      return mySet(i, static_cast<unsigned short>(bits));              \
+    case hINT32:                                                       \
+      return mySet(i, static_cast<int>(bits));                         \
+    case hUINT32:                                                      \
+      return mySet(i, static_cast<unsigned int>(bits));                \
+    case hFLOAT32:                                                     \
+      return mySet(i, static_cast<float>(number));                     \
+    case hFLOAT64:                                                     \
+      return mySet(i, static_cast<double>(number));                    \
+    case hBOOL8:                                                       \
+      return mySet(i, static_cast<unsigned char>(value != 0 ? 1 : 0)); \
+    case hSTRING:                                                      \
+      static_cast<hString*>(myData)[i] = formatted(textFormat, value); \
+      return;                                                          \
+    default:                                                           \
+      raise("Invalid datatype", origin, __LINE__);                     \
   }
 
 void Property::setInt32(int value, unsigned int n) {

@@ -212,7 +212,6 @@ struct GetRow {
 
 TEST(Property, GettersConvertFromEveryStoredType) {
   double nan = std::numeric_limits<double>::quiet_NaN();
-  (void)nan;
   std::vector<GetRow> rows = {
       {"Int16 -2", Property("p", short(-2)), "-2", -2, -2, -2, 4294967294u, -2, 65534, true},
       {"Int16 256", Property("p", short(256)), "256", 256, 256, 256, 256, 256, 256, false},
@@ -221,10 +220,9 @@ TEST(Property, GettersConvertFromEveryStoredType) {
       {"Int32 65537", Property("p", 65537), "65537", 65537, 65537, 65537, 65537, 1, 1, true},
       {"Int32 256", Property("p", 256), "256", 256, 256, 256, 256, 256, 256, false},
       {"Int32 -1", Property("p", -1), "-1", -1, -1, -1, 4294967295u, -1, 65535, true},
-      {"Int32 16777217", Property("p", 16777217), "16777217", 16777217, 16777216.0f, 16777217, 16777217, 1, 1,
-       true},
-      {"UInt32 3000000000", Property("p", 3000000000u), "3000000000", 3e9, 3e9f, -1294967296, 3000000000u, 24064,
-       24064, false},
+      {"Int32 16777217", Property("p", 16777217), "16777217", 16777217, 16777216.0f, 16777217, 16777217, 1, 1, true},
+      {"UInt32 3000000000", Property("p", 3000000000u), "3000000000", 3e9, 3e9f, -1294967296, 3000000000u, 24064, 24064,
+       false},
       {"Float32 1.5", Property("p", 1.5f), "1.500000", 1.5, 1.5f, 1, 1, 1, 1, true},
       {"Float32 -1", Property("p", -1.0f), "-1.000000", -1, -1, -1, 4294967295u, -1, 65535, true},
       {"Float64 12.5", Property("p", 12.5), "12.500000", 12.5, 12.5f, 12, 12, 12, 12, true},
@@ -297,8 +295,8 @@ TEST(Property, UnparsableTextIsRefused) {
     Property p = stringProperty(c.text);
     Raised r = raisedBy([&] { c.get(p); });
     EXPECT_EQ(r.method, c.method) << c.text;
-    EXPECT_EQ(r.reason, std::string("Unable to convert string value (") + c.text + ") to " + c.type +
-                            " in property TEXT")
+    EXPECT_EQ(r.reason,
+              std::string("Unable to convert string value (") + c.text + ") to " + c.type + " in property TEXT")
         << c.text;
   }
 }
@@ -308,8 +306,8 @@ struct SetRow {
   char const* name;
   DataType type;
   std::function<void(Property&)> set;
-  double stored;      // the stored value, as getFloat64 reads it
-  char const* text;   // for a String property: the stored text
+  double stored;     // the stored value, as getFloat64 reads it
+  char const* text;  // for a String property: the stored text
 };
 
 TEST(Property, SettersConvertIntoEveryStoredType) {
@@ -391,16 +389,15 @@ TEST(Property, SetStringRefusesTextThatDoesNotParse) {
     char const* typeName;
   };
   std::vector<Case> cases = {
-      {hBOOL8, "TRUE", "Bool8"},   {hBOOL8, "1", "Bool8"},       {hINT32, "abc", "Int32"},
-      {hINT16, "", "Int16"},       {hUINT16, "-", "UInt16"},     {hUINT32, "x", "UInt32"},
-      {hFLOAT32, "pi", "Float32"}, {hFLOAT64, ".", "Float64"},
+      {hBOOL8, "TRUE", "Bool8"}, {hBOOL8, "1", "Bool8"},   {hINT32, "abc", "Int32"},    {hINT16, "", "Int16"},
+      {hUINT16, "-", "UInt16"},  {hUINT32, "x", "UInt32"}, {hFLOAT32, "pi", "Float32"}, {hFLOAT64, ".", "Float64"},
   };
   for (Case const& c : cases) {
     Property p("flag", c.type, 1);
     Raised r = raisedBy([&] { p.setString(c.text, 1); });
     EXPECT_EQ(r.method, "Property::setString()") << c.text;
-    EXPECT_EQ(r.reason, std::string("Unable to convert string value (") + c.text + ") to " + c.typeName +
-                            " in property FLAG")
+    EXPECT_EQ(r.reason,
+              std::string("Unable to convert string value (") + c.text + ") to " + c.typeName + " in property FLAG")
         << c.text;
     EXPECT_EQ(p.getFloat64(1), 0.0);
   }
@@ -543,22 +540,22 @@ TEST(Property, FrameBytes) {
   if (!littleEndianHost()) GTEST_SKIP() << "golden bytes of a little-endian host";
   int values[] = {7, -1};
   EXPECT_EQ(packed(Property("ab", 2, values)),
-            (Bytes{0x7F, 0x15, 0x05, 0x01, 0x00,                                      // frame 1301, 1
-                   0x8E, 0x03, 0x00, 0x00, 0x00, 0x41, 0x42, 0x00,                    // name
-                   0x06, 0x05, 0x00, 0x00, 0x00,                                      // type hINT32
-                   0x06, 0x02, 0x00, 0x00, 0x00,                                      // count
+            (Bytes{0x7F, 0x15, 0x05, 0x01, 0x00,                                                  // frame 1301, 1
+                   0x8E, 0x03, 0x00, 0x00, 0x00, 0x41, 0x42, 0x00,                                // name
+                   0x06, 0x05, 0x00, 0x00, 0x00,                                                  // type hINT32
+                   0x06, 0x02, 0x00, 0x00, 0x00,                                                  // count
                    0x85, 0x02, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF,  // values
                    0x7E}));
   // An empty property packs no value entry.
   EXPECT_EQ(packed(Property("e", hFLOAT32, 0)),
-            (Bytes{0x7F, 0x15, 0x05, 0x01, 0x00, 0x8E, 0x02, 0x00, 0x00, 0x00, 0x45, 0x00, 0x06, 0x0B, 0x00, 0x00,
-                   0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x7E}));
+            (Bytes{0x7F, 0x15, 0x05, 0x01, 0x00, 0x8E, 0x02, 0x00, 0x00, 0x00, 0x45, 0x00,
+                   0x06, 0x0B, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x7E}));
   // Texts are one entry each.
   hString texts[] = {hString("x"), hString("")};
-  EXPECT_EQ(packed(Property("t", 2, texts)),
-            (Bytes{0x7F, 0x15, 0x05, 0x01, 0x00, 0x8E, 0x02, 0x00, 0x00, 0x00, 0x54, 0x00, 0x06, 0x11, 0x00, 0x00,
-                   0x00, 0x06, 0x02, 0x00, 0x00, 0x00, 0x8E, 0x02, 0x00, 0x00, 0x00, 0x78, 0x00, 0x8E, 0x00, 0x00,
-                   0x00, 0x00, 0x7E}));
+  EXPECT_EQ(
+      packed(Property("t", 2, texts)),
+      (Bytes{0x7F, 0x15, 0x05, 0x01, 0x00, 0x8E, 0x02, 0x00, 0x00, 0x00, 0x54, 0x00, 0x06, 0x11, 0x00, 0x00, 0x00, 0x06,
+             0x02, 0x00, 0x00, 0x00, 0x8E, 0x02, 0x00, 0x00, 0x00, 0x78, 0x00, 0x8E, 0x00, 0x00, 0x00, 0x00, 0x7E}));
 }
 
 TEST(Property, FrameRoundTripsEveryType) {
@@ -571,8 +568,8 @@ TEST(Property, FrameRoundTripsEveryType) {
   unsigned short us[] = {65535, 0};
   unsigned char b[] = {0, 1, 9};
   std::vector<Property> properties = {
-      Property("t", 3, texts), Property("d", 2, d),   Property("f", 1, f),       Property("i", 3, i),
-      Property("u", 1, u),     Property("s", 1, s),   Property("us", 2, us),     Property("e", hINT16, 0),
+      Property("t", 3, texts),  Property("d", 2, d),           Property("f", 1, f),   Property("i", 3, i),
+      Property("u", 1, u),      Property("s", 1, s),           Property("us", 2, us), Property("e", hINT16, 0),
       Property("x", hINT64, 0), Property("one", hString("v")),
   };
   Packer packer(0);
@@ -651,9 +648,9 @@ TEST(Property, UnpackRefusals) {
     EXPECT_EQ(r.reason, c.reason) << c.name;
     if (std::string(c.reason) == "Unable to redefine Property during unpack.") {
       EXPECT_EQ(r.method, "Property::unpack()") << c.name;
-      EXPECT_NE(err.find(c.name == std::string("blank name") ? "Can't redefine with a blank name."
-                                                              : "Invalid datatype"),
-                std::string::npos)
+      EXPECT_NE(
+          err.find(c.name == std::string("blank name") ? "Can't redefine with a blank name." : "Invalid datatype"),
+          std::string::npos)
           << err;
     }
   }
