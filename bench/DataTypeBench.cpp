@@ -1,0 +1,176 @@
+// Bulk conversion (hUtl::copyConvert) and byte-order reversal (hUtl::swapBytes)
+// on 64 MiB arrays, each against memcpy of the same 64 MiB in the same run.
+// The time reported is that of the project's path; the counter "vs_memcpy"
+// is its time divided by the memcpy time, measured in alternation.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "utility/ByteSwap.h"
+#include "utility/DataType.h"
+
+namespace {
+
+constexpr std::size_t arrayBytes = std::size_t(64) << 20;
+
+// A buffer of n bytes, every page touched before any timing.
+struct Buffer {
+  explicit Buffer(std::size_t n) : bytes(n, 0) {}
+  unsigned char* data() { return bytes.data(); }
+  std::vector<unsigned char> bytes;
+};
+
+// The buffers, shared by the benchmarks: a source, a destination of up to
+// twice its size and the pair that memcpy copies.
+Buffer& source() {
+  static Buffer b(arrayBytes);
+  return b;
+}
+Buffer& destination() {
+  static Buffer b(2 * arrayBytes);
+  return b;
+}
+Buffer& copyFrom() {
+  static Buffer b(arrayBytes);
+  return b;
+}
+Buffer& copyTo() {
+  static Buffer b(arrayBytes);
+  return b;
+}
+
+// Fills the source with values of type T: mostly in range of every integer
+// type, with every 64th value out of the Int16 range (so clipping has work).
+template <class T>
+void fillSource() {
+  std::size_t const n = arrayBytes / sizeof(T);
+  unsigned char* p = source().data();
+  for (std::size_t i = 0; i < n; ++i) {
+    T v = T(double(int(i % 200) - 100) * 1.25);
+    if (i % 64 == 0) v = T(40000);
+    std::memcpy(p + i * sizeof(T), &v, sizeof v);
+  }
+}
+
+std::map<std::string, double>& ratios() {
+  static std::map<std::string, double> r;
+  return r;
+}
+
+// Times op per iteration, and a memcpy of arrayBytes after it.
+void runAgainstMemcpy(benchmark::State& state, std::string const& name, std::function<void()> const& op) {
+  using Clock = std::chrono::steady_clock;
+  double opSeconds = 0;
+  double copySeconds = 0;
+  for (auto _ : state) {
+    auto const t0 = Clock::now();
+    op();
+    benchmark::ClobberMemory();
+    auto const t1 = Clock::now();
+    std::memcpy(copyTo().data(), copyFrom().data(), arrayBytes);
+    benchmark::ClobberMemory();
+    auto const t2 = Clock::now();
+    double const s = std::chrono::duration<double>(t1 - t0).count();
+    opSeconds += s;
+    copySeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(s);
+  }
+  double const ratio = copySeconds > 0 ? opSeconds / copySeconds : 0.0;
+  state.counters["vs_memcpy"] = ratio;
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(arrayBytes));
+  ratios()[name] = ratio;
+}
+
+template <class S>
+void convert(benchmark::State& state, std::string const& name, DataType from, DataType to, bool clip) {
+  fillSource<S>();
+  int const n = int(arrayBytes / sizeof(S));
+  int nClipped = 0;
+  runAgainstMemcpy(state, name, [&] {
+    hUtl::copyConvert(from, source().data(), to, destination().data(), n, clip, nClipped);
+  });
+  benchmark::DoNotOptimize(nClipped);
+}
+
+void swapInPlace(benchmark::State& state, std::string const& name, int size) {
+  int const n = int(arrayBytes / std::size_t(size));
+  runAgainstMemcpy(state, name, [&] { hUtl::swapBytes(source().data(), n, size); });
+}
+
+// Strided copy with reversal: nPerGroup elements of size bytes at the start
+// of each record of recordBytes into packed slots (contiguous when the group
+// fills the record). The baseline copies the same 64 MiB of records.
+void swapStrided(benchmark::State& state, std::string const& name, int size, int nPerGroup, int recordBytes) {
+  unsigned const nGroups = unsigned(arrayBytes / std::size_t(recordBytes));
+  int const slot = nPerGroup * size;
+  runAgainstMemcpy(state, name, [&] {
+    hUtl::swapBytes(source().data(), nPerGroup, recordBytes, nGroups, size, destination().data(), slot);
+  });
+}
+
+void registerAll() {
+  struct Conversion {
+    char const* name;
+    DataType from, to;
+    bool clip;
+    void (*run)(benchmark::State&, std::string const&, DataType, DataType, bool);
+  };
+  Conversion const conversions[] = {
+      {"Int32->Int32 (block copy)", hINT32, hINT32, false, &convert<std::int32_t>},
+      {"Int32->Float32", hINT32, hFLOAT32, false, &convert<std::int32_t>},
+      {"Float32->Int32", hFLOAT32, hINT32, false, &convert<float>},
+      {"Float32->Int32 clip", hFLOAT32, hINT32, true, &convert<float>},
+      {"Int64->Float64", hINT64, hFLOAT64, false, &convert<std::int64_t>},
+      {"Float64->Int64", hFLOAT64, hINT64, false, &convert<double>},
+      {"Float64->Int64 clip", hFLOAT64, hINT64, true, &convert<double>},
+      {"Int16->Float32", hINT16, hFLOAT32, false, &convert<std::int16_t>},
+      {"Int32->Int16 clip", hINT32, hINT16, true, &convert<std::int32_t>},
+      {"Float32->Int16 clip", hFLOAT32, hINT16, true, &convert<float>},
+      {"Float64->Float32 clip", hFLOAT64, hFLOAT32, true, &convert<double>},
+      {"Float32->Float64", hFLOAT32, hFLOAT64, false, &convert<float>},
+  };
+  for (Conversion const& c : conversions) {
+    std::string const name = std::string("copyConvert ") + c.name;
+    benchmark::RegisterBenchmark(name.c_str(), c.run, name, c.from, c.to, c.clip)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (int size : {2, 4, 8}) {
+    std::string const name = "swapBytes in place size " + std::to_string(size);
+    benchmark::RegisterBenchmark(name.c_str(), &swapInPlace, name, size)->UseManualTime()->Unit(benchmark::kMillisecond);
+  }
+  struct Strided {
+    char const* name;
+    int size, nPerGroup, recordBytes;
+  };
+  Strided const strided[] = {
+      {"swapBytes copy contiguous size 4", 4, 1, 4},
+      {"swapBytes copy contiguous size 8", 8, 1, 8},
+      {"swapBytes copy 2x4 bytes of 16-byte records", 4, 2, 16},
+  };
+  for (Strided const& c : strided)
+    benchmark::RegisterBenchmark(c.name, &swapStrided, std::string(c.name), c.size, c.nPerGroup, c.recordBytes)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nTime relative to memcpy of the same 64 MiB:\n");
+  for (auto const& [name, ratio] : ratios()) std::printf("  %-55s %6.2fx\n", name.c_str(), ratio);
+  return 0;
+}
