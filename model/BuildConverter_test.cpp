@@ -65,9 +65,13 @@ TEST_F(BuildConverterTest, OutputTypesOfChains) {
     char const* specification;
     DataType output;
   } const cases[] = {
-      {"float32()", hFLOAT32},       {"null()", hNOTYPE},          {"int32()null()", hINT32},
-      {"INT64 ( 1 , 2 )", hINT64},   {"Int32( ) Float64(a,b)", hFLOAT64},
-      {"float32()null()", hFLOAT32}, {"int64() ", hINT64},
+      {"float32()", hFLOAT32},
+      {"null()", hNOTYPE},
+      {"int32()null()", hINT32},
+      {"INT64 ( 1 , 2 )", hINT64},
+      {"Int32( ) Float64(a,b)", hFLOAT64},
+      {"float32()null()", hFLOAT32},
+      {"int64() ", hINT64},
   };
   for (Case const& c : cases) {
     hHandle<DataConverterI> chain = build(c.specification);
@@ -239,7 +243,8 @@ TEST_F(BuildConverterTest, ValueRules) {
 
   long long const wide[1] = {(1LL << 53) + 1};
   DataPtr inWide(hINT64, wide, nullptr, 1, DataPtr::Use);
-  EXPECT_EQ(valuesOf<double>(build("float64()")->convertData(inWide)), (std::vector<double>{9007199254740992.0}));
+  EXPECT_EQ(valuesOf<double>(build("float64()")->convertData(inWide)),
+            (std::vector<double>{9007199254740992.0}));
 
   double const d[3] = {1e39, -1e39, 0.1};
   DataPtr inD(hFLOAT64, d, nullptr, 3, DataPtr::Use);

@@ -39,7 +39,8 @@ I truncated(F v) {
 // its lengths, a values array of its own.
 inline DataPtr newShapedLike(DataPtr const& in, DataType type) {
   unsigned int n = in.getNElements();
-  return DataPtr(type, static_cast<void const*>(nullptr), n != 0 ? in.getLengths() : nullptr, n, DataPtr::Copy);
+  return DataPtr(type, static_cast<void const*>(nullptr), n != 0 ? in.getLengths() : nullptr, n,
+                 DataPtr::Copy);
 }
 
 }  // namespace DataConversion

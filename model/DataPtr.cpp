@@ -95,7 +95,9 @@ bool deleteArray(DataType type, void* p) {
   }
 }
 
-[[noreturn]] void raise(char const* reason, char const* method) { throw UtlExcept(reason, method, -1, nullptr); }
+[[noreturn]] void raise(char const* reason, char const* method) {
+  throw UtlExcept(reason, method, -1, nullptr);
+}
 
 // A new values array for the total length of the given shape.
 void* allocateValues(DataType type, unsigned long long totalLength) {
@@ -150,7 +152,8 @@ DataPtr::DataPtr(DataType type, void const* data, unsigned int const* lengths, u
     }
     return;
   }
-  if (n == 0 && lengths != nullptr) raise("Given nElements=0, but mData or myLength!=0", "DataPtr::DataPtr(...)");
+  if (n == 0 && lengths != nullptr)
+    raise("Given nElements=0, but mData or myLength!=0", "DataPtr::DataPtr(...)");
   void* values = nullptr;
   if (n != 0) values = allocateValues(type, totalLengthOf(lengths, n));
   try {

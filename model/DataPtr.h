@@ -30,7 +30,8 @@ class DataPtr {
           TransferMethodType method);
   // From arrays handed over. Use: adopts both, frees them when destroyed.
   // Copy: as above.
-  DataPtr(DataType type, unsigned int nElements, void* data, unsigned int* lengths, TransferMethodType method);
+  DataPtr(DataType type, unsigned int nElements, void* data, unsigned int* lengths,
+          TransferMethodType method);
   // Moves rhs's arrays into the new buffer; rhs is left empty (its type stays).
   DataPtr(DataPtr const& rhs);
   // The same move into this buffer; the arrays this buffer owned are freed.

@@ -137,7 +137,8 @@ TEST_F(DataPtrTest, HalfReleasedBufferRefusesAccessMovesAndASecondCall) {
   int* values = static_cast<int*>(p.releaseData());
   expectRaised(raised([&] { p.getData(); }), "Illegal after releaseData!.", "DataPtr::getData()");
   expectRaised(raised([&] { p.getLengths(); }), "Illegal after releaseLengths!.", "DataPtr::getLengths()");
-  expectRaised(raised([&] { DataPtr q(p); }), "rhs is in the middle of releasing its data", "DataPtr::operator=()");
+  expectRaised(raised([&] { DataPtr q(p); }), "rhs is in the middle of releasing its data",
+               "DataPtr::operator=()");
   expectRaised(raised([&] { p.releaseData(); }), "Illegal to make second call!.", "DataPtr::releaseData()");
   UtlExcept e = raised([&] { p.getData(); });
   EXPECT_EQ(e.getLineNumber(), -1);
@@ -148,7 +149,8 @@ TEST_F(DataPtrTest, HalfReleasedBufferRefusesAccessMovesAndASecondCall) {
 
   DataPtr q(hINT32, 1, new int[1]{5}, nullptr, DataPtr::Use);
   delete[] q.releaseLengths();
-  expectRaised(raised([&] { q.releaseLengths(); }), "Illegal to make second call!.", "DataPtr::releaseLengths()");
+  expectRaised(raised([&] { q.releaseLengths(); }), "Illegal to make second call!.",
+               "DataPtr::releaseLengths()");
   EXPECT_EQ(q.getNElements(), 0u);
   int* v = static_cast<int*>(q.releaseData());
   EXPECT_EQ(v[0], 5);
@@ -245,18 +247,21 @@ TEST_F(DataPtrTest, ZeroElementsWithArraysIsRefused) {
                reason, "DataPtr::DataPtr(...)");
   expectRaised(raised([&] { DataPtr p(hINT32, 0, nullptr, lengths, DataPtr::Use); }), reason,
                "DataPtr::DataPtr(...)");
-  expectRaised(raised([&] { DataPtr p(hINT32, static_cast<void const*>(nullptr), lengths, 0, DataPtr::Copy); }),
-               reason, "DataPtr::DataPtr(...)");
+  expectRaised(
+      raised([&] { DataPtr p(hINT32, static_cast<void const*>(nullptr), lengths, 0, DataPtr::Copy); }),
+      reason, "DataPtr::DataPtr(...)");
   // Copy of values with no elements copies nothing.
   DataPtr p(hINT32, static_cast<void const*>(values), nullptr, 0, DataPtr::Copy);
   EXPECT_EQ(p.getData(), nullptr);
 }
 
 TEST_F(DataPtrTest, UnsupportedTypesAndMethodsAreFatal) {
-  expectRaised(raised([] { DataPtr p(hUINT64, static_cast<void const*>(nullptr), nullptr, 3, DataPtr::Use); }),
-               "Unsupported data type hUINT64.", "DataPtr::DataPtr()");
-  expectRaised(raised([] { DataPtr p(hSTRING, static_cast<void const*>(nullptr), nullptr, 1, DataPtr::Copy); }),
-               "Unsupported data type hSTRING.", "DataPtr::DataPtr()");
+  expectRaised(
+      raised([] { DataPtr p(hUINT64, static_cast<void const*>(nullptr), nullptr, 3, DataPtr::Use); }),
+      "Unsupported data type hUINT64.", "DataPtr::DataPtr()");
+  expectRaised(
+      raised([] { DataPtr p(hSTRING, static_cast<void const*>(nullptr), nullptr, 1, DataPtr::Copy); }),
+      "Unsupported data type hSTRING.", "DataPtr::DataPtr()");
   expectRaised(raised([] {
                  DataPtr p(hINT32, static_cast<void const*>(nullptr), nullptr, 1,
                            static_cast<DataPtr::TransferMethodType>(7));
@@ -270,7 +275,8 @@ TEST_F(DataPtrTest, UnsupportedTypesAndMethodsAreFatal) {
   // Values of such a type may still be referred to, but not released.
   unsigned long long const values[1] = {1};
   DataPtr borrowed(hUINT64, values, nullptr, 1, DataPtr::Use);
-  expectRaised(raised([&] { borrowed.releaseData(); }), "Unsupported data type hUINT64.", "DataPtr::DataPtr()");
+  expectRaised(raised([&] { borrowed.releaseData(); }), "Unsupported data type hUINT64.",
+               "DataPtr::DataPtr()");
   EXPECT_EQ(borrowed.getData(), values);
 }
 

@@ -29,7 +29,8 @@ void convertValues(DataPtr const& in, DataPtr const& out) {
       DataConversion::convert<int, float>(from, to, n, [](int v) { return static_cast<float>(v); });
       break;
     case hINT64:
-      DataConversion::convert<long long, float>(from, to, n, [](long long v) { return static_cast<float>(v); });
+      DataConversion::convert<long long, float>(from, to, n,
+                                                [](long long v) { return static_cast<float>(v); });
       break;
     case hFLOAT64:
       DataConversion::convert<double, float>(from, to, n, [](double v) { return static_cast<float>(v); });

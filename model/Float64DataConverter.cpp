@@ -29,7 +29,8 @@ void convertValues(DataPtr const& in, DataPtr const& out) {
       DataConversion::convert<int, double>(from, to, n, [](int v) { return static_cast<double>(v); });
       break;
     case hINT64:
-      DataConversion::convert<long long, double>(from, to, n, [](long long v) { return static_cast<double>(v); });
+      DataConversion::convert<long long, double>(from, to, n,
+                                                 [](long long v) { return static_cast<double>(v); });
       break;
     case hFLOAT32:
       DataConversion::convert<float, double>(from, to, n, [](float v) { return static_cast<double>(v); });

@@ -30,7 +30,8 @@ void convertValues(DataPtr const& in, DataPtr const& out) {
       DataConversion::convert<short, int>(from, to, n, [](short v) { return static_cast<int>(v); });
       break;
     case hINT64:
-      DataConversion::convert<long long, int>(from, to, n, [](long long v) { return static_cast<int>(static_cast<unsigned int>(v)); });
+      DataConversion::convert<long long, int>(
+          from, to, n, [](long long v) { return static_cast<int>(static_cast<unsigned int>(v)); });
       break;
     case hFLOAT32:
       DataConversion::convert<float, int>(from, to, n, [](float v) { return hUtl::nint(v); });

@@ -29,7 +29,8 @@ void convertValues(DataPtr const& in, DataPtr const& out) {
       DataConversion::convert<int, long long>(from, to, n, [](int v) { return static_cast<long long>(v); });
       break;
     case hFLOAT32:
-      DataConversion::convert<float, long long>(from, to, n, [](float v) { return hUtl::nint64(static_cast<double>(v)); });
+      DataConversion::convert<float, long long>(from, to, n,
+                                                [](float v) { return hUtl::nint64(static_cast<double>(v)); });
       break;
     case hFLOAT64:
       DataConversion::convert<double, long long>(from, to, n, [](double v) { return hUtl::nint64(v); });

@@ -19,7 +19,8 @@ void convertFrom(DataPtr const& in, DataPtr const& out) {
       DataConversion::convert<F, int>(from, to, n, [](F v) { return DataConversion::truncated<int>(v); });
       break;
     case hINT64:
-      DataConversion::convert<F, long long>(from, to, n, [](F v) { return DataConversion::truncated<long long>(v); });
+      DataConversion::convert<F, long long>(from, to, n,
+                                            [](F v) { return DataConversion::truncated<long long>(v); });
       break;
     case hFLOAT32:
       DataConversion::convert<F, float>(from, to, n, [](F v) { return static_cast<float>(v); });

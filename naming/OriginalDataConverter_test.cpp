@@ -111,7 +111,8 @@ TEST_F(OriginalDataConverterTest, TypeTable) {
       converter.setOutputDT(c.target);
       DataPtr in = owning(c.input, {2.9, -2.9, 0.1});
       void* array = in.getData();
-      DataPtr out = readOnly ? converter.convertData(static_cast<DataPtr const&>(in)) : converter.convertData(in);
+      DataPtr out =
+          readOnly ? converter.convertData(static_cast<DataPtr const&>(in)) : converter.convertData(in);
       EXPECT_EQ(out.getDataType(), c.target);
       EXPECT_EQ(valuesOf(out), c.expected);
       if (c.input == c.target) {
