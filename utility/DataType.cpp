@@ -17,27 +17,11 @@
 #include <immintrin.h>
 #endif
 
-#if __has_include("utility/hDate.h")
 #include "utility/hDate.h"
-#define UTILITY_DATATYPE_HAVE_HDATE 1
-#endif
 
 namespace {
 
-#ifdef UTILITY_DATATYPE_HAVE_HDATE
 constexpr int dateSize = int(sizeof(hDate));
-#else
-// The layout of an hDate object: its virtual-table link, the local-time flag,
-// the validity state, the calendar fields and the 32-bit seconds.
-struct DateLayout {
-  void* vtable;
-  bool localTime;
-  int state;
-  std::tm fields;
-  std::int32_t seconds;
-};
-constexpr int dateSize = int(sizeof(DateLayout));
-#endif
 
 struct TypeEntry {
   char const* name;       // the enumerator's name

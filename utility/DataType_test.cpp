@@ -15,10 +15,7 @@
 
 #include "utility/UtlExcept.h"
 
-#if __has_include("utility/hDate.h")
 #include "utility/hDate.h"
-#define DATATYPE_TEST_HAVE_HDATE 1
-#endif
 
 namespace {
 
@@ -105,12 +102,7 @@ TEST(DataType, EveryCodeHasItsNameSizeAndClass) {
 }
 
 TEST(DataType, DateSizeIsThatOfTheDateObject) {
-#ifdef DATATYPE_TEST_HAVE_HDATE
   EXPECT_EQ(hUtl::dataTypeSize(hDATE), int(sizeof(hDate)));
-#else
-  // A vtable link, a flag, a state, the calendar record and the seconds.
-  EXPECT_GE(hUtl::dataTypeSize(hDATE), 8 + 4 + 36 + 4);
-#endif
   EXPECT_EQ(hUtl::dataTypeSize(DataType(hDATE | hARRAYOF)), hUtl::dataTypeSize(hDATE));
 }
 
