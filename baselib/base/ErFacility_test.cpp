@@ -1,0 +1,196 @@
+#include "baselib/base/ErFacility.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "baselib/base/TestDoubles.h"
+#include "baselib/base/UtMemory.h"
+#include "utility/UtlExcept.h"
+
+namespace {
+
+struct HookCall {
+  std::string module;
+  int32_t mnemonic;
+  std::string text;
+  int32_t moduleLength;
+  int32_t textLength;
+};
+
+std::vector<HookCall>& hookCalls() {
+  static std::vector<HookCall> calls;
+  return calls;
+}
+
+void recordingHook(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength,
+                   int32_t textLength) {
+  hookCalls().push_back({std::string(module, moduleLength), *mnemonic, std::string(text, textLength), moduleLength,
+                         textLength});
+}
+
+// Fatal and abort hooks of the death tests write what they saw to standard error.
+void printingFatalHook(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength,
+                       int32_t textLength) {
+  std::fprintf(stderr, "fatal hook <%.*s> %d <%.*s>\n", moduleLength, module, *mnemonic, textLength, text);
+}
+
+void printingAbortHook(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength,
+                       int32_t textLength) {
+  ErFacility::FirstFatal const& first = ErFacility::firstFatal();
+  std::fprintf(stderr, "abort hook <%.*s> %d <%.*s> first <%s> %d <%s>\n", moduleLength, module, *mnemonic,
+               textLength, text, first.module.c_str(), first.mnemonic, first.text.c_str());
+}
+
+// A fatal hook that reports a second fatal error while handling the first.
+void reportingAgainHook(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength,
+                        int32_t textLength) {
+  static bool again = false;
+  printingFatalHook(module, mnemonic, text, moduleLength, textLength);
+  if (!again) {
+    again = true;
+    ER_fatal("SECOND", 9, "second fatal");
+  }
+}
+
+TEST(ErFacility, InstalledErrorAndWarningHooksReceiveModuleAndText) {
+  er_seterror_(recordingHook);
+  er_setwarn_(recordingHook);
+  int32_t mnemonic = 7;
+  char const module[] = "FS_mvexist  ";  // blank padded
+  char const text[] = "File missing.   ";
+  er_error_(module, &mnemonic, text, 12, 16);
+  ER_warn("SS_delete", 3, "Illegal code");
+
+  ASSERT_EQ(hookCalls().size(), 2u);
+  EXPECT_EQ(hookCalls()[0].module, "FS_mvexist  ");
+  EXPECT_EQ(hookCalls()[0].mnemonic, 7);
+  EXPECT_EQ(hookCalls()[0].text, "File missing.   ");
+  EXPECT_EQ(hookCalls()[1].module, "SS_delete");
+  EXPECT_EQ(hookCalls()[1].moduleLength, 9);
+  EXPECT_EQ(hookCalls()[1].mnemonic, 3);
+  EXPECT_EQ(hookCalls()[1].text, "Illegal code");
+  // Hooked reports are neither printed nor counted.
+  EXPECT_TRUE(TestDoubles::printedReports().empty());
+  EXPECT_EQ(ErFacility::errorCount(), 0);
+  EXPECT_EQ(ErFacility::warningCount(), 0);
+}
+
+TEST(ErFacility, WithoutHooksReportsAreCountedAndPrinted) {
+  ER_error("UT_meminfo", 5, "Unknown scope flag given.");
+  ER_error("UT_meminfo", 5, "Unknown scope flag given.");
+  ER_warn("SS_gettype", 8, "Mis-matched array type");
+
+  EXPECT_EQ(ErFacility::errorCount(), 2);
+  EXPECT_EQ(ErFacility::warningCount(), 1);
+  auto const& printed = TestDoubles::printedReports();
+  ASSERT_EQ(printed.size(), 3u);
+  EXPECT_EQ(printed[0].level, "ERROR");
+  EXPECT_EQ(printed[0].module, "UT_meminfo");
+  EXPECT_EQ(printed[0].mnemonic, 5);
+  EXPECT_EQ(printed[0].text, "Unknown scope flag given.");
+  EXPECT_EQ(printed[2].level, "WARNING");
+  EXPECT_EQ(printed[2].module, "SS_gettype");
+}
+
+TEST(ErFacility, RemovedHookIsNoLongerCalled) {
+  er_seterror_(recordingHook);
+  ER_error("A", 1, "hooked");
+  er_unseterror_();
+  ER_error("B", 2, "printed");
+  ASSERT_EQ(hookCalls().size(), 1u);
+  EXPECT_EQ(hookCalls()[0].text, "hooked");
+  ASSERT_EQ(TestDoubles::printedReports().size(), 1u);
+  EXPECT_EQ(TestDoubles::printedReports()[0].text, "printed");
+  EXPECT_EQ(ErFacility::errorCount(), 1);
+}
+
+TEST(ErFacility, FormattedReportsReachTheHook) {
+  er_seterror_(recordingHook);
+  ErFacility::error("UT_smfree", 5, "%s at %d", "Could not find shared memory", 12);
+  ASSERT_EQ(hookCalls().size(), 1u);
+  EXPECT_EQ(hookCalls()[0].text, "Could not find shared memory at 12");
+}
+
+TEST(ErFacilityDeathTest, FatalGoesToFatalHookThenAbortHookAndEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        er_setfatal_(printingFatalHook);
+        er_setup_(printingAbortHook);
+        ER_fatal("UT_free", 3, "Memory at ih(12) already freed once.");
+      },
+      testing::ExitedWithCode(1),
+      "fatal hook <UT_free> 3 <Memory at ih\\(12\\) already freed once\\.>\n"
+      "abort hook <UT_free> 3 <Memory at ih\\(12\\) already freed once\\.> first <UT_free> 3");
+}
+
+TEST(ErFacilityDeathTest, FatalKeepsTheFirstFatalError) {
+  EXPECT_EXIT(
+      {
+        er_setfatal_(reportingAgainHook);
+        er_setup_(printingAbortHook);
+        ER_fatal("FIRST", 4, "first fatal");
+      },
+      testing::ExitedWithCode(1),
+      "fatal hook <FIRST> 4 <first fatal>\n"
+      "fatal hook <SECOND> 9 <second fatal>\n"
+      "abort hook <SECOND> 9 <second fatal> first <FIRST> 4 <first fatal>");
+}
+
+TEST(ErFacilityDeathTest, FatalWithoutHooksIsPrintedUncountedAndEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        ER_fatal("SS_remove", 6, "Illegal call to SS_remove!");
+        std::fprintf(stderr, "returned\n");
+      },
+      testing::ExitedWithCode(1), "");
+  // In this process: the printer sees the fatal level, and nothing is counted.
+  EXPECT_EXIT(
+      {
+        er_setup_(printingAbortHook);
+        er_fmessage_("M", nullptr, "T", 1, 1);
+        std::fprintf(stderr, "printed %s counted %d\n", TestDoubles::printedReports().at(0).level.c_str(),
+                     ErFacility::errorCount() + ErFacility::warningCount());
+        std::exit(1);
+      },
+      testing::ExitedWithCode(1), "printed FATAL counted 0");
+}
+
+TEST(ErFacilityDeathTest, FirstFatalKeepsAtMost59And1023Characters) {
+  EXPECT_EXIT(
+      {
+        er_setup_(printingAbortHook);
+        std::string module(80, 'M');
+        std::string text(1500, 't');
+        int32_t mnemonic = 1;
+        er_fatal_(module.data(), &mnemonic, text.data(), 80, 1500);
+      },
+      testing::ExitedWithCode(1), "first <M{59}> 1 <t{1023}>\n");
+}
+
+TEST(ErFacilityDeathTest, FatalChecksTheWorkspaceMemoryFirst) {
+  setenv("SG_UT_MEMDEBUG", "level1", 1);
+  UT_free(UT_alloc(2));
+  EXPECT_EXIT(
+      {
+        dup2(2, 1);
+        er_setfatal_(printingFatalHook);
+        ER_fatal("MOD", 2, "text");
+      },
+      testing::ExitedWithCode(1), "^ UT Memory checked OK\\.\nfatal hook <MOD> 2 <text>\n");
+}
+
+TEST(ErFacility, CallFailureRaisesUtlExceptWithModuleAndText) {
+  try {
+    ErFacility::failCall("UT_byteswapi", 5, "Negative count %d.", -3);
+    FAIL() << "no exception";
+  } catch (UtlExcept const& e) {
+    EXPECT_EQ(e.getMethod(), "UT_byteswapi");
+    EXPECT_EQ(e.getReason(), "Negative count -3.");
+  }
+}
+
+}  // namespace

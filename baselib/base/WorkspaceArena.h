@@ -1,0 +1,113 @@
+#ifndef BASELIB_BASE_WORKSPACEARENA_H
+#define BASELIB_BASE_WORKSPACEARENA_H
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+// The allocator lock hook: 1 locks and 2 unlocks the allocator's mutex (both
+// only while locking is enabled; the answer is the mutex call's result), 3
+// enables locking, 4 disables it (disabled at load). Other actions do nothing.
+// Every public operation of the workspace allocator calls 1 on entry and 2 on exit.
+int malloc_action(int action);
+}
+
+// The one contiguous region from which the base library's workspace memory
+// comes.
+//
+// The base library names its memory by 32-bit word indexes counted from its
+// common areas: word k of the 32-bit workspace lies 4 * (k - 1) bytes after
+// the 32-bit common area, word q of the 64-bit workspace 8 * (q - 1) bytes
+// after the 64-bit common area, and a block anywhere is reached through the
+// index of its first word. In a 64-bit process inside a Java virtual machine
+// the heap, the library's static data and the per-thread arenas of the C
+// library lie far apart, so such indexes would not fit 32 bits. The workspace
+// therefore has its own region: address space is reserved once (PROT_NONE,
+// no swap reserved) and committed on demand (mprotect) as the heap inside it
+// grows. The region's first bytes hold both common areas, and every workspace
+// block is handed out from the region by this allocator, so every index is a
+// positive word offset of at most 2^31. The process's malloc is left alone.
+//
+// The allocator: chunks with a 16-byte header (size and in-use flags, the
+// size of a free predecessor, free-list links), exact-size free lists for
+// small chunks and size-class lists above, neighbours merged on release, the
+// rest of the region as the top chunk. A chunk's payload is never written by
+// the allocator while it is free, so the words a block leaves behind stay
+// readable until the memory is handed out again. Every public operation is
+// bracketed by the allocator lock hook (malloc_action 1 and 2).
+//
+// Pointers are never kept in 32-bit words: headers link chunks by their
+// offsets from the region's start in 8-byte units.
+class WorkspaceArena {
+ public:
+  // Byte offsets of the two common areas and of the heap in the region.
+  static constexpr size_t commonArea32Offset = 64;
+  static constexpr size_t commonArea64Offset = 256;
+  static constexpr size_t heapOffset = 512;
+  // Largest region reserved: 2^31 words of 4 bytes from the 32-bit common area.
+  static constexpr size_t maximumReserve = size_t(1) << 33;
+
+  // The process's region, reserved on first use (a smaller one when the
+  // address space is tight) and kept for the life of the process.
+  static WorkspaceArena& instance();
+
+  // A region of reserveBytes of address space (rounded to pages).
+  explicit WorkspaceArena(size_t reserveBytes);
+  ~WorkspaceArena();
+  WorkspaceArena(WorkspaceArena const&) = delete;
+  WorkspaceArena& operator=(WorkspaceArena const&) = delete;
+
+  // False when no address space could be reserved: every allocation fails.
+  bool isReady() const { return myBase != nullptr; }
+  char* base() const { return myBase; }
+  size_t reservedBytes() const { return myReserved; }
+  size_t committedBytes() const { return myCommitEnd; }
+  // True when p points into the committed heap part (readable, whether
+  // handed out or free).
+  bool owns(void const* p) const;
+
+  // A payload of at least bytes, 8-byte aligned; cleared when asked. Null
+  // when the region is exhausted or memory cannot be committed.
+  void* allocate(size_t bytes, bool clear);
+  // Grows or shrinks the payload at p where it lies; null (p unchanged) when
+  // it cannot grow in place.
+  void* resizeInPlace(void* p, size_t bytes);
+  // Grows or shrinks the payload at p, moving it when needed (the contents
+  // up to the smaller size are kept); null (p unchanged) when exhausted.
+  void* resize(void* p, size_t bytes);
+  void release(void* p);
+  // Bytes usable at p.
+  size_t usableSize(void const* p) const;
+
+  // Memory-mapping parameters in the manner of mallopt: M_MMAP_THRESHOLD (-3)
+  // and M_MMAP_MAX (-4). Blocks never come from memory mappings here, so the
+  // values are kept and reported only. 1 when accepted, 0 when refused.
+  int setOption(int parameter, int value);
+  int option(int parameter) const;
+
+ private:
+  static constexpr unsigned binCount = 256;
+  uint32_t* header(size_t chunk) const;
+  size_t chunkSize(size_t chunk) const;
+  void setHeader(size_t chunk, size_t size, uint32_t flags);
+  void insertFree(size_t chunk, size_t size);
+  void unlinkFree(size_t chunk);
+  size_t takeFree(size_t size);
+  size_t carveTop(size_t size);
+  bool commitTo(size_t end);
+  void splitUsed(size_t chunk, size_t size, size_t wanted);
+  void releaseChunk(size_t chunk);
+  void trimTop();
+
+  char* myBase = nullptr;
+  size_t myReserved = 0;
+  size_t myCommitEnd = 0;  // bytes of the region readable and writable
+  size_t myTop;            // start of the top chunk
+  size_t myDirtyEnd;       // above this, top pages hold no data
+  uint32_t myBinHeads[binCount];  // first free chunk of each size class (offset / 8, 0 for none)
+  uint64_t myBinMap[binCount / 64];  // one bit per non-empty size class
+  int myMmapThreshold = 128 * 1024;
+  int myMmapMax = 65536;
+};
+
+#endif

@@ -1,0 +1,91 @@
+// The workspace memory manager on small blocks (1 to 16 words): batches of
+// 1024 allocations released in an interleaved order, UT_allocate/UT_free
+// against glibc malloc/free of the same byte counts (4n + 12) in the same
+// run. The time reported is that of the measured path; the counter
+// "vs_malloc" is the workspace time divided by the malloc time, measured in
+// alternation within each iteration.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "baselib/base/UtMemory.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBatch = 1024;
+
+// Word counts of the blocks of one batch, and the order they are released in.
+std::vector<int32_t> const& sizes() {
+  static std::vector<int32_t> s = [] {
+    std::vector<int32_t> v(kBatch);
+    uint32_t x = 12345;
+    for (int32_t& n : v) {
+      x = x * 1103515245u + 12345u;
+      n = 1 + static_cast<int32_t>((x >> 16) % 16);
+    }
+    return v;
+  }();
+  return s;
+}
+
+std::vector<int> const& releaseOrder() {
+  static std::vector<int> order = [] {
+    std::vector<int> v;
+    for (int i = 0; i < kBatch; i += 2) v.push_back(i);
+    for (int i = kBatch - 1; i > 0; i -= 2) v.push_back(i);
+    return v;
+  }();
+  return order;
+}
+
+void workspaceBatch(std::vector<void*>& blocks) {
+  for (int i = 0; i < kBatch; ++i) blocks[i] = UT_allocate(sizes()[i], 0, -1);
+  benchmark::DoNotOptimize(blocks.data());
+  for (int i : releaseOrder()) UT_free(blocks[i]);
+}
+
+void mallocBatch(std::vector<void*>& blocks) {
+  for (int i = 0; i < kBatch; ++i) blocks[i] = std::malloc(4 * static_cast<size_t>(sizes()[i]) + 12);
+  benchmark::DoNotOptimize(blocks.data());
+  for (int i : releaseOrder()) std::free(blocks[i]);
+}
+
+// Runs the measured batch and the other one in each iteration; the reported
+// time is the measured batch's, the counter the workspace/malloc ratio.
+void run(benchmark::State& state, bool measureWorkspace) {
+  std::vector<void*> blocks(kBatch);
+  workspaceBatch(blocks);  // start-up of the manager and first touch of its pages
+  mallocBatch(blocks);
+  double workspaceSeconds = 0;
+  double mallocSeconds = 0;
+  for (auto _ : state) {
+    auto const t0 = Clock::now();
+    workspaceBatch(blocks);
+    auto const t1 = Clock::now();
+    mallocBatch(blocks);
+    auto const t2 = Clock::now();
+    double const w = std::chrono::duration<double>(t1 - t0).count();
+    double const m = std::chrono::duration<double>(t2 - t1).count();
+    workspaceSeconds += w;
+    mallocSeconds += m;
+    state.SetIterationTime(measureWorkspace ? w : m);
+  }
+  state.counters["vs_malloc"] = mallocSeconds > 0 ? workspaceSeconds / mallocSeconds : 0.0;
+  state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
+}
+
+void BM_WorkspaceAllocFree(benchmark::State& state) { run(state, true); }
+void BM_MallocFree(benchmark::State& state) { run(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_WorkspaceAllocFree)->UseManualTime();
+BENCHMARK(BM_MallocFree)->UseManualTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,3 @@
+#include "model/Packable.h"
+
+Packable::~Packable() = default;
