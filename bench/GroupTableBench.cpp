@@ -1,0 +1,156 @@
+// The group table of an attribute (10^7 instances over 10^5 groups) against a
+// group-by built with std::sort, and the heap sort with companions of 10^7
+// keys against std::sort of the same keys with their companions. The time
+// reported is the project's path; the counter "vs_std_sort" is its time
+// divided by the baseline's, measured in alternation in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "indexing/GroupSizeTemplate.h"
+#include "indexing/hUtlHeapSort.h"
+
+namespace {
+
+constexpr int nInstances = 10000000;
+constexpr int nGroups = 100000;
+
+std::map<std::string, double>& ratios() {
+  static std::map<std::string, double> r;
+  return r;
+}
+
+// Times op and then baseline per iteration, with untimed preparations
+// before each.
+void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& prepare,
+                std::function<void()> const& op, std::function<void()> const& prepareBaseline,
+                std::function<void()> const& baseline) {
+  using Clock = std::chrono::steady_clock;
+  double opSeconds = 0;
+  double baseSeconds = 0;
+  for (auto _ : state) {
+    prepare();
+    auto const t0 = Clock::now();
+    op();
+    benchmark::ClobberMemory();
+    auto const t1 = Clock::now();
+    prepareBaseline();
+    auto const t2 = Clock::now();
+    baseline();
+    benchmark::ClobberMemory();
+    auto const t3 = Clock::now();
+    double const s = std::chrono::duration<double>(t1 - t0).count();
+    opSeconds += s;
+    baseSeconds += std::chrono::duration<double>(t3 - t2).count();
+    state.SetIterationTime(s);
+  }
+  double const ratio = baseSeconds > 0 ? opSeconds / baseSeconds : 0.0;
+  state.counters["vs_std_sort"] = ratio;
+  ratios()[name] = ratio;
+}
+
+std::vector<int> const& groupValues() {
+  static std::vector<int> values = [] {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, nGroups - 1);
+    std::vector<int> v(nInstances);
+    for (int& x : v) x = pick(random) * 37 - 1000000;
+    return v;
+  }();
+  return values;
+}
+
+// The group table as the indexing table builds it, value by value in
+// instance order; the baseline sorts (value, instance) pairs and cuts the
+// runs into groups.
+void groupTable(benchmark::State& state) {
+  std::vector<int> const& values = groupValues();
+  std::vector<std::pair<int, unsigned int>> pairs;
+  std::vector<int> groups;
+  std::vector<unsigned int> starts;
+  runAgainst(
+      state, "group table of 1e7 instances, 1e5 groups", [] {},
+      [&] {
+        GroupSizeTemplate<int> table;
+        for (int v : values) table.add(v);
+        benchmark::DoNotOptimize(table.getNGroups());
+      },
+      [&] {
+        pairs.clear();
+        groups.clear();
+        starts.clear();
+      },
+      [&] {
+        pairs.resize(values.size());
+        for (std::size_t i = 0; i < values.size(); ++i) pairs[i] = {values[i], unsigned(i + 1)};
+        std::sort(pairs.begin(), pairs.end());
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+          if (i == 0 || pairs[i].first != pairs[i - 1].first) {
+            groups.push_back(pairs[i].first);
+            starts.push_back(unsigned(i));
+          }
+        }
+        benchmark::DoNotOptimize(groups.size());
+      });
+}
+
+template <class T>
+void heapSortKeys(benchmark::State& state, std::string const& name) {
+  std::mt19937 random(11);
+  std::vector<T> keys(nInstances);
+  for (T& k : keys) k = T(std::uniform_int_distribution<int>(-1000000000, 1000000000)(random));
+  std::vector<T> values;
+  std::vector<unsigned int> companions;
+  struct Pair {
+    T key;
+    unsigned int companion;
+  };
+  std::vector<Pair> pairs;
+  runAgainst(
+      state, name,
+      [&] {
+        values = keys;
+        companions.resize(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) companions[i] = unsigned(i + 1);
+      },
+      [&] { hUtl::heapSort(int(values.size()), values.data(), companions.data()); },
+      [&] {
+        pairs.resize(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) pairs[i] = {keys[i], unsigned(i + 1)};
+      },
+      [&] { std::sort(pairs.begin(), pairs.end(), [](Pair const& a, Pair const& b) { return a.key < b.key; }); });
+}
+
+void registerAll() {
+  benchmark::RegisterBenchmark("group table of 1e7 instances, 1e5 groups", &groupTable)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("heapSort of 1e7 int keys", &heapSortKeys<int>, std::string("heapSort of 1e7 int keys"))
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("heapSort of 1e7 double keys", &heapSortKeys<double>,
+                               std::string("heapSort of 1e7 double keys"))
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nTime relative to the std::sort baseline:\n");
+  for (auto const& [name, ratio] : ratios()) std::printf("  %-45s %6.2fx\n", name.c_str(), ratio);
+  return 0;
+}
