@@ -1,0 +1,38 @@
+#ifndef INDEXING_BASICDATAADAPTOR_H
+#define INDEXING_BASICDATAADAPTOR_H
+
+#include "model/Attribute.h"
+#include "utility/hString.h"
+#include "utility/hUCString.h"
+
+class AttributeFile;
+class AttributeSet;
+
+// The few operations through which the indexing tables reach their source,
+// either an attribute set or an attribute file. It holds the source without
+// owning it: the source must outlive the adaptor. Exactly one of the two
+// pointers is set; the set is used when it is.
+class BasicDataAdaptor {
+ public:
+  explicit BasicDataAdaptor(AttributeSet* attributeSet);
+  explicit BasicDataAdaptor(AttributeFile* attributeFile);
+  ~BasicDataAdaptor();
+
+  unsigned int getNInstances() const;
+  // Fills values with instances first to last of the source's attribute of
+  // that name: the set's range read, the file's extractRange.
+  void read(Attribute& values, unsigned int first, unsigned int last) const;
+  unsigned int getNAttributes() const;
+  bool hasAttribute(hUCString const& name) const;
+  // The set's name, or the full name of the file.
+  hString getName() const;
+  Attribute getAttribute(hUCString const& name) const;
+  AttributeSet* getAttributeSet() const;
+  AttributeFile* getAttributeFile() const;
+
+ private:
+  AttributeSet* myAttributeSet;
+  AttributeFile* myAttributeFile;
+};
+
+#endif
