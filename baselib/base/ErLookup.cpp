@@ -137,8 +137,8 @@ int32_t length(char const* text) { return static_cast<int32_t>(std::strlen(text)
 
 extern "C" {
 
-void er_open_(int32_t* flag, char const* module, int32_t* mnemonic, char* name, int32_t* status,
-              int32_t moduleLength, int32_t nameLength) {
+void er_open_(int32_t* flag, char const* module, int32_t* mnemonic, char* name, int32_t* status, int32_t moduleLength,
+              int32_t nameLength) {
   FixedText::fill(name, nameLength, "", 0);
   *status = 0;
   if (!lookupReady()) {

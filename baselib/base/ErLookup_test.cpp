@@ -65,13 +65,13 @@ TEST(ErLookup, TextsBeforeAnyLookUp) {
 
 TEST(ErLookup, LookUpsFindNothingAndSayWhy) {
   EXPECT_EQ(lookUp("FS", 0), 3);
-  EXPECT_EQ(lookupTexts(), (std::vector<std::string>{"Mnemonic value of 0 - Test condition", "Contact Programming",
-                                                     "Mnemonic value of 0 - Test condition",
-                                                     "Mnemonic value of 0 - Test condition"}));
+  EXPECT_EQ(lookupTexts(),
+            (std::vector<std::string>{"Mnemonic value of 0 - Test condition", "Contact Programming",
+                                      "Mnemonic value of 0 - Test condition", "Mnemonic value of 0 - Test condition"}));
   EXPECT_EQ(lookUp("fs", 17), 1);
-  EXPECT_EQ(lookupTexts(), (std::vector<std::string>{"Mnemonic not found in database", "Contact Programming",
-                                                     "Mnemonic not found in database",
-                                                     "Mnemonic not found in database"}));
+  EXPECT_EQ(lookupTexts(),
+            (std::vector<std::string>{"Mnemonic not found in database", "Contact Programming",
+                                      "Mnemonic not found in database", "Mnemonic not found in database"}));
   int64_t lookup = ErFacility::lookupStructure();
   ASSERT_NE(lookup, 0);
   struct Case {
@@ -121,8 +121,8 @@ TEST(ErLookup, EntriesFoundGiveTheirLinesOrTheirWrongType) {
   er_desc_(&id, &k);
   er_action_(&id, &k);
   er_gethlp_(&id, &k);
-  EXPECT_EQ(texts(id), (std::vector<std::string>{"mine", "line of 6", "second", "line of 7", "second", "line of 5",
-                                                 "second"}));
+  EXPECT_EQ(texts(id),
+            (std::vector<std::string>{"mine", "line of 6", "second", "line of 7", "second", "line of 5", "second"}));
   er_close_();
   EXPECT_EQ(i8h[lookup + 4], 0);
   EXPECT_EQ(i8h[lookup + 5], 0);  // the entry is gone
@@ -133,11 +133,8 @@ TEST(ErLookup, FindnxtLooksPastTheLastNonBlankLine) {
     std::vector<std::string> lines;
     int32_t next, free, full;
   } const cases[] = {
-      {{}, 1, 0, 0},
-      {{"", "", ""}, 1, 3, 0},
-      {{"a", "", "b", "", ""}, 4, 2, 0},
-      {{"a", "b"}, 3, 0, -1},
-      {{"a", "   "}, 2, 1, 0},
+      {{}, 1, 0, 0},          {{"", "", ""}, 1, 3, 0}, {{"a", "", "b", "", ""}, 4, 2, 0},
+      {{"a", "b"}, 3, 0, -1}, {{"a", "   "}, 2, 1, 0},
   };
   for (Case const& c : cases) {
     int32_t id = lines(), k = 4, n = static_cast<int32_t>(c.lines.size());

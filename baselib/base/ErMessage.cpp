@@ -147,8 +147,7 @@ void er_message_(char const* level, char const* module, int32_t* mnemonic, char 
   thePrinting = false;
 }
 
-void er_dohelp_(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength,
-                int32_t textLength) {
+void er_dohelp_(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength, int32_t textLength) {
   ++theHelpCount;
   std::string moduleName = FixedText::trimmed(module, moduleLength);
   int32_t number = mnemonic ? *mnemonic : 0;

@@ -197,8 +197,7 @@ TEST(ErMessage, InstalledHooksHandErrorsAndWarningsToTheMessageFacility) {
   ER_warn("SS_gettype", 8, "Mis-matched array type");
   ErFacility::error("UT_smfree", 5, "Could not find shared memory %d", 4);
   EXPECT_EQ(capturedStdout(), "");  // nothing of the facility's own blocks
-  EXPECT_EQ(log, (std::vector<std::string>{"E:FS_mvexist:0:100% of %s gone",
-                                           "I:SS_gettype:0:Mis-matched array type",
+  EXPECT_EQ(log, (std::vector<std::string>{"E:FS_mvexist:0:100% of %s gone", "I:SS_gettype:0:Mis-matched array type",
                                            "E:UT_smfree:0:Could not find shared memory 4"}));
   EXPECT_EQ(ErFacility::errorCount(), 0);
   EXPECT_EQ(ErFacility::warningCount(), 0);

@@ -31,7 +31,6 @@ int32_t listCodes[] = {0x11180011, 0x41000000, 0};
 int32_t theRoot32 = 0;
 int64_t theRoot64 = 0;
 
-
 // --- numbers -----------------------------------------------------------------
 
 // Nearest integer, halves away from zero, held at the 32-bit range's ends.
@@ -678,12 +677,24 @@ void i8_gett_(char* field, int32_t fieldLength, int64_t* list) {
   FixedText::fill(field, fieldLength, toText(Lists64::get("gett", "Unknown type", *list)));
 }
 
-int32_t ir_getisr_(int32_t* list) { return singleRead(list, 0, [](int32_t id) { return ir_geti_(&id); }); }
-int32_t i8_getisr_(int64_t* list) { return singleRead(list, 0, [](int64_t id) { return i8_geti_(&id); }); }
-float ir_getfsr_(int32_t* list) { return singleRead(list, 0.0f, [](int32_t id) { return ir_getf_(&id); }); }
-float i8_getfsr_(int64_t* list) { return singleRead(list, 0.0f, [](int64_t id) { return i8_getf_(&id); }); }
-int32_t ir_getlsr_(int32_t* list) { return singleRead(list, 0, [](int32_t id) { return ir_getl_(&id); }); }
-int32_t i8_getlsr_(int64_t* list) { return singleRead(list, 0, [](int64_t id) { return i8_getl_(&id); }); }
+int32_t ir_getisr_(int32_t* list) {
+  return singleRead(list, 0, [](int32_t id) { return ir_geti_(&id); });
+}
+int32_t i8_getisr_(int64_t* list) {
+  return singleRead(list, 0, [](int64_t id) { return i8_geti_(&id); });
+}
+float ir_getfsr_(int32_t* list) {
+  return singleRead(list, 0.0f, [](int32_t id) { return ir_getf_(&id); });
+}
+float i8_getfsr_(int64_t* list) {
+  return singleRead(list, 0.0f, [](int64_t id) { return i8_getf_(&id); });
+}
+int32_t ir_getlsr_(int32_t* list) {
+  return singleRead(list, 0, [](int32_t id) { return ir_getl_(&id); });
+}
+int32_t i8_getlsr_(int64_t* list) {
+  return singleRead(list, 0, [](int64_t id) { return i8_getl_(&id); });
+}
 void ir_gettsr_(char* field, int32_t fieldLength, int32_t* list) {
   FixedText::fill(field, fieldLength, "", 0);
   if (*list == 0) return;

@@ -168,7 +168,7 @@ TEST(ItemList, TextReadsAsLogicalOnlyForTheFourWordsOfYes) {
   struct Case {
     char const* text;
     int32_t logical;
-  } const cases[] = {{"YES", -1},  {"yes", -1}, {"Y", -1},        {"t", -1},  {"True   ", -1},
+  } const cases[] = {{"YES", -1},  {"yes", -1}, {"Y", -1},         {"t", -1},   {"True   ", -1},
                      {"TRUE", -1}, {"no", 0},   {"yes please", 0}, {" yes", 0}, {"F", 0}};
   for (Case c : cases) {
     int32_t list = newList(4);
@@ -617,8 +617,8 @@ TEST(ItemList, ConvertMapsEverySixtyFourBitFormat) {
     int32_t from, to;
     std::string first, second;  // the items as texts
   } const cases[] = {
-      {1, 1, "7", "7"},       {9, 9, "7", "-8"},     {2, 3, "2.25", "2.25"},  {10, 11, "2.25", "-0.5"},
-      {3, 9, "7", "-8"},      {11, 10, "2.25", "-0.5"}, {4, 4, "seven", "seven"}, {12, 12, "seven", "eight"},
+      {1, 1, "7", "7"},  {9, 9, "7", "-8"},        {2, 3, "2.25", "2.25"},   {10, 11, "2.25", "-0.5"},
+      {3, 9, "7", "-8"}, {11, 10, "2.25", "-0.5"}, {4, 4, "seven", "seven"}, {12, 12, "seven", "eight"},
   };
   for (Case const& c : cases) {
     int64_t source = newList8(c.from);
@@ -627,7 +627,7 @@ TEST(ItemList, ConvertMapsEverySixtyFourBitFormat) {
     if (c.from == 1 || c.from == 2 || c.from == 4) putt8(source, c.first);
     int64_t id = source;
     int32_t copy = ir_convert_(&source);
-    EXPECT_EQ(source, id) << c.from;  // the caller's id stays
+    EXPECT_EQ(source, id) << c.from;          // the caller's id stays
     EXPECT_FALSE(Ss64::valid(id)) << c.from;  // the list is removed
     EXPECT_EQ(ir_format_(&copy), c.to) << c.from;
     bool array = c.from != 1 && c.from != 2 && c.from != 4;
@@ -658,8 +658,8 @@ TEST(ItemList, Convert8MapsEveryThirtyTwoBitFormatAndKeepsTheSource) {
     int32_t from, to;
     std::string first, second;
   } const cases[] = {
-      {1, 1, "7", "7"},          {9, 3, "7", "-8"},       {2, 2, "2.25", "2.25"},   {10, 11, "2.25", "-0.5"},
-      {3, 2, "0.1", "0.1"},      {11, 10, "0.1", "-0.5"}, {4, 4, "seven", "seven"}, {12, 12, "seven", "eight"},
+      {1, 1, "7", "7"},     {9, 3, "7", "-8"},       {2, 2, "2.25", "2.25"},   {10, 11, "2.25", "-0.5"},
+      {3, 2, "0.1", "0.1"}, {11, 10, "0.1", "-0.5"}, {4, 4, "seven", "seven"}, {12, 12, "seven", "eight"},
   };
   for (Case const& c : cases) {
     int32_t source = newList(c.from);

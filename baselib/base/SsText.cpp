@@ -150,8 +150,7 @@ struct Texts {
 
   static void hsort(int32_t n, Word a, Word b) {
     if (n < 2) return;
-    if (a == 0 || !Ws::inHeap(a - 3, 3) || Ws::word(a - 3) != -12 || entries(a) < n ||
-        !Ws::inHeap(a - 3, 3 + n))
+    if (a == 0 || !Ws::inHeap(a - 3, 3) || Ws::word(a - 3) != -12 || entries(a) < n || !Ws::inHeap(a - 3, 3 + n))
       fail("hsortaitext", "Illegal array id");
     checkCompanion("hsortaitext", b, n);
     for (int32_t i = 1; i <= n; ++i) checkedText("hsortaitext", Ws::word(a + i - 1));
@@ -211,13 +210,9 @@ using Texts64 = Texts<int64_t>;
 
 namespace SsText {
 
-std::string entry32(int32_t id, int32_t k, int32_t n, char const* routine) {
-  return Texts32::entry(id, k, n, routine);
-}
+std::string entry32(int32_t id, int32_t k, int32_t n, char const* routine) { return Texts32::entry(id, k, n, routine); }
 
-std::string entry64(int64_t id, int32_t k, int32_t n, char const* routine) {
-  return Texts64::entry(id, k, n, routine);
-}
+std::string entry64(int64_t id, int32_t k, int32_t n, char const* routine) { return Texts64::entry(id, k, n, routine); }
 
 }  // namespace SsText
 

@@ -112,12 +112,8 @@ char* S8_getatext(int64_t id, int32_t k, int32_t n) {
 }
 int32_t SS_lenatext(int32_t id, int32_t k, int32_t n) { return ss_lenatext_(&id, &k, &n); }
 int32_t SS_storetext(char const* text) { return ss_storetext_(text, length(text)); }
-void SS_storeatext(int32_t* location, int32_t n, char const* text) {
-  ss_storeatext_(location, &n, text, length(text));
-}
-void S8_storeatext(int64_t* location, int32_t n, char const* text) {
-  s8_storeatext_(location, &n, text, length(text));
-}
+void SS_storeatext(int32_t* location, int32_t n, char const* text) { ss_storeatext_(location, &n, text, length(text)); }
+void S8_storeatext(int64_t* location, int32_t n, char const* text) { s8_storeatext_(location, &n, text, length(text)); }
 void SS_sortatext(int32_t id, int32_t k) { ss_sortatext_(&id, &k); }
 void SS_sortaitext(int32_t id, int32_t k, int32_t companionId, int32_t companionK) {
   ss_sortaitext_(&id, &k, &companionId, &companionK);
@@ -134,8 +130,12 @@ int32_t SS_size(int32_t id) { return ss_size_(&id); }
 int64_t S8_size(int64_t id) { return s8_size_(&id); }
 void SS_remove(int32_t id) { ss_remover_(&id); }
 void S8_remove(int64_t id) { s8_remover_(&id); }
-int32_t SS_locate(void* image, int32_t rootOffset, int32_t parent) { return ss_locate_(image, &rootOffset, &parent); }
-int64_t S8_locate(void* image, int64_t rootOffset, int64_t parent) { return s8_locate_(image, &rootOffset, &parent); }
+int32_t SS_locate(void const* image, int32_t rootOffset, int32_t parent, int32_t imageWords) {
+  return ss_locate_(image, &rootOffset, &parent, &imageWords);
+}
+int64_t S8_locate(void const* image, int64_t rootOffset, int64_t parent, int64_t imageWords) {
+  return s8_locate_(image, &rootOffset, &parent, &imageWords);
+}
 void SS_unlocate(int32_t id, int32_t base) { ss_unlocate_(&id, &base); }
 void S8_unlocate(int64_t id, int64_t base) { s8_unlocate_(&id, &base); }
 int32_t SS_attach(int32_t parent, int32_t options, char const* name) {

@@ -75,8 +75,9 @@ int32_t SS_size(int32_t id);
 int64_t S8_size(int64_t id);
 void SS_remove(int32_t id);
 void S8_remove(int64_t id);
-int32_t SS_locate(void* image, int32_t rootOffset, int32_t parent);
-int64_t S8_locate(void* image, int64_t rootOffset, int64_t parent);
+// The image (imageWords words from its offset 0) passes through as it is.
+int32_t SS_locate(void const* image, int32_t rootOffset, int32_t parent, int32_t imageWords);
+int64_t S8_locate(void const* image, int64_t rootOffset, int64_t parent, int64_t imageWords);
 void SS_unlocate(int32_t id, int32_t base);
 void S8_unlocate(int64_t id, int64_t base);
 int32_t SS_attach(int32_t parent, int32_t options, char const* name);

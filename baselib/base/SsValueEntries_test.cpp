@@ -227,8 +227,8 @@ TEST(SsValueEntries, ImagesAndStructureFilesReportThatTheyAreNotAvailable) {
   int32_t id = define({1, 1, 1, 8, 1});
   int32_t image[8] = {};
   int32_t result = 5;
-  EXPECT_EQ(failure([&] { SS_locate(image, 0, id); }), "SS_locate: Structure images are not available.");
-  EXPECT_EQ(failure([&] { S8_locate(image, 0, 0); }), "S8_locate: Structure images are not available.");
+  EXPECT_EQ(failure([&] { SS_locate(image, 0, id, 8); }), "SS_locate: Structure images are not available.");
+  EXPECT_EQ(failure([&] { S8_locate(image, 0, 0, 4); }), "S8_locate: Structure images are not available.");
   EXPECT_EQ(failure([&] { SS_unlocate(id, 1); }), "SS_unlocate: Structure images are not available.");
   EXPECT_EQ(failure([&] { S8_unlocate(0, 1); }), "S8_unlocate: Structure images are not available.");
   EXPECT_EQ(failure([&] { SS_attach(id, 2, "tree.ss"); }),

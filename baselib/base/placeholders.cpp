@@ -77,11 +77,11 @@ KELVO_PLACEHOLDER void ut_getarg_(int32_t* i, char* field, int32_t fieldLength) 
   ErFacility::failCall("UT_getarg", 5, "The program's argument list is not available.");
 }
 
-KELVO_PLACEHOLDER int32_t ss_locate_(void*, int32_t*, int32_t*) {
+KELVO_PLACEHOLDER int32_t ss_locate_(void const*, int32_t*, int32_t*, int32_t*) {
   ErFacility::failCall("SS_locate", 0, "Structure images are not available.");
 }
 
-KELVO_PLACEHOLDER int64_t s8_locate_(void*, int64_t*, int64_t*) {
+KELVO_PLACEHOLDER int64_t s8_locate_(void const*, int64_t*, int64_t*, int64_t*) {
   ErFacility::failCall("S8_locate", 0, "Structure images are not available.");
 }
 

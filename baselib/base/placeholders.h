@@ -44,11 +44,12 @@ void rcvtir_(int32_t* word);
 // blank padded.
 void ut_getarg_(int32_t* i, char* field, int32_t fieldLength);
 
-// Structure images: ss_locate_ rebuilds the image at the given address (root
-// at rootOffset) as new structures under parent and returns the new root;
-// ss_unlocate_ flattens the tree of id into the workspace from word base on.
-int32_t ss_locate_(void* image, int32_t* rootOffset, int32_t* parent);
-int64_t s8_locate_(void* image, int64_t* rootOffset, int64_t* parent);
+// Structure images: ss_locate_ rebuilds the image at the given address
+// (imageWords words, root at rootOffset) as new structures under parent and
+// returns the new root; ss_unlocate_ flattens the tree of id into the
+// workspace from word base on.
+int32_t ss_locate_(void const* image, int32_t* rootOffset, int32_t* parent, int32_t* imageWords);
+int64_t s8_locate_(void const* image, int64_t* rootOffset, int64_t* parent, int64_t* imageWords);
 void ss_unlocate_(int32_t* id, int32_t* base);
 void s8_unlocate_(int64_t* id, int64_t* base);
 
