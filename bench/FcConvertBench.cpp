@@ -31,8 +31,8 @@ std::vector<unsigned char>& ibmSamples() {
     std::vector<unsigned char> b(sampleBytes);
     std::mt19937 random(1);
     for (std::size_t i = 0; i < std::size_t(samples); ++i) {
-      uint32_t const word = ((random() & 1u) << 31) | ((0x38u + random() % 16) << 24) |
-                            ((1 + random() % 15) << 20) | (random() & 0x000FFFFFu);
+      uint32_t const word = ((random() & 1u) << 31) | ((0x38u + random() % 16) << 24) | ((1 + random() % 15) << 20) |
+                            (random() & 0x000FFFFFu);
       b[4 * i] = static_cast<unsigned char>(word >> 24);
       b[4 * i + 1] = static_cast<unsigned char>(word >> 16);
       b[4 * i + 2] = static_cast<unsigned char>(word >> 8);
@@ -100,8 +100,8 @@ void ibmCopying(benchmark::State& state) {
   ibmSamples();
   output();
   runAgainst(
-      state, "FC_ibmtoieee copying vs memcpy",
-      [] { FC_ibmtoieee(samples, ibmSamples().data(), output().data()); }, memcpySamples);
+      state, "FC_ibmtoieee copying vs memcpy", [] { FC_ibmtoieee(samples, ibmSamples().data(), output().data()); },
+      memcpySamples);
 }
 
 void ibmInPlace(benchmark::State& state) {
@@ -153,8 +153,12 @@ void scaler(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::RegisterBenchmark("FC_ibmtoieee copying 10^8", &ibmCopying)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("FC_ibmtoieee in place 10^8", &ibmInPlace)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FC_ibmtoieee copying 10^8", &ibmCopying)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FC_ibmtoieee in place 10^8", &ibmInPlace)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ds_computescaler_ 10^8", &scaler)->UseManualTime()->Unit(benchmark::kMillisecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

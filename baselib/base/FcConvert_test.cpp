@@ -1,7 +1,6 @@
 #include "baselib/base/FcConvert.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -430,14 +429,9 @@ TEST(FcConvert, PackingScaler) {
     float scaler;
   };
   Case const cases[] = {
-      {{-2.0f, 1.0f}, 2, 16383.0f},
-      {{1.0f, -2.0f}, 2, 16383.0f},
-      {{0.0f}, 1, 1.0f},
-      {{0.0f, -0.0f, 0.0f}, 3, 1.0f},
-      {{1.0e-31f}, 1, 3.2766e34f},
-      {{-1.0e-30f, 5.0e-31f}, 2, 3.2766e34f},
-      {{2.0e-30f}, 1, 32766.0f / 2.0e-30f},
-      {{4.0f, 99.0f}, 1, 32766.0f / 4.0f},  // only count values are read
+      {{-2.0f, 1.0f}, 2, 16383.0f},         {{1.0f, -2.0f}, 2, 16383.0f},        {{0.0f}, 1, 1.0f},
+      {{0.0f, -0.0f, 0.0f}, 3, 1.0f},       {{1.0e-31f}, 1, 3.2766e34f},         {{-1.0e-30f, 5.0e-31f}, 2, 3.2766e34f},
+      {{2.0e-30f}, 1, 32766.0f / 2.0e-30f}, {{4.0f, 99.0f}, 1, 32766.0f / 4.0f},  // only count values are read
       {{4.0f, 99.0f}, 0, 32766.0f / 4.0f},  // the first is read even for a count of 0
       {{-32766.0f, 3.0f, 7.0f}, 3, 1.0f},
   };

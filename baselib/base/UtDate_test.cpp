@@ -88,9 +88,8 @@ TEST(UtDate, RegularTimeRules) {
     std::string text;
   };
   Case const cases[] = {
-      {0, 15, "00:15 am"}, {9, 30, "09:30 am"}, {11, 59, "11:59 am"}, {12, 0, "12:00 pm"},
-      {12, 15, "12:15 pm"}, {13, 5, " 1:05 pm"}, {21, 40, " 9:40 pm"}, {22, 1, "10:01 pm"},
-      {23, 59, "11:59 pm"},
+      {0, 15, "00:15 am"}, {9, 30, "09:30 am"},  {11, 59, "11:59 am"}, {12, 0, "12:00 pm"},  {12, 15, "12:15 pm"},
+      {13, 5, " 1:05 pm"}, {21, 40, " 9:40 pm"}, {22, 1, "10:01 pm"},  {23, 59, "11:59 pm"},
   };
   for (Case const& c : cases) {
     Styled const out = styled(midnight + 3600 * c.hour + 60 * c.minute, "none", "regular", 20, 8);

@@ -98,9 +98,7 @@ void ut_litoa_(int32_t* value, char* field, int32_t fieldLength) {
   field[fieldLength - 1] = ' ';
 }
 
-void UT_ftoa(float value, char* field, int32_t n) {
-  formatInto(field, n, "%*.7G", n, static_cast<double>(value));
-}
+void UT_ftoa(float value, char* field, int32_t n) { formatInto(field, n, "%*.7G", n, static_cast<double>(value)); }
 
 void ut_ftoa_(float* value, char* field, int32_t fieldLength) { UT_ftoa(*value, field, fieldLength); }
 

@@ -22,14 +22,10 @@ TEST(UtTextWorkspace, StrdupCopiesIntoAWorkspaceBlock) {
     char const* copy;
   };
   Case const cases[] = {
-      {"ab  ", 4, 0, "ab  "},
-      {"ab  ", 4, -1, "ab"},
-      {"ab  ", 4, 1, "ab"},
-      {std::string("a\0bc", 4), 4, 0, "a"},  // stops early at a NUL
-      {"abcdef", 3, 0, "abc"},
-      {"    ", 4, -1, ""},
-      {"xyz", 0, 0, ""},
-      {"abcdefgh", 8, 0, "abcdefgh"},
+      {"ab  ", 4, 0, "ab  "},  {"ab  ", 4, -1, "ab"},
+      {"ab  ", 4, 1, "ab"},    {std::string("a\0bc", 4), 4, 0, "a"},  // stops early at a NUL
+      {"abcdef", 3, 0, "abc"}, {"    ", 4, -1, ""},
+      {"xyz", 0, 0, ""},       {"abcdefgh", 8, 0, "abcdefgh"},
   };
   int32_t const blocksBefore = SsTest::liveBlocks();
   for (Case const& c : cases) {
@@ -137,7 +133,7 @@ TEST(UtTextWorkspace, OrderOfSixtyFourBitTexts) {
       {"B", "ABC", 1},
       {"\xE9", "z", 1},  // bytes compare unsigned
       {"a longer text of many words", "a longer text of many wordz", -1},
-      {std::string("a\0x", 3), std::string("a\0y", 3), 0},  // a NUL ends the comparison ...
+      {std::string("a\0x", 3), std::string("a\0y", 3), 0},   // a NUL ends the comparison ...
       {std::string("a\0xy", 4), std::string("a\0y", 3), 1},  // ... and the lengths decide
   };
   for (Case const& c : cases) {

@@ -16,8 +16,8 @@ TEST(UtText, LimitsOfFields) {
     int32_t ltext, ljust, first, last;
   };
   Case const cases[] = {
-      {"abc  ", 3, 1, 1, 3},  {"  ab c  ", 6, 3, 3, 6}, {"     ", 1, 1, 0, 0},
-      {"", 1, 1, 0, 0},       {"x", 1, 1, 1, 1},        {" \t ", 2, 2, 2, 2},
+      {"abc  ", 3, 1, 1, 3}, {"  ab c  ", 6, 3, 3, 6}, {"     ", 1, 1, 0, 0},
+      {"", 1, 1, 0, 0},      {"x", 1, 1, 1, 1},        {" \t ", 2, 2, 2, 2},
   };
   for (Case const& c : cases) {
     EXPECT_EQ(ut_ltext_(c.field.data(), len(c.field)), c.ltext) << '"' << c.field << '"';
@@ -37,9 +37,8 @@ TEST(UtText, WordsOfFields) {
     int32_t start, end;
   };
   Case const cases[] = {
-      {"  word rest", ' ', 3, 6}, {"word", ' ', 1, 4},   {"   w", ' ', 4, 4},    {"    ", ' ', 0, 0},
-      {"", ' ', 0, 0},            {"a,b", ',', 1, 1},    {",,ab,c", ',', 3, 4}, {",,,", ',', 0, 0},
-      {"ab cd", ',', 1, 5},       {" ab,", ',', 1, 3},
+      {"  word rest", ' ', 3, 6}, {"word", ' ', 1, 4},   {"   w", ' ', 4, 4}, {"    ", ' ', 0, 0},  {"", ' ', 0, 0},
+      {"a,b", ',', 1, 1},         {",,ab,c", ',', 3, 4}, {",,,", ',', 0, 0},  {"ab cd", ',', 1, 5}, {" ab,", ',', 1, 3},
   };
   for (Case const& c : cases) {
     int32_t start = -7;
@@ -85,12 +84,9 @@ TEST(UtText, TruncTurnsTrailingBlanksIntoNuls) {
     std::string after;  // the first 7 bytes afterwards
   };
   Case const cases[] = {
-      {"abc   ", 0, std::string("abc\0\0\0\0", 7)},
-      {"abc   ", 4, std::string("abc\0  \0", 7)},
-      {"abc   ", 2, std::string("abc   \0", 7)},
-      {"a b   ", 100, std::string("a b\0\0\0\0", 7)},
-      {"abc   ", -1, std::string("abc   \0", 7)},
-      {"      ", 0, std::string("\0\0\0\0\0\0\0", 7)},
+      {"abc   ", 0, std::string("abc\0\0\0\0", 7)}, {"abc   ", 4, std::string("abc\0  \0", 7)},
+      {"abc   ", 2, std::string("abc   \0", 7)},    {"a b   ", 100, std::string("a b\0\0\0\0", 7)},
+      {"abc   ", -1, std::string("abc   \0", 7)},   {"      ", 0, std::string("\0\0\0\0\0\0\0", 7)},
   };
   for (Case const& c : cases) {
     char buffer[7];
@@ -122,8 +118,8 @@ TEST(UtText, StrfortCopiesIntoABlankPaddedField) {
     std::string field;  // 6 bytes afterwards, starting from "######"
   };
   Case const cases[] = {
-      {"abc", 5, "abc  #"}, {"abcdef", 3, "abc###"}, {"", 4, "    ##"}, {"abc", 0, "######"}, {"abc", -1, "######"},
-      {nullptr, 4, "######"},
+      {"abc", 5, "abc  #"}, {"abcdef", 3, "abc###"}, {"", 4, "    ##"},
+      {"abc", 0, "######"}, {"abc", -1, "######"},   {nullptr, 4, "######"},
   };
   for (Case const& c : cases) {
     std::string field = "######";
@@ -226,7 +222,7 @@ TEST(UtText, GlobMatching) {
       {"a", "a**", true},
       {"", "**", true},
       {"", "?", false},
-      {"", "[a]", false},  // a class does not match the end of the text
+      {"", "[a]", false},       // a class does not match the end of the text
       {"abc", "[]abc", false},  // "]" right after "[" closes an empty class
       {"xbc", "[^]bc", true},
       {"Abc", "abc", false},

@@ -1,7 +1,6 @@
 #include "baselib/base/UtTimer.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/time.h>
 #include <sys/times.h>
 #include <unistd.h>
