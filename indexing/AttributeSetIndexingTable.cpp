@@ -47,8 +47,7 @@ T* valuesOf(Attribute& attribute) {
 }
 
 [[noreturn]] void typeFailure(char const* origin, Attribute const& attribute) {
-  Message::fatal(origin, 0, typeText, attribute.getName().c_str(),
-                 hUtl::dataTypeName(attribute.getDataType()).c_str());
+  Message::fatal(origin, 0, typeText, attribute.getName().c_str(), hUtl::dataTypeName(attribute.getDataType()).c_str());
 }
 
 // The attribute passed in describes what is read: one value per instance.
@@ -66,9 +65,9 @@ void mustHaveRead(char const* origin, Attribute const& values, DataType type, un
                   unsigned long long last) {
   long long const expected = static_cast<long long>(last - first + 1);
   if (values.getDataType() != type || values.getTotalLength() != expected || values.getNInstances() != expected) {
-    Message::fatal(origin, 0, "Reading %s over instances %d to %d gave %d values of type %s.",
-                   values.getName().c_str(), static_cast<int>(first), static_cast<int>(last),
-                   static_cast<int>(values.getTotalLength()), hUtl::dataTypeName(values.getDataType()).c_str());
+    Message::fatal(origin, 0, "Reading %s over instances %d to %d gave %d values of type %s.", values.getName().c_str(),
+                   static_cast<int>(first), static_cast<int>(last), static_cast<int>(values.getTotalLength()),
+                   hUtl::dataTypeName(values.getDataType()).c_str());
   }
 }
 
@@ -151,8 +150,7 @@ BasicDataAdaptor const& AttributeSetIndexingTable::myGetDataAdaptor() const { re
 void AttributeSetIndexingTable::myMustHaveAttribute(char const* origin, BasicDataAdaptor const& adaptor,
                                                     hUCString const& name) {
   if (!adaptor.hasAttribute(name))
-    Message::fatal(origin, 0, "Attribute %s is not in the AttributeSet '%s'.", name.c_str(),
-                   adaptor.getName().c_str());
+    Message::fatal(origin, 0, "Attribute %s is not in the AttributeSet '%s'.", name.c_str(), adaptor.getName().c_str());
   mustBeScalar(origin, adaptor.getAttribute(name));
 }
 
@@ -236,7 +234,7 @@ unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, s
 
 template <class T>
 GroupSizeTemplate<T> const& AttributeSetIndexingTable::myBuildAndGetGroupSize(Attribute const& attribute,
-                                                                               GroupMap<T>& map) const {
+                                                                              GroupMap<T>& map) const {
   mustBeScalar(buildOrigin, attribute);
   auto it = map.find(attribute.getName());
   if (it != map.end()) return it->second;
@@ -277,9 +275,8 @@ void AttributeSetIndexingTable::myBuildList(Attribute const& wanted, std::vector
 }
 
 template <class T>
-void AttributeSetIndexingTable::myListOfAttributeWanted(Attribute const& wanted, GroupMap<T>& map,
-                                                        unsigned int first, unsigned int last,
-                                                        std::vector<unsigned int>& list) const {
+void AttributeSetIndexingTable::myListOfAttributeWanted(Attribute const& wanted, GroupMap<T>& map, unsigned int first,
+                                                        unsigned int last, std::vector<unsigned int>& list) const {
   GroupSizeTemplate<T> const& table = myBuildAndGetGroupSize(wanted, map);
   T const* values = valuesOf<T>(wanted);
   std::vector<typename GroupSizeTemplate<T>::InstanceList const*> groups;

@@ -39,8 +39,8 @@ class AttributeSet : public PropertyI {
   ~AttributeSet() override;
 
   virtual bool isOpen() const = 0;
-  virtual void create(hLCString const& name, hLCString const& className, hLCString const& subClass,
-                      KeyList const& keys, StoreCreationOptions const* options) = 0;
+  virtual void create(hLCString const& name, hLCString const& className, hLCString const& subClass, KeyList const& keys,
+                      StoreCreationOptions const* options) = 0;
   virtual void create(FullStoreName const& name, hLCString const& className, hLCString const& subClass,
                       KeyList const& keys, StoreCreationOptions const* options) = 0;
   virtual void open(hLCString const& name, int version, hLCString const& className, hLCString const& subClass,

@@ -19,9 +19,7 @@ class MinimalAttributeFile : public AttributeFile {
   void readList(Attribute&, std::vector<unsigned int> const&) override {}
   unsigned int getNInstances() const override { return 0; }
   void flush() override {}
-  AttributeFile* makeNew(hFilename const&, Attribute const&, OpenOptions) override {
-    return new MinimalAttributeFile;
-  }
+  AttributeFile* makeNew(hFilename const&, Attribute const&, OpenOptions) override { return new MinimalAttributeFile; }
   bool deleteFile(hFilename const&) override { return false; }
   bool hasAttribute(hUCString const&) const override { return false; }
   Attribute getAttribute(hUCString const&) const override { return Attribute(); }
