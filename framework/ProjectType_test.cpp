@@ -33,13 +33,27 @@ struct AliasCase {
   PROJECT_TYPE type;
 };
 
-AliasCase const kAliases[] = {
-    {"notype", NOTYPE},      {"kelvo", KELVO},        {"k", KELVO},         {"kelvo3", KELVO},
-    {"rulm", RULM},          {"r", RULM},             {"hesk", HESK},       {"h", HESK},
-    {"kelvoh", HESK},        {"flat_file", FLAT_FILE}, {"f", FLAT_FILE},    {"flatfile", FLAT_FILE},
-    {"flat file", FLAT_FILE}, {"memory", MEMORY},     {"m", MEMORY},        {"inmemory", INMEMORY},
-    {"i", INMEMORY},         {"unittest", UNITTEST},  {"tam", TAM},         {"t", TAM},
-    {"tamsu", TAM}};
+AliasCase const kAliases[] = {{"notype", NOTYPE},
+                              {"kelvo", KELVO},
+                              {"k", KELVO},
+                              {"kelvo3", KELVO},
+                              {"rulm", RULM},
+                              {"r", RULM},
+                              {"hesk", HESK},
+                              {"h", HESK},
+                              {"kelvoh", HESK},
+                              {"flat_file", FLAT_FILE},
+                              {"f", FLAT_FILE},
+                              {"flatfile", FLAT_FILE},
+                              {"flat file", FLAT_FILE},
+                              {"memory", MEMORY},
+                              {"m", MEMORY},
+                              {"inmemory", INMEMORY},
+                              {"i", INMEMORY},
+                              {"unittest", UNITTEST},
+                              {"tam", TAM},
+                              {"t", TAM},
+                              {"tamsu", TAM}};
 
 // The alias in three spellings: as listed, upper case, and alternating case.
 std::string spelling(char const* alias, int form) {
@@ -73,7 +87,7 @@ TEST(ProjectType, EveryAliasInAnyCaseGivesItsType) {
 }
 
 TEST(ProjectType, NamesRoundTrip) {
-  char const* const names[] = {"NoType", "Kelvo",  "Rulm",     "Hesk", "UnitTest",
+  char const* const names[] = {"NoType",   "Kelvo",  "Rulm",     "Hesk", "UnitTest",
                                "FlatFile", "Memory", "InMemory", "Tamsu"};
   for (int value = 0; value <= 8; ++value) {
     PROJECT_TYPE type = static_cast<PROJECT_TYPE>(value);

@@ -101,8 +101,8 @@ hString FullProjectName::buildFullNameWithoutCheck(ProjectType::PROJECT_TYPE pro
 void FullProjectName::setDefaultProjectType() { myProjectType = ProjectType::TAM; }
 
 bool FullProjectName::operator==(FullProjectName const& other) const {
-  return myProjectType == other.myProjectType && myServerName == other.myServerName &&
-         myHostName == other.myHostName && myProject == other.myProject;
+  return myProjectType == other.myProjectType && myServerName == other.myServerName && myHostName == other.myHostName &&
+         myProject == other.myProject;
 }
 
 void FullProjectName::print() const {

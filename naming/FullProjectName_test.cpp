@@ -91,10 +91,10 @@ struct FormCase {
 
 TEST(FullProjectName, BuildsTheTextForm) {
   FormCase const cases[] = {
-      {0, "", "", "", ""},           {1, "", "", "", "Kelvo:::"},       {1, "", "", "p", "Kelvo:::p"},
-      {0, "s", "", "p", "s::p"},     {0, "", "h", "p", "h:p"},          {0, "", "", "p", "p"},
-      {0, "  ", "", "p", "p"},       {0, "\t", " ", "p", "p"},          {2, "s", "h", "p", "Rulm:s:h:p"},
-      {0, "s", "h", "", "s:h:"},     {8, "", "h", "", "Tamsu::h:"},     {4, "S", "", "", "UnitTest:S::"},
+      {0, "", "", "", ""},       {1, "", "", "", "Kelvo:::"},   {1, "", "", "p", "Kelvo:::p"},
+      {0, "s", "", "p", "s::p"}, {0, "", "h", "p", "h:p"},      {0, "", "", "p", "p"},
+      {0, "  ", "", "p", "p"},   {0, "\t", " ", "p", "p"},      {2, "s", "h", "p", "Rulm:s:h:p"},
+      {0, "s", "h", "", "s:h:"}, {8, "", "h", "", "Tamsu::h:"}, {4, "S", "", "", "UnitTest:S::"},
   };
   for (FormCase const& c : cases) {
     SCOPED_TRACE(c.text);

@@ -54,8 +54,8 @@ FullStoreName::FullStoreName(FullProjectName project, hLCString const& store, in
   myAttributeSetName = attributeSetName;
 }
 
-FullStoreName::FullStoreName(ProjectType::PROJECT_TYPE projectType, hString const& serverName,
-                             hString const& hostName, hLCString const& project, hLCString const& store, int version,
+FullStoreName::FullStoreName(ProjectType::PROJECT_TYPE projectType, hString const& serverName, hString const& hostName,
+                             hLCString const& project, hLCString const& store, int version,
                              hLCString const& attributeSetName)
     : FullProjectName(projectType, serverName, hostName, project), myVersion(0) {
   mySetStore(store, version);
@@ -146,8 +146,8 @@ bool FullStoreName::myIsValidStoreName(hLCString const& store) {
   if (rule.characterSetPending) {
     hLCString characterSet("0123456789abcdefghijklmnopqrstuvwxyz_-,");
     if (SystemPropertyManager::hasSystemProperty(hUCString("CAPI"), hUCString("FULLSTORENAMECHARSET")))
-      characterSet = SystemPropertyManager::getSystemProperty(hUCString("CAPI"), hUCString("FULLSTORENAMECHARSET"))
-                         .getValue(0);
+      characterSet =
+          SystemPropertyManager::getSystemProperty(hUCString("CAPI"), hUCString("FULLSTORENAMECHARSET")).getValue(0);
     rule.characterSet = characterSet;
     rule.characterSetPending = false;
   }
@@ -162,8 +162,8 @@ bool FullStoreName::myIsValidStoreName(hLCString const& store) {
   if (!rule.badNamesDecided) {
     bool allowed = false;
     if (SystemPropertyManager::hasSystemProperty(hUCString("CAPI"), hUCString("ALLOWBADNAMES"))) {
-      hString answer = SystemPropertyManager::getSystemProperty(hUCString("CAPI"), hUCString("ALLOWBADNAMES"))
-                           .getValue(0);
+      hString answer =
+          SystemPropertyManager::getSystemProperty(hUCString("CAPI"), hUCString("ALLOWBADNAMES")).getValue(0);
       allowed = answer.toLowerCase() == "yes";
     }
     rule.badNamesAllowed = allowed;
@@ -200,8 +200,8 @@ hString FullStoreName::getFullName() const {
 }
 
 bool FullStoreName::operator==(FullStoreName const& other) const {
-  return myStore == other.myStore && myVersion == other.myVersion &&
-         myAttributeSetName == other.myAttributeSetName && FullProjectName::operator==(other);
+  return myStore == other.myStore && myVersion == other.myVersion && myAttributeSetName == other.myAttributeSetName &&
+         FullProjectName::operator==(other);
 }
 
 void FullStoreName::print() const {

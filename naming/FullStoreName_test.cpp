@@ -198,8 +198,7 @@ TEST_F(FullStoreNameTest, EqualityCopyAndPrint) {
   testing::internal::CaptureStdout();
   base.print();
   FullStoreName(hString("p:s")).print();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "Kelvo\nsrv\nhst\nprj\nstore\n3\nvelocity\nNoType\n\n\np\ns\n0\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Kelvo\nsrv\nhst\nprj\nstore\n3\nvelocity\nNoType\n\n\np\ns\n0\n");
 
   std::ostringstream out;
   out << FullStoreName() << "|";
