@@ -24,25 +24,27 @@ KELVO_PLACEHOLDER void er_message_(char const* level, char const* module, int32_
   std::fflush(stdout);
 }
 
-KELVO_PLACEHOLDER void ut_abort_() {
-  std::fflush(nullptr);
-  std::fprintf(stderr, "ut_abort_: the utility abort is not available; the process ends with status 1.\n");
-  std::fflush(stderr);
-  std::exit(1);
+// Without site parameters every parameter is unknown; the start-up goes on.
+KELVO_PLACEHOLDER void sg_open_(char const*, int32_t* status, int32_t) {
+  if (status) *status = 0;
+  ErFacility::error("SG_open", 0, "Site parameters are not available.");
 }
 
-KELVO_PLACEHOLDER void UT_abort() { ut_abort_(); }
-
-KELVO_PLACEHOLDER int32_t UT_hostname(char* buffer, int32_t n) {
-  if (buffer != nullptr && n > 0) buffer[0] = '\0';
-  ErFacility::error("UT_hostname", 0, "The host name routine is not available.");
-  return -1;
-}
-
-KELVO_PLACEHOLDER int32_t UT_getenv(char const* name, char* buffer, int32_t n) {
-  if (buffer != nullptr && n > 0) buffer[0] = '\0';
-  ErFacility::error("UT_getenv", 0, "The environment routine is not available (variable %s).", name ? name : "");
+KELVO_PLACEHOLDER int32_t sg_getinfo_(char const* name, int32_t nameLength) {
+  ErFacility::error("SG_getinfo", 0, "Site parameters are not available (parameter %s).",
+                    FixedText::trimmed(name, nameLength).c_str());
   return 0;
+}
+
+KELVO_PLACEHOLDER void ut_initaccnt_() {
+  ErFacility::error("UT_initaccnt", 0, "Usage accounting is not available.");
+}
+
+// Accounting is never started without its own code, so there is no record to end.
+KELVO_PLACEHOLDER void ut_endaccnt_(int32_t*) {}
+
+KELVO_PLACEHOLDER void oc_debug_() {
+  ErFacility::error("OC_debug", 0, "Operator communications are not available.");
 }
 
 // No operator can be asked: the request is answered as an operator abort.

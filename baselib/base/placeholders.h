@@ -13,17 +13,19 @@ extern "C" {
 void er_message_(char const* level, char const* module, int32_t* mnemonic, char const* text, int32_t levelLength,
                  int32_t moduleLength, int32_t textLength);
 
-// Utility abort: flushes the output, prints a traceback and ends the process
-// with status 1. UT_abort is its value form.
-[[noreturn]] void ut_abort_();
-[[noreturn]] void UT_abort();
+// Site parameters. sg_open_ loads the site's parameters (status 0 when the
+// start-up may go on); sg_getinfo_ answers the values of a parameter as a new
+// item list of the 32-bit workspace, 0 when it is unknown.
+void sg_open_(char const* name, int32_t* status, int32_t nameLength);
+int32_t sg_getinfo_(char const* name, int32_t nameLength);
 
-// This host's name into buffer (at most n characters and a NUL); 0 on success, -1 on failure.
-int32_t UT_hostname(char* buffer, int32_t n);
+// Usage accounting: the start record of the process, and the end record with
+// the exit status when accounting is on.
+void ut_initaccnt_();
+void ut_endaccnt_(int32_t* status);
 
-// Environment variable name into buffer (at most n characters and a NUL);
-// -1 when set, 0 (and an empty buffer) when not.
-int32_t UT_getenv(char const* name, char* buffer, int32_t n);
+// Switches operator communications to debug mode.
+void oc_debug_();
 
 // Puts a question to the operator: kind, question, structure whose element 4
 // holds explanation lines, two counts, response codes, their descriptions,
