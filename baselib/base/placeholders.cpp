@@ -15,15 +15,6 @@
 
 extern "C" {
 
-// Prints the report's level, module and text on one line, so that no report is lost.
-KELVO_PLACEHOLDER void er_message_(char const* level, char const* module, int32_t*, char const* text,
-                                   int32_t levelLength, int32_t moduleLength, int32_t textLength) {
-  std::printf(" %7s:%s:%s  (the message printer is not available)\n",
-              FixedText::trimmed(level, levelLength).c_str(), FixedText::trimmed(module, moduleLength).c_str(),
-              FixedText::trimmed(text, textLength).c_str());
-  std::fflush(stdout);
-}
-
 // Without site parameters every parameter is unknown; the start-up goes on.
 KELVO_PLACEHOLDER void sg_open_(char const*, int32_t* status, int32_t) {
   if (status) *status = 0;
@@ -63,11 +54,26 @@ KELVO_PLACEHOLDER void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_
                     FixedText::trimmed(name, nameLength).c_str());
 }
 
-KELVO_PLACEHOLDER void ss_txtacpy_(int32_t*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("SS_txtacpy", 0, "Copying text-array entries is not available.");
+KELVO_PLACEHOLDER int32_t ss_attach_(int32_t*, int32_t*, char const* name, int32_t nameLength) {
+  ErFacility::failCall("SS_attach", 0, "Structure files are not available (file %s).",
+                       FixedText::trimmed(name, nameLength).c_str());
 }
 
-KELVO_PLACEHOLDER void s8_txtacpy_(int64_t*, int64_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("S8_txtacpy", 0, "Copying text-array entries is not available.");
+KELVO_PLACEHOLDER int32_t ss_import_(int32_t*, int32_t*) {
+  ErFacility::failCall("SS_import", 0, "Structure files are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_export_(int32_t*, int32_t*) {
+  ErFacility::failCall("SS_export", 0, "Structure files are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_commit_(int32_t*) {
+  ErFacility::failCall("SS_commit", 0, "Structure files are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_inputopt_(char const* name, int32_t*, int32_t* result, int32_t nameLength) {
+  if (result) *result = 0;
+  ErFacility::failCall("SS_inputopt", 0, "Structure files are not available (file %s).",
+                       FixedText::trimmed(name, nameLength).c_str());
 }
 }
