@@ -185,6 +185,63 @@ void enterd(char const* text, double& value, std::istream& in, std::ostream& out
 // 102 bad answers in a row.
 void enteri(char const* text, int& value, std::istream& in, std::ostream& out);
 
+// --- ping and spawn commands --------------------------------------------------
+// Runs the command on this host, after the first value of the system property
+// UTL / HSPAWNSCRIPT and a blank when that property is set.
+void vspawn(hString const& command);
+// Runs the ping command of the property table (UTL / PING, else "hping %s",
+// read on the first call and kept) with the host quoted for the shell; true
+// when it exits with status 1.
+bool ping(char const* host);
+
+// --- job context and process helpers -------------------------------------------
+// The job context of a batch job, passed in the environment: the numbers are
+// read as signed 64-bit decimals (unset or blank gives 0), the texts as they
+// stand (unset gives empty).
+long long getHeskJobNumber();
+long long getHeskJobID();
+long long getHeskJobDeckID();
+void setHeskJobNumber(long long number);
+void setHeskJobID(long long id);
+void setHeskJobDeckID(long long id);
+hString getHeskJobDeckName();
+void setHeskJobDeckName(hString const& name);
+hString getHeskFullProjectName();
+void setHeskFullProjectName(hString const& name);
+// Kept in the process.
+int getHeskJobStep();
+void setHeskJobStep(int step);
+bool isHeskBatchJob();
+void setHeskBatchJob(bool batch);
+
+// HESKSERVER (HESKDEVSERVER) when not blank, else the production (development)
+// database of the default database entry, else the built-in server of this
+// host's domain; fatal for a domain not in the built-in table.
+hString getDefaultServer();
+hString getDefaultDevServer();
+// The name of the directory above "rel" in the release directory
+// (/a/b/rel/ gives b); empty when there is none.
+hString getRelease();
+
+// The handler of fatal signals: reports the signal and a stack trace on
+// standard error, then aborts (SIGSEGV) or exits with the signal number.
+void signalHandler(int signal);
+// The new-handler of exhausted memory: uninstalls itself, reports on standard
+// error and throws std::bad_alloc.
+void outOfMemoryHandler();
+// Start-up of a host program: umask 0, no memory-mapped allocator blocks,
+// the new-handler; on the first call also MORVAT_FONT_PATH and, when asked,
+// the signal handler for SIGHUP, SIGQUIT, SIGILL, SIGFPE, SIGSEGV, SIGTERM,
+// SIGBUS and SIGSYS. Nothing of it runs unless a host program calls it.
+void startHesk(bool installSignalHandler);
+
+// --- build stamp --------------------------------------------------------------
+// The build number of the library, a text of digits.
+hString getBuildNumber();
+// "Linked on <machine> for <platform> by <user> on <date time> using rel/lib
+// from build <number>".
+hString getLinkDate();
+
 }  // namespace hUtl
 
 #endif

@@ -1,0 +1,75 @@
+#include "utility/SystemPropertyManager.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "utility/SystemPropertyTable.h"
+#include "utility/TestDirectory.h"
+
+namespace {
+
+std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
+
+std::vector<std::string> values(SystemProperty const& p) {
+  std::vector<std::string> out;
+  for (int i = 0; i < p.getNValues(); ++i) out.push_back(str(p.getValue(i)));
+  return out;
+}
+
+void makeRelease(TestDirectory const& dir) {
+  ASSERT_EQ(::setenv("HREL", dir.file("rel").c_str(), 1), 0);
+  ASSERT_EQ(::setenv("HESK_DOMAIN", "example.org", 1), 0);
+  ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", dir.file("missing.ini").c_str(), 1), 0);
+  dir.write("rel/SystemFiles/SystemPropertyTable2.txt",
+            "<SystemProperty package= UTL name= PING description= \"ping\" value= \"hping %s\" value= two "
+            "SystemProperty>\n");
+  dir.enter("work");
+}
+
+TEST(SystemPropertyManager, EnvironmentWinsOverTheTable) {
+  TestDirectory dir;
+  makeRelease(dir);
+  ::unsetenv("SP_UTL_PING");
+  EXPECT_TRUE(SystemPropertyManager::hasSystemProperty("utl", "ping"));
+  SystemProperty fromTable = SystemPropertyManager::getSystemProperty("UTL", "PING");
+  EXPECT_EQ(values(fromTable), (std::vector<std::string>{"hping %s", "two"}));
+  EXPECT_EQ(str(fromTable.getDescription()), "ping");
+
+  // Variables are read at every look-up.
+  ASSERT_EQ(::setenv("SP_UTL_PING", "myping %s&-c 1", 1), 0);
+  SystemProperty fromEnvironment;
+  SystemPropertyManager::getSystemProperty("Utl", "Ping", fromEnvironment);
+  EXPECT_EQ(values(fromEnvironment), (std::vector<std::string>{"myping %s", "-c 1"}));
+  EXPECT_EQ(str(fromEnvironment.getDescription()), "");
+  // The table itself is unchanged.
+  EXPECT_EQ(values(SystemPropertyTable::instance().getSystemProperty("UTL", "PING")),
+            (std::vector<std::string>{"hping %s", "two"}));
+
+  ASSERT_EQ(::setenv("SP_ONLY_ENV", "", 1), 0);
+  EXPECT_TRUE(SystemPropertyManager::hasSystemProperty("only", "env"));
+  EXPECT_EQ(values(SystemPropertyManager::getSystemProperty("only", "env")), std::vector<std::string>{""});
+}
+
+TEST(SystemPropertyManager, MissingPropertyIsFatal) {
+  TestDirectory dir;
+  makeRelease(dir);
+  EXPECT_FALSE(SystemPropertyManager::hasSystemProperty("NO", "SUCH"));
+  UtlExcept e = catchUtlExcept([] { SystemPropertyManager::getSystemProperty("no", "such"); });
+  EXPECT_EQ(str(e.getMethod()), "SystemPropertyTable::getSystemProperty");
+  EXPECT_EQ(str(e.getReason()), "SystemProperty 'NO_SUCH' does not exist");
+}
+
+TEST(SystemPropertyManager, EnvironmentAloneNeedsNoTable) {
+  // No table anywhere: a property set in the environment is still found.
+  TestDirectory dir;
+  ::unsetenv("HREL");
+  dir.enter("work");
+  ASSERT_EQ(::setenv("SP_A_B", "v", 1), 0);
+  EXPECT_TRUE(SystemPropertyManager::hasSystemProperty("a", "b"));
+  EXPECT_EQ(values(SystemPropertyManager::getSystemProperty("a", "b")), std::vector<std::string>{"v"});
+}
+
+}  // namespace
