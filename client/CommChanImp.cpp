@@ -95,9 +95,7 @@ CommChan::StatusType CommChanImp::sendUInt8(unsigned char const* data, int count
 
 CommChan::StatusType CommChanImp::receiveUInt8(unsigned char* data, int count) { return myReceive(data, count, 1); }
 
-CommChan::StatusType CommChanImp::sendUInt16(unsigned short const* data, int count) {
-  return mySend(data, count, 2);
-}
+CommChan::StatusType CommChanImp::sendUInt16(unsigned short const* data, int count) { return mySend(data, count, 2); }
 
 CommChan::StatusType CommChanImp::receiveUInt16(unsigned short* data, int count) {
   StatusType status = myReceive(data, count, 2);

@@ -97,9 +97,7 @@ TEST_F(CommChanMakerTest, ListenersThatCannotBindAreFatal) {
 
 TEST_F(CommChanMakerTest, RefusedConnectStillGivesAChannel) {
   int port = 0;
-  {
-    Fd probe = rawListen(port);
-  }
+  { Fd probe = rawListen(port); }
   hHandle<CommChan> channel = CommChanMaker::connect("127.0.0.1", port);
   testing::internal::CaptureStdout();
   int value = 1;
@@ -150,26 +148,27 @@ TEST_P(VerboseSetting, DecidesTracingAndItsFile) {
   std::regex time("\\((Ex|In)\\.[-0-9.e+]+ sec\\.\\)");
   std::string p = "0x[0-9a-f]+";
   std::string untimed = std::regex_replace(trace, time, "($1.T sec.)");
-  std::regex expected("\nVerboseCommChan: wrapping " + p + "\n" +                          //
-                      "CommChan::getName\\(\\) " + p + " \\(Ex.T sec.\\)\n" +                //
-                      "  " + name + " \\(In.T sec.\\)\n" +                                   //
+  std::regex expected("\nVerboseCommChan: wrapping " + p + "\n" +                           //
+                      "CommChan::getName\\(\\) " + p + " \\(Ex.T sec.\\)\n" +               //
+                      "  " + name + " \\(In.T sec.\\)\n" +                                  //
                       "CommChan::sendInt32\\(" + p + ",1\\) " + p + " \\(Ex.T sec.\\)\n" +  //
                       "\n" + std::string(39, ' ') + "array\\[0\\]:42\n" +                   //
                       "  CommChan::OK \\(In.T sec.\\)\n");
   EXPECT_TRUE(std::regex_match(untimed, expected)) << untimed;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Settings, VerboseSetting,
-    ::testing::Values(Setting{"Unset", nullptr, false, ""}, Setting{"Verbose", "VERBOSE", true, ""},
-                      Setting{"LowerCase", "verbose ", true, ""},
-                      Setting{"ToAFile", "VERBOSE&FILENAME=DIR/chan.log", true, "chan.log"},
-                      Setting{"FileFirst", "FILENAME =DIR/a.log&verbose", true, "a.log"},
-                      Setting{"FirstFileWins", "VERBOSE&FILENAME=DIR/first.log&FILENAME=DIR/second.log", true,
-                              "first.log"},
-                      Setting{"FileOnly", "FILENAME=DIR/a.log", false, ""},
-                      Setting{"OtherKeys", "LEVEL=3&QUIET", false, ""}),
-    [](::testing::TestParamInfo<Setting> const& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Settings, VerboseSetting,
+                         ::testing::Values(Setting{"Unset", nullptr, false, ""},
+                                           Setting{"Verbose", "VERBOSE", true, ""},
+                                           Setting{"LowerCase", "verbose ", true, ""},
+                                           Setting{"ToAFile", "VERBOSE&FILENAME=DIR/chan.log", true, "chan.log"},
+                                           Setting{"FileFirst", "FILENAME =DIR/a.log&verbose", true, "a.log"},
+                                           Setting{"FirstFileWins",
+                                                   "VERBOSE&FILENAME=DIR/first.log&FILENAME=DIR/second.log", true,
+                                                   "first.log"},
+                                           Setting{"FileOnly", "FILENAME=DIR/a.log", false, ""},
+                                           Setting{"OtherKeys", "LEVEL=3&QUIET", false, ""}),
+                         [](::testing::TestParamInfo<Setting> const& info) { return std::string(info.param.name); });
 
 // A time-out set on a traced channel bounds the wait of the socket beneath.
 TEST_F(CommChanMakerTest, TimeoutsOfATracedChannelReachTheSocket) {

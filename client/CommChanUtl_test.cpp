@@ -38,9 +38,7 @@ TEST(CommChanUtl, PortsThatAnswer) {
 
 TEST(CommChanUtl, EveryFailureIsFalse) {
   int closed = 0;
-  {
-    Fd probe = rawListen(closed);
-  }
+  { Fd probe = rawListen(closed); }
   EXPECT_FALSE(CommChanUtl::isPortConnectable("127.0.0.1", closed, 2.0f));
   EXPECT_FALSE(CommChanUtl::isPortConnectable("127.0.0.1", closed, 0.0f));
   EXPECT_FALSE(CommChanUtl::isPortConnectable("127.0.0.1", "no-such-service", 2.0f));

@@ -85,9 +85,9 @@ TEST(CommChan, StatusTexts) {
     int value;
     char const* text;
   };
-  Case cases[] = {{0, "CommChan::Unknown status"}, {1, "CommChan::OK"},       {2, "CommChan::INUSE"},
-                  {3, "CommChan::BROKEN"},         {4, "CommChan::CLOSED"},   {5, "CommChan::INCOMPLETE"},
-                  {6, "CommChan::NOTFOUND"},       {7, "CommChan::TIMEOUT"},  {8, "CommChan::Unknown status"},
+  Case cases[] = {{0, "CommChan::Unknown status"}, {1, "CommChan::OK"},      {2, "CommChan::INUSE"},
+                  {3, "CommChan::BROKEN"},         {4, "CommChan::CLOSED"},  {5, "CommChan::INCOMPLETE"},
+                  {6, "CommChan::NOTFOUND"},       {7, "CommChan::TIMEOUT"}, {8, "CommChan::Unknown status"},
                   {-1, "CommChan::Unknown status"}};
   for (Case const& c : cases) EXPECT_STREQ(CommChan::status(CommChan::StatusType(c.value)), c.text) << c.value;
   EXPECT_EQ(CommChan::UNUSED, -1);
@@ -194,8 +194,8 @@ TEST(CommChan, TypedReceivesFollowTheSwapFlag) {
       void const* data;
       size_t size;
     };
-    Got got[] = {{"Int16", s, 2},  {"UInt16", us, 2}, {"Int32", i, 4},   {"UInt32", ui, 4}, {"Float32", f, 4},
-                 {"Int64", l, 8},  {"Float64", d, 8}, {"Int8", sc, 1},   {"UInt8", uc, 1},  {"Char8", c, 1}};
+    Got got[] = {{"Int16", s, 2}, {"UInt16", us, 2}, {"Int32", i, 4}, {"UInt32", ui, 4}, {"Float32", f, 4},
+                 {"Int64", l, 8}, {"Float64", d, 8}, {"Int8", sc, 1}, {"UInt8", uc, 1},  {"Char8", c, 1}};
     for (Got const& g : got) {
       std::vector<unsigned char> want = wire;
       if (swap)

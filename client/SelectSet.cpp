@@ -23,7 +23,9 @@ double now() {
 }  // namespace
 
 SelectSet::SelectSet(CommChan::WaitType type)
-    : myEvents(type == CommChan::READ ? kReadEvents : type == CommChan::WRITE ? kWriteEvents : 0),
+    : myEvents(type == CommChan::READ    ? kReadEvents
+               : type == CommChan::WRITE ? kWriteEvents
+                                         : 0),
       myMaxChannel(CommChan::UNUSED) {}
 
 SelectSet::~SelectSet() = default;

@@ -33,9 +33,9 @@ class SelectSet {
   bool isChannelReady(int descriptor) const;
 
  private:
-  short myEvents;                   // what is waited for
+  short myEvents;                    // what is waited for
   std::vector<struct pollfd> myFds;  // the descriptors added and their results
-  int myMaxChannel;                 // the highest descriptor added; UNUSED while none
+  int myMaxChannel;                  // the highest descriptor added; UNUSED while none
 };
 
 #endif

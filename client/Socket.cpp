@@ -321,8 +321,7 @@ CommChan::StatusType Socket::accept() {
     }
     if (!myByteOrderCheck && !myPeerIsOwner(descriptor)) {
       ::close(descriptor);
-      Message::info("Socket::accept", 0, "Refused a connection to %s from a process of another user.",
-                    myLocalName);
+      Message::info("Socket::accept", 0, "Refused a connection to %s from a process of another user.", myLocalName);
       continue;
     }
     myDescriptor = descriptor;
@@ -458,8 +457,7 @@ CommChan::StatusType Socket::connectLocal(char const* name) {
   char const* origin = "Socket::connectLocal";
   myRestart();
   myByteOrderCheck = false;
-  if (name == nullptr || name[0] == '\0')
-    Message::fatal(origin, 0, "A name must be given for the local connection");
+  if (name == nullptr || name[0] == '\0') Message::fatal(origin, 0, "A name must be given for the local connection");
   myCheckLocalName(origin, name);
   myConnected = true;
   std::strcpy(myLocalName, name);

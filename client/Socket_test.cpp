@@ -90,8 +90,8 @@ std::vector<TypeCase> everyType() {
       typeCase<unsigned int>("UInt32", {0xA1B2C3D4u, 7u}, &CommChan::sendUInt32, &CommChan::receiveUInt32),
       typeCase<long long>("Int64", {0x0102030405060708LL, -9, LLONG_MIN}, &CommChan::sendInt64,
                           &CommChan::receiveInt64),
-      typeCase<float>("Float32", {1.5f, -0.0f, FLT_MIN, std::numeric_limits<float>::infinity()},
-                      &CommChan::sendFloat32, &CommChan::receiveFloat32),
+      typeCase<float>("Float32", {1.5f, -0.0f, FLT_MIN, std::numeric_limits<float>::infinity()}, &CommChan::sendFloat32,
+                      &CommChan::receiveFloat32),
       typeCase<double>("Float64", {3.25, -1e300, DBL_MIN, std::nan("")}, &CommChan::sendFloat64,
                        &CommChan::receiveFloat64),
   };
@@ -427,8 +427,8 @@ TEST_F(SocketTest, AddressesOfTcpChannels) {
   ASSERT_EQ(listener.createRemote(port), CommChan::OK);
   CommChanAddress address = listener.getAddress();
   hString host = hUtl::gethostname();
-  std::string expected = "Address:" + std::to_string(port) + ":" + hUtl::getIPAddress(host).c_str() + ":" +
-                         host.c_str();
+  std::string expected =
+      "Address:" + std::to_string(port) + ":" + hUtl::getIPAddress(host).c_str() + ":" + host.c_str();
   EXPECT_EQ(std::string(address.getAddress().c_str()), expected);
   EXPECT_STREQ(listener.getName(), "");
 
@@ -522,8 +522,8 @@ TEST_F(SocketTest, PortRangeWithEveryPortTakenIsFatal) {
   int port = 0;
   UtlExcept e = catchUtlExcept([&] { listener.createRemote(port); });
   EXPECT_EQ(methodOf(e), "Socket::myBind");
-  EXPECT_EQ(reasonOf(e), "No free ports available in the range " + std::to_string(base) + " to " +
-                             std::to_string(base + 2) + "!");
+  EXPECT_EQ(reasonOf(e),
+            "No free ports available in the range " + std::to_string(base) + " to " + std::to_string(base + 2) + "!");
   EXPECT_EQ(listener.getChannel(), CommChan::UNUSED);  // nothing left open
 }
 
@@ -554,13 +554,13 @@ TEST_P(InvalidPortRange, IsFatalAtEveryTcpListen) {
   EXPECT_EQ(local.createLocal(nullptr), CommChan::OK);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ranges, InvalidPortRange,
-                         ::testing::Values(BadRange{"FirstTooLow", "1024&2000", "Invalid port range specified (1024:2000)!"},
-                                           BadRange{"Reversed", "3000&2000", "Invalid port range specified (3000:2000)!"},
-                                           BadRange{"LastTooLow", "3000&1000", "Invalid port range specified (3000:1000)!"},
-                                           BadRange{"LastTooHigh", "60000&70000",
-                                                    "Invalid port range specified (60000:70000)!"}),
-                         [](::testing::TestParamInfo<BadRange> const& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, InvalidPortRange,
+    ::testing::Values(BadRange{"FirstTooLow", "1024&2000", "Invalid port range specified (1024:2000)!"},
+                      BadRange{"Reversed", "3000&2000", "Invalid port range specified (3000:2000)!"},
+                      BadRange{"LastTooLow", "3000&1000", "Invalid port range specified (3000:1000)!"},
+                      BadRange{"LastTooHigh", "60000&70000", "Invalid port range specified (60000:70000)!"}),
+    [](::testing::TestParamInfo<BadRange> const& info) { return std::string(info.param.name); });
 
 TEST_F(SocketTest, TakenPortGivesInUse) {
   int port = 0;

@@ -253,17 +253,11 @@ void VerboseCommChan::swapBytes(short* data, int n) { mySwapArray("Int16", data,
 
 void VerboseCommChan::swapBytes(int* data, int n) { mySwapArray("Int32", data, n, &CommChan::swapBytes); }
 
-void VerboseCommChan::swapBytes(unsigned short* data, int n) {
-  mySwapArray("UInt16", data, n, &CommChan::swapBytes);
-}
+void VerboseCommChan::swapBytes(unsigned short* data, int n) { mySwapArray("UInt16", data, n, &CommChan::swapBytes); }
 
-void VerboseCommChan::swapBytes(unsigned int* data, int n) {
-  mySwapArray("UInt32", data, n, &CommChan::swapBytes);
-}
+void VerboseCommChan::swapBytes(unsigned int* data, int n) { mySwapArray("UInt32", data, n, &CommChan::swapBytes); }
 
-void VerboseCommChan::swapBytes(long long* data, int n) {
-  mySwapArray("Int64", data, n, &CommChan::swapBytes);
-}
+void VerboseCommChan::swapBytes(long long* data, int n) { mySwapArray("Int64", data, n, &CommChan::swapBytes); }
 
 void VerboseCommChan::swapBytes(float* data, int n) { mySwapArray("Float32", data, n, &CommChan::swapBytes); }
 

@@ -120,11 +120,11 @@ TEST_F(VerboseCommChanTest, IntegerTransfersShowTheFirstElement) {
   myProbe->feed({0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 1});
   int words[2];
   EXPECT_EQ(myTrace.receiveInt32(words, 2), CommChan::OK);
-  EXPECT_EQ(take(), head("CommChan::receiveInt32(" + pointer(words) + ",2) ") +
-                        "  CommChan::OK array[0]:5 (In.T sec.)\n");
+  EXPECT_EQ(take(),
+            head("CommChan::receiveInt32(" + pointer(words) + ",2) ") + "  CommChan::OK array[0]:5 (In.T sec.)\n");
   EXPECT_EQ(myTrace.receiveInt64(longs, 1), CommChan::OK);
-  EXPECT_EQ(take(), head("CommChan::receiveInt64(" + pointer(longs) + ",1) ") +
-                        "  CommChan::OK array[0]:1 (In.T sec.)\n");
+  EXPECT_EQ(take(),
+            head("CommChan::receiveInt64(" + pointer(longs) + ",1) ") + "  CommChan::OK array[0]:1 (In.T sec.)\n");
   // Without elements there is no element to show.
   EXPECT_EQ(myTrace.sendInt32(ints, 0), CommChan::OK);
   EXPECT_EQ(take(), head("CommChan::sendInt32(" + pointer(ints) + ",0) ") + "  CommChan::OK (In.T sec.)\n");
@@ -139,7 +139,8 @@ TEST_F(VerboseCommChanTest, OtherOperations) {
     std::string trace;
   };
   std::vector<Case> cases = {
-      {[&] { EXPECT_EQ(myTrace.accept(), CommChan::OK); }, head("CommChan::accept() ") + "  CommChan::OK (In.T sec.)\n"},
+      {[&] { EXPECT_EQ(myTrace.accept(), CommChan::OK); },
+       head("CommChan::accept() ") + "  CommChan::OK (In.T sec.)\n"},
       {[&] { myTrace.setSize(5); }, head("CommChan::setSize(5) ") + " (In.T sec.)\n"},
       {[&] { EXPECT_EQ(myTrace.getSize(), 5); }, head("CommChan::getSize() ") + "  Size=5 (In.T sec.)\n"},
       {[&] { EXPECT_STREQ(myTrace.getName(), "memory"); }, head("CommChan::getName() ") + "  memory (In.T sec.)\n"},
@@ -148,8 +149,10 @@ TEST_F(VerboseCommChanTest, OtherOperations) {
        head("CommChan::getAddress() ") + "  Address:memory (In.T sec.)\n"},
       {[&] { EXPECT_TRUE(myTrace.waitOn(0.5f, CommChan::READ)); },
        head("CommChan::waitOn(0.5,CommChan::READ) ") + "  true (In.T sec.)\n"},
-      {[&] { myTrace.waitOn(-1.0f, CommChan::WRITE); }, head("CommChan::waitOn(-1,CommChan::WRITE) ") + "  true (In.T sec.)\n"},
-      {[&] { myTrace.waitOn(2.25f, CommChan::WaitType(3)); }, head("CommChan::waitOn(2.25,Unknown) ") + "  true (In.T sec.)\n"},
+      {[&] { myTrace.waitOn(-1.0f, CommChan::WRITE); },
+       head("CommChan::waitOn(-1,CommChan::WRITE) ") + "  true (In.T sec.)\n"},
+      {[&] { myTrace.waitOn(2.25f, CommChan::WaitType(3)); },
+       head("CommChan::waitOn(2.25,Unknown) ") + "  true (In.T sec.)\n"},
       {[&] { myTrace.close(); }, head("CommChan::close() ") + " (In.T sec.)\n"},
       // Neither traced: the flag and the time-outs.
       {[&] { EXPECT_TRUE(myTrace.getSwap()); }, ""},
@@ -168,8 +171,8 @@ TEST_F(VerboseCommChanTest, SwapsShowTheValueBeforeAndAfter) {
   myTrace.swapBytes(one);
   EXPECT_EQ(take(), head("CommChan::swapBytesInt32(16909060) ") + "  after swap:67305985 (In.T sec.)\n");
   myTrace.swapBytes(eight);
-  EXPECT_EQ(take(), head("CommChan::swapBytesInt64(72623859790382856) ") +
-                        "  after swap:578437695752307201 (In.T sec.)\n");
+  EXPECT_EQ(take(),
+            head("CommChan::swapBytesInt64(72623859790382856) ") + "  after swap:578437695752307201 (In.T sec.)\n");
   short s[] = {0x0102};
   unsigned short us[] = {0x0102};
   int i[] = {0x01020304};
