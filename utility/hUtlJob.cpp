@@ -9,17 +9,13 @@
 #include <exception>
 #include <new>
 
+#include "baselib/base/UtMemory.h"
+#include "baselib/base/WorkspaceArena.h"
 #include "utility/Message.h"
 #include "utility/UtlExcept.h"
 #include "utility/hDatabases.h"
 #include "utility/hSignal.h"
 #include "utility/hUtl.h"
-
-// The allocator's lock hook and memory-mapping default of the base library.
-extern "C" {
-int malloc_action(int action);
-void UT_mallopt_setDefaultMmapMax(int maximum);
-}
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "baselib/base/UtMemory.h"
 #include "utility/TestDirectory.h"
 #include "utility/hUtl.h"
 
@@ -262,9 +263,11 @@ TEST(hUtlJob, StartHeskInstallsTheSignalHandlerOnTheFirstCallOnly) {
   ASSERT_EQ(::setenv("HREL", "/opt/kelvo/rel", 1), 0);
   ::unsetenv("MORVAT_FONT_PATH");
   ::umask(022);
+  UT_mallopt_setDefaultMmapMax(5);
 
   hUtl::startHesk(true);
   EXPECT_EQ(::umask(022), 0u);
+  EXPECT_EQ(UT_mallopt_getDefaultMmapMax(), 0);
   EXPECT_EQ(env("MORVAT_FONT_PATH"), "/opt/kelvo/rel//Morvat/fonts");
   EXPECT_EQ(std::get_new_handler(), &hUtl::outOfMemoryHandler);
   for (int signal : {SIGHUP, SIGQUIT, SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGBUS, SIGSYS}) {
@@ -288,8 +291,10 @@ TEST(hUtlJob, StartHeskInstallsTheSignalHandlerOnTheFirstCallOnly) {
   ASSERT_EQ(::setenv("HREL", "/other", 1), 0);
   std::set_new_handler(nullptr);
   ::umask(077);
+  UT_mallopt_setDefaultMmapMax(5);
   hUtl::startHesk(true);
   EXPECT_EQ(::umask(022), 0u);
+  EXPECT_EQ(UT_mallopt_getDefaultMmapMax(), 0);
   EXPECT_EQ(env("MORVAT_FONT_PATH"), "/fonts");
   EXPECT_EQ(std::get_new_handler(), &hUtl::outOfMemoryHandler);
   struct sigaction quit;

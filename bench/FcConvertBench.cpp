@@ -1,0 +1,170 @@
+// IBM to IEEE conversion (FC_ibmtoieee) of 10^8 samples, copying and in
+// place, against memcpy of the same bytes; the 16-bit packing scaler
+// (ds_computescaler_) of 10^8 reals against std::minmax_element over them.
+// Each project path and its baseline are timed in alternation in the same
+// run; the counter "vs_baseline" is the path's time divided by the baseline's.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "baselib/base/FcConvert.h"
+
+namespace {
+
+constexpr int32_t samples = 100000000;
+constexpr std::size_t sampleBytes = std::size_t(samples) * 4;
+
+// Normalised IBM words over the exponents of ordinary sample values, stored
+// big-endian; every page is touched before any timing.
+std::vector<unsigned char>& ibmSamples() {
+  static std::vector<unsigned char> bytes = [] {
+    std::vector<unsigned char> b(sampleBytes);
+    std::mt19937 random(1);
+    for (std::size_t i = 0; i < std::size_t(samples); ++i) {
+      uint32_t const word = ((random() & 1u) << 31) | ((0x38u + random() % 16) << 24) | ((1 + random() % 15) << 20) |
+                            (random() & 0x000FFFFFu);
+      b[4 * i] = static_cast<unsigned char>(word >> 24);
+      b[4 * i + 1] = static_cast<unsigned char>(word >> 16);
+      b[4 * i + 2] = static_cast<unsigned char>(word >> 8);
+      b[4 * i + 3] = static_cast<unsigned char>(word);
+    }
+    return b;
+  }();
+  return bytes;
+}
+
+std::vector<unsigned char>& output() {
+  static std::vector<unsigned char> b(sampleBytes, 1);
+  return b;
+}
+
+std::vector<unsigned char>& work() {
+  static std::vector<unsigned char> b(sampleBytes, 1);
+  return b;
+}
+
+std::vector<float>& reals() {
+  static std::vector<float> v = [] {
+    std::vector<float> r(static_cast<std::size_t>(samples));
+    std::mt19937 random(2);
+    std::uniform_real_distribution<float> spread(-1000.0f, 1000.0f);
+    for (float& x : r) x = spread(random);
+    return r;
+  }();
+  return v;
+}
+
+std::map<std::string, double>& ratios() {
+  static std::map<std::string, double> r;
+  return r;
+}
+
+// Times op and then baseline in every iteration; reports op's time.
+void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& op,
+                std::function<void()> const& baseline) {
+  using Clock = std::chrono::steady_clock;
+  double opSeconds = 0;
+  double baseSeconds = 0;
+  for (auto _ : state) {
+    auto const t0 = Clock::now();
+    op();
+    benchmark::ClobberMemory();
+    auto const t1 = Clock::now();
+    baseline();
+    benchmark::ClobberMemory();
+    auto const t2 = Clock::now();
+    double const s = std::chrono::duration<double>(t1 - t0).count();
+    opSeconds += s;
+    baseSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(s);
+  }
+  double const ratio = baseSeconds > 0 ? opSeconds / baseSeconds : 0.0;
+  state.counters["vs_baseline"] = ratio;
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sampleBytes));
+  ratios()[name] = ratio;
+}
+
+void memcpySamples() { std::memcpy(output().data(), ibmSamples().data(), sampleBytes); }
+
+void ibmCopying(benchmark::State& state) {
+  ibmSamples();
+  output();
+  runAgainst(
+      state, "FC_ibmtoieee copying vs memcpy", [] { FC_ibmtoieee(samples, ibmSamples().data(), output().data()); },
+      memcpySamples);
+}
+
+void ibmInPlace(benchmark::State& state) {
+  ibmSamples();
+  output();
+  work();
+  // The in-place conversion works on a fresh copy each time; the copy is not timed.
+  using Clock = std::chrono::steady_clock;
+  double opSeconds = 0;
+  double baseSeconds = 0;
+  for (auto _ : state) {
+    std::memcpy(work().data(), ibmSamples().data(), sampleBytes);
+    auto const t0 = Clock::now();
+    FC_ibmtoieee(samples, work().data(), work().data());
+    benchmark::ClobberMemory();
+    auto const t1 = Clock::now();
+    memcpySamples();
+    benchmark::ClobberMemory();
+    auto const t2 = Clock::now();
+    double const s = std::chrono::duration<double>(t1 - t0).count();
+    opSeconds += s;
+    baseSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(s);
+  }
+  double const ratio = baseSeconds > 0 ? opSeconds / baseSeconds : 0.0;
+  state.counters["vs_baseline"] = ratio;
+  ratios()["FC_ibmtoieee in place vs memcpy"] = ratio;
+}
+
+void scaler(benchmark::State& state) {
+  reals();
+  float result = 0;
+  float high = 0;
+  runAgainst(
+      state, "ds_computescaler_ vs std::minmax_element",
+      [&] {
+        int32_t n = samples;
+        result = ds_computescaler_(reals().data(), &n);
+      },
+      [&] {
+        auto const extremes = std::minmax_element(reals().begin(), reals().end());
+        high = std::max(*extremes.second, -*extremes.first);
+      });
+  benchmark::DoNotOptimize(result);
+  benchmark::DoNotOptimize(high);
+  if (result != 32766.0f / high) state.SkipWithError("the scaler does not match the extremes");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("FC_ibmtoieee copying 10^8", &ibmCopying)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("FC_ibmtoieee in place 10^8", &ibmInPlace)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ds_computescaler_ 10^8", &scaler)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("\nTime relative to the baseline over the same 10^8 samples:\n");
+  for (auto const& [name, ratio] : ratios()) std::printf("  %-45s %6.2fx\n", name.c_str(), ratio);
+  return 0;
+}
