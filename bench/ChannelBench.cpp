@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -187,8 +188,8 @@ void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpa
 }
 
 // A release with an empty system-property table, so that the channel's
-// settings are their defaults.
-void useEmptyRelease() {
+// settings are their defaults; gives its directory.
+std::string useEmptyRelease() {
   char pattern[] = "/tmp/kelvo-bench-XXXXXX";
   char* dir = ::mkdtemp(pattern);
   if (dir == nullptr) std::exit(1);
@@ -203,12 +204,13 @@ void useEmptyRelease() {
   ::setenv("HDATABASES_DATABASECONFIG", (std::string(dir) + "/none.ini").c_str(), 1);
   ::unsetenv("SP_COMMCHAN_VERBOSE");
   ::unsetenv("SP_COMMCHAN_USE_PORT_RANGE");
+  return dir;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  useEmptyRelease();
+  std::string release = useEmptyRelease();
   values();
   {
     // Loading the (empty) property table reports the missing database
@@ -232,6 +234,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   stopPeers();
+  std::error_code ignored;
+  std::filesystem::remove_all(release, ignored);
   std::printf("\nThroughput relative to a write/read loop of the same 256 MiB between the same processes:\n");
   for (auto const& [name, ratio] : ratios()) std::printf("  %-20s %6.2fx\n", name.c_str(), ratio);
   return 0;
