@@ -421,6 +421,43 @@ TEST_F(SocketTest, TransfersGoOnAfterAnInterruptingSignal) {
   EXPECT_EQ(got, std::vector<int>({1, 2, 3, 4}));
 }
 
+// Sends of more than the socket buffers take, and a wait for a connection,
+// while signals keep coming.
+TEST_F(SocketTest, SendAndAcceptGoOnAfterInterruptingSignals) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  ASSERT_EQ(::sigaction(SIGUSR1, &action, nullptr), 0);
+
+  Socket listener;
+  ASSERT_EQ(listener.createLocal(nullptr), CommChan::OK);
+  std::vector<double> values(1 << 20);  // 8 MiB
+  for (size_t i = 0; i < values.size(); ++i) values[i] = double(i);
+  std::atomic<bool> started{false};
+  std::atomic<int> status{0};
+  std::thread sender([&] {
+    started = true;
+    status = listener.sendFloat64(values.data(), int(values.size()));  // accepts first
+  });
+  while (!started) std::this_thread::yield();
+  auto interrupt = [&] {
+    for (int i = 0; i < 5; ++i) {
+      hUtl::sleep(0.02f);
+      pthread_kill(sender.native_handle(), SIGUSR1);
+    }
+  };
+  interrupt();  // while it waits in accept
+  Socket client;
+  ASSERT_EQ(client.connectLocal(listener.getName()), CommChan::OK);
+  interrupt();  // while the send waits for room
+  std::vector<double> got(values.size());
+  ASSERT_EQ(client.receiveFloat64(got.data(), int(got.size())), CommChan::OK);
+  sender.join();
+  EXPECT_EQ(status, CommChan::OK);
+  EXPECT_TRUE(got == values);
+}
+
 TEST_F(SocketTest, AddressesOfTcpChannels) {
   Socket listener;
   int port = 0;
