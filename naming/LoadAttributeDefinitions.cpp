@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 #include "model/Attribute.h"
 #include "naming/AttributeDefinitionTable.h"
@@ -49,7 +50,9 @@ void LoadAttributeDefinitions::doLoad(std::istream& in, hString const&) {
     in >> lengthWord;
     DataType type = hUtl::dataTypeFromName(typeName);
     int length = 0;
-    if (type == hNOTYPE || !lengthOf(lengthWord, length)) continue;
+    // A name with a NUL byte is no name: names compare as C strings.
+    bool badName = std::strlen(name.c_str()) != static_cast<std::size_t>(name.length());
+    if (badName || type == hNOTYPE || !lengthOf(lengthWord, length)) continue;
     try {
       MessageHandling quiet(MessageHandling::optionException, nullptr);
       Attribute definition(name, name, type, length, 0.0, 0.0);

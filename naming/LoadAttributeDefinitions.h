@@ -22,9 +22,10 @@
 // optional sign, in any case. A later definition of a name replaces the
 // earlier one.
 //
-// An entry with an unknown data type, a LENGTH that is none of these (or an
-// integer beyond the int range), or values the attribute refuses (a type
-// attributes cannot hold, a negative length) is skipped without a message.
+// An entry with a NAME holding a NUL byte, an unknown data type, a LENGTH
+// that is none of these (or an integer beyond the int range), or values the
+// attribute refuses (a type attributes cannot hold, a negative length) is
+// skipped without a message.
 // The file ends where no further NAME can be read; a last entry with missing
 // words is skipped. The argument of load is not used.
 class LoadAttributeDefinitions : public SystemFileLoader {

@@ -22,7 +22,7 @@ typedef std::map<std::string, std::pair<DataType, int>> Expected;
 
 struct LayoutCase {
   char const* what;
-  char const* content;
+  std::string content;
   Expected defined;
   std::vector<char const*> undefined;
 };
@@ -45,6 +45,8 @@ TEST(LoadAttributeDefinitions, ReadsTriplesWhateverTheLayoutAndSkipsBadEntries) 
        "X HBOOL8 1\nY NOSUCHTYPE 1\nZ HINT32 many\nA HINT32 1\nN HINT32 -5\nW HINT32 99999999999\n"
        "U HUINT32 1\nB hfloat64 2\n",
        {{"A", {hINT32, 1}}, {"B", {hFLOAT64, 2}}}, {"X", "Y", "Z", "N", "W", "U"}},
+      {"a name with a NUL byte", std::string("A\0B HINT32 1 C HINT32 1", 23),
+       {{"C", {hINT32, 1}}}, {"A", ""}},
       {"a last entry with missing words", "CDP HINT32 1\nOFFSET HINT32\n", {{"CDP", {hINT32, 1}}}, {"OFFSET"}},
       // A carriage return stays in the word before it, so the length words
       // of a file with CRLF line ends are no numbers.
