@@ -11,14 +11,10 @@
 // what the doubles saw and set what they answer here.
 namespace TestDoubles {
 
-struct PrintedReport {
-  std::string level;
-  std::string module;
-  int32_t mnemonic;
-  std::string text;
-};
-// Reports that reached the message printer, in order.
-std::vector<PrintedReport>& printedReports();
+// The program's name that argument 0 gives ("testprog" unless set); when
+// reportWhileNaming is set, asking for it reports an error first.
+std::string& programName();
+bool& reportWhileNaming();
 
 // Number of tracebacks asked for.
 int& tracebackCount();

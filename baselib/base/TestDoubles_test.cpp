@@ -13,14 +13,18 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/SsWorkspace.h"
 #include "baselib/base/placeholders.h"
 
 namespace TestDoubles {
 
-std::vector<PrintedReport>& printedReports() {
-  static std::vector<PrintedReport> reports;
-  return reports;
+std::string& programName() {
+  static std::string name = "testprog";
+  return name;
+}
+
+bool& reportWhileNaming() {
+  static bool report = false;
+  return report;
 }
 
 int& tracebackCount() {
@@ -66,26 +70,6 @@ std::string nextScratchName() {
 
 }  // namespace TestDoubles
 
-namespace {
-
-// A copy of entry n of the text array of element k, owned by the target.
-template <typename Word>
-void copyTextEntry(Word source, Word target, int32_t k, int32_t n) {
-  using Ws = SsWorkspace<Word>;
-  if (!Ws::valid(source) || !Ws::valid(target))
-    ErFacility::failCall(Ws::name("txtacpy").c_str(), 0, "Illegal requesting struct");
-  Word sourceArray = Ws::word(source + k);
-  Word text = sourceArray == 0 ? 0 : Ws::word(sourceArray + n - 1);
-  Word targetArray = Ws::word(target + k);
-  if (text == 0) {
-    Ws::word(targetArray + n - 1) = 0;
-    return;
-  }
-  Ws::word(targetArray + n - 1) = Ws::newText(target, reinterpret_cast<char const*>(&Ws::word(text + 1)), Ws::word(text));
-}
-
-}  // namespace
-
 extern "C" {
 
 void oc_interact_(int32_t* kind, char const* question, int32_t* structure, int32_t* count1, int32_t* count2,
@@ -122,23 +106,9 @@ void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_t* ident, int32_t*
   *status = 1;
 }
 
-void ss_txtacpy_(int32_t* source, int32_t* target, int32_t* k, int32_t* n) {
-  copyTextEntry<int32_t>(*source, *target, *k, *n);
-}
-
-void s8_txtacpy_(int64_t* source, int64_t* target, int32_t* k, int32_t* n) {
-  copyTextEntry<int64_t>(*source, *target, *k, *n);
-}
-
-
-// Records the report and prints its main line to standard output.
-void er_message_(char const* level, char const* module, int32_t* mnemonic, char const* text, int32_t levelLength,
-                 int32_t moduleLength, int32_t textLength) {
-  TestDoubles::PrintedReport report{FixedText::trimmed(level, levelLength), FixedText::trimmed(module, moduleLength),
-                                    mnemonic ? *mnemonic : 0, FixedText::trimmed(text, textLength)};
-  TestDoubles::printedReports().push_back(report);
-  std::printf(" %7s:%s:%s\n", report.level.c_str(), report.module.c_str(), report.text.c_str());
-  std::fflush(stdout);
+void ut_getarg_(int32_t* i, char* field, int32_t fieldLength) {
+  if (TestDoubles::reportWhileNaming()) ER_error("UT_getarg", 0, "reported while naming the program");
+  FixedText::fill(field, fieldLength, *i == 0 ? TestDoubles::programName() : std::string("arg") + std::to_string(*i));
 }
 
 void traceback_() { ++TestDoubles::tracebackCount(); }

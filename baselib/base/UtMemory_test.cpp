@@ -37,6 +37,17 @@ void fatalToStderr(char const* module, int32_t* mnemonic, char const* text, int3
   std::fprintf(stderr, "FATAL <%.*s> %d <%.*s>\n", moduleLength, module, *mnemonic, textLength, text);
 }
 
+// Errors that reached the error hook: module, mnemonic and text.
+std::vector<std::string>& errors() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+void recordError(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength, int32_t textLength) {
+  errors().push_back(std::string(module, moduleLength) + " " + std::to_string(*mnemonic) + " " +
+                     std::string(text, textLength));
+}
+
 std::string hex8(int32_t value) {
   char text[16];
   std::snprintf(text, sizeof text, "%8x", static_cast<unsigned>(value));
@@ -197,13 +208,9 @@ TEST(UtMemory, AddressCheckRefusesIndexesBeyond32Bits) {
 }
 
 TEST(UtMemory, MeminfoReportsUnknownScopes) {
+  er_seterror_(recordError);
   for (int32_t scope : {0, 5, 7}) EXPECT_EQ(UT_meminfo(scope), 0);
-  auto const& printed = TestDoubles::printedReports();
-  ASSERT_EQ(printed.size(), 3u);
-  EXPECT_EQ(printed[0].level, "ERROR");
-  EXPECT_EQ(printed[0].module, "UT_MEMINFO");
-  EXPECT_EQ(printed[0].mnemonic, 5);
-  EXPECT_EQ(printed[0].text, "Unknown scope flag given.");
+  EXPECT_EQ(errors(), std::vector<std::string>(3, "UT_MEMINFO 5 Unknown scope flag given."));
 }
 
 TEST(UtMemory, MemlistPrintsTheCounters) {
@@ -742,11 +749,11 @@ TEST_F(UtSharedMemory, SegmentWithSemaphoreIsMadeListedAndRemoved) {
   ut_smfree_(&entry);
   EXPECT_EQ(shmctl(segment, IPC_STAT, &status), -1);
   EXPECT_EQ(semctl(semaphore, 0, GETVAL), -1);
+  er_seterror_(recordError);
   ut_smfree_(&entry);  // no longer listed
-  auto const& printed = TestDoubles::printedReports();
-  ASSERT_FALSE(printed.empty());
-  EXPECT_EQ(printed.back().module, "UT_smfree");
-  EXPECT_EQ(printed.back().text, "Could not find shared memory in list.");
+  ASSERT_FALSE(errors().empty());
+  EXPECT_EQ(errors().back().substr(0, 10), "UT_smfree ");
+  EXPECT_NE(errors().back().find(" Could not find shared memory in list."), std::string::npos);
   int second5 = ih[second + 5];
   UT_smunwind();
   EXPECT_EQ(shmctl(second5, IPC_STAT, &status), -1);

@@ -15,15 +15,6 @@
 
 extern "C" {
 
-// Prints the report's level, module and text on one line, so that no report is lost.
-KELVO_PLACEHOLDER void er_message_(char const* level, char const* module, int32_t*, char const* text,
-                                   int32_t levelLength, int32_t moduleLength, int32_t textLength) {
-  std::printf(" %7s:%s:%s  (the message printer is not available)\n",
-              FixedText::trimmed(level, levelLength).c_str(), FixedText::trimmed(module, moduleLength).c_str(),
-              FixedText::trimmed(text, textLength).c_str());
-  std::fflush(stdout);
-}
-
 KELVO_PLACEHOLDER void ut_abort_() {
   std::fflush(nullptr);
   std::fprintf(stderr, "ut_abort_: the utility abort is not available; the process ends with status 1.\n");
@@ -74,11 +65,54 @@ KELVO_PLACEHOLDER void rcvtir_(int32_t*) {
   ErFacility::failCall("OSD RCVTIR", 0, "The conversion routine is not available.");
 }
 
-KELVO_PLACEHOLDER void ss_txtacpy_(int32_t*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("SS_txtacpy", 0, "Copying text-array entries is not available.");
+// Without the program's argument list, argument 0 reads "hesk?" (as it does
+// when the run-time library holds no list); no other argument exists. The
+// message printer asks for argument 0, so this stand-in reports nothing then.
+KELVO_PLACEHOLDER void ut_getarg_(int32_t* i, char* field, int32_t fieldLength) {
+  FixedText::fill(field, fieldLength, "", 0);
+  if (*i == 0) {
+    FixedText::fill(field, fieldLength, "hesk?");
+    return;
+  }
+  ErFacility::failCall("UT_getarg", 5, "The program's argument list is not available.");
 }
 
-KELVO_PLACEHOLDER void s8_txtacpy_(int64_t*, int64_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("S8_txtacpy", 0, "Copying text-array entries is not available.");
+KELVO_PLACEHOLDER int32_t ss_locate_(void const*, int32_t*, int32_t*, int32_t*) {
+  ErFacility::failCall("SS_locate", 0, "Structure images are not available.");
+}
+
+KELVO_PLACEHOLDER int64_t s8_locate_(void const*, int64_t*, int64_t*, int64_t*) {
+  ErFacility::failCall("S8_locate", 0, "Structure images are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_unlocate_(int32_t*, int32_t*) {
+  ErFacility::failCall("SS_unlocate", 0, "Structure images are not available.");
+}
+
+KELVO_PLACEHOLDER void s8_unlocate_(int64_t*, int64_t*) {
+  ErFacility::failCall("S8_unlocate", 0, "Structure images are not available.");
+}
+
+KELVO_PLACEHOLDER int32_t ss_attach_(int32_t*, int32_t*, char const* name, int32_t nameLength) {
+  ErFacility::failCall("SS_attach", 0, "Structure files are not available (file %s).",
+                       FixedText::trimmed(name, nameLength).c_str());
+}
+
+KELVO_PLACEHOLDER int32_t ss_import_(int32_t*, int32_t*) {
+  ErFacility::failCall("SS_import", 0, "Structure files are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_export_(int32_t*, int32_t*) {
+  ErFacility::failCall("SS_export", 0, "Structure files are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_commit_(int32_t*) {
+  ErFacility::failCall("SS_commit", 0, "Structure files are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_inputopt_(char const* name, int32_t*, int32_t* result, int32_t nameLength) {
+  if (result) *result = 0;
+  ErFacility::failCall("SS_inputopt", 0, "Structure files are not available (file %s).",
+                       FixedText::trimmed(name, nameLength).c_str());
 }
 }

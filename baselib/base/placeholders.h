@@ -9,10 +9,6 @@
 // a weak stand-in that reports plainly that the facility is not available.
 extern "C" {
 
-// Message printer of the error facility: prints one report block.
-void er_message_(char const* level, char const* module, int32_t* mnemonic, char const* text, int32_t levelLength,
-                 int32_t moduleLength, int32_t textLength);
-
 // Utility abort: flushes the output, prints a traceback and ends the process
 // with status 1. UT_abort is its value form.
 [[noreturn]] void ut_abort_();
@@ -44,9 +40,27 @@ void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size,
 void ircvtr_(int32_t* word);
 void rcvtir_(int32_t* word);
 
-// Copies entry n of the text array of element k from the source structure to the target.
-void ss_txtacpy_(int32_t* source, int32_t* target, int32_t* k, int32_t* n);
-void s8_txtacpy_(int64_t* source, int64_t* target, int32_t* k, int32_t* n);
+// Argument i of the program (0: the program's name) into the field, cut or
+// blank padded.
+void ut_getarg_(int32_t* i, char* field, int32_t fieldLength);
+
+// Structure images: ss_locate_ rebuilds the image at the given address
+// (imageWords words, root at rootOffset) as new structures under parent and
+// returns the new root; ss_unlocate_ flattens the tree of id into the
+// workspace from word base on.
+int32_t ss_locate_(void const* image, int32_t* rootOffset, int32_t* parent, int32_t* imageWords);
+int64_t s8_locate_(void const* image, int64_t* rootOffset, int64_t* parent, int64_t* imageWords);
+void ss_unlocate_(int32_t* id, int32_t* base);
+void s8_unlocate_(int64_t* id, int64_t* base);
+
+// Structure files: attach a file (attachment id, 0 when it could not be
+// opened), import its tree under parent, export a tree as its new version,
+// commit (close, rename, remove the attachment), and the three in one.
+int32_t ss_attach_(int32_t* parent, int32_t* options, char const* name, int32_t nameLength);
+int32_t ss_import_(int32_t* parent, int32_t* attachment);
+void ss_export_(int32_t* id, int32_t* attachment);
+void ss_commit_(int32_t* attachment);
+void ss_inputopt_(char const* name, int32_t* options, int32_t* result, int32_t nameLength);
 }
 
 #endif
