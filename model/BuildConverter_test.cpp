@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "model/DataPtr.h"
@@ -222,6 +223,67 @@ TEST_F(BuildConverterTest, UnacceptedInputTypesAreFatal) {
     DataPtr readOnly(c.input, static_cast<void const*>(nullptr), nullptr, 2, DataPtr::Copy);
     expectRaised(raised([&] { chain->convertData(static_cast<DataPtr const&>(readOnly)); }), c.text,
                  c.readOnlyOrigin);
+  }
+}
+
+// A one-element buffer of type holding the value 3.
+DataPtr three(DataType type) {
+  unsigned char bytes[8] = {};
+  auto put = [&](auto v) { std::memcpy(bytes, &v, sizeof v); };
+  switch (type) {
+    case hINT8:
+      put(static_cast<signed char>(3));
+      break;
+    case hINT16:
+      put(static_cast<short>(3));
+      break;
+    case hINT32:
+      put(3);
+      break;
+    case hINT64:
+      put(3LL);
+      break;
+    case hFLOAT32:
+      put(3.0f);
+      break;
+    default:
+      put(3.0);
+      break;
+  }
+  return DataPtr(type, static_cast<void const*>(bytes), nullptr, 1, DataPtr::Copy);
+}
+
+TEST_F(BuildConverterTest, EachConverterAcceptsExactlyItsInputTypes) {
+  DataType const inputs[] = {hINT8, hINT16, hINT32, hINT64, hFLOAT32, hFLOAT64};
+  struct Case {
+    char const* specification;
+    DataType output;
+    bool accepts[6];  // in the order of inputs
+  } const cases[] = {
+      {"int32()", hINT32, {false, true, true, true, true, true}},
+      {"int64()", hINT64, {false, false, true, true, true, true}},
+      {"float32()", hFLOAT32, {false, false, true, true, true, true}},
+      {"float64()", hFLOAT64, {false, false, true, true, true, true}},
+  };
+  for (Case const& c : cases) {
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(std::string(c.specification) + " from " + std::to_string(inputs[i]));
+      for (bool readOnly : {false, true}) {
+        DataPtr in = three(inputs[i]);
+        hHandle<DataConverterI> chain = build(c.specification);
+        if (!c.accepts[i]) {
+          EXPECT_THROW(readOnly ? chain->convertData(static_cast<DataPtr const&>(in)) : chain->convertData(in),
+                       UtlExcept);
+          continue;
+        }
+        DataPtr out = readOnly ? chain->convertData(static_cast<DataPtr const&>(in)) : chain->convertData(in);
+        ASSERT_EQ(out.getDataType(), c.output);
+        ASSERT_EQ(out.getTotalLength(), 1u);
+        DataPtr expected = three(c.output);
+        size_t size = (c.output == hINT32 || c.output == hFLOAT32) ? 4 : 8;
+        EXPECT_EQ(std::memcmp(out.getData(), expected.getData(), size), 0);
+      }
+    }
   }
 }
 
