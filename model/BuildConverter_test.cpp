@@ -12,24 +12,9 @@
 #include "model/NullDataConverter.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-template <class F>
-UtlExcept raised(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no UtlExcept was raised";
-  return UtlExcept("", "", 0, nullptr);
-}
-
-void expectRaised(UtlExcept const& e, char const* reason, char const* method) {
-  EXPECT_STREQ(e.getReason().c_str(), reason);
-  EXPECT_STREQ(e.getMethod().c_str(), method);
-}
 
 template <class T>
 std::vector<T> valuesOf(DataPtr const& p) {
@@ -50,10 +35,7 @@ hHandle<DataConverterI> build(char const* specification) {
   return BuildConverter::createConverter(specification);
 }
 
-class BuildConverterTest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class BuildConverterTest : public QuietTest {};
 
 TEST_F(BuildConverterTest, TextsNamingNoConverterGiveAnEmptyHandle) {
   for (char const* text : {"", "(int32)", "  \t", "(x)int32()"}) {
@@ -98,18 +80,18 @@ TEST_F(BuildConverterTest, EverySegmentIsBuiltAndAppliedLeftToRight) {
 }
 
 TEST_F(BuildConverterTest, MalformedSpecificationsAreRefused) {
-  expectRaised(raised([] { build("int32("); }), "Missing ')' on conversion string 'int32('.",
+  expectRaised(catchUtlExcept([] { build("int32("); }), "Missing ')' on conversion string 'int32('.",
                "BuildConverter::createConverter()");
-  expectRaised(raised([] { build("float32()int32(1,2"); }), "Missing ')' on conversion string 'int32(1,2'.",
+  expectRaised(catchUtlExcept([] { build("float32()int32(1,2"); }), "Missing ')' on conversion string 'int32(1,2'.",
                "BuildConverter::createConverter()");
-  UtlExcept noParen = raised([] { build("int32"); });
+  UtlExcept noParen = catchUtlExcept([] { build("int32"); });
   EXPECT_STREQ(noParen.getMethod().c_str(), "BuildConverter::createConverter()");
-  UtlExcept trailing = raised([] { build("int32()float32"); });
+  UtlExcept trailing = catchUtlExcept([] { build("int32()float32"); });
   EXPECT_STREQ(trailing.getMethod().c_str(), "BuildConverter::createConverter()");
 }
 
 TEST_F(BuildConverterTest, UnknownNameIsRaisedDirectlyAndEarlierSegmentsStay) {
-  UtlExcept e = raised([] { build("int32() Double ()"); });
+  UtlExcept e = catchUtlExcept([] { build("int32() Double ()"); });
   EXPECT_STREQ(e.getReason().c_str(), "BuildConverter::createConverter(): unknown converter double");
   EXPECT_TRUE(e.getMethod().isEmpty());
   EXPECT_EQ(e.getLineNumber(), -1);
@@ -219,9 +201,9 @@ TEST_F(BuildConverterTest, UnacceptedInputTypesAreFatal) {
   for (Case const& c : cases) {
     hHandle<DataConverterI> chain = build(c.specification);
     DataPtr writable(c.input, static_cast<void const*>(nullptr), nullptr, 2, DataPtr::Copy);
-    expectRaised(raised([&] { chain->convertData(writable); }), c.text, c.writableOrigin);
+    expectRaised(catchUtlExcept([&] { chain->convertData(writable); }), c.text, c.writableOrigin);
     DataPtr readOnly(c.input, static_cast<void const*>(nullptr), nullptr, 2, DataPtr::Copy);
-    expectRaised(raised([&] { chain->convertData(static_cast<DataPtr const&>(readOnly)); }), c.text,
+    expectRaised(catchUtlExcept([&] { chain->convertData(static_cast<DataPtr const&>(readOnly)); }), c.text,
                  c.readOnlyOrigin);
   }
 }

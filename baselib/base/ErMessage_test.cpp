@@ -14,13 +14,9 @@
 #include "baselib/base/TestDoubles.h"
 #include "utility/ErrorHandler.h"
 #include "utility/Message.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-std::string capturedStdout() {
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
 
 // The header line of a block of this level: the program as it was started
 // (argument 0) and this host; the time of day shows as "TIME".
