@@ -1,0 +1,3 @@
+#include "model/AttributeDataHandler.h"
+
+AttributeDataHandler::~AttributeDataHandler() = default;
