@@ -20,13 +20,6 @@ struct PrintedReport {
 // Reports that reached the message printer, in order.
 std::vector<PrintedReport>& printedReports();
 
-// Number of tracebacks asked for.
-int& tracebackCount();
-
-// Words handed to the IEEE conversion routines; each double returns the word inverted.
-std::vector<int32_t>& ieeeToNativeWords();
-std::vector<int32_t>& nativeToIeeeWords();
-
 // Questions put to the operator, with the explanation lines of their
 // structure; the replies come from operatorReplies in order (16, continue,
 // when none is left).

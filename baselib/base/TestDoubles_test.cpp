@@ -23,21 +23,6 @@ std::vector<PrintedReport>& printedReports() {
   return reports;
 }
 
-int& tracebackCount() {
-  static int count = 0;
-  return count;
-}
-
-std::vector<int32_t>& ieeeToNativeWords() {
-  static std::vector<int32_t> words;
-  return words;
-}
-
-std::vector<int32_t>& nativeToIeeeWords() {
-  static std::vector<int32_t> words;
-  return words;
-}
-
 std::vector<OperatorQuestion>& operatorQuestions() {
   static std::vector<OperatorQuestion> questions;
   return questions;
@@ -141,8 +126,6 @@ void er_message_(char const* level, char const* module, int32_t* mnemonic, char 
   std::fflush(stdout);
 }
 
-void traceback_() { ++TestDoubles::tracebackCount(); }
-
 int32_t UT_hostname(char* buffer, int32_t n) {
   if (n <= 0) return -1;
   std::snprintf(buffer, static_cast<size_t>(n), "%s", "testhost");
@@ -155,15 +138,5 @@ int32_t UT_getenv(char const* name, char* buffer, int32_t n) {
   if (value == nullptr) return 0;
   if (n > 0) std::snprintf(buffer, static_cast<size_t>(n) + 1, "%s", value);
   return -1;
-}
-
-void ircvtr_(int32_t* word) {
-  TestDoubles::ieeeToNativeWords().push_back(*word);
-  *word = ~*word;
-}
-
-void rcvtir_(int32_t* word) {
-  TestDoubles::nativeToIeeeWords().push_back(*word);
-  *word = ~*word;
 }
 }

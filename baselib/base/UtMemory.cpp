@@ -12,6 +12,7 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
+#include "baselib/base/Traceback.h"
 #include "baselib/base/placeholders.h"
 
 namespace {

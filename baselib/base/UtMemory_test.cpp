@@ -32,6 +32,13 @@ std::string captured(std::string (*get)()) {
   return get();
 }
 
+// Tracebacks printed on standard error.
+int tracebacks(std::string const& err) {
+  int count = 0;
+  for (size_t at = err.find(" Traceback:\n"); at != std::string::npos; at = err.find(" Traceback:\n", at + 1)) ++count;
+  return count;
+}
+
 // Death tests: the fatal hook shows the report on standard error.
 void fatalToStderr(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength, int32_t textLength) {
   std::fprintf(stderr, "FATAL <%.*s> %d <%.*s>\n", moduleLength, module, *mnemonic, textLength, text);
@@ -185,15 +192,17 @@ TEST(UtMemory, AddressCheckRefusesIndexesBeyond32Bits) {
   // The last word's index must fit a positive 32-bit index.
   EXPECT_EQ(UT_checkaddr(at(4 * uint64_t(INT32_MAX - 11)), base, "UT_walloc", 10), INT32_MAX - 10);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_THROW(UT_checkaddr(at(4 * uint64_t(INT32_MAX - 10)), base, "UT_walloc", 11), UtlExcept);
   EXPECT_THROW(UT_checkaddr(at(uint64_t(4) << 31), base, "UT_wcalloc", 2), UtlExcept);
   EXPECT_THROW(UT_checkaddr(at(uint64_t(4) << 33), base, "UT_wcalloc", 1), UtlExcept);
   std::string out = captured(testing::internal::GetCapturedStdout);
+  std::string err = captured(testing::internal::GetCapturedStderr);
   EXPECT_NE(out.find("UT_wcalloc: Ran out of memory: Starting address 0x"), std::string::npos) << out;
   EXPECT_NE(out.find("is not valid for use in ih(2147483648+2)\n\n"), std::string::npos) << out;
   EXPECT_NE(out.find("UT_wcalloc: Starting address 0x"), std::string::npos) << out;
   EXPECT_NE(out.find("Number of segments"), std::string::npos);
-  EXPECT_EQ(TestDoubles::tracebackCount(), 3);
+  EXPECT_EQ(tracebacks(err), 3) << err;
 }
 
 TEST(UtMemory, MeminfoReportsUnknownScopes) {
@@ -223,6 +232,7 @@ TEST(UtMemory, MemlistPrintsTheCounters) {
 
 TEST(UtMemory, RequestsBelowOneWordOrOverflowingFailTheCall) {
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   try {
     UT_allocate(0, 0, -1);
     ADD_FAILURE() << "no exception";
@@ -231,7 +241,7 @@ TEST(UtMemory, RequestsBelowOneWordOrOverflowingFailTheCall) {
     EXPECT_EQ(e.getReason(), "Tried to allocate 0 words!.");
   }
   EXPECT_EQ(captured(testing::internal::GetCapturedStdout), "Tried to allocate 0 words!.\n");
-  EXPECT_EQ(TestDoubles::tracebackCount(), 1);
+  EXPECT_EQ(tracebacks(captured(testing::internal::GetCapturedStderr)), 1);
 
   void* block = UT_alloc(3);
   try {
@@ -508,21 +518,23 @@ TEST(UtMemoryLevels, BadLevelIsReportedAndLeavesLevelZero) {
 TEST(UtMemoryLevels, ThresholdPrintsANoticeAndATraceback) {
   setenv("SG_UT_THRESHOLD", "100", 1);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   void* small = UT_alloc(100);
   void* large = UT_alloc(101);
   large = UT_realloc(large, 200);
   std::string out = captured(testing::internal::GetCapturedStdout);
   EXPECT_EQ(out, "UT_allocate: 101 words\nUT_realloc: 200 words\n");
-  EXPECT_EQ(TestDoubles::tracebackCount(), 2);
+  EXPECT_EQ(tracebacks(captured(testing::internal::GetCapturedStderr)), 2);
   UT_free(small);
   UT_free(large);
 }
 
 TEST(UtMemoryLevels, UnparsableThresholdLeavesNone) {
   setenv("SG_UT_THRESHOLD", "lots", 1);
+  testing::internal::CaptureStderr();
   UT_free(UT_alloc(1000));
   EXPECT_EQ(UtMemory::record().threshold, 0);
-  EXPECT_EQ(TestDoubles::tracebackCount(), 0);
+  EXPECT_EQ(tracebacks(captured(testing::internal::GetCapturedStderr)), 0);
 }
 
 TEST(UtMemory, ThreadsShareTheManagerSafely) {

@@ -33,11 +33,6 @@ KELVO_PLACEHOLDER void ut_abort_() {
 
 KELVO_PLACEHOLDER void UT_abort() { ut_abort_(); }
 
-KELVO_PLACEHOLDER void traceback_() {
-  std::fprintf(stderr, "traceback_: the traceback is not available.\n");
-  std::fflush(stderr);
-}
-
 KELVO_PLACEHOLDER int32_t UT_hostname(char* buffer, int32_t n) {
   if (buffer != nullptr && n > 0) buffer[0] = '\0';
   ErFacility::error("UT_hostname", 0, "The host name routine is not available.");
@@ -64,14 +59,6 @@ KELVO_PLACEHOLDER void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_
   if (status) *status = 0x20;  // FS_ERROR
   ErFacility::error("FS_open", 0, "The file system is not available (file %s).",
                     FixedText::trimmed(name, nameLength).c_str());
-}
-
-KELVO_PLACEHOLDER void ircvtr_(int32_t*) {
-  ErFacility::failCall("OSD IRCVTR", 0, "The conversion routine is not available.");
-}
-
-KELVO_PLACEHOLDER void rcvtir_(int32_t*) {
-  ErFacility::failCall("OSD RCVTIR", 0, "The conversion routine is not available.");
 }
 
 KELVO_PLACEHOLDER void ss_txtacpy_(int32_t*, int32_t*, int32_t*, int32_t*) {

@@ -18,9 +18,6 @@ void er_message_(char const* level, char const* module, int32_t* mnemonic, char 
 [[noreturn]] void ut_abort_();
 [[noreturn]] void UT_abort();
 
-// Traceback of the running program.
-void traceback_();
-
 // This host's name into buffer (at most n characters and a NUL); 0 on success, -1 on failure.
 int32_t UT_hostname(char* buffer, int32_t n);
 
@@ -39,10 +36,6 @@ void oc_interact_(int32_t* kind, char const* question, int32_t* structure, int32
 // system chose it), record length, size, ident (out), status (out, 1 success).
 void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size, int32_t* ident, int32_t* status,
               int32_t nameLength);
-
-// Conversion of one 32-bit real between IEEE and the native format of another machine.
-void ircvtr_(int32_t* word);
-void rcvtir_(int32_t* word);
 
 // Copies entry n of the text array of element k from the source structure to the target.
 void ss_txtacpy_(int32_t* source, int32_t* target, int32_t* k, int32_t* n);
