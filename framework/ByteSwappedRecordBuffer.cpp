@@ -47,8 +47,7 @@ void ByteSwappedRecordBuffer::doExtractRange(void* data, int elementSize, unsign
   int size = mySizeFor(offset, elementSize, "ByteSwappedRecordBuffer::doExtractRange");
   if (size == 1) return RecordBuffer::doExtractRange(data, elementSize, nElements, offset, first);
   if (nElements == 0) return;
-  hUtl::swapBytes(getBuffer(first, offset), elementSize / size, getRecordLength(), nElements, size, data,
-                  elementSize);
+  hUtl::swapBytes(getBuffer(first, offset), elementSize / size, getRecordLength(), nElements, size, data, elementSize);
 }
 
 void ByteSwappedRecordBuffer::doInsertRange(void const* data, int elementSize, unsigned int nElements, int offset,
@@ -56,8 +55,7 @@ void ByteSwappedRecordBuffer::doInsertRange(void const* data, int elementSize, u
   int size = mySizeFor(offset, elementSize, "ByteSwappedRecordBuffer::doInsertRange");
   if (size == 1) return RecordBuffer::doInsertRange(data, elementSize, nElements, offset, first);
   if (nElements == 0) return;
-  hUtl::swapBytes(data, elementSize / size, elementSize, nElements, size, getBuffer(first, offset),
-                  getRecordLength());
+  hUtl::swapBytes(data, elementSize / size, elementSize, nElements, size, getBuffer(first, offset), getRecordLength());
 }
 
 void ByteSwappedRecordBuffer::doExtractList(void* data, int elementSize, unsigned int nElements, int offset,

@@ -46,9 +46,9 @@ TEST(ByteSwappedRecordBuffer, FieldsOfEachWidth) {
   struct Case {
     char const* what;
     DataType type;
-    int size;       // bytes of the field
-    Bytes stored;   // as the record holds it
-    Bytes native;   // as the caller sees it
+    int size;      // bytes of the field
+    Bytes stored;  // as the record holds it
+    Bytes native;  // as the caller sees it
   };
   std::vector<Case> cases = {
       {"8-bit, unchanged", hINT8, 3, {1, 2, 3}, {1, 2, 3}},
@@ -58,7 +58,10 @@ TEST(ByteSwappedRecordBuffer, FieldsOfEachWidth) {
       {"32-bit float", hFLOAT32, 4, {0x3F, 0x80, 0, 0}, {0, 0, 0x80, 0x3F}},
       {"64-bit", hINT64, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}},
       {"64-bit float", hFLOAT64, 8, {1, 2, 3, 4, 5, 6, 7, 8}, {8, 7, 6, 5, 4, 3, 2, 1}},
-      {"three 32-bit in order", hFLOAT32, 12, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+      {"three 32-bit in order",
+       hFLOAT32,
+       12,
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
        {4, 3, 2, 1, 8, 7, 6, 5, 12, 11, 10, 9}},
   };
   const int offset = 2;
@@ -175,10 +178,9 @@ TEST(ByteSwappedRecordBuffer, RefusedTransfers) {
       {"partial element", [](ByteSwappedRecordBuffer& b, void* d) { b.insertList(d, 2, 1, 0, List{1}); },
        "ByteSwappedRecordBuffer::doInsertList",
        "elementSize(2) is not a multiple of the element size 4 declared for offset 0."},
-      {"element size the reversal cannot handle", [](ByteSwappedRecordBuffer& b, void* d) {
-         b.extractRange(d, 16, 1, 4, 1);
-       },
-       "ByteSwap::swapBytes()", "Invalid datatype, datasize =16."},
+      {"element size the reversal cannot handle",
+       [](ByteSwappedRecordBuffer& b, void* d) { b.extractRange(d, 16, 1, 4, 1); }, "ByteSwap::swapBytes()",
+       "Invalid datatype, datasize =16."},
       {"checks come first", [](ByteSwappedRecordBuffer& b, void* d) { b.extractRange(d, 4, 1, 8, 3); },
        "RecordBuffer::extractRange", "Location 3 is out of range (1,2)."},
   };

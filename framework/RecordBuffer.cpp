@@ -43,8 +43,7 @@ RecordBuffer::RecordBuffer(int recordLength)
       myNFlags(0),
       myInstanceFlags(nullptr) {
   if (recordLength < 0)
-    Message::fatal("RecordBuffer::RecordBuffer", 0, "Record length must not be negative, value was %d.",
-                   recordLength);
+    Message::fatal("RecordBuffer::RecordBuffer", 0, "Record length must not be negative, value was %d.", recordLength);
 }
 
 RecordBuffer::RecordBuffer(RecordBuffer const& other) : RecordBuffer(other.myRecordLength) {}
@@ -97,8 +96,7 @@ void* RecordBuffer::allocate(unsigned int first, unsigned int last) {
   char const* origin = "RecordBuffer::allocate(range)";
   if (first == 0) Message::fatal(origin, 0, "First instance must be >0, value was %d.", 0);
   if (last < first)
-    Message::fatal(origin, 0, "First instance must be <= last, values given were %d and %d.", int(first),
-                   int(last));
+    Message::fatal(origin, 0, "First instance must be <= last, values given were %d and %d.", int(first), int(last));
   std::uint64_t count = std::uint64_t(last) - first + 1;
   myAllocateZeroed(std::uint32_t(count), origin);
   myFreeFlags();
@@ -283,10 +281,9 @@ void RecordBuffer::myCheckRange(char const* origin, unsigned int nElements, unsi
     return;
   }
   auto firstAt = myInstanceToIndex.find(first);
-  if (firstAt == myInstanceToIndex.end())
-    Message::fatal(origin, 0, "Location %d is not a valid location.", int(first));
+  if (firstAt == myInstanceToIndex.end()) Message::fatal(origin, 0, "Location %d is not a valid location.", int(first));
   auto lastAt = last >= 0 && last <= std::int64_t(kLargestBlock) ? myInstanceToIndex.find(std::uint32_t(last))
-                                                                  : myInstanceToIndex.end();
+                                                                 : myInstanceToIndex.end();
   if (lastAt == myInstanceToIndex.end()) Message::fatal(origin, 0, "Location %d is not a valid location.", int(last));
   std::int64_t apart = std::int64_t(lastAt->second) - firstAt->second;
   if (apart != std::int64_t(nElements) - 1)
@@ -440,9 +437,7 @@ unsigned char* RecordBuffer::myGetBuffer(unsigned int instance, int offset) cons
 
 void* RecordBuffer::getBuffer(unsigned int instance, int offset) { return myGetBuffer(instance, offset); }
 
-void const* RecordBuffer::getBuffer(unsigned int instance, int offset) const {
-  return myGetBuffer(instance, offset);
-}
+void const* RecordBuffer::getBuffer(unsigned int instance, int offset) const { return myGetBuffer(instance, offset); }
 
 // --- instance flags ----------------------------------------------------------------------
 

@@ -95,8 +95,7 @@ class RecordBuffer {
 
  protected:
   // The transfers after the checks; they only look instances up.
-  virtual void doInsertRange(void const* data, int elementSize, unsigned int nElements, int offset,
-                             unsigned int first);
+  virtual void doInsertRange(void const* data, int elementSize, unsigned int nElements, int offset, unsigned int first);
   virtual void doInsertList(void const* data, int elementSize, unsigned int nElements, int offset,
                             std::vector<std::uint32_t> const& instances);
   virtual void doExtractRange(void* data, int elementSize, unsigned int nElements, int offset,

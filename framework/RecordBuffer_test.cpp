@@ -645,11 +645,11 @@ TEST(RecordBuffer, InsideRefusals) {
 // Reaches the plain hooks directly, as a derived buffer may.
 class HookCaller : public RecordBuffer {
  public:
-  using RecordBuffer::RecordBuffer;
   using RecordBuffer::doExtractList;
   using RecordBuffer::doExtractRange;
   using RecordBuffer::doInsertList;
   using RecordBuffer::doInsertRange;
+  using RecordBuffer::RecordBuffer;
 };
 
 TEST(RecordBuffer, HooksReportInstancesMissingFromTheList) {
@@ -663,8 +663,14 @@ TEST(RecordBuffer, HooksReportInstancesMissingFromTheList) {
   std::vector<Case> cases = {
       {[&] { b.doExtractRange(data, 4, 1, 0, 4); }, "RecordBuffer::doExtractRange"},
       {[&] { b.doInsertRange(data, 4, 1, 0, 4); }, "RecordBuffer::doInsertRange"},
-      {[&] { b.doExtractList(data, 4, 2, 0, List{3, 4}); }, "RecordBuffer::doExtractList"},
-      {[&] { b.doInsertList(data, 4, 2, 0, List{4, 3}); }, "RecordBuffer::doInsertList"},
+      {[&] {
+         b.doExtractList(data, 4, 2, 0, List{3, 4});
+       },
+       "RecordBuffer::doExtractList"},
+      {[&] {
+         b.doInsertList(data, 4, 2, 0, List{4, 3});
+       },
+       "RecordBuffer::doInsertList"},
   };
   for (Case const& c : cases) {
     auto r = raisedBy(c.call);

@@ -72,8 +72,7 @@ void ProjectList::unpack(Packer& packer) {
   short magic = 0;
   short version = 0;
   packer.unpackFrame(magic, version);
-  if (magic != Magic)
-    Message::fatal(origin, 0, "Magic number mismatch: expected %d, got %d.", int(Magic), int(magic));
+  if (magic != Magic) Message::fatal(origin, 0, "Magic number mismatch: expected %d, got %d.", int(Magic), int(magic));
   if (version != Version)
     Message::fatal(origin, 0, "Version number mismatch: expected %d, got %d.", int(Version), int(version));
   unsigned int count = 0;
