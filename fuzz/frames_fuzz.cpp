@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes, as received messages, to the readers of the
-// serialised objects: each frame is read by the class its magic number names
-// (other frames are skipped); an object read back is packed again and must
-// read back equal, and its values are read through every accessor.
+// serialised objects (properties, key lists, property lists): each frame is
+// read by the class its magic number names (other frames are skipped); an
+// object read back is packed again and must read back equal, and its values
+// are read through every accessor.
 #include <cstddef>
 #include <cstdint>
 
 #include "fuzz/FuzzInput.h"
+#include "model/KeyList.h"
 #include "model/Property.h"
+#include "model/PropertyList.h"
 
 namespace {
 
@@ -35,6 +38,43 @@ void exerciseProperty(Property const& p) {
   }
 }
 
+// A key list read back: its keys are named, distinct, and pack into a frame
+// that reads back as the same list, values included.
+void exerciseKeyList(KeyList const& keys) {
+  for (Attribute const& key : keys) {
+    if (key.getName().isBlank() || keys.findKey(keys.determineKeyNumber(key), nullptr) != keys.findKey(key))
+      __builtin_trap();
+  }
+  Packer again(0);
+  again.pack(keys);
+  again.send(nullptr, 0);
+  KeyList back(again);
+  if (!(back == keys)) __builtin_trap();
+  for (KeyList::const_iterator a = keys.begin(), b = back.begin(); a != keys.end(); ++a, ++b) {
+    if (a->getNInstances() != b->getNInstances() || a->getTotalLength() != b->getTotalLength()) __builtin_trap();
+  }
+}
+
+// A property list read back: names strictly ascending, and a frame that
+// reads back as the same list.
+void exercisePropertyList(PropertyList const& list) {
+  Property const* previous = nullptr;
+  for (auto it = list.beginProperty(); it != list.endProperty(); ++it) {
+    if (previous != nullptr && !(*previous < *it)) __builtin_trap();
+    previous = &*it;
+    exerciseProperty(*it);
+  }
+  Packer again(0);
+  again.pack(list);
+  again.send(nullptr, 0);
+  PropertyList back;
+  back.unpack(again);
+  if (back.getNProperties() != list.getNProperties()) __builtin_trap();
+  for (auto a = list.beginProperty(), b = back.beginProperty(); a != list.endProperty(); ++a, ++b) {
+    if (!(*a == *b)) __builtin_trap();
+  }
+}
+
 void readFrames(Packer& p) {
   for (int guard = 0; guard < 10000 && p.getNextDataType() != 0; ++guard) {
     if (p.getNextDataType() != hPACKFRAME) {
@@ -51,6 +91,18 @@ void readFrames(Packer& p) {
         Property property;
         property.unpack(p);
         exerciseProperty(property);
+        break;
+      }
+      case 1501: {
+        KeyList keys;
+        keys.unpack(p);
+        exerciseKeyList(keys);
+        break;
+      }
+      case 5629: {
+        PropertyList list;
+        list.unpack(p);
+        exercisePropertyList(list);
         break;
       }
       default:

@@ -6,6 +6,7 @@
 
 #include "baselib/base/FixedText.h"
 #include "baselib/base/UtMemory.h"
+#include "baselib/base/UtProcess.h"
 #include "baselib/base/placeholders.h"
 #include "utility/Message.h"
 
@@ -101,6 +102,13 @@ void er_fmessage_(char const* module, int32_t* mnemonic, char const* text, int32
   er_message_("FATAL", module, mnemonic, text, 5, moduleLength, textLength);
 }
 
+void er_help_(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength, int32_t textLength) {
+  if (theHelpHook.installed && theHelpHook.routine)
+    theHelpHook.routine(module, mnemonic, text, moduleLength, textLength);
+  else
+    er_dohelp_(module, mnemonic, text, moduleLength, textLength);
+}
+
 void er_seterror_(ErHook routine) { install(theErrorHook, routine); }
 void er_setwarn_(ErHook routine) { install(theWarnHook, routine); }
 void er_setfatal_(ErHook routine) { install(theFatalHook, routine); }
@@ -124,6 +132,10 @@ void ER_warn(char const* module, int32_t mnemonic, char const* text) {
 void ER_fatal(char const* module, int32_t mnemonic, char const* text) {
   er_fatal_(module, &mnemonic, text, length(module), length(text));
 }
+
+void ER_help(char const* module, int32_t mnemonic, char const* text) {
+  er_help_(module, &mnemonic, text, length(module), length(text));
+}
 }
 
 namespace ErFacility {
@@ -133,6 +145,16 @@ FirstFatal const& firstFatal() { return theFirstFatal; }
 int32_t errorCount() { return theErrorCount; }
 
 int32_t warningCount() { return theWarningCount; }
+
+void messageErrorHook(char const* module, int32_t*, char const* text, int32_t moduleLength, int32_t textLength) {
+  Message::error(FixedText::whole(module, moduleLength).c_str(), 0, "%s",
+                 FixedText::whole(text, textLength).c_str());
+}
+
+void messageInfoHook(char const* module, int32_t*, char const* text, int32_t moduleLength, int32_t textLength) {
+  Message::info(FixedText::whole(module, moduleLength).c_str(), 0, "%s",
+                FixedText::whole(text, textLength).c_str());
+}
 
 void error(char const* module, int32_t mnemonic, char const* format, ...) {
   char text[formatBufferSize];

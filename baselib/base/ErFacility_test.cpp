@@ -59,6 +59,7 @@ void reportingAgainHook(char const* module, int32_t* mnemonic, char const* text,
 TEST(ErFacility, InstalledErrorAndWarningHooksReceiveModuleAndText) {
   er_seterror_(recordingHook);
   er_setwarn_(recordingHook);
+  testing::internal::CaptureStdout();
   int32_t mnemonic = 7;
   char const module[] = "FS_mvexist  ";  // blank padded
   char const text[] = "File missing.   ";
@@ -74,37 +75,37 @@ TEST(ErFacility, InstalledErrorAndWarningHooksReceiveModuleAndText) {
   EXPECT_EQ(hookCalls()[1].mnemonic, 3);
   EXPECT_EQ(hookCalls()[1].text, "Illegal code");
   // Hooked reports are neither printed nor counted.
-  EXPECT_TRUE(TestDoubles::printedReports().empty());
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(ErFacility::errorCount(), 0);
   EXPECT_EQ(ErFacility::warningCount(), 0);
 }
 
 TEST(ErFacility, WithoutHooksReportsAreCountedAndPrinted) {
+  testing::internal::CaptureStdout();
   ER_error("UT_meminfo", 5, "Unknown scope flag given.");
   ER_error("UT_meminfo", 5, "Unknown scope flag given.");
   ER_warn("SS_gettype", 8, "Mis-matched array type");
+  std::fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(ErFacility::errorCount(), 2);
   EXPECT_EQ(ErFacility::warningCount(), 1);
-  auto const& printed = TestDoubles::printedReports();
-  ASSERT_EQ(printed.size(), 3u);
-  EXPECT_EQ(printed[0].level, "ERROR");
-  EXPECT_EQ(printed[0].module, "UT_meminfo");
-  EXPECT_EQ(printed[0].mnemonic, 5);
-  EXPECT_EQ(printed[0].text, "Unknown scope flag given.");
-  EXPECT_EQ(printed[2].level, "WARNING");
-  EXPECT_EQ(printed[2].module, "SS_gettype");
+  EXPECT_NE(out.find("\n   ERROR:UT_meminfo:Unknown scope flag given.\n  \n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\n WARNING:SS_gettype:Mis-matched array type\n  \n"), std::string::npos) << out;
 }
 
 TEST(ErFacility, RemovedHookIsNoLongerCalled) {
   er_seterror_(recordingHook);
   ER_error("A", 1, "hooked");
   er_unseterror_();
+  testing::internal::CaptureStdout();
   ER_error("B", 2, "printed");
+  std::fflush(stdout);
+  std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(hookCalls().size(), 1u);
   EXPECT_EQ(hookCalls()[0].text, "hooked");
-  ASSERT_EQ(TestDoubles::printedReports().size(), 1u);
-  EXPECT_EQ(TestDoubles::printedReports()[0].text, "printed");
+  EXPECT_NE(out.find("   ERROR:B:printed\n"), std::string::npos) << out;
   EXPECT_EQ(ErFacility::errorCount(), 1);
 }
 
@@ -147,16 +148,16 @@ TEST(ErFacilityDeathTest, FatalWithoutHooksIsPrintedUncountedAndEndsTheProcess) 
         std::fprintf(stderr, "returned\n");
       },
       testing::ExitedWithCode(1), "");
-  // In this process: the printer sees the fatal level, and nothing is counted.
+  // The block names the fatal level, and nothing is counted.
   EXPECT_EXIT(
       {
-        er_setup_(printingAbortHook);
+        dup2(2, 1);
         er_fmessage_("M", nullptr, "T", 1, 1);
-        std::fprintf(stderr, "printed %s counted %d\n", TestDoubles::printedReports().at(0).level.c_str(),
-                     ErFacility::errorCount() + ErFacility::warningCount());
+        std::fprintf(stderr, "counted %d\n", ErFacility::errorCount() + ErFacility::warningCount());
         std::exit(1);
       },
-      testing::ExitedWithCode(1), "printed FATAL counted 0");
+      testing::ExitedWithCode(1), "\\(Next fatal from [^ ]+ pid=[0-9]+ running on [^ ]+ at [0-9:]+\\.\\)\n"
+                                  "   FATAL:M:T\ncounted 0\n");
 }
 
 TEST(ErFacilityDeathTest, FirstFatalKeepsAtMost59And1023Characters) {

@@ -9,6 +9,8 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
+#include "baselib/base/SsText.h"
+#include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtMemory.h"
 #include "baselib/base/placeholders.h"
 

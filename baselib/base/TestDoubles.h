@@ -2,6 +2,7 @@
 #define BASELIB_BASE_TESTDOUBLES_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,14 +12,15 @@
 // what the doubles saw and set what they answer here.
 namespace TestDoubles {
 
-struct PrintedReport {
-  std::string level;
-  std::string module;
-  int32_t mnemonic;
-  std::string text;
-};
-// Reports that reached the message printer, in order.
-std::vector<PrintedReport>& printedReports();
+// Calls of the start-up's neighbours, in order: "sg_open_ <name>",
+// "oc_debug_", "ut_initaccnt_", "ut_endaccnt_ <status>" (which is also
+// written on standard error, so that a process ending can show it).
+std::vector<std::string>& calls();
+// The status the site-parameter start-up answers (0 unless set).
+int32_t& siteOpenStatus();
+// The site parameters by upper-case name; a look-up answers a one-text item
+// list of the value, or 0 for a name that is not there.
+std::map<std::string, std::string>& siteParameters();
 
 // Questions put to the operator, with the explanation lines of their
 // structure; the replies come from operatorReplies in order (16, continue,

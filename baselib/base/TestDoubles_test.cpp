@@ -8,19 +8,31 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
+#include <map>
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
+#include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/SsWorkspace.h"
 #include "baselib/base/placeholders.h"
 
 namespace TestDoubles {
 
-std::vector<PrintedReport>& printedReports() {
-  static std::vector<PrintedReport> reports;
-  return reports;
+std::vector<std::string>& calls() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+int32_t& siteOpenStatus() {
+  static int32_t status = 0;
+  return status;
+}
+
+std::map<std::string, std::string>& siteParameters() {
+  static std::map<std::string, std::string> parameters;
+  return parameters;
 }
 
 std::vector<OperatorQuestion>& operatorQuestions() {
@@ -50,26 +62,6 @@ std::string nextScratchName() {
 }
 
 }  // namespace TestDoubles
-
-namespace {
-
-// A copy of entry n of the text array of element k, owned by the target.
-template <typename Word>
-void copyTextEntry(Word source, Word target, int32_t k, int32_t n) {
-  using Ws = SsWorkspace<Word>;
-  if (!Ws::valid(source) || !Ws::valid(target))
-    ErFacility::failCall(Ws::name("txtacpy").c_str(), 0, "Illegal requesting struct");
-  Word sourceArray = Ws::word(source + k);
-  Word text = sourceArray == 0 ? 0 : Ws::word(sourceArray + n - 1);
-  Word targetArray = Ws::word(target + k);
-  if (text == 0) {
-    Ws::word(targetArray + n - 1) = 0;
-    return;
-  }
-  Ws::word(targetArray + n - 1) = Ws::newText(target, reinterpret_cast<char const*>(&Ws::word(text + 1)), Ws::word(text));
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -107,36 +99,28 @@ void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_t* ident, int32_t*
   *status = 1;
 }
 
-void ss_txtacpy_(int32_t* source, int32_t* target, int32_t* k, int32_t* n) {
-  copyTextEntry<int32_t>(*source, *target, *k, *n);
+void sg_open_(char const* name, int32_t* status, int32_t nameLength) {
+  TestDoubles::calls().push_back("sg_open_ <" + std::string(name, static_cast<size_t>(nameLength)) + ">");
+  *status = TestDoubles::siteOpenStatus();
 }
 
-void s8_txtacpy_(int64_t* source, int64_t* target, int32_t* k, int32_t* n) {
-  copyTextEntry<int64_t>(*source, *target, *k, *n);
+int32_t sg_getinfo_(char const* name, int32_t nameLength) {
+  std::string key = FixedText::trimmed(name, nameLength);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto found = TestDoubles::siteParameters().find(key);
+  if (found == TestDoubles::siteParameters().end()) return 0;
+  int32_t format = 4;
+  int32_t list = ir_new_(&format);
+  ir_putt_(&list, found->second.data(), static_cast<int32_t>(found->second.size()));
+  return list;
 }
 
+void ut_initaccnt_() { TestDoubles::calls().push_back("ut_initaccnt_"); }
 
-// Records the report and prints its main line to standard output.
-void er_message_(char const* level, char const* module, int32_t* mnemonic, char const* text, int32_t levelLength,
-                 int32_t moduleLength, int32_t textLength) {
-  TestDoubles::PrintedReport report{FixedText::trimmed(level, levelLength), FixedText::trimmed(module, moduleLength),
-                                    mnemonic ? *mnemonic : 0, FixedText::trimmed(text, textLength)};
-  TestDoubles::printedReports().push_back(report);
-  std::printf(" %7s:%s:%s\n", report.level.c_str(), report.module.c_str(), report.text.c_str());
-  std::fflush(stdout);
+void ut_endaccnt_(int32_t* status) {
+  TestDoubles::calls().push_back("ut_endaccnt_ " + std::to_string(*status));
+  std::fprintf(stderr, "ut_endaccnt_ %d\n", *status);
 }
 
-int32_t UT_hostname(char* buffer, int32_t n) {
-  if (n <= 0) return -1;
-  std::snprintf(buffer, static_cast<size_t>(n), "%s", "testhost");
-  return 0;
-}
-
-int32_t UT_getenv(char const* name, char* buffer, int32_t n) {
-  char const* value = std::getenv(name);
-  if (n > 0) buffer[0] = '\0';
-  if (value == nullptr) return 0;
-  if (n > 0) std::snprintf(buffer, static_cast<size_t>(n) + 1, "%s", value);
-  return -1;
-}
+void oc_debug_() { TestDoubles::calls().push_back("oc_debug_"); }
 }

@@ -2,6 +2,7 @@
 
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -197,6 +198,23 @@ TEST(Traceback, UnusableFilesAreReportedAndTheCallReturns) {
   std::remove(text.c_str());
   std::string missing = testFile("missing");
   EXPECT_EQ(readFails(missing), " couldn't open " + missing + "\nbtrace: Can't open executable\n");
+}
+
+TEST(Traceback, StrippedPositionIndependentLauncherIsReadQuietly) {
+  // The Java launcher: a stripped 64-bit position-independent executable
+  // whose only symbols are the functions it imports.
+  char path[4096] = {};
+  if (realpath("/usr/bin/java", path) == nullptr) GTEST_SKIP() << "no Java launcher here";
+  std::ifstream launcher(path, std::ios::binary);
+  Elf64_Ehdr header{};
+  launcher.read(reinterpret_cast<char*>(&header), sizeof header);
+  ASSERT_EQ(header.e_type, ET_DYN);
+  ASSERT_EQ(trace_init_(), 0);
+  Traceback::Table table;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(Traceback::readSymbols(path, 0x7f0000000000, table));
+  EXPECT_EQ(captured(testing::internal::GetCapturedStderr), "");
+  trace_clean_();
 }
 
 TEST(Traceback, PrintsTheCallersFramesWithTheirFunctionNames) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <string>
 
+#include "baselib/base/UtMemory.h"
 #include "utility/UtlExcept.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -167,6 +171,60 @@ TEST(UtGuarded, ReallocOfNullAllocatesAndResizingKeepsTheBytes) {
   EXPECT_EQ(std::string(p, 2), "ab");
   EXPECT_EQ(word(p, 8), 0xF1F1F1F1F1F1F1F1ull);
   UT::free(p);
+}
+
+TEST(UtGuarded, VerifyChecksTheWorkspaceMemory) {
+  setenv("SG_UT_MEMDEBUG", "level1", 1);
+  UT_free(UT_alloc(4));  // the manager reads its settings on first use
+  testing::internal::CaptureStdout();
+  UT::verify();
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " UT Memory checked OK.\n");
+}
+
+// What a child process leaves in a pipe when it ends without flushing.
+template <typename Write>
+std::string leftInPipe(Write write) {
+  int ends[2];
+  if (pipe(ends) != 0) return "no pipe";
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(ends[1], 1);
+    dup2(ends[1], 2);
+    setvbuf(stderr, nullptr, _IOFBF, 4096);  // buffered, so that the flush matters
+    write();
+    _exit(0);
+  }
+  close(ends[1]);
+  std::string text;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(ends[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  close(ends[0]);
+  waitpid(child, nullptr, 0);
+  return text;
+}
+
+TEST(UtGuarded, FlushesReachTheOutputs) {
+  EXPECT_EQ(leftInPipe([] { std::printf("out"); }), "");
+  EXPECT_EQ(leftInPipe([] {
+              std::printf("out");
+              UT::fortranFlush(6);
+            }),
+            "out");
+  EXPECT_EQ(leftInPipe([] {
+              std::fprintf(stderr, "err");
+              UT::fortranFlush(0);
+            }),
+            "err");
+  EXPECT_EQ(leftInPipe([] {
+              std::printf("out ");
+              std::cout << "stream ";
+              std::fprintf(stderr, "err");
+              UT::flushPrintOutputs();
+            }),
+            "out stream err");
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/Traceback.h"
+#include "baselib/base/UtEnvironment.h"
+#include "baselib/base/UtProcess.h"
 #include "baselib/base/placeholders.h"
 
 namespace {

@@ -32,6 +32,13 @@ std::string captured(std::string (*get)()) {
   return get();
 }
 
+// This host's name, as the manager's reports give it.
+std::string host() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
 // Tracebacks printed on standard error.
 int tracebacks(std::string const& err) {
   int count = 0;
@@ -42,6 +49,17 @@ int tracebacks(std::string const& err) {
 // Death tests: the fatal hook shows the report on standard error.
 void fatalToStderr(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength, int32_t textLength) {
   std::fprintf(stderr, "FATAL <%.*s> %d <%.*s>\n", moduleLength, module, *mnemonic, textLength, text);
+}
+
+// Errors that reached the error hook: module, mnemonic and text.
+std::vector<std::string>& errors() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+void recordError(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength, int32_t textLength) {
+  errors().push_back(std::string(module, moduleLength) + " " + std::to_string(*mnemonic) + " " +
+                     std::string(text, textLength));
 }
 
 std::string hex8(int32_t value) {
@@ -206,13 +224,9 @@ TEST(UtMemory, AddressCheckRefusesIndexesBeyond32Bits) {
 }
 
 TEST(UtMemory, MeminfoReportsUnknownScopes) {
+  er_seterror_(recordError);
   for (int32_t scope : {0, 5, 7}) EXPECT_EQ(UT_meminfo(scope), 0);
-  auto const& printed = TestDoubles::printedReports();
-  ASSERT_EQ(printed.size(), 3u);
-  EXPECT_EQ(printed[0].level, "ERROR");
-  EXPECT_EQ(printed[0].module, "UT_MEMINFO");
-  EXPECT_EQ(printed[0].mnemonic, 5);
-  EXPECT_EQ(printed[0].text, "Unknown scope flag given.");
+  EXPECT_EQ(errors(), std::vector<std::string>(3, "UT_MEMINFO 5 Unknown scope flag given."));
 }
 
 TEST(UtMemory, MemlistPrintsTheCounters) {
@@ -400,8 +414,8 @@ TEST(UtMemoryLevels, LevelOneWalkReportsEveryDamagedBlockEachTime) {
   a[2] = 0x1111;   // a's trailer
   c[-1] = 0x2222;  // c's state word
   std::string ka = std::to_string(indexOf(a)), kc = std::to_string(indexOf(c));
-  std::string expected = "UT_memcheck:testhost Overwritten at ih(" + ka + "+2) Segment:1 #Words:2, with " +
-                         hex8(0x1111) + "(hex).\n" + "UT_memcheck:testhost Overwritten at ih(" + kc +
+  std::string expected = "UT_memcheck:" + host() + " Overwritten at ih(" + ka + "+2) Segment:1 #Words:2, with " +
+                         hex8(0x1111) + "(hex).\n" + "UT_memcheck:" + host() + " Overwritten at ih(" + kc +
                          "-1) Segment:3 #Words:4, with " + hex8(0x2222) + "(hex).\n";
   for (int round = 0; round < 7; ++round) {
     testing::internal::CaptureStdout();
@@ -413,7 +427,7 @@ TEST(UtMemoryLevels, LevelOneWalkReportsEveryDamagedBlockEachTime) {
   b[-2] = 9;  // b's size word differs from its node
   testing::internal::CaptureStdout();
   EXPECT_EQ(UT_memcheck(), -1);
-  EXPECT_EQ(captured(testing::internal::GetCapturedStdout), "UT_memcheck:testhostOverwritten at ih(" +
+  EXPECT_EQ(captured(testing::internal::GetCapturedStdout), "UT_memcheck:" + host() + "Overwritten at ih(" +
                                                               std::to_string(indexOf(b)) +
                                                               "-2) Segment:2 #Words:3, with        9(hex).\n");
   b[-2] = 3;
@@ -443,7 +457,7 @@ TEST(UtMemoryLevels, LevelTwoClearsReleasedBlocksAndCapsRepeatedReports) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(UT_memcheck(), -1);
   std::string fifth = captured(testing::internal::GetCapturedStdout);
-  EXPECT_NE(fifth.find("UT_memcheck:testhost Memory errors will not be reported anymore.\n"), std::string::npos);
+  EXPECT_NE(fifth.find("UT_memcheck:" + host() + " Memory errors will not be reported anymore.\n"), std::string::npos);
   testing::internal::CaptureStdout();
   EXPECT_EQ(UT_memcheck(), 0);
   UT_verify();
@@ -602,7 +616,7 @@ TEST(UtMemory, OperatorIsToldTheRequestInBytesOrMegabytes) {
     EXPECT_EQ(asked.lines[0], "This process needs more memory.");
     EXPECT_EQ(asked.lines[1], c.line2);
     EXPECT_EQ(asked.lines[2], "If this is an unreasonable amount - abort the job.");
-    EXPECT_EQ(asked.lines[3], "If this is reasonable then testhost may have too many jobs running.");
+    EXPECT_EQ(asked.lines[3], "If this is reasonable then " + host().substr(0, 20) + " may have too many jobs running.");
     EXPECT_EQ(asked.lines[4], c.line5);
     EXPECT_EQ(asked.count1, 4);
     EXPECT_EQ(asked.count2, 1);
@@ -754,11 +768,11 @@ TEST_F(UtSharedMemory, SegmentWithSemaphoreIsMadeListedAndRemoved) {
   ut_smfree_(&entry);
   EXPECT_EQ(shmctl(segment, IPC_STAT, &status), -1);
   EXPECT_EQ(semctl(semaphore, 0, GETVAL), -1);
+  er_seterror_(recordError);
   ut_smfree_(&entry);  // no longer listed
-  auto const& printed = TestDoubles::printedReports();
-  ASSERT_FALSE(printed.empty());
-  EXPECT_EQ(printed.back().module, "UT_smfree");
-  EXPECT_EQ(printed.back().text, "Could not find shared memory in list.");
+  ASSERT_FALSE(errors().empty());
+  EXPECT_EQ(errors().back().substr(0, 10), "UT_smfree ");
+  EXPECT_NE(errors().back().find(" Could not find shared memory in list."), std::string::npos);
   int second5 = ih[second + 5];
   UT_smunwind();
   EXPECT_EQ(shmctl(second5, IPC_STAT, &status), -1);

@@ -15,34 +15,27 @@
 
 extern "C" {
 
-// Prints the report's level, module and text on one line, so that no report is lost.
-KELVO_PLACEHOLDER void er_message_(char const* level, char const* module, int32_t*, char const* text,
-                                   int32_t levelLength, int32_t moduleLength, int32_t textLength) {
-  std::printf(" %7s:%s:%s  (the message printer is not available)\n",
-              FixedText::trimmed(level, levelLength).c_str(), FixedText::trimmed(module, moduleLength).c_str(),
-              FixedText::trimmed(text, textLength).c_str());
-  std::fflush(stdout);
+// Without site parameters every parameter is unknown; the start-up goes on.
+KELVO_PLACEHOLDER void sg_open_(char const*, int32_t* status, int32_t) {
+  if (status) *status = 0;
+  ErFacility::error("SG_open", 0, "Site parameters are not available.");
 }
 
-KELVO_PLACEHOLDER void ut_abort_() {
-  std::fflush(nullptr);
-  std::fprintf(stderr, "ut_abort_: the utility abort is not available; the process ends with status 1.\n");
-  std::fflush(stderr);
-  std::exit(1);
-}
-
-KELVO_PLACEHOLDER void UT_abort() { ut_abort_(); }
-
-KELVO_PLACEHOLDER int32_t UT_hostname(char* buffer, int32_t n) {
-  if (buffer != nullptr && n > 0) buffer[0] = '\0';
-  ErFacility::error("UT_hostname", 0, "The host name routine is not available.");
-  return -1;
-}
-
-KELVO_PLACEHOLDER int32_t UT_getenv(char const* name, char* buffer, int32_t n) {
-  if (buffer != nullptr && n > 0) buffer[0] = '\0';
-  ErFacility::error("UT_getenv", 0, "The environment routine is not available (variable %s).", name ? name : "");
+KELVO_PLACEHOLDER int32_t sg_getinfo_(char const* name, int32_t nameLength) {
+  ErFacility::error("SG_getinfo", 0, "Site parameters are not available (parameter %s).",
+                    FixedText::trimmed(name, nameLength).c_str());
   return 0;
+}
+
+KELVO_PLACEHOLDER void ut_initaccnt_() {
+  ErFacility::error("UT_initaccnt", 0, "Usage accounting is not available.");
+}
+
+// Accounting is never started without its own code, so there is no record to end.
+KELVO_PLACEHOLDER void ut_endaccnt_(int32_t*) {}
+
+KELVO_PLACEHOLDER void oc_debug_() {
+  ErFacility::error("OC_debug", 0, "Operator communications are not available.");
 }
 
 // No operator can be asked: the request is answered as an operator abort.
@@ -61,11 +54,26 @@ KELVO_PLACEHOLDER void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_
                     FixedText::trimmed(name, nameLength).c_str());
 }
 
-KELVO_PLACEHOLDER void ss_txtacpy_(int32_t*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("SS_txtacpy", 0, "Copying text-array entries is not available.");
+KELVO_PLACEHOLDER int32_t ss_attach_(int32_t*, int32_t*, char const* name, int32_t nameLength) {
+  ErFacility::failCall("SS_attach", 0, "Structure files are not available (file %s).",
+                       FixedText::trimmed(name, nameLength).c_str());
 }
 
-KELVO_PLACEHOLDER void s8_txtacpy_(int64_t*, int64_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("S8_txtacpy", 0, "Copying text-array entries is not available.");
+KELVO_PLACEHOLDER int32_t ss_import_(int32_t*, int32_t*) {
+  ErFacility::failCall("SS_import", 0, "Structure files are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_export_(int32_t*, int32_t*) {
+  ErFacility::failCall("SS_export", 0, "Structure files are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_commit_(int32_t*) {
+  ErFacility::failCall("SS_commit", 0, "Structure files are not available.");
+}
+
+KELVO_PLACEHOLDER void ss_inputopt_(char const* name, int32_t*, int32_t* result, int32_t nameLength) {
+  if (result) *result = 0;
+  ErFacility::failCall("SS_inputopt", 0, "Structure files are not available (file %s).",
+                       FixedText::trimmed(name, nameLength).c_str());
 }
 }

@@ -9,21 +9,19 @@
 // a weak stand-in that reports plainly that the facility is not available.
 extern "C" {
 
-// Message printer of the error facility: prints one report block.
-void er_message_(char const* level, char const* module, int32_t* mnemonic, char const* text, int32_t levelLength,
-                 int32_t moduleLength, int32_t textLength);
+// Site parameters. sg_open_ loads the site's parameters (status 0 when the
+// start-up may go on); sg_getinfo_ answers the values of a parameter as a new
+// item list of the 32-bit workspace, 0 when it is unknown.
+void sg_open_(char const* name, int32_t* status, int32_t nameLength);
+int32_t sg_getinfo_(char const* name, int32_t nameLength);
 
-// Utility abort: flushes the output, prints a traceback and ends the process
-// with status 1. UT_abort is its value form.
-[[noreturn]] void ut_abort_();
-[[noreturn]] void UT_abort();
+// Usage accounting: the start record of the process, and the end record with
+// the exit status when accounting is on.
+void ut_initaccnt_();
+void ut_endaccnt_(int32_t* status);
 
-// This host's name into buffer (at most n characters and a NUL); 0 on success, -1 on failure.
-int32_t UT_hostname(char* buffer, int32_t n);
-
-// Environment variable name into buffer (at most n characters and a NUL);
-// -1 when set, 0 (and an empty buffer) when not.
-int32_t UT_getenv(char const* name, char* buffer, int32_t n);
+// Switches operator communications to debug mode.
+void oc_debug_();
 
 // Puts a question to the operator: kind, question, structure whose element 4
 // holds explanation lines, two counts, response codes, their descriptions,
@@ -37,9 +35,14 @@ void oc_interact_(int32_t* kind, char const* question, int32_t* structure, int32
 void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size, int32_t* ident, int32_t* status,
               int32_t nameLength);
 
-// Copies entry n of the text array of element k from the source structure to the target.
-void ss_txtacpy_(int32_t* source, int32_t* target, int32_t* k, int32_t* n);
-void s8_txtacpy_(int64_t* source, int64_t* target, int32_t* k, int32_t* n);
+// Structure files: attach a file (attachment id, 0 when it could not be
+// opened), import its tree under parent, export a tree as its new version,
+// commit (close, rename, remove the attachment), and the three in one.
+int32_t ss_attach_(int32_t* parent, int32_t* options, char const* name, int32_t nameLength);
+int32_t ss_import_(int32_t* parent, int32_t* attachment);
+void ss_export_(int32_t* id, int32_t* attachment);
+void ss_commit_(int32_t* attachment);
+void ss_inputopt_(char const* name, int32_t* options, int32_t* result, int32_t nameLength);
 }
 
 #endif
