@@ -6,15 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
-#include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 using namespace ProjectType;
 
 namespace {
-
-std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
 // Swaps std::cout for a string stream while it lives.
 class CoutCapture {
@@ -91,7 +87,7 @@ TEST(ProjectType, NamesRoundTrip) {
                                "FlatFile", "Memory", "InMemory", "Tamsu"};
   for (int value = 0; value <= 8; ++value) {
     PROJECT_TYPE type = static_cast<PROJECT_TYPE>(value);
-    EXPECT_EQ(str(getProjectTypeName(type)), names[value]);
+    EXPECT_EQ(testText(getProjectTypeName(type)), names[value]);
     EXPECT_EQ(getProjectType(getProjectTypeName(type)), type);
   }
 }
@@ -112,10 +108,9 @@ TEST(ProjectType, UnknownNamesAreFatalAndResetTheType) {
   // Whole texts only: no trimming, no inner blanks removed.
   for (char const* name : {"kelvo ", " kelvo", "unit test", "in memory", "kelvo4", "tamsux", "x"}) {
     SCOPED_TRACE(name);
-    MessageHandling quiet(MessageHandling::optionException, nullptr);
-    UtlExcept e = catchUtlExcept([&] { getProjectType(name); });
-    EXPECT_EQ(str(e.getMethod()), "ProjectType::getProjectType");
-    EXPECT_EQ(str(e.getReason()), std::string("Unknown PROJECT_TYPE name ") + name + ".");
+    UtlExcept e = catchQuietUtlExcept([&] { getProjectType(name); });
+    EXPECT_EQ(testText(e.getMethod()), "ProjectType::getProjectType");
+    EXPECT_EQ(testText(e.getReason()), std::string("Unknown PROJECT_TYPE name ") + name + ".");
     PROJECT_TYPE type = RULM;
     EXPECT_FALSE(isValidProjectType(name, type));
     EXPECT_EQ(type, NOTYPE);
@@ -124,10 +119,9 @@ TEST(ProjectType, UnknownNamesAreFatalAndResetTheType) {
 
 TEST(ProjectType, ValuesOutsideTheTableAreFatal) {
   for (int value : {9, -1, 1000}) {
-    MessageHandling quiet(MessageHandling::optionException, nullptr);
-    UtlExcept e = catchUtlExcept([&] { getProjectTypeName(static_cast<PROJECT_TYPE>(value)); });
-    EXPECT_EQ(str(e.getMethod()), "ProjectType::getProjectTypeName");
-    EXPECT_EQ(str(e.getReason()), "Unknown PROJECT_TYPE " + std::to_string(value) + ".");
+    UtlExcept e = catchQuietUtlExcept([&] { getProjectTypeName(static_cast<PROJECT_TYPE>(value)); });
+    EXPECT_EQ(testText(e.getMethod()), "ProjectType::getProjectTypeName");
+    EXPECT_EQ(testText(e.getReason()), "Unknown PROJECT_TYPE " + std::to_string(value) + ".");
   }
 }
 
@@ -193,10 +187,9 @@ TEST(ProjectType, EnterIsFatalWhenTheInputEndsWithoutAnAcceptableAnswer) {
     std::ostringstream out;
     PROJECT_TYPE type = UNITTEST;
     CoutCapture capture;
-    MessageHandling quiet(MessageHandling::optionException, nullptr);
-    UtlExcept e = catchUtlExcept([&] { enter(type, in, out); });
-    EXPECT_EQ(str(e.getMethod()), "ProjectType::enter");
-    EXPECT_EQ(str(e.getReason()), "The input ended before a known project type was entered.");
+    UtlExcept e = catchQuietUtlExcept([&] { enter(type, in, out); });
+    EXPECT_EQ(testText(e.getMethod()), "ProjectType::enter");
+    EXPECT_EQ(testText(e.getReason()), "The input ended before a known project type was entered.");
     EXPECT_EQ(type, UNITTEST);
   }
 }
@@ -205,9 +198,8 @@ TEST(ProjectType, EnterWithACurrentValueOutsideTheTableIsFatal) {
   std::istringstream in("k\n");
   std::ostringstream out;
   PROJECT_TYPE type = static_cast<PROJECT_TYPE>(9);
-  MessageHandling quiet(MessageHandling::optionException, nullptr);
-  UtlExcept e = catchUtlExcept([&] { enter(type, in, out); });
-  EXPECT_EQ(str(e.getMethod()), "ProjectType::getProjectTypeName");
+  UtlExcept e = catchQuietUtlExcept([&] { enter(type, in, out); });
+  EXPECT_EQ(testText(e.getMethod()), "ProjectType::getProjectTypeName");
   EXPECT_EQ(out.str(), "");
 }
 

@@ -6,15 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
-#include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 using ProjectType::PROJECT_TYPE;
 
 namespace {
-
-std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
 struct ParseCase {
   char const* text;
@@ -44,10 +40,10 @@ TEST(FullProjectName, ParsesTheTextFromTheRight) {
     SCOPED_TRACE(c.text);
     FullProjectName name{hString(c.text)};
     EXPECT_EQ(name.getProjectType(), c.type);
-    EXPECT_EQ(str(name.getServerName()), c.server);
-    EXPECT_EQ(str(name.getHostName()), c.host);
-    EXPECT_EQ(str(name.getProject()), c.project);
-    EXPECT_EQ(str(name.getFullName()), c.fullName);
+    EXPECT_EQ(testText(name.getServerName()), c.server);
+    EXPECT_EQ(testText(name.getHostName()), c.host);
+    EXPECT_EQ(testText(name.getProject()), c.project);
+    EXPECT_EQ(testText(name.getFullName()), c.fullName);
   }
 }
 
@@ -58,13 +54,12 @@ TEST(FullProjectName, UnknownTypeWordsAreFatalAndLeaveTheNameAsItWas) {
   } const cases[] = {{"a:b:c:d:e", "a:b"}, {"bogus:s:h:p", "bogus"}, {"kelvo :s:h:p", "kelvo "}};
   for (Refusal const& c : cases) {
     SCOPED_TRACE(c.text);
-    MessageHandling quiet(MessageHandling::optionException, nullptr);
-    UtlExcept e = catchUtlExcept([&] { FullProjectName name{hString(c.text)}; });
-    EXPECT_EQ(str(e.getMethod()), "ProjectType::getProjectType");
-    EXPECT_EQ(str(e.getReason()), std::string("Unknown PROJECT_TYPE name ") + c.typeWord + ".");
+    UtlExcept e = catchQuietUtlExcept([&] { FullProjectName name{hString(c.text)}; });
+    EXPECT_EQ(testText(e.getMethod()), "ProjectType::getProjectType");
+    EXPECT_EQ(testText(e.getReason()), std::string("Unknown PROJECT_TYPE name ") + c.typeWord + ".");
 
     FullProjectName name(hString("rulm:s1:h1:p1"));
-    EXPECT_THROW(name.sortProjectName(c.text), UtlExcept);
+    EXPECT_TRUE(quietlyRaisedBy([&] { name.sortProjectName(c.text); }).raised);
     EXPECT_EQ(name, FullProjectName(hString("rulm:s1:h1:p1")));
   }
 }
@@ -72,13 +67,13 @@ TEST(FullProjectName, UnknownTypeWordsAreFatalAndLeaveTheNameAsItWas) {
 TEST(FullProjectName, SortingAssignsOnlyThePartsTheTextHolds) {
   FullProjectName name(hString("kelvo:S:H:P"));
   name.sortProjectName("Other");
-  EXPECT_EQ(str(name.getFullName()), "Kelvo:S:H:other");
+  EXPECT_EQ(testText(name.getFullName()), "Kelvo:S:H:other");
   name.sortProjectName("H2:p2");
-  EXPECT_EQ(str(name.getFullName()), "Kelvo:S:H2:p2");
+  EXPECT_EQ(testText(name.getFullName()), "Kelvo:S:H2:p2");
   name.sortProjectName("S3:H3:p3");
-  EXPECT_EQ(str(name.getFullName()), "Kelvo:S3:H3:p3");
+  EXPECT_EQ(testText(name.getFullName()), "Kelvo:S3:H3:p3");
   name.sortProjectName(":S4:H4:p4");
-  EXPECT_EQ(str(name.getFullName()), "S4:H4:p4");
+  EXPECT_EQ(testText(name.getFullName()), "S4:H4:p4");
 }
 
 struct FormCase {
@@ -99,9 +94,9 @@ TEST(FullProjectName, BuildsTheTextForm) {
   for (FormCase const& c : cases) {
     SCOPED_TRACE(c.text);
     PROJECT_TYPE type = static_cast<PROJECT_TYPE>(c.type);
-    EXPECT_EQ(str(FullProjectName::buildFullNameWithoutCheck(type, c.server, c.host, c.project)), c.text);
+    EXPECT_EQ(testText(FullProjectName::buildFullNameWithoutCheck(type, c.server, c.host, c.project)), c.text);
     FullProjectName name(type, c.server, c.host, c.project);
-    EXPECT_EQ(str(name.getFullName()), c.text);
+    EXPECT_EQ(testText(name.getFullName()), c.text);
     std::ostringstream out;
     out << name;
     EXPECT_EQ(out.str(), c.text);
@@ -115,43 +110,41 @@ TEST(FullProjectName, TextFormParsesBackToAnEqualName) {
       FullProjectName(ProjectType::NOTYPE, "", "", "p"),        FullProjectName("flat file", "a", "b", "c"),
   };
   for (FullProjectName const& name : names) {
-    SCOPED_TRACE(str(name.getFullName()));
+    SCOPED_TRACE(testText(name.getFullName()));
     EXPECT_EQ(FullProjectName(name.getFullName()), name);
   }
 }
 
 TEST(FullProjectName, TypeValueOutsideTheTableIsFatalInTheTextForm) {
   FullProjectName name(static_cast<PROJECT_TYPE>(9), "s", "h", "p");
-  MessageHandling quiet(MessageHandling::optionException, nullptr);
-  UtlExcept e = catchUtlExcept([&] { name.getFullName(); });
-  EXPECT_EQ(str(e.getReason()), "Unknown PROJECT_TYPE 9.");
+  UtlExcept e = catchQuietUtlExcept([&] { name.getFullName(); });
+  EXPECT_EQ(testText(e.getReason()), "Unknown PROJECT_TYPE 9.");
 }
 
 TEST(FullProjectName, ConstructorsWithPartsRefuseAServerWithAColon) {
   // Raised directly: no handler is involved and nothing is printed.
   testing::internal::CaptureStderr();
   UtlExcept e = catchUtlExcept([] { FullProjectName name(ProjectType::KELVO, "x:y", "h", "p"); });
-  EXPECT_EQ(str(e.getReason()), "Invalid serverName for Store Name");
-  EXPECT_EQ(str(e.getMethod()), "FullProjectName::FullProjectName()");
+  EXPECT_EQ(testText(e.getReason()), "Invalid serverName for Store Name");
+  EXPECT_EQ(testText(e.getMethod()), "FullProjectName::FullProjectName()");
   // The server is checked before the type name.
   e = catchUtlExcept([] { FullProjectName name(hString("bogus"), "x:y", "h", "p"); });
-  EXPECT_EQ(str(e.getReason()), "Invalid serverName for Store Name");
+  EXPECT_EQ(testText(e.getReason()), "Invalid serverName for Store Name");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
   // The setter does not check.
   FullProjectName name;
   name.setServerName("x:y");
-  EXPECT_EQ(str(name.getServerName()), "x:y");
+  EXPECT_EQ(testText(name.getServerName()), "x:y");
 }
 
 TEST(FullProjectName, ConstructorWithATypeName) {
   FullProjectName name(hString("Kelvo3"), "Srv", "Hst", "PRJ");
   EXPECT_EQ(name.getProjectType(), ProjectType::KELVO);
-  EXPECT_EQ(str(name.getProject()), "prj");
+  EXPECT_EQ(testText(name.getProject()), "prj");
   EXPECT_EQ(FullProjectName(hString(""), "", "", "p").getProjectType(), ProjectType::NOTYPE);
-  MessageHandling quiet(MessageHandling::optionException, nullptr);
-  UtlExcept e = catchUtlExcept([] { FullProjectName bad(hString("unit test"), "", "", "p"); });
-  EXPECT_EQ(str(e.getReason()), "Unknown PROJECT_TYPE name unit test.");
+  UtlExcept e = catchQuietUtlExcept([] { FullProjectName bad(hString("unit test"), "", "", "p"); });
+  EXPECT_EQ(testText(e.getReason()), "Unknown PROJECT_TYPE name unit test.");
 }
 
 TEST(FullProjectName, EqualityComparesEveryPartExactly) {
@@ -176,10 +169,10 @@ TEST(FullProjectName, SettersAndDefaultType) {
   FullProjectName name;
   EXPECT_EQ(name.getProjectType(), ProjectType::NOTYPE);
   name.setProject("MixedCase");
-  EXPECT_EQ(str(name.getProject()), "mixedcase");
+  EXPECT_EQ(testText(name.getProject()), "mixedcase");
   name.setHostName("Host");
   name.setProjectType(ProjectType::RULM);
-  EXPECT_EQ(str(name.getFullName()), "Rulm::Host:mixedcase");
+  EXPECT_EQ(testText(name.getFullName()), "Rulm::Host:mixedcase");
   name.setDefaultProjectType();
   EXPECT_EQ(name.getProjectType(), ProjectType::TAM);
 }

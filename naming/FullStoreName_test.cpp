@@ -6,15 +6,11 @@
 #include <sstream>
 #include <string>
 
-#include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
-#include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 using ProjectType::PROJECT_TYPE;
 
 namespace {
-
-std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
 // A release directory whose system-property table holds the given text
 // (empty by default), the "SP_" variables of the store-name rule cleared, and
@@ -25,8 +21,7 @@ class FullStoreNameTest : public testing::Test {
   void SetUp() override { makeRelease(""); }
 
   void makeRelease(std::string const& table) {
-    ASSERT_EQ(::setenv("HREL", myDir.file("rel").c_str(), 1), 0);
-    ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", myDir.file("missing.ini").c_str(), 1), 0);
+    useTestRelease(myDir, "missing.ini");
     ::unsetenv("SP_CAPI_FULLSTORENAMECHARSET");
     ::unsetenv("SP_CAPI_ALLOWBADNAMES");
     myDir.write("rel/SystemFiles/SystemPropertyTable2.txt", table);
@@ -36,10 +31,9 @@ class FullStoreNameTest : public testing::Test {
   // The reason of the fatal report a construction raises.
   template <class F>
   std::string refusal(F f) {
-    MessageHandling quiet(MessageHandling::optionException, nullptr);
-    UtlExcept e = catchUtlExcept(f);
-    EXPECT_EQ(str(e.getMethod()), "FullStoreName::FullStoreName()");
-    return str(e.getReason());
+    UtlExcept e = catchQuietUtlExcept(f);
+    EXPECT_EQ(testText(e.getMethod()), "FullStoreName::FullStoreName()");
+    return testText(e.getReason());
   }
 
   TestDirectory myDir;
@@ -81,13 +75,13 @@ TEST_F(FullStoreNameTest, ParsesTheTextForm) {
     SCOPED_TRACE(c.text);
     FullStoreName name{hString(c.text)};
     EXPECT_EQ(name.getProjectType(), c.type);
-    EXPECT_EQ(str(name.getServerName()), c.server);
-    EXPECT_EQ(str(name.getHostName()), c.host);
-    EXPECT_EQ(str(name.getProject()), c.project);
-    EXPECT_EQ(str(name.getStoreName()), c.store);
+    EXPECT_EQ(testText(name.getServerName()), c.server);
+    EXPECT_EQ(testText(name.getHostName()), c.host);
+    EXPECT_EQ(testText(name.getProject()), c.project);
+    EXPECT_EQ(testText(name.getStoreName()), c.store);
     EXPECT_EQ(name.getVersion(), c.version);
-    EXPECT_EQ(str(name.getFullName()), c.fullName);
-    EXPECT_EQ(str(name.getBriefName()), c.briefName);
+    EXPECT_EQ(testText(name.getFullName()), c.fullName);
+    EXPECT_EQ(testText(name.getBriefName()), c.briefName);
     std::ostringstream out;
     out << name;
     EXPECT_EQ(out.str(), c.fullName);
@@ -98,7 +92,7 @@ TEST_F(FullStoreNameTest, TextFormParsesBackToAnEqualName) {
   for (char const* text : {"Kelvo:srv:hst:prj:store.3/velocity", "store", "h:p:s.12", "Rulm:::p:s/set.1"}) {
     SCOPED_TRACE(text);
     FullStoreName name{hString(text)};
-    EXPECT_EQ(str(name.getFullName()), text);
+    EXPECT_EQ(testText(name.getFullName()), text);
     EXPECT_EQ(FullStoreName(name.getFullName()), name);
   }
 }
@@ -125,21 +119,20 @@ TEST_F(FullStoreNameTest, RefusesStoresOutsideTheCharacterSet) {
 }
 
 TEST_F(FullStoreNameTest, TypeWordsAndServersOfTheProjectPartAreChecked) {
-  MessageHandling quiet(MessageHandling::optionException, nullptr);
-  UtlExcept e = catchUtlExcept([] { FullStoreName name{hString("a:b:c:d:e:store")}; });
-  EXPECT_EQ(str(e.getReason()), "Unknown PROJECT_TYPE name a:b.");
-  e = catchUtlExcept([] { FullStoreName name(ProjectType::KELVO, "x:y", "h", "p", "s", 0, ""); });
-  EXPECT_EQ(str(e.getReason()), "Invalid serverName for Store Name");
-  e = catchUtlExcept([] { FullStoreName name(hString("bogus"), "s", "h", "p", "s", 0, ""); });
-  EXPECT_EQ(str(e.getReason()), "Unknown PROJECT_TYPE name bogus.");
+  UtlExcept e = catchQuietUtlExcept([] { FullStoreName name{hString("a:b:c:d:e:store")}; });
+  EXPECT_EQ(testText(e.getReason()), "Unknown PROJECT_TYPE name a:b.");
+  e = catchQuietUtlExcept([] { FullStoreName name(ProjectType::KELVO, "x:y", "h", "p", "s", 0, ""); });
+  EXPECT_EQ(testText(e.getReason()), "Invalid serverName for Store Name");
+  e = catchQuietUtlExcept([] { FullStoreName name(hString("bogus"), "s", "h", "p", "s", 0, ""); });
+  EXPECT_EQ(testText(e.getReason()), "Unknown PROJECT_TYPE name bogus.");
 }
 
 TEST_F(FullStoreNameTest, TextWithAVersionArgument) {
   FullStoreName name(hString("k:s:h:prj:Store"), 5);
-  EXPECT_EQ(str(name.getStoreName()), "store");
+  EXPECT_EQ(testText(name.getStoreName()), "store");
   EXPECT_EQ(name.getVersion(), 5);
-  EXPECT_EQ(str(name.getFullName()), "Kelvo:s:h:prj:store.5");
-  EXPECT_EQ(str(FullStoreName(hString("store"), 0).getFullName()), "store");
+  EXPECT_EQ(testText(name.getFullName()), "Kelvo:s:h:prj:store.5");
+  EXPECT_EQ(testText(FullStoreName(hString("store"), 0).getFullName()), "store");
 
   EXPECT_EQ(refusal([] { FullStoreName bad(hString("prj:store.3"), 0); }), "Invalid store name 'store.3'");
   EXPECT_EQ(refusal([] { FullStoreName bad(hString("prj:st/set"), 1); }), "Invalid store name 'st/set'");
@@ -148,17 +141,17 @@ TEST_F(FullStoreNameTest, TextWithAVersionArgument) {
 TEST_F(FullStoreNameTest, ConstructorsWithParts) {
   FullProjectName project(hString("kelvo:srv:hst:prj"));
   FullStoreName plain(project, "Abc", 7, "Set");
-  EXPECT_EQ(str(plain.getFullName()), "Kelvo:srv:hst:prj:abc.7/set");
+  EXPECT_EQ(testText(plain.getFullName()), "Kelvo:srv:hst:prj:abc.7/set");
 
   // A store with a trailing version and version 0 is split.
   FullStoreName split(project, "abc.3", 0, "");
-  EXPECT_EQ(str(split.getStoreName()), "abc");
+  EXPECT_EQ(testText(split.getStoreName()), "abc");
   EXPECT_EQ(split.getVersion(), 3);
 
   FullStoreName byValue(ProjectType::RULM, "s", "h", "p", "st", 2, "");
-  EXPECT_EQ(str(byValue.getFullName()), "Rulm:s:h:p:st.2");
+  EXPECT_EQ(testText(byValue.getFullName()), "Rulm:s:h:p:st.2");
   FullStoreName byName(hString("flat file"), "s", "h", "p", "st", 0, "v");
-  EXPECT_EQ(str(byName.getFullName()), "FlatFile:s:h:p:st/v");
+  EXPECT_EQ(testText(byName.getFullName()), "FlatFile:s:h:p:st/v");
 
   EXPECT_EQ(refusal([&] { FullStoreName bad(project, "abc.3", 2, ""); }), "Invalid dataset name 'abc.3' ");
   EXPECT_EQ(refusal([&] { FullStoreName bad(project, "abc.x", 0, ""); }), "Invalid dataset name 'abc.x' ");
@@ -172,9 +165,9 @@ TEST_F(FullStoreNameTest, ConstructorsWithParts) {
 
 TEST_F(FullStoreNameTest, NegativeVersionsLeaveTheStoreOut) {
   FullStoreName name(FullProjectName(hString("prj")), "s", -1, "");
-  EXPECT_EQ(str(name.getFullName()), "prj");
-  EXPECT_EQ(str(name.getBriefName()), "");
-  EXPECT_EQ(str(FullStoreName(FullProjectName(), "s", -1, "").getFullName()), "");
+  EXPECT_EQ(testText(name.getFullName()), "prj");
+  EXPECT_EQ(testText(name.getBriefName()), "");
+  EXPECT_EQ(testText(FullStoreName(FullProjectName(), "s", -1, "").getFullName()), "");
 }
 
 TEST_F(FullStoreNameTest, EqualityCopyAndPrint) {
@@ -193,7 +186,7 @@ TEST_F(FullStoreNameTest, EqualityCopyAndPrint) {
   EXPECT_EQ(assigned, base);
   // The project part converts to its own name.
   FullProjectName project = base;
-  EXPECT_EQ(str(project.getFullName()), "Kelvo:srv:hst:prj");
+  EXPECT_EQ(testText(project.getFullName()), "Kelvo:srv:hst:prj");
 
   testing::internal::CaptureStdout();
   base.print();
@@ -210,11 +203,11 @@ TEST_F(FullStoreNameTest, EqualityCopyAndPrint) {
 TEST_F(FullStoreNameTest, AllowBadNamesYesAcceptsAnyStore) {
   ASSERT_EQ(::setenv("SP_CAPI_ALLOWBADNAMES", "YES", 1), 0);
   FullStoreName name{hString("prj:a.b")};
-  EXPECT_EQ(str(name.getStoreName()), "a.b");
+  EXPECT_EQ(testText(name.getStoreName()), "a.b");
   EXPECT_EQ(name.getVersion(), 0);
   // Accepted as it stands: no version is split off.
   FullStoreName parts(FullProjectName(hString("prj")), "a b.3", 0, "");
-  EXPECT_EQ(str(parts.getStoreName()), "a b.3");
+  EXPECT_EQ(testText(parts.getStoreName()), "a b.3");
   EXPECT_EQ(parts.getVersion(), 0);
 }
 
@@ -228,26 +221,26 @@ TEST_F(FullStoreNameTest, AllowBadNamesIsDecidedAtTheFirstBadNameAndKept) {
   FullStoreName good{hString("prj:good")};  // not a bad name: nothing decided yet
   ASSERT_EQ(::setenv("SP_CAPI_ALLOWBADNAMES", "yes", 1), 0);
   FullStoreName accepted{hString("prj:a.b")};
-  EXPECT_EQ(str(accepted.getStoreName()), "a.b");
+  EXPECT_EQ(testText(accepted.getStoreName()), "a.b");
   ASSERT_EQ(::setenv("SP_CAPI_ALLOWBADNAMES", "no", 1), 0);
   FullStoreName stillAccepted{hString("prj:c d")};
-  EXPECT_EQ(str(stillAccepted.getStoreName()), "c d");
+  EXPECT_EQ(testText(stillAccepted.getStoreName()), "c d");
 }
 
 TEST_F(FullStoreNameTest, AllowBadNamesFromTheTable) {
   makeRelease(
       "<SystemProperty package= CAPI name= ALLOWBADNAMES description= \"bad names\" value= Yes SystemProperty>\n");
   FullStoreName name{hString("prj:a b")};
-  EXPECT_EQ(str(name.getStoreName()), "a b");
+  EXPECT_EQ(testText(name.getStoreName()), "a b");
 }
 
 TEST_F(FullStoreNameTest, CharacterSetFromTheEnvironmentIsComparedInLowerCase) {
   ASSERT_EQ(::setenv("SP_CAPI_FULLSTORENAMECHARSET", "ABC.", 1), 0);
   FullStoreName name{hString("prj:CAB")};
-  EXPECT_EQ(str(name.getStoreName()), "cab");
+  EXPECT_EQ(testText(name.getStoreName()), "cab");
   // The point is in the set now, but a version is still split off first.
   FullStoreName dotted{hString("prj:a.b")};
-  EXPECT_EQ(str(dotted.getStoreName()), "a.b");
+  EXPECT_EQ(testText(dotted.getStoreName()), "a.b");
   EXPECT_EQ(refusal([] { FullStoreName bad{hString("prj:abd")}; }), "Invalid store name 'abd'");
   EXPECT_EQ(refusal([] { FullStoreName bad{hString("prj:s1")}; }), "Invalid store name 's1'");
 }
@@ -256,7 +249,7 @@ TEST_F(FullStoreNameTest, CharacterSetIsReadOnce) {
   FullStoreName first{hString("prj:abc")};
   ASSERT_EQ(::setenv("SP_CAPI_FULLSTORENAMECHARSET", "xyz", 1), 0);
   FullStoreName second{hString("prj:abc")};
-  EXPECT_EQ(str(second.getStoreName()), "abc");
+  EXPECT_EQ(testText(second.getStoreName()), "abc");
 }
 
 TEST_F(FullStoreNameTest, CharacterSetFromTheTable) {
@@ -264,14 +257,14 @@ TEST_F(FullStoreNameTest, CharacterSetFromTheTable) {
       "<SystemProperty package= CAPI name= FULLSTORENAMECHARSET description= \"set\" value= \"a b\" "
       "SystemProperty>\n");
   FullStoreName name{hString("prj:a b")};
-  EXPECT_EQ(str(name.getStoreName()), "a b");
+  EXPECT_EQ(testText(name.getStoreName()), "a b");
   EXPECT_EQ(refusal([] { FullStoreName bad{hString("prj:c")}; }), "Invalid store name 'c'");
 }
 
 TEST_F(FullStoreNameTest, EmptyCharacterSetAcceptsOnlyTheEmptyName) {
   ASSERT_EQ(::setenv("SP_CAPI_FULLSTORENAMECHARSET", "", 1), 0);
   FullStoreName empty{hString("prj:")};
-  EXPECT_EQ(str(empty.getStoreName()), "");
+  EXPECT_EQ(testText(empty.getStoreName()), "");
   EXPECT_EQ(refusal([] { FullStoreName bad{hString("prj:a")}; }), "Invalid store name 'a'");
 }
 
