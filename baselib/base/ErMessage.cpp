@@ -10,6 +10,7 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtDate.h"
+#include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtText.h"
 #include "baselib/base/placeholders.h"
 

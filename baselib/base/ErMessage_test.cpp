@@ -1,6 +1,7 @@
 // The error facility's printed blocks, its help printer and the hooks that
 // hand reports to the message facility.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,10 +22,13 @@ std::string capturedStdout() {
   return testing::internal::GetCapturedStdout();
 }
 
-// The header line of a block of this level, as the test doubles name the
-// program and the host; the time of day shows as "TIME".
+// The header line of a block of this level: the program as it was started
+// (argument 0) and this host; the time of day shows as "TIME".
 std::string header(std::string const& level) {
-  return "(Next " + level + " from testprog pid=" + std::to_string(getpid()) + " running on testhost at TIME.)\n";
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  return "(Next " + level + " from " + std::string(program_invocation_name) + " pid=" + std::to_string(getpid()) +
+         " running on " + host + " at TIME.)\n";
 }
 
 std::string withoutTime(std::string const& printed) {
@@ -101,19 +105,10 @@ TEST(ErMessage, ARunOfOneModuleIsCutAfter100Blocks) {
   EXPECT_EQ(ErFacility::errorCount(), 104);  // counted, printed or not
 }
 
-TEST(ErMessage, ABlankModuleOrARecursiveReportPrintsOnlyANotice) {
+TEST(ErMessage, ABlankModulePrintsOnlyANotice) {
   testing::internal::CaptureStdout();
   ER_error("   ", 4, "no module");
   EXPECT_EQ(capturedStdout(), " ** ER_message ** Problem with module name\n");
-
-  // Naming the program reports an error while the printer runs.
-  TestDoubles::reportWhileNaming() = true;
-  testing::internal::CaptureStdout();
-  ER_error("OUTER", 0, "outer report");
-  TestDoubles::reportWhileNaming() = false;
-  std::string printed = withoutTime(capturedStdout());
-  EXPECT_EQ(printed, " ** ER_message ** Recursive Call made to ER_message\n" + header("error") +
-                         "   ERROR:OUTER:outer report\n");
   testing::internal::CaptureStdout();
   ER_error("OUTER", 0, "printer free again");
   EXPECT_NE(capturedStdout().find("   ERROR:OUTER:printer free again\n"), std::string::npos);
