@@ -10,8 +10,11 @@
 
 #include "client/testing/MemoryCommChan.h"
 #include "model/Packer.h"
+#include "naming/AttributeSetDetails.h"
+#include "naming/StoreDetails.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/hDate.h"
 #include "utility/hLCString.h"
 
 namespace {
@@ -153,6 +156,64 @@ TEST(ListRepliesTest, CountBeyondTheReplyEndsInTheBuffersFailure) {
   EXPECT_NE(fatalOf([&] { unpack(in, std::back_inserter(list), scratch); }), "(nothing raised)");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_STREQ(list[0].c_str(), "only");
+}
+
+TEST(ListRepliesTest, StoreDetailsListKeepsEveryElementAndItsOrder) {
+  std::vector<StoreDetails> sent = {
+      StoreDetails(hLCString("Line7"), 3, hLCString("seismic"), hLCString("raw"), 1200, hString("data1"),
+                   hString("first pass"), hDate(1000000000L, false), hString("D"), 123456789012LL, 7,
+                   ProjectType::KELVO),
+      StoreDetails(ProjectType::RULM, hString("data2"), hLCString("alpha"), 1),
+      StoreDetails()};
+  Reply reply;
+  reply.server().pack(104);
+  pack(reply.server(), sent.begin(), sent.end());
+  Packer& in = reply.received();
+  int code = 0;
+  in.unpack(code);
+  EXPECT_EQ(code, 104);
+  std::list<StoreDetails> list;
+  StoreDetails scratch;
+  unpack(in, std::back_inserter(list), scratch);
+  ASSERT_EQ(list.size(), 3u);
+  auto it = list.begin();
+  for (StoreDetails const& expected : sent) EXPECT_TRUE(*it++ == expected);
+}
+
+TEST(ListRepliesTest, AttributeSetDetailsListKeepsEveryElementAndItsOrder) {
+  std::vector<AttributeSetDetails> sent = {AttributeSetDetails(hLCString("Headers"), 500),
+                                           AttributeSetDetails(hLCString("picks"), 0),
+                                           AttributeSetDetails(hLCString("velocities"), 4294967295u)};
+  Reply reply;
+  reply.server().pack(109);
+  pack(reply.server(), sent.begin(), sent.end());
+  Packer& in = reply.received();
+  int code = 0;
+  in.unpack(code);
+  std::vector<AttributeSetDetails> list;
+  AttributeSetDetails scratch;
+  unpack(in, std::back_inserter(list), scratch);
+  ASSERT_EQ(list.size(), 3u);
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_STREQ(list[i].getName().c_str(), sent[i].getName().c_str());
+    EXPECT_EQ(list[i].getNInstances(), sent[i].getNInstances());
+  }
+  EXPECT_STREQ(list[0].getName().c_str(), "headers");
+}
+
+TEST(ListRepliesTest, ElementFrameOfAnotherKindKeepsTheOnesBefore) {
+  Reply reply;
+  reply.server().packFrame(Packer::STLPackMagic, Packer::STLPackVersion);
+  reply.server().pack(2);
+  reply.server().pack(AttributeSetDetails(hLCString("kept"), 3));
+  reply.server().pack(StoreDetails());  // not an attribute-set frame
+  reply.server().endFrame();
+  Packer& in = reply.received();
+  std::vector<AttributeSetDetails> list;
+  AttributeSetDetails scratch;
+  EXPECT_NE(fatalOf([&] { unpack(in, std::back_inserter(list), scratch); }), "(nothing raised)");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_STREQ(list[0].getName().c_str(), "kept");
 }
 
 }  // namespace
