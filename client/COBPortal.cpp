@@ -251,8 +251,8 @@ void COBPortal::destroy(int portalID) {
   message.pack(portalID);
   CommChan::StatusType status = send(-1, message);
   if (status != CommChan::OK)
-    Message::info("COBPortal::destroy", 0, "Failed to destroy SOB with PortalID %d, CommChan::StatusType=%s",
-                  portalID, CommChan::status(status));
+    Message::info("COBPortal::destroy", 0, "Failed to destroy SOB with PortalID %d, CommChan::StatusType=%s", portalID,
+                  CommChan::status(status));
 }
 
 // --- transfers ---------------------------------------------------------------------------

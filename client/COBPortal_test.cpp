@@ -171,21 +171,24 @@ TEST_P(ServerMessages, WhileWaitingForTheReply) {
   }
   testing::internal::GetCapturedStdout();
   // One server, which got the request and, at the end, the shutdown.
-  EXPECT_THAT(without(finalLog(), {"start"}), ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1",
-                                                          "shutdown"));
+  EXPECT_THAT(without(finalLog(), {"start"}),
+              ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Portal, ServerMessages,
     ::testing::Values(
         ServerMessageCase{"Echo", "echo", true, ""},
-        ServerMessageCase{"Information", "info", true, "INFO:COBPortal::myMessage:Server said:-o notice from the stand-in"},
+        ServerMessageCase{"Information", "info", true,
+                          "INFO:COBPortal::myMessage:Server said:-o notice from the stand-in"},
         ServerMessageCase{"Error", "error", true, "ERROR:COBPortal::myMessage:Server said:-o notice from the stand-in"},
         ServerMessageCase{"Fatal99", "fatal", false, "COBPortal::myMessage:Server said:- failure in the stand-in"},
-        ServerMessageCase{"Severity1", "severity:1", false, "COBPortal::myMessage:Server said:-o notice from the stand-in"},
+        ServerMessageCase{"Severity1", "severity:1", false,
+                          "COBPortal::myMessage:Server said:-o notice from the stand-in"},
         ServerMessageCase{"Severity7", "severity:7", false,
                           "COBPortal::myMessage:Unexpected exception code 7 from the server."},
-        ServerMessageCase{"Code55", "code:55", false, "COBPortal::myMessage:Unexpected message code 55 from the server."},
+        ServerMessageCase{"Code55", "code:55", false,
+                          "COBPortal::myMessage:Unexpected message code 55 from the server."},
         ServerMessageCase{"WrongTag", "wrongtag", false,
                           "COBPortal::sendAndReceive():Received message for PortalID 2, expected one for 1."}),
     [](auto const& info) { return std::string(info.param.name); });
@@ -245,18 +248,17 @@ TEST_F(COBPortalTest, LostConnectionRestartsTheServerAndReplaysTheObjects) {
   ASSERT_EQ(commands.size(), 2u);
   EXPECT_THAT(commands[0], HasSubstr(" " + firstAddress + " "));
   EXPECT_THAT(commands[1], HasSubstr(" " + secondAddress + " "));
-  EXPECT_THAT(messages,
-              ElementsAre("INFO:COBPortal::sendAndReceive(): myReceive returned error CommChan::CLOSED  ",
-                          "INFO:COBPortal::sendAndReceive():The connection to the dataserver on " + str(myThisHost) +
-                              " was lost.\nWill attempt to re-connect."));
+  EXPECT_THAT(messages, ElementsAre("INFO:COBPortal::sendAndReceive(): myReceive returned error CommChan::CLOSED  ",
+                                    "INFO:COBPortal::sendAndReceive():The connection to the dataserver on " +
+                                        str(myThisHost) + " was lost.\nWill attempt to re-connect."));
   EXPECT_THAT(events, ElementsAre("hook 1", "answer 501", "hook 2", "answer 502", "hook 3", "answer 503"));
   std::vector<std::string> lines = finalLog();
   ASSERT_EQ(lines.size(), 21u);
   EXPECT_EQ(addressOf(lines[0]), firstAddress);
   EXPECT_EQ(addressOf(lines[7]), secondAddress);
   EXPECT_THAT(without(lines, {"start"}),
-              ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "create 3 AttributeSet 2",
-                          "request 2 10", "request 3 11", "die",
+              ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "create 3 AttributeSet 2", "request 2 10",
+                          "request 3 11", "die",
                           // the second server
                           "create 1 ProjectCatalog 0", "request 1 501", "create 2 Project 1", "request 2 502",
                           "create 3 AttributeSet 2", "request 3 503", "request 3 11", "create 4 AttributeSet 2",
@@ -288,10 +290,10 @@ TEST_F(COBPortalTest, PlainSendFindsTheConnectionLostAndDeliversAfterReconnectin
   EXPECT_THAT(events, ElementsAre("hook 1", "hook 2"));
   // (The server answers every request; the answer to a plain send is left
   // unread, and may find the portal gone: "send failed" lines are not looked at.)
-  EXPECT_THAT(without(finalLog(), {"start", "send"}),
-              ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 20", "die",
-                          "create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 21", "destroy 2", "destroy 1",
-                          "shutdown"));
+  EXPECT_THAT(
+      without(finalLog(), {"start", "send"}),
+      ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 20", "die", "create 1 ProjectCatalog 0",
+                  "create 2 Project 1", "request 2 21", "destroy 2", "destroy 1", "shutdown"));
 }
 
 TEST_F(COBPortalTest, ServerThatAlwaysDiesGivesTheFailedStatusAfterThreeSends) {
@@ -328,7 +330,8 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
   TestCOB catalog("ProjectCatalog", nullptr);
   std::string report = fatalOf([&] { catalog.setPortal(portal); });
   std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(report, "COBPortal::create:Failed to create SOB for ProjectCatalog, CommChan::StatusType=CommChan::TIMEOUT");
+  EXPECT_EQ(report,
+            "COBPortal::create:Failed to create SOB for ProjectCatalog, CommChan::StatusType=CommChan::TIMEOUT");
   // The reconnection registers the catalog again, whose create fails in
   // its turn without a reconnection of its own: that ends the attempts.
   EXPECT_EQ(executed(out, str(myThisHost)).size(), 2u);
@@ -421,8 +424,8 @@ TEST_F(COBPortalTest, BlankHostGivesATcpChannelAndRunsOnThisHostWithoutTheRemote
   EXPECT_TRUE(CommChanAddress(hString(address.c_str())).isRemote());
   EXPECT_EQ(executed(out, "").size(), 1u);
   EXPECT_FALSE(std::ifstream(rshLog).good());
-  EXPECT_THAT(without(finalLog(), {"start"}), ElementsAre("byteorder native", "create 1 ProjectCatalog 0",
-                                                          "request 1 2", "destroy 1", "shutdown"));
+  EXPECT_THAT(without(finalLog(), {"start"}),
+              ElementsAre("byteorder native", "create 1 ProjectCatalog 0", "request 1 2", "destroy 1", "shutdown"));
 }
 
 // A listener on the remote-shell port of 127.0.0.1 (the probe's target for
@@ -584,8 +587,9 @@ TEST_F(COBPortalTest, PeerFromElsewhereIsRefusedAndTheSendFailsWithinTheTimeOut)
   Packer message(50);
   message.pack(1);
   EXPECT_EQ(portal.send(3, message), CommChan::TIMEOUT);
-  EXPECT_EQ(messages.front(), "INFO:Socket::accept:Refused a connection from 127.0.0.1, which is not an "
-                              "expected peer address.");
+  EXPECT_EQ(messages.front(),
+            "INFO:Socket::accept:Refused a connection from 127.0.0.1, which is not an "
+            "expected peer address.");
   char c;
   ASSERT_TRUE(channeltest::readable(stranger.get()));
   EXPECT_LE(::recv(stranger.get(), &c, 1, 0), 0);

@@ -159,12 +159,11 @@ TEST(ListRepliesTest, CountBeyondTheReplyEndsInTheBuffersFailure) {
 }
 
 TEST(ListRepliesTest, StoreDetailsListKeepsEveryElementAndItsOrder) {
-  std::vector<StoreDetails> sent = {
-      StoreDetails(hLCString("Line7"), 3, hLCString("seismic"), hLCString("raw"), 1200, hString("data1"),
-                   hString("first pass"), hDate(1000000000L, false), hString("D"), 123456789012LL, 7,
-                   ProjectType::KELVO),
-      StoreDetails(ProjectType::RULM, hString("data2"), hLCString("alpha"), 1),
-      StoreDetails()};
+  std::vector<StoreDetails> sent = {StoreDetails(hLCString("Line7"), 3, hLCString("seismic"), hLCString("raw"), 1200,
+                                                 hString("data1"), hString("first pass"), hDate(1000000000L, false),
+                                                 hString("D"), 123456789012LL, 7, ProjectType::KELVO),
+                                    StoreDetails(ProjectType::RULM, hString("data2"), hLCString("alpha"), 1),
+                                    StoreDetails()};
   Reply reply;
   reply.server().pack(104);
   pack(reply.server(), sent.begin(), sent.end());

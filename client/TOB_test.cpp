@@ -66,9 +66,8 @@ TEST_P(InsertChild, PutsTheChildBeforeThePositionOrAppendsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TOB, InsertChild,
-                         ::testing::Values(InsertCase{0, {2, 0, 1}}, InsertCase{1, {0, 2, 1}},
-                                           InsertCase{2, {0, 1, 2}}, InsertCase{-1, {0, 1, 2}},
-                                           InsertCase{7, {0, 1, 2}}),
+                         ::testing::Values(InsertCase{0, {2, 0, 1}}, InsertCase{1, {0, 2, 1}}, InsertCase{2, {0, 1, 2}},
+                                           InsertCase{-1, {0, 1, 2}}, InsertCase{7, {0, 1, 2}}),
                          [](auto const& info) {
                            int p = info.param.position;
                            return p < 0 ? "AtMinus" + std::to_string(-p) : "At" + std::to_string(p);

@@ -155,8 +155,7 @@ class PortalTest : public ::testing::Test {
 
   // The command line of the stand-in as the catalog composes it.
   static hString commandLine() {
-    return hString(KELVO_DATASERVER_STANDIN) + hString(" Kelvo ") + COBPortal::addressToken +
-           hString(" -build 204323");
+    return hString(KELVO_DATASERVER_STANDIN) + hString(" Kelvo ") + COBPortal::addressToken + hString(" -build 204323");
   }
 
   // The lines of the stand-in's log so far.
