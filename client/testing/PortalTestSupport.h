@@ -7,6 +7,7 @@
 // the messages the portal reports.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -55,8 +56,15 @@ inline std::vector<pid_t> childProcesses() {
     char* end = nullptr;
     long pid = std::strtol(entry->d_name, &end, 10);
     if (*end != '\0' || pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // Plain reads: a process may end while its file is read (ESRCH).
+    std::string name = "/proc/" + std::string(entry->d_name) + "/stat";
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[512];
+    ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
+    ::close(fd);
+    if (n <= 0) continue;
+    std::string text(buffer, size_t(n));
     // pid (comm) state ppid ...: the command name may hold blanks and parentheses.
     std::string::size_type close = text.rfind(')');
     if (close == std::string::npos) continue;
