@@ -8,7 +8,7 @@
 #include "naming/AttributeDefinitionTable.h"
 #include "naming/TestSystemFiles.h"
 #include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -27,11 +27,10 @@ Rows rowsOf(AttributeDefinition::EquivalenceList const& list) {
   return rows;
 }
 
-class AttributeDefinitionTest : public ::testing::Test {
+class AttributeDefinitionTest : public QuietTest {
  protected:
   AttributeDefinitionTest() { files.system("AttributeDefTable4.txt", definitions); }
   TestSystemFiles files;
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
 };
 
 TEST_F(AttributeDefinitionTest, GetDefinitionGivesACopyWithTheGivenShape) {

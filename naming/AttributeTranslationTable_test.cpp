@@ -8,7 +8,7 @@
 #include "model/Attribute.h"
 #include "naming/TestSystemFiles.h"
 #include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::vector<int> lengthsOf(Attribute const& a) {
   return v;
 }
 
-class AttributeTranslationTableTest : public ::testing::Test {
+class AttributeTranslationTableTest : public QuietTest {
  protected:
   AttributeTranslationTableTest() {
     files.system("AttributeDefTable4.txt", definitions);
@@ -78,7 +78,6 @@ class AttributeTranslationTableTest : public ::testing::Test {
   }
 
   TestSystemFiles files;
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
 };
 
 TEST_F(AttributeTranslationTableTest, OneTablePerNameReadOnce) {

@@ -8,7 +8,7 @@
 #include "model/AttributeDataHandler.h"
 #include "model/BuildConverter.h"
 #include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -76,10 +76,7 @@ struct OwnedInts : AttributeDataHandler {
   bool* deleted;
 };
 
-class DataTranslatorTest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class DataTranslatorTest : public QuietTest {};
 
 TEST_F(DataTranslatorTest, DescribesBothSides) {
   DataTranslator t = cdpTranslator();

@@ -9,7 +9,7 @@
 #include "naming/AttributeTranslationTable.h"
 #include "naming/TestSystemFiles.h"
 #include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ Pairs pairsOf(AttributeTranslationTable* table) {
   return out;
 }
 
-class LoadAttributeTranslationsTest : public ::testing::Test {
+class LoadAttributeTranslationsTest : public QuietTest {
  protected:
   LoadAttributeTranslationsTest() { files.system("AttributeDefTable4.txt", definitions); }
 
@@ -46,7 +46,6 @@ class LoadAttributeTranslationsTest : public ::testing::Test {
   }
 
   TestSystemFiles files;
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
 };
 
 TEST_F(LoadAttributeTranslationsTest, EntriesAreSixWordsWhateverTheLineLayout) {

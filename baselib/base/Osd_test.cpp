@@ -16,21 +16,9 @@
 #include <string>
 
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-std::string captured(std::string (*get)()) {
-  std::fflush(nullptr);
-  return get();
-}
-
-// A fresh directory of the test's own.
-std::string freshDirectory() {
-  std::string pattern = testing::TempDir() + "osdXXXXXX";
-  char* made = mkdtemp(&pattern[0]);
-  EXPECT_NE(made, nullptr);
-  return pattern;
-}
 
 bool exists(std::string const& path) {
   struct stat status;
@@ -70,7 +58,8 @@ TEST(Osd, ErrnoRoutineWarnsAndAnswersMinus42) {
 }
 
 TEST(Osd, UnlinkTakesTheNameUpToItsFirstBlank) {
-  std::string directory = freshDirectory();
+  TestDirectory scratch;
+  std::string directory = scratch.path();
   std::string file = directory + "/tmp1";
   makeFile(file);
   std::string text = file + " extra";
@@ -83,7 +72,8 @@ TEST(Osd, UnlinkTakesTheNameUpToItsFirstBlank) {
 }
 
 TEST(Osd, DirectoryTreeIsRemovedWithoutFollowingLinks) {
-  std::string directory = freshDirectory();
+  TestDirectory scratch;
+  std::string directory = scratch.path();
   // A tree deeper than 128 characters of name, with files, an empty
   // directory and a link to a directory outside it.
   std::string tree = directory + "/tree";
@@ -144,7 +134,8 @@ bool pin(std::string const& directory, std::string const& file, bool on) {
 }
 
 TEST(Osd, DirectoryTreeThatCannotBeRemovedWhollyIsAFailure) {
-  std::string directory = freshDirectory();
+  TestDirectory scratch;
+  std::string directory = scratch.path();
   std::string locked = directory + "/locked";
   ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
   makeFile(locked + "/file");

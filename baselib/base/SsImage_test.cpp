@@ -14,6 +14,7 @@
 #include "baselib/base/SsTestSupport.h"
 #include "baselib/base/UtMemory.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -222,15 +223,6 @@ int32_t richTree() {
   return root;
 }
 
-std::string failure(std::function<void()> call) {
-  try {
-    call();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ":" + e.getReason().c_str();
-  }
-  return "no failure";
-}
-
 // --- the tests ---------------------------------------------------------------------
 
 TEST(SsImage, SmallStructureFlattensToItsWordsAndItsCodeTable) {
@@ -395,7 +387,7 @@ TEST(SsImage, BuffersAreNotCarriedAndUnreadSdEntriesStopFlattening) {
   ih[p + 3] = 12;  // entry 2 lies in the file, not in memory
   size = ss_size_(&id);
   base = ut_walloc_(&size);
-  EXPECT_EQ(failure([&] { ss_unlocate_(&id, &base); }), "SS_unlocate:Cannot unlocate an un-imported SD array");
+  EXPECT_EQ(failure([&] { ss_unlocate_(&id, &base); }, ":"), "SS_unlocate:Cannot unlocate an un-imported SD array");
   ut_wfree_(&base);
 }
 
@@ -469,7 +461,7 @@ TEST(SsImage, BadImagesAreRefusedWithNothingBuilt) {
     c.spoil(image, words);
     int32_t live = UT_meminfo(1);
     int32_t offset = 0;
-    std::string reason = failure([&] { ss_locate_(image.data(), &offset, &parent, &words); });
+    std::string reason = failure([&] { ss_locate_(image.data(), &offset, &parent, &words); }, ":");
     EXPECT_EQ(reason, std::string("SS_locate:Bad structure image (") + c.reason + ").");
     EXPECT_EQ(UT_meminfo(1), live);  // nothing was built
   }
@@ -490,7 +482,7 @@ TEST(SsImage, BadImagesAreRefusedWithNothingBuilt) {
   EXPECT_EQ(ss_asize_(&rebuilt, &(yes = 4)), 1);
   big2lit(image.data(), words);
   yes = 1;
-  EXPECT_EQ(failure([&] { ss_locates_(image.data(), &offset, &parent, &yes, &words); }),
+  EXPECT_EQ(failure([&] { ss_locates_(image.data(), &offset, &parent, &yes, &words); }, ":"),
             "SS_locate:Bad structure image (buffer arrays of swapped images are not handled yet).");
   ut_wfree_(&base);
 }

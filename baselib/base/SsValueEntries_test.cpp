@@ -13,6 +13,7 @@
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtMemory.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -33,16 +34,6 @@ std::string taken(char* buffer) {
   std::string text(buffer);
   std::free(buffer);
   return text;
-}
-
-template <typename Call>
-std::string failure(Call call) {
-  try {
-    call();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ": " + e.getReason().c_str();
-  }
-  return "<nothing raised>";
 }
 
 TEST(SsValueEntries, ValuesReachTheRoutinesAndResultsComeBack) {

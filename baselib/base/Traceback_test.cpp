@@ -15,17 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "utility/testing/TestSupport.h"
+
 extern "C" __attribute__((noinline)) void tracebackTestCaller() {
   traceback_();
   asm volatile("");  // keeps the call from becoming a tail call
 }
 
 namespace {
-
-std::string captured(std::string (*get)()) {
-  std::fflush(nullptr);
-  return get();
-}
 
 std::vector<std::string> lines(std::string const& text) {
   std::vector<std::string> result;

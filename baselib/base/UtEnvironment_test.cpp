@@ -24,17 +24,9 @@
 #include "baselib/base/TestDoubles.h"
 #include "baselib/base/UtMemory.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-std::string failure(std::function<void()> call) {
-  try {
-    call();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ": " + e.getReason().c_str();
-  }
-  return "<nothing raised>";
-}
 
 template <typename Get>
 std::string field(int32_t width, Get get) {

@@ -18,6 +18,7 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/TestDoubles.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ using UtMemory::releasedState;
 using UtMemory::trailerWord;
 
 int32_t indexOf(void* address) { return static_cast<int32_t>((static_cast<char*>(address) - UtMemory::base32()) / 4 + 1); }
-
-std::string captured(std::string (*get)()) {
-  std::fflush(nullptr);
-  return get();
-}
 
 // This host's name, as the manager's reports give it.
 std::string host() {
@@ -730,18 +726,12 @@ TEST(UtMallopt, DefaultMaximumIsAppliedAndEnablesLocking) {
 
 class UtSharedMemory : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvo-shm-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myDirectory = pattern;
-    TestDoubles::scratchDirectory() = myDirectory;
-  }
+  void SetUp() override { TestDoubles::scratchDirectory() = myDirectory.path(); }
   void TearDown() override {
     UT_smunwind();
     for (std::string const& file : TestDoubles::openedFiles()) std::remove(file.c_str());
-    rmdir(myDirectory.c_str());
   }
-  std::string myDirectory;
+  TestDirectory myDirectory;
 };
 
 TEST_F(UtSharedMemory, SegmentWithSemaphoreIsMadeListedAndRemoved) {

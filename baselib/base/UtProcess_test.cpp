@@ -24,28 +24,9 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/TestDoubles.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-std::string failure(std::function<void()> call) {
-  try {
-    call();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ": " + e.getReason().c_str();
-  }
-  return "<nothing raised>";
-}
-
-std::string captured(std::string (*get)()) {
-  std::fflush(nullptr);
-  return get();
-}
-
-std::string freshDirectory() {
-  std::string pattern = testing::TempDir() + "utprocessXXXXXX";
-  EXPECT_NE(mkdtemp(&pattern[0]), nullptr);
-  return pattern;
-}
 
 std::string contents(std::string const& path) {
   std::ifstream in(path);
@@ -238,7 +219,8 @@ TEST(UtProcess, BlockedSignalsWaitUntilTheMaskIsReplaced) {
 // --- commands without a shell ------------------------------------------------------------------
 
 TEST(UtProcess, CommandWithQuotesRedirectionsAndBackground) {
-  std::string directory = freshDirectory();
+  TestDirectory scratch;
+  std::string directory = scratch.path();
   std::string lister = argumentLister(directory);
   std::string out = directory + "/out";
   // Standard output and standard error go to out; the command runs on alone.
@@ -247,7 +229,8 @@ TEST(UtProcess, CommandWithQuotesRedirectionsAndBackground) {
 }
 
 TEST(UtProcess, QuotedArguments) {
-  std::string directory = freshDirectory();
+  TestDirectory scratch;
+  std::string directory = scratch.path();
   std::string lister = argumentLister(directory);
   struct Case {
     char const* arguments;
@@ -270,7 +253,8 @@ TEST(UtProcess, QuotedArguments) {
 }
 
 TEST(UtProcess, InputOutputAndAppend) {
-  std::string directory = freshDirectory();
+  TestDirectory scratch;
+  std::string directory = scratch.path();
   std::string in = directory + "/in", out = directory + "/out";
   std::ofstream(in) << "line one\nline two\n";
   std::ofstream(out) << "old contents that are longer than the new ones\n";
@@ -293,7 +277,8 @@ TEST(UtProcess, InputOutputAndAppend) {
 }
 
 TEST(UtProcess, ProgramsThatCannotRunAreReportedByTheChild) {
-  std::string directory = freshDirectory();
+  TestDirectory scratch;
+  std::string directory = scratch.path();
   std::string missing = directory + "/no_such_program";
   testing::internal::CaptureStderr();
   EXPECT_EQ(UT_newsystem((missing + " arg").c_str()), 0);
@@ -313,7 +298,8 @@ TEST(UtProcess, ProgramsThatCannotRunAreReportedByTheChild) {
 }
 
 TEST(UtProcess, RemoteCommandsGoThroughTheSitesRemoteShell) {
-  std::string directory = freshDirectory();
+  TestDirectory scratch;
+  std::string directory = scratch.path();
   std::string log = directory + "/rsh.log";
   std::string shell = directory + "/kelvo_rsh";
   std::ofstream(shell) << "#!/bin/sh\n{ for a in \"$@\"; do echo \"[$a]\"; done; echo end; } >>" << log << "\n";
@@ -362,10 +348,7 @@ TEST(UtProcess, BatchPrinterIsQuietOnATerminal) {
     if (child == 0) {
       int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY);
       dup2(fd, STDOUT_FILENO);
-      if (notATerminal)
-        setenv("UT_ISNOTATTY", "x", 1);
-      else
-        unsetenv("UT_ISNOTATTY");
+      setOrUnsetEnv("UT_ISNOTATTY", notATerminal ? "x" : nullptr);
       ut_batchp_("shown", 5);
       std::printf("END\n");
       std::fflush(stdout);
