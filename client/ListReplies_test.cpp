@@ -13,9 +13,9 @@
 #include "naming/AttributeSetDetails.h"
 #include "naming/StoreDetails.h"
 #include "utility/MessageHandling.h"
-#include "utility/UtlExcept.h"
 #include "utility/hDate.h"
 #include "utility/hLCString.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -53,16 +53,11 @@ std::vector<std::string> texts(std::list<hLCString> const& list) {
   return out;
 }
 
-// The fatal report of f as "origin:text".
+// The fatal report of f as "origin:text", in a quiet scope.
 template <class F>
 std::string fatalOf(F f) {
-  MessageHandling quiet(16, nullptr);
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ":" + e.getReason().c_str();
-  }
-  return "(nothing raised)";
+  MessageHandling quiet(MessageHandling::optionException, nullptr);
+  return failure(f, ":");
 }
 
 TEST(ListRepliesTest, StoreNamesComeOutLowerCaseInTheServersOrder) {
@@ -153,7 +148,7 @@ TEST(ListRepliesTest, CountBeyondTheReplyEndsInTheBuffersFailure) {
   Packer& in = reply.received();
   std::vector<hLCString> list;
   hLCString scratch;
-  EXPECT_NE(fatalOf([&] { unpack(in, std::back_inserter(list), scratch); }), "(nothing raised)");
+  EXPECT_NE(fatalOf([&] { unpack(in, std::back_inserter(list), scratch); }), "<nothing raised>");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_STREQ(list[0].c_str(), "only");
 }
@@ -210,7 +205,7 @@ TEST(ListRepliesTest, ElementFrameOfAnotherKindKeepsTheOnesBefore) {
   Packer& in = reply.received();
   std::vector<AttributeSetDetails> list;
   AttributeSetDetails scratch;
-  EXPECT_NE(fatalOf([&] { unpack(in, std::back_inserter(list), scratch); }), "(nothing raised)");
+  EXPECT_NE(fatalOf([&] { unpack(in, std::back_inserter(list), scratch); }), "<nothing raised>");
   ASSERT_EQ(list.size(), 1u);
   EXPECT_STREQ(list[0].getName().c_str(), "kept");
 }

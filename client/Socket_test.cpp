@@ -22,7 +22,6 @@
 #include "client/CommChanAddress.h"
 #include "client/CommChanMaker.h"
 #include "client/testing/ChannelTestSupport.h"
-#include "utility/ErrorHandler.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/hUtl.h"
@@ -803,20 +802,6 @@ Fd connectFrom(char const* source, int port) {
   return fd;
 }
 
-// Keeps the notices that reach it.
-class Notices : public ErrorHandler {
- public:
-  explicit Notices(std::vector<std::string>& log) : ErrorHandler(nullptr), myLog(log) {}
-
- protected:
-  void doFatal(char const*, int, char const*) override {}
-  void doError(char const*, int, char const*) override {}
-  void doInfo(char const* origin, int, char const* text) override { myLog.push_back(std::string(origin) + ":" + text); }
-
- private:
-  std::vector<std::string>& myLog;
-};
-
 TEST_F(SocketTest, ListenerTakesOnlyTheExpectedPeers) {
   int port = 0;
   hHandle<CommChan> listener = CommChanMaker::remote(port);
@@ -832,13 +817,14 @@ TEST_F(SocketTest, ListenerTakesOnlyTheExpectedPeers) {
     writeAll(expected.get(), word.data(), word.size());
   });
   std::vector<std::string> notices;
-  MessageHandling handling(16, new Notices(notices));
+  MessageHandling handling(16, new channeltest::MessageRecorder(notices));
   int value = 7;
   CommChan::StatusType status = listener->sendInt32(&value, 1);
   peer.join();
   ASSERT_EQ(status, CommChan::OK);
-  EXPECT_EQ(notices, std::vector<std::string>{
-                         "Socket::accept:Refused a connection from 127.0.0.5, which is not an expected peer address."});
+  EXPECT_EQ(notices,
+            std::vector<std::string>{
+                "INFO:Socket::accept:Refused a connection from 127.0.0.5, which is not an expected peer address."});
   // The stranger was closed without a word; the expected peer has the value.
   char c;
   ASSERT_TRUE(readable(stranger.get()));
@@ -856,7 +842,7 @@ TEST_F(SocketTest, OnlyStrangersEndInATimeOut) {
   Fd first = connectFrom("127.0.0.5", port);
   Fd second = connectFrom("127.0.0.6", port);
   std::vector<std::string> notices;
-  MessageHandling handling(16, new Notices(notices));
+  MessageHandling handling(16, new channeltest::MessageRecorder(notices));
   int value = 1;
   EXPECT_EQ(listener->sendInt32(&value, 1), CommChan::TIMEOUT);
   EXPECT_EQ(notices.size(), 2u);

@@ -7,26 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "utility/ErrorHandler.h"
+#include "client/testing/ChannelTestSupport.h"
 #include "utility/MessageHandling.h"
 
 namespace {
 
 using ::testing::ElementsAre;
-
-// Keeps the notices that reach it.
-class Notices : public ErrorHandler {
- public:
-  explicit Notices(std::vector<std::string>& log) : ErrorHandler(nullptr), myLog(log) {}
-
- protected:
-  void doFatal(char const*, int, char const*) override {}
-  void doError(char const*, int, char const*) override {}
-  void doInfo(char const* origin, int, char const* text) override { myLog.push_back(std::string(origin) + ":" + text); }
-
- private:
-  std::vector<std::string>& myLog;
-};
 
 std::vector<TOB*> children(TOB const& parent) { return std::vector<TOB*>(parent.begin(), parent.end()); }
 
@@ -99,13 +85,13 @@ TEST(TOBTest, DestroyedChildLeavesItsParent) {
 
 TEST(TOBTest, DestroyedParentOrphansItsChildrenAfterOneNotice) {
   std::vector<std::string> notices;
-  MessageHandling handling(16, new Notices(notices));
+  MessageHandling handling(16, new channeltest::MessageRecorder(notices));
   auto root = std::make_unique<TOB>(hString("Root"), nullptr);
   TOB a(hString("A"), root.get());
   TOB b(hString("B"), root.get());
   TOB grandchild(hString("G"), &a);
   root.reset();
-  EXPECT_THAT(notices, ElementsAre("TOB::~TOB:Deleted TOB object 'Root' while it has children"));
+  EXPECT_THAT(notices, ElementsAre("INFO:TOB::~TOB:Deleted TOB object 'Root' while it has children"));
   EXPECT_EQ(a.getTOBParent(), nullptr);
   EXPECT_EQ(b.getTOBParent(), nullptr);
   // The children keep their own children.

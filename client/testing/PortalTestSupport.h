@@ -28,10 +28,10 @@
 #include "client/COBPortal.h"
 #include "client/testing/ChannelTestSupport.h"
 #include "model/Packer.h"
-#include "utility/ErrorHandler.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 #ifndef KELVO_DATASERVER_STANDIN
 #error "KELVO_DATASERVER_STANDIN must name the data-server stand-in program"
@@ -123,32 +123,13 @@ class TestCOB : public COB {
   std::vector<std::string>* myEvents;
 };
 
-// Keeps the errors and notices that reach it, as "ERROR:origin:text" and
-// "INFO:origin:text".
-class Recorder : public ErrorHandler {
- public:
-  explicit Recorder(std::vector<std::string>& log) : ErrorHandler(nullptr), myLog(log) {}
-
- protected:
-  void doFatal(char const*, int, char const*) override {}
-  void doError(char const* origin, int, char const* text) override {
-    myLog.push_back(std::string("ERROR:") + origin + ":" + text);
-  }
-  void doInfo(char const* origin, int, char const* text) override {
-    myLog.push_back(std::string("INFO:") + origin + ":" + text);
-  }
-
- private:
-  std::vector<std::string>& myLog;
-};
-
 // The base of the tests that start stand-ins: a release directory as the
 // current directory, the stand-in's log there, its behaviour from the
 // script, fatal reports raised without printing and every other report
 // recorded in messages.
 class PortalTest : public ::testing::Test {
  protected:
-  PortalTest() : myHandling(16, new Recorder(messages)) {
+  PortalTest() : myHandling(16, new channeltest::MessageRecorder(messages)) {
     myLog = myRelease.dir().file("standin.log");
     ::setenv("KELVO_STANDIN_LOG", myLog.c_str(), 1);
     ::setenv("KELVO_STANDIN_IDLE", "120", 1);
@@ -209,12 +190,7 @@ class PortalTest : public ::testing::Test {
 // The fatal report that f raised, as "origin:text".
 template <class F>
 std::string fatalOf(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ":" + e.getReason().c_str();
-  }
-  return "(nothing raised)";
+  return failure(f, ":");
 }
 
 }  // namespace portaltest
