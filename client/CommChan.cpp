@@ -1,5 +1,7 @@
 #include "client/CommChan.h"
 
+#include "utility/hString.h"
+
 const int CommChan::UNUSED = -1;
 const float CommChan::FOREVER = -1.0f;
 
@@ -32,3 +34,5 @@ void CommChan::setReceiveTimeout(float seconds) { myReceiveTimeout = seconds; }
 void CommChan::setSendTimeout(float seconds) { mySendTimeout = seconds; }
 
 void CommChan::setMiscTimeout(float seconds) { myMiscTimeout = seconds; }
+
+void CommChan::setPeerAddresses(std::vector<hString> const&) {}

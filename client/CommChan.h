@@ -1,7 +1,10 @@
 #ifndef CLIENT_COMMCHAN_H
 #define CLIENT_COMMCHAN_H
 
+#include <vector>
+
 class CommChanAddress;
+class hString;
 
 // The two-way typed channel between the data-server client and the
 // data-server program. Typed arrays go out and come in; every transfer,
@@ -94,6 +97,12 @@ class CommChan {
 
   // True when the peer's byte order differs from this process's.
   virtual bool getSwap() const = 0;
+
+  // The IPv4 addresses (dotted text) from which a TCP listener takes a
+  // connection; a peer from any other address is closed and the listener
+  // waits on. Empty, as at the start: any peer. Channels that do not listen
+  // on TCP ignore it (this base does).
+  virtual void setPeerAddresses(std::vector<hString> const& addresses);
 
  protected:
   float myReceiveTimeout;

@@ -1,5 +1,6 @@
 #include "client/Socket.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -87,6 +88,7 @@ void Socket::myInit() {
   mySocketReceiveTimeout = 0;
   mySocketSendTimeout = 0;
   mySocketMiscTimeout = 0;
+  myPeerAddresses.clear();
 }
 
 void Socket::myRestart() {
@@ -308,8 +310,15 @@ CommChan::StatusType Socket::accept() {
     myConnected = false;
     myHaveByteOrder = false;
   }
+  // Peers refused below do not extend the wait: it ends at one deadline.
+  double deadline = monotonicNow() + double(mySocketMiscTimeout);
   for (;;) {
-    if (mySocketMiscTimeout != 0 && !waitOn(mySocketMiscTimeout, READ)) return TIMEOUT;
+    if (mySocketMiscTimeout > 0) {
+      float left = float(deadline - monotonicNow());
+      if (left <= 0 || !waitOn(left, READ)) return TIMEOUT;
+    } else if (mySocketMiscTimeout < 0 && !waitOn(mySocketMiscTimeout, READ)) {
+      return TIMEOUT;
+    }
     int descriptor;
     do {
       descriptor = ::accept4(myListenDescriptor, nullptr, nullptr, SOCK_CLOEXEC);
@@ -324,6 +333,13 @@ CommChan::StatusType Socket::accept() {
       Message::info("Socket::accept", 0, "Refused a connection to %s from a process of another user.", myLocalName);
       continue;
     }
+    hString peer;
+    if (myByteOrderCheck && !myPeerIsExpected(descriptor, peer)) {
+      ::close(descriptor);
+      Message::info("Socket::accept", 0, "Refused a connection from %s, which is not an expected peer address.",
+                    peer.c_str());
+      continue;
+    }
     myDescriptor = descriptor;
     break;
   }
@@ -335,6 +351,25 @@ CommChan::StatusType Socket::accept() {
   if (status != OK) return status;
   return myReceiveMagic();
 }
+
+bool Socket::myPeerIsExpected(int descriptor, hString& peer) const {
+  if (myPeerAddresses.empty()) return true;
+  struct sockaddr_in address;
+  socklen_t length = sizeof address;
+  std::memset(&address, 0, sizeof address);
+  char text[INET_ADDRSTRLEN] = "";
+  if (::getpeername(descriptor, reinterpret_cast<struct sockaddr*>(&address), &length) != 0 ||
+      address.sin_family != AF_INET || ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) == nullptr) {
+    peer = "an unknown address";
+    return false;
+  }
+  peer = text;
+  for (hString const& expected : myPeerAddresses)
+    if (expected == text) return true;
+  return false;
+}
+
+void Socket::setPeerAddresses(std::vector<hString> const& addresses) { myPeerAddresses = addresses; }
 
 // --- connecting ----------------------------------------------------------------------------
 

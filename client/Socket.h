@@ -1,6 +1,8 @@
 #ifndef CLIENT_SOCKET_H
 #define CLIENT_SOCKET_H
 
+#include <vector>
+
 #include "client/CommChanImp.h"
 #include "utility/hString.h"
 
@@ -15,6 +17,10 @@
 // when it connects (and it reads the peer's word on its first receive). A
 // peer whose word arrives reversed sets the swap flag. Unix-domain channels
 // have no such exchange.
+//
+// A TCP listener given peer addresses (setPeerAddresses) closes a
+// connection from any other address and waits on for the next one, within
+// the same misc time-out. Every create and connect call clears them.
 //
 // A Unix-domain listener's socket file is readable and writable by its owner
 // only, a connection from a process of another user is refused, and the file
@@ -65,6 +71,7 @@ class Socket : public CommChanImp {
   void setReceiveTimeout(float seconds) override;
   void setSendTimeout(float seconds) override;
   void setMiscTimeout(float seconds) override;
+  void setPeerAddresses(std::vector<hString> const& addresses) override;
 
   // The send and receive buffer sizes given to every new socket (when above 0).
   static int getDefaultBufferSize();
@@ -91,6 +98,10 @@ class Socket : public CommChanImp {
   // Whether the peer of an accepted Unix-domain connection runs as this
   // process's user.
   bool myPeerIsOwner(int descriptor) const;
+  // Whether the peer of an accepted TCP connection comes from one of the
+  // given peer addresses (any address when none are given); peer receives
+  // its address text.
+  bool myPeerIsExpected(int descriptor, hString& peer) const;
   // Fails with origin when name does not fit a Unix-domain socket address.
   static void myCheckLocalName(char const* origin, char const* name);
 
@@ -110,6 +121,8 @@ class Socket : public CommChanImp {
   bool myHaveByteOrder;
   // This channel bound the socket file and removes it when it closes.
   bool myOwnsFile;
+  // The addresses a TCP listener takes connections from; empty: any.
+  std::vector<hString> myPeerAddresses;
 
   static int counter;
   static int sequence;

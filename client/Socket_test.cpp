@@ -789,4 +789,72 @@ TEST_F(SocketTest, NewSetUpClosesWhatWasOpen) {
   EXPECT_STREQ(s.getName(), "");
 }
 
+// --- expected peers ----------------------------------------------------------------------------
+
+// A TCP connection to the loopback port from the loopback address source.
+Fd connectFrom(char const* source, int port) {
+  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in from = loopback(0);
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return Fd();
+  sockaddr_in to = loopback(port);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return Fd();
+  return fd;
+}
+
+TEST_F(SocketTest, ListenerTakesOnlyTheExpectedPeers) {
+  int port = 0;
+  hHandle<CommChan> listener = CommChanMaker::remote(port);
+  listener->setPeerAddresses({hString("127.0.0.9"), hString("127.0.0.10")});
+  listener->setMiscTimeout(float(kWaitMs) / 1000);
+  Fd stranger = connectFrom("127.0.0.5", port);
+  ASSERT_GE(stranger.get(), 0);
+  Fd expected = connectFrom("127.0.0.10", port);
+  ASSERT_GE(expected.get(), 0);
+  // The expected peer answers the listener's byte-order word with the same word.
+  std::thread peer([&] {
+    Bytes word = readBytes(expected.get(), 4);
+    writeAll(expected.get(), word.data(), word.size());
+  });
+  std::vector<std::string> notices;
+  MessageHandling handling(16, new channeltest::MessageRecorder(notices));
+  int value = 7;
+  CommChan::StatusType status = listener->sendInt32(&value, 1);
+  peer.join();
+  ASSERT_EQ(status, CommChan::OK);
+  EXPECT_EQ(notices,
+            std::vector<std::string>{
+                "INFO:Socket::accept:Refused a connection from 127.0.0.5, which is not an expected peer address."});
+  // The stranger was closed without a word; the expected peer has the value.
+  char c;
+  ASSERT_TRUE(readable(stranger.get()));
+  EXPECT_LE(::recv(stranger.get(), &c, 1, 0), 0);
+  int got = 0;
+  ASSERT_TRUE(readAll(expected.get(), &got, 4));
+  EXPECT_EQ(got, 7);
+}
+
+TEST_F(SocketTest, OnlyStrangersEndInATimeOut) {
+  int port = 0;
+  hHandle<CommChan> listener = CommChanMaker::remote(port);
+  listener->setPeerAddresses({hString("127.0.0.9")});
+  listener->setMiscTimeout(0.5f);
+  Fd first = connectFrom("127.0.0.5", port);
+  Fd second = connectFrom("127.0.0.6", port);
+  std::vector<std::string> notices;
+  MessageHandling handling(16, new channeltest::MessageRecorder(notices));
+  int value = 1;
+  EXPECT_EQ(listener->sendInt32(&value, 1), CommChan::TIMEOUT);
+  EXPECT_EQ(notices.size(), 2u);
+  // An empty list takes any peer again.
+  listener->setPeerAddresses({});
+  Fd third = connectFrom("127.0.0.5", port);
+  std::thread peer([&] {
+    Bytes word = readBytes(third.get(), 4);
+    writeAll(third.get(), word.data(), word.size());
+  });
+  EXPECT_EQ(listener->accept(), CommChan::OK);
+  peer.join();
+}
+
 }  // namespace

@@ -298,3 +298,7 @@ void VerboseCommChan::setMiscTimeout(float seconds) {
 }
 
 bool VerboseCommChan::getSwap() const { return myWrapped->getSwap(); }
+
+void VerboseCommChan::setPeerAddresses(std::vector<hString> const& addresses) {
+  myWrapped->setPeerAddresses(addresses);
+}

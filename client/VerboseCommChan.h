@@ -12,8 +12,9 @@
 // written as text: a head line with the arguments and the time spent outside
 // the channel since the previous traced event ("(Ex.<seconds> sec.)"), then
 // a line with the result and the time spent in the call ("(In.<seconds>
-// sec.)"). getSwap is handed on untraced; the time-outs are handed on
-// untraced as well, so that they bound the wrapped channel's waits.
+// sec.)"). getSwap is handed on untraced; the time-outs and the peer
+// addresses are handed on untraced as well, so that they rule the wrapped
+// channel's waits and accepts.
 class VerboseCommChan : public CommChan {
  public:
   // Traces to the file fileName (emptied first) when it is not empty, else
@@ -64,6 +65,7 @@ class VerboseCommChan : public CommChan {
   void setSendTimeout(float seconds) override;
   void setMiscTimeout(float seconds) override;
   bool getSwap() const override;
+  void setPeerAddresses(std::vector<hString> const& addresses) override;
 
  private:
   // Completes a head line with the time spent outside the channel.

@@ -25,7 +25,9 @@ class Probe : public MemoryCommChan {
     if (raise) throw UtlExcept("accept failed", "Probe::accept", __LINE__, __FILE__);
     return OK;
   }
+  void setPeerAddresses(std::vector<hString> const& addresses) override { peers = addresses; }
   bool raise = false;
+  std::vector<hString> peers;
 };
 
 std::string pointer(void const* p) {
@@ -217,6 +219,14 @@ TEST_F(VerboseCommChanTest, TimeoutsReachTheWrappedChannel) {
   EXPECT_EQ(myProbe->miscTimeout(), 1.5f);
   EXPECT_EQ(myProbe->receiveTimeout(), 2.5f);
   EXPECT_EQ(myProbe->sendTimeout(), 3.5f);
+  EXPECT_EQ(take(), "");
+}
+
+TEST_F(VerboseCommChanTest, PeerAddressesReachTheWrappedChannelUntraced) {
+  take();
+  myTrace.setPeerAddresses({hString("10.1.2.3"), hString("127.0.0.1")});
+  ASSERT_EQ(myProbe->peers.size(), 2u);
+  EXPECT_STREQ(myProbe->peers[1].c_str(), "127.0.0.1");
   EXPECT_EQ(take(), "");
 }
 
