@@ -289,6 +289,8 @@ bool Attribute::isSortable() const { return myLength == 1; }
 
 bool Attribute::isVector() const { return myIsVector; }
 
+bool Attribute::hasDataHandler() const { return myDataHandler != nullptr; }
+
 int Attribute::getElementNBytes() const { return myElementSize; }
 
 int Attribute::getDataTypeSize() const { return myElementSize; }

@@ -189,6 +189,8 @@ class Attribute : public Packable {
   DataType getOriginalDataType() const;
   void setOriginalDataType(DataType type);
   bool isVector() const;
+  // Whether the values belong to the object behind a data handler.
+  bool hasDataHandler() const;
   // Hands the data handler (a heap-held handle the caller then deletes) to
   // the caller and leaves the attribute without values and instances.
   DataHandler* releaseDataHandler();

@@ -15,25 +15,11 @@
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
-// "reason|method" of the UtlExcept that f raises, directly or through the
-// message facility.
-template <class F>
-std::string raisedBy(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getReason().c_str()) + "|" + e.getMethod().c_str();
-  }
-  return "<nothing raised>";
-}
-
-class AttributeHelperTest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class AttributeHelperTest : public QuietTest {};
 
 // An Int32 attribute of the length holding the values (instances in order).
 Attribute ints(char const* name, int length, std::vector<int> const& values) {
@@ -120,20 +106,20 @@ TEST_F(AttributeHelperTest, CopyConsecutiveRefusals) {
   };
   for (Case const& c : cases) {
     fill(destination, -1);
-    EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, c.s, destination, c.d, c.n); }),
+    EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(source, c.s, destination, c.d, c.n); }),
               std::string(c.reason) + "|AttributeHelper::copy()");
     EXPECT_EQ(intValues(destination), std::vector<int>(6, -1));
   }
 
   Attribute floats = sized("F", hFLOAT32, 2, 3);
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, 1, floats, 1, 1); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(source, 1, floats, 1, 1); }),
             "Method cannot be used with attributes S and F of different data types|AttributeHelper::copy");
   Attribute shorter = sized("SH", hINT32, 1, 3);
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, 1, shorter, 1, 1); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(source, 1, shorter, 1, 1); }),
             "Method cannot be used with attribute S longer than attribute SH|AttributeHelper::copy");
   Attribute var = variable<int>("V", hINT32, {1, 2}, {1, 2, 3});
   Attribute varTo = variable<int>("VT", hINT32, {1, 2}, {0, 0, 0});
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(var, 1, varTo, 1, 1); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(var, 1, varTo, 1, 1); }),
             "Source Attribute can't be variable length for now.|AttributeHelper::copy()");
 }
 
@@ -172,7 +158,7 @@ TEST_F(AttributeHelperTest, CopyRangeConvertsNumbers) {
   EXPECT_EQ(std::vector<float>(f, f + 6), (std::vector<float>{300, 4, 5, 6, 9, 9}));
 
   Attribute longer = sized("L", hFLOAT32, 3, 3);
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copyRange(source, 1, 1, longer, 1); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copyRange(source, 1, 1, longer, 1); }),
             "Method cannot be used with attributes S and L of different lengths|AttributeHelper::copyRange");
 }
 
@@ -205,11 +191,11 @@ TEST_F(AttributeHelperTest, CopyRangeRefusals) {
       {1, 1, 0, "Bad Destination start instance number."},
   };
   for (Case const& c : cases) {
-    EXPECT_EQ(raisedBy([&] { AttributeHelper::copyRange(source, c.f, c.l, destination, c.d); }),
+    EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copyRange(source, c.f, c.l, destination, c.d); }),
               std::string(c.reason) + "|AttributeHelper::copyRange");
   }
   Attribute words = texts("W", 1, {"a"});
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copyRange(words, 1, 1, destination, 1); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copyRange(words, 1, 1, destination, 1); }),
             "Method cannot be used with attributes W and D of different data types|AttributeHelper::copyRange");
 }
 
@@ -232,7 +218,7 @@ TEST_F(AttributeHelperTest, CopyRangeOfTextsAndOfVariableLengths) {
   EXPECT_EQ(textValues(varWordsTo), (std::vector<std::string>{"y", "z"}));
 
   Attribute floats = variable<float>("VF", hFLOAT32, {1}, {1.0f});
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copyRange(floats, 1, 1, destination, 1); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copyRange(floats, 1, 1, destination, 1); }),
             "Method cannot be used with attributes VF and D of different data types|AttributeHelper::copyRange");
 }
 
@@ -280,12 +266,12 @@ TEST_F(AttributeHelperTest, CopyListedSourceInstancesRefusals) {
   };
   for (Case const& c : cases) {
     fill(destination, -1);
-    EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, c.list, destination, c.d); }),
+    EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(source, c.list, destination, c.d); }),
               std::string(c.reason) + "|AttributeHelper::copy()");
     EXPECT_EQ(intValues(destination), std::vector<int>(3, -1));  // refused before any change
   }
   std::vector<unsigned int> beyond{4};
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, beyond, destination, 1); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(source, beyond, destination, 1); }),
             "Source Attribute too small for copy.|AttributeHelper::copy()");
 }
 
@@ -296,9 +282,9 @@ TEST_F(AttributeHelperTest, CopyListedVariableLengthInstances) {
   EXPECT_EQ(lengthsOf(destination), (std::vector<int>{3, 2, 0}));
   EXPECT_EQ(intValues(destination), (std::vector<int>{3, 4, 5, 1, 2}));
 
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, std::vector<unsigned int>{1}, destination, 2); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(source, std::vector<unsigned int>{1}, destination, 2); }),
             "Need some code|AttributeHelper::copy(list)");
-  EXPECT_NE(raisedBy([&] { AttributeHelper::copy(source, std::vector<unsigned int>{0}, destination, 1); }),
+  EXPECT_NE(reasonAndMethod([&] { AttributeHelper::copy(source, std::vector<unsigned int>{0}, destination, 1); }),
             "<nothing raised>");
   EXPECT_EQ(intValues(destination), (std::vector<int>{3, 4, 5, 1, 2}));
 }
@@ -331,13 +317,18 @@ TEST_F(AttributeHelperTest, CopyIntoListedDestinationInstancesRefusals) {
   std::string range =
       "Instance number 0(smallest) and/or 3(largest) are outside \t\t\t\t\t\t\t\t\t\tthe allowed range of 1 to "
       "2|AttributeHelper::copy";
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, 1, destination, std::vector<unsigned int>{3, 0}); }), range);
+  EXPECT_EQ(reasonAndMethod([&] {
+              AttributeHelper::copy(source, 1, destination, std::vector<unsigned int>{3, 0});
+            }),
+            range);
   // The signed list is checked the same way.
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, 1, destination, std::vector<int>{-1, 1}); }),
+  EXPECT_EQ(reasonAndMethod([&] {
+              AttributeHelper::copy(source, 1, destination, std::vector<int>{-1, 1});
+            }),
             "Instance number -1(smallest) and/or 1(largest) are outside \t\t\t\t\t\t\t\t\t\tthe allowed range of 1 "
             "to 2|AttributeHelper::copy");
   Attribute words = texts("W", 1, {"a"});
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(words, 1, destination, std::vector<int>{1}); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(words, 1, destination, std::vector<int>{1}); }),
             "Method cannot be used with attributes W and D of different data types|AttributeHelper::copy");
 
   struct Case {
@@ -351,13 +342,15 @@ TEST_F(AttributeHelperTest, CopyIntoListedDestinationInstancesRefusals) {
       {0, {1}, "Bad Source start instance number."},
   };
   for (Case const& c : cases) {
-    EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, c.s, three, c.list); }),
+    EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(source, c.s, three, c.list); }),
               std::string(c.reason) + "|AttributeHelper::copy()");
   }
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(source, 1, destination, std::vector<unsigned int>{1, 2, 1}); }),
+  EXPECT_EQ(reasonAndMethod([&] {
+              AttributeHelper::copy(source, 1, destination, std::vector<unsigned int>{1, 2, 1});
+            }),
             "Destination Attribute too small for copy.|AttributeHelper::copy()");
   Attribute var = variable<int>("V", hINT32, {1}, {1});
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::copy(var, 1, destination, std::vector<unsigned int>{1}); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(var, 1, destination, std::vector<unsigned int>{1}); }),
             "Source Attribute can't be variable length for now.|AttributeHelper::copy()");
 }
 
@@ -427,7 +420,7 @@ TEST_F(AttributeHelperTest, SetAndZero) {
   EXPECT_EQ(intValues(a), (std::vector<int>{1, 7, 7, 4}));
   AttributeHelper::set(a, std::vector<unsigned int>{4, 1}, -2.0);
   EXPECT_EQ(intValues(a), (std::vector<int>{-2, 7, 7, -2}));
-  EXPECT_NE(raisedBy([&] { AttributeHelper::set(a, 4, 5, 0.0); }), "<nothing raised>");
+  EXPECT_NE(reasonAndMethod([&] { AttributeHelper::set(a, 4, 5, 0.0); }), "<nothing raised>");
 
   AttributeHelper::zero(a);
   EXPECT_EQ(intValues(a), std::vector<int>(4, 0));
@@ -436,9 +429,9 @@ TEST_F(AttributeHelperTest, SetAndZero) {
   EXPECT_EQ(v.getFloat64Pointer(2)[1], 0.0);
 
   Attribute empty("E", "", hINT32, 1, 0.0, 0.0);
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::zero(empty); }).substr(0, 24), "Attribute E has no data|");
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::zero(empty); }).substr(0, 24), "Attribute E has no data|");
   Attribute w = texts("W", 1, {"a"});
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::zero(w); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::zero(w); }),
             "The datatype 17 (hSTRING) is not supported!|AttributeHelper::zero");
   EXPECT_EQ(textValues(w), std::vector<std::string>{"a"});
 }
@@ -470,7 +463,7 @@ TEST_F(AttributeHelperTest, NoiseFollowsTheCLibraryGenerator) {
   EXPECT_EQ(intValues(v), (std::vector<int>{5, 6}));
   Attribute s("S", "", hINT16, 1, 0.0, 0.0);
   s.resize(1, nullptr, nullptr, nullptr);
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::addNoise(s, 1.0); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::addNoise(s, 1.0); }),
             "The datatype 3 (hINT16) is not supported!|AttributeHelper::addNoise");
 }
 
@@ -491,7 +484,7 @@ TEST_F(AttributeHelperTest, CRCOverAllValues) {
 
   Attribute s("S", "", hINT16, 1, 0.0, 0.0);
   s.resize(1, nullptr, nullptr, nullptr);
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::calculateCRC(s); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::calculateCRC(s); }),
             "The datatype 3 (hINT16) is not supported!|AttributeHelper::calculateCRC");
 }
 
@@ -516,7 +509,7 @@ TEST_F(AttributeHelperTest, FindInstancesBetweenBounds) {
   Attribute v = variable<double>("V", hFLOAT64, {0, 2}, {0.5, 7.0});
   EXPECT_EQ(AttributeHelper::findInstances(v, 7.0, 8.0), std::vector<unsigned int>{2});
   Attribute w = texts("W", 1, {"a"});
-  EXPECT_NE(raisedBy([&] { AttributeHelper::findInstances(w, 0.0, 1.0); }), "<nothing raised>");
+  EXPECT_NE(reasonAndMethod([&] { AttributeHelper::findInstances(w, 0.0, 1.0); }), "<nothing raised>");
 }
 
 // --- time gate ----------------------------------------------------------------------------
@@ -563,15 +556,15 @@ TEST_F(AttributeHelperTest, TimegateEarlierAndWiderWindows) {
 TEST_F(AttributeHelperTest, TimegateRefusals) {
   Attribute source = trace("S", 0.0, 10, 1, 0.0f);
   Attribute ints32("I", "", hINT32, 10, 4.0, 8.0);
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::timegate(source, ints32); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::timegate(source, ints32); }),
             "Method cannot be used with attributes S and I of different data types|AttributeHelper::timegate");
   Attribute coarse("C", "", hFLOAT32, 3, 16.0, 0.0);  // 0 ... 32 in three samples
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::timegate(source, coarse); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::timegate(source, coarse); }),
             "Samples of attribute S do not fit into the time window of attribute C|AttributeHelper::timegate");
   EXPECT_EQ(coarse.getNInstances(), 0u);
   Attribute words("W", "", hSTRING, 10, 4.0, 0.0);
   Attribute wordsTo("WT", "", hSTRING, 10, 4.0, 0.0);
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::timegate(words, wordsTo); }),
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::timegate(words, wordsTo); }),
             "The datatype 17 (hSTRING) is not supported!|AttributeHelper::timegate");
 }
 
@@ -660,7 +653,7 @@ TEST_F(AttributeHelperTest, Dump) {
 
   Attribute empty("E", "", hINT32, 1, 0.0, 0.0);
   std::ostringstream eo;
-  EXPECT_EQ(raisedBy([&] { AttributeHelper::dump(eo, empty); }).substr(0, 24), "Attribute E has no data|");
+  EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::dump(eo, empty); }).substr(0, 24), "Attribute E has no data|");
   EXPECT_EQ(eo.str(), "");
 }
 

@@ -11,33 +11,15 @@
 #include "utility/Message.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-template <class F>
-UtlExcept raised(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no UtlExcept was raised";
-  return UtlExcept("", "", 0, nullptr);
-}
-
-void expectRaised(UtlExcept const& e, char const* reason, char const* method) {
-  EXPECT_STREQ(e.getReason().c_str(), reason);
-  EXPECT_STREQ(e.getMethod().c_str(), method);
-}
 
 bool startsWith(hString const& text, char const* prefix) {
   return std::strncmp(text.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-class AttributeTest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class AttributeTest : public QuietTest {};
 
 // Gives an Int32 attribute of length 1 (named name) the values.
 void makeInt32Scalars(Attribute& a, char const* name, std::vector<int> const& values) {
@@ -80,10 +62,9 @@ TEST_F(AttributeTest, DefaultAttribute) {
   EXPECT_TRUE(a.isVector());
   EXPECT_EQ(a.getNInstances(), 0u);
   EXPECT_EQ(a.getNameID(), Attribute::getNameID(hUCString("")));
-  expectRaised(raised([&] { a.getPointer(1); }), "Attribute  has no data",
-               "Attribute::getPointer(atInstance)");
+  expectRaised(catchUtlExcept([&] { a.getPointer(1); }), "Attribute  has no data", "Attribute::getPointer(atInstance)");
   Attribute const& c = a;
-  expectRaised(raised([&] { c.getPointer(1); }), "Attribute  has no data",
+  expectRaised(catchUtlExcept([&] { c.getPointer(1); }), "Attribute  has no data",
                "Attribute::getPointer(atInstance) const");
 }
 
@@ -111,11 +92,11 @@ TEST_F(AttributeTest, VectorFlagFromLengthAndRate) {
 }
 
 TEST_F(AttributeTest, ConstructionChecks) {
-  expectRaised(raised([] { Attribute a("TR", "", hINT32, -5, 0.0, 0.0); }),
+  expectRaised(catchUtlExcept([] { Attribute a("TR", "", hINT32, -5, 0.0, 0.0); }),
                "Attribute (TR) length was -5, it must be >=0 or Attribute::VARIABLE_LENGTH.",
                "Attribute::myContructorInitialize");
   for (DataType type : {hUINT32, hBOOL8, hNOTYPE, hDATE}) {
-    UtlExcept e = raised([&] { Attribute a("TR", "", type, 1, 0.0, 0.0); });
+    UtlExcept e = catchUtlExcept([&] { Attribute a("TR", "", type, 1, 0.0, 0.0); });
     std::string expected = std::string("Data Type ") + hUtl::dataTypeName(type).c_str() +
                            " is unsupported at this time for Attribute:TR.";
     EXPECT_EQ(std::string(e.getReason().c_str()), expected);
@@ -183,19 +164,17 @@ TEST_F(AttributeTest, SetLengthRules) {
   EXPECT_EQ(vector.getLength(), 4);
   vector.setLength(Attribute::VARIABLE_LENGTH);
   EXPECT_TRUE(vector.isVariableLength());
-  expectRaised(
-      raised([&] { vector.setLength(-3); }),
-      "Length must be a positive, non-zero number or Attribute::VARIABLE_LENGTH - not -3, for Attribute V.",
-      "Attribute::setLength");
+  expectRaised(catchUtlExcept([&] { vector.setLength(-3); }),
+               "Length must be a positive, non-zero number or Attribute::VARIABLE_LENGTH - not -3, for Attribute V.",
+               "Attribute::setLength");
   Attribute scalar("S", "", hFLOAT32, 1, 0.0, 0.0);
-  expectRaised(raised([&] { scalar.setLength(2); }),
+  expectRaised(catchUtlExcept([&] { scalar.setLength(2); }),
                "Cannot setLength of non vector Attributes, S is not a vector type.", "Attribute::setLength");
   scalar.setLength(1);
   Attribute held("H", "", hFLOAT32, 2, 0.0, 0.0);
   held.resize(1, nullptr, nullptr, nullptr);
-  expectRaised(raised([&] { held.setLength(3); }),
-               "Not allowed to change the length os an Attribute 'H' with existing instances.",
-               "Attribute::setLength");
+  expectRaised(catchUtlExcept([&] { held.setLength(3); }),
+               "Not allowed to change the length os an Attribute 'H' with existing instances.", "Attribute::setLength");
 }
 
 // --- sizing ---------------------------------------------------------------------------
@@ -222,10 +201,10 @@ TEST_F(AttributeTest, FixedLengthResize) {
   EXPECT_EQ(a.getInt64Pointer(1)[1], 8);
 
   int lengths[1] = {2};
-  expectRaised(raised([&] { a.resize(1, nullptr, lengths, nullptr); }),
+  expectRaised(catchUtlExcept([&] { a.resize(1, nullptr, lengths, nullptr); }),
                "You must not supply a list of lengths for fixed length attribute:'A'.", "Attribute::resize");
   Attribute::DataHandler handler(new AttributeDataHandler);
-  expectRaised(raised([&] { a.resize(1, nullptr, nullptr, &handler); }),
+  expectRaised(catchUtlExcept([&] { a.resize(1, nullptr, nullptr, &handler); }),
                "Cannot specify an attribute data handler without data on a resize!", "Attribute::resize");
   EXPECT_EQ(a.getInt64Pointer(1)[1], 8);  // refused resizes changed nothing
 }
@@ -251,7 +230,7 @@ TEST_F(AttributeTest, VariableLengthResize) {
 
   Attribute::DataHandler handler(new AttributeDataHandler);
   double scratch[1];
-  expectRaised(raised([&] { a.resize(1, scratch, nullptr, &handler); }),
+  expectRaised(catchUtlExcept([&] { a.resize(1, scratch, nullptr, &handler); }),
                "Cannot resize a variable length attribute with a lengths parameter!", "Attribute::resize");
 }
 
@@ -301,14 +280,14 @@ TEST_F(AttributeTest, SetInstanceLengthOfStrings) {
 TEST_F(AttributeTest, SetInstanceLengthRefusals) {
   Attribute fixed;
   makeInt32Scalars(fixed, "F", {1});
-  expectRaised(raised([&] { fixed.setInstanceLength(1, 2); }),
+  expectRaised(catchUtlExcept([&] { fixed.setInstanceLength(1, 2); }),
                "Attribute 'F' must be variable length to use this function.", "Attribute::setInstanceLength");
   Attribute a("V", "", hINT32, Attribute::VARIABLE_LENGTH, 0.0, 0.0);
   a.resize(1, nullptr, nullptr, nullptr);
-  UtlExcept e = raised([&] { a.setInstanceLength(2, 1); });
+  UtlExcept e = catchUtlExcept([&] { a.setInstanceLength(2, 1); });
   EXPECT_TRUE(startsWith(e.getReason(), "Instance 2 is out of range 1:1 for V (")) << e.getReason();
   EXPECT_STREQ(e.getMethod().c_str(), "Attribute::setInstanceLength");
-  UtlExcept negative = raised([&] { a.setInstanceLength(1, -1); });
+  UtlExcept negative = catchUtlExcept([&] { a.setInstanceLength(1, -1); });
   EXPECT_STREQ(negative.getMethod().c_str(), "Attribute::setInstanceLength");
   EXPECT_EQ(a.getLength(1u), 0);
 }
@@ -355,42 +334,42 @@ TEST_F(AttributeTest, TypedScalarAccess) {
 TEST_F(AttributeTest, TypedAccessRefusals) {
   Attribute a;
   makeInt32Scalars(a, "TR", {1, 2, 3});
-  expectRaised(raised([&] { a.getFloat32(1); }),
+  expectRaised(catchUtlExcept([&] { a.getFloat32(1); }),
                "Data type of Attribute TR is not hFLOAT32, it's hINT32. Not allowed to call this method",
                "Attribute::getFloat32");
-  expectRaised(raised([&] { a.setInt16(1, 1); }),
+  expectRaised(catchUtlExcept([&] { a.setInt16(1, 1); }),
                "Data type of Attribute TR is not hINT16, it's hINT32. Not allowed to call this method",
                "Attribute::setInt16");
-  expectRaised(raised([&] { a.getFloat64Pointer(1); }),
+  expectRaised(catchUtlExcept([&] { a.getFloat64Pointer(1); }),
                "Data type of Attribute TR is not hFLOAT64, it's hINT32. Not allowed to call this method",
                "Attribute::getFloat64Pointer()");
   Attribute const& c = a;
-  expectRaised(raised([&] { c.getFloat64Pointer(1); }),
+  expectRaised(catchUtlExcept([&] { c.getFloat64Pointer(1); }),
                "Data type of Attribute TR is not hFLOAT64, it's hINT32. Not allowed to call this method",
                "Attribute::getFloat64Pointer()const");
-  expectRaised(raised([&] { a.setValue(1, hString("x")); }),
+  expectRaised(catchUtlExcept([&] { a.setValue(1, hString("x")); }),
                "Unsupported data type hINT32 - This is the overloaded String version! Attribute:TR.",
                "Attribute::setValue");
   Attribute vec("VEC", "", hINT32, 3, 0.0, 0.0);
   vec.resize(1, nullptr, nullptr, nullptr);
-  expectRaised(raised([&] { vec.getInt32(1); }), "Can't use this method on vector type attribute: VEC.",
+  expectRaised(catchUtlExcept([&] { vec.getInt32(1); }), "Can't use this method on vector type attribute: VEC.",
                "Attribute::getInt32");
-  expectRaised(raised([&] { vec.getValue(1); }), "Can't use this method on vector type attribute: VEC.",
+  expectRaised(catchUtlExcept([&] { vec.getValue(1); }), "Can't use this method on vector type attribute: VEC.",
                "Attribute::getValue");
   Attribute var("VAR", "", hINT32, Attribute::VARIABLE_LENGTH, 0.0, 0.0);
   var.resize(1, nullptr, nullptr, nullptr);
-  expectRaised(raised([&] { var.setInt32(1, 1); }),
-               "Can't call this method on variable length attribute: VAR.", "Attribute::setInt32");
+  expectRaised(catchUtlExcept([&] { var.setInt32(1, 1); }), "Can't call this method on variable length attribute: VAR.",
+               "Attribute::setInt32");
   Attribute str("STR", "", hSTRING, 1, 0.0, 0.0);
   str.resize(1, nullptr, nullptr, nullptr);
-  expectRaised(raised([&] { str.getValue(1); }), "Unsupported data type hSTRING for STR.",
+  expectRaised(catchUtlExcept([&] { str.getValue(1); }), "Unsupported data type hSTRING for STR.",
                "Attribute::getValue");
-  expectRaised(raised([&] { str.getValue(1, 1); }), "Unsupported data type hSTRING for STR.",
+  expectRaised(catchUtlExcept([&] { str.getValue(1, 1); }), "Unsupported data type hSTRING for STR.",
                "Attribute::getValue(inst,pos)");
-  expectRaised(raised([&] { str.setValue(1, 1.0); }), "Unsupported data type hSTRING for STR.",
+  expectRaised(catchUtlExcept([&] { str.setValue(1, 1.0); }), "Unsupported data type hSTRING for STR.",
                "Attribute::setValue");
   std::vector<double> values;
-  expectRaised(raised([&] { str.getValues(values); }), "Unexpected DataType hSTRING for Attribute STR.",
+  expectRaised(catchUtlExcept([&] { str.getValues(values); }), "Unexpected DataType hSTRING for Attribute STR.",
                "Attribute::getValues");
 }
 
@@ -413,7 +392,7 @@ TEST_F(AttributeTest, InstanceChecksInBothStyles) {
   };
   for (Raised const& r : raisedCases) {
     int fatals = Message::getNFatals();
-    UtlExcept e = raised(r.call);
+    UtlExcept e = catchUtlExcept(r.call);
     EXPECT_EQ(Message::getNFatals(), fatals) << r.method;
     EXPECT_STREQ(e.getMethod().c_str(), r.method);
     EXPECT_TRUE(startsWith(e.getReason(), "Instance ")) << e.getReason();
@@ -430,7 +409,7 @@ TEST_F(AttributeTest, InstanceChecksInBothStyles) {
   };
   for (Raised const& r : reportedCases) {
     int fatals = Message::getNFatals();
-    UtlExcept e = raised(r.call);
+    UtlExcept e = catchUtlExcept(r.call);
     EXPECT_EQ(Message::getNFatals(), fatals + 1) << r.method;
     EXPECT_STREQ(e.getMethod().c_str(), r.method);
     EXPECT_TRUE(startsWith(e.getReason(), "Instance ")) << e.getReason();
@@ -444,7 +423,7 @@ TEST_F(AttributeTest, ValuesAtPositionsAndAllValues) {
   a.copyData(2, values, lengths);
   EXPECT_EQ(a.getValue(2, 1), 3.0);
   EXPECT_EQ(a.getValue(2, 3), 5.0);
-  expectRaised(raised([&] { a.getValue(1, 3); }), "Position 3 is out of range 1 - 2 for Attribute V.",
+  expectRaised(catchUtlExcept([&] { a.getValue(1, 3); }), "Position 3 is out of range 1 - 2 for Attribute V.",
                "Attribute::getValue(inst,pos)");
   std::vector<double> all{9, 9, 9, 9, 9, 9, 9};
   a.getValues(all);
@@ -461,16 +440,16 @@ TEST_F(AttributeTest, TimeAxis) {
   } const cases[] = {{101.9, 1}, {102.0, 2}, {98.5, 1}, {137.0, 10}, {100.0, 1}};
   for (Case const& c : cases) EXPECT_EQ(a.getSampleAtTime(c.time), c.sample) << c.time;
   for (double outside : {139.0, 94.0}) {
-    UtlExcept e = raised([&] { a.getSampleAtTime(outside); });
+    UtlExcept e = catchUtlExcept([&] { a.getSampleAtTime(outside); });
     EXPECT_STREQ(e.getMethod().c_str(), "Attribute::getSampleAtTime");
   }
-  expectRaised(raised([&] { a.getSampleAtTime(139.0); }),
+  expectRaised(catchUtlExcept([&] { a.getSampleAtTime(139.0); }),
                "Time 139 is outside the range 100 - 136 for Attribute T.", "Attribute::getSampleAtTime");
   EXPECT_EQ(a.getTimeAtSample(1), 100.0);
   EXPECT_EQ(a.getTimeAtSample(10), 136.0);
-  expectRaised(raised([&] { a.getTimeAtSample(11); }), "Sample 11 outside the range 1 - 10 for Attribute T.",
+  expectRaised(catchUtlExcept([&] { a.getTimeAtSample(11); }), "Sample 11 outside the range 1 - 10 for Attribute T.",
                "Attribute::getTimeAtSample");
-  expectRaised(raised([&] { a.getTimeAtSample(0); }), "Sample 0 outside the range 1 - 10 for Attribute T.",
+  expectRaised(catchUtlExcept([&] { a.getTimeAtSample(0); }), "Sample 0 outside the range 1 - 10 for Attribute T.",
                "Attribute::getTimeAtSample");
   EXPECT_EQ(a.getLastTime(), 136.0);
   EXPECT_EQ(a.getSamplesInGate(10.0), 3);
@@ -501,9 +480,9 @@ TEST_F(AttributeTest, CopyDataIsDeep) {
   EXPECT_STREQ(b.getStringPointer(2)[1].c_str(), "z");
 
   Attribute fixed("F", "", hINT32, 1, 0.0, 0.0);
-  expectRaised(raised([&] { fixed.copyData(2, nullptr, lengths); }),
+  expectRaised(catchUtlExcept([&] { fixed.copyData(2, nullptr, lengths); }),
                "Can only give lengths array with a variable length Attribute (F).", "Attribute::copyData");
-  expectRaised(raised([&] { a.copyData(2, values, nullptr); }),
+  expectRaised(catchUtlExcept([&] { a.copyData(2, values, nullptr); }),
                "Cannot copy variable length Attribute 'S' without lengths array.", "Attribute::copyData");
 }
 
@@ -535,7 +514,7 @@ TEST_F(AttributeTest, TransferDataMovesWithoutCopying) {
 TEST_F(AttributeTest, ReleasesHandBuffersToTheCaller) {
   Attribute a;
   makeInt32Scalars(a, "A", {4, 5});
-  expectRaised(raised([&] { a.releaseFloat32Data(); }),
+  expectRaised(catchUtlExcept([&] { a.releaseFloat32Data(); }),
                "Data type of Attribute A is not hFLOAT32, it's hINT32. Not allowed to call this method",
                "Attribute::releaseFloat32Data");
   int* values = a.releaseInt32Data();
@@ -576,12 +555,10 @@ TEST_F(AttributeTest, DataHandlerOwnsTheValues) {
     a.resize(3, values, nullptr, &handler);
     EXPECT_EQ(handler.getMasterReferenceCount(), 2);
     EXPECT_EQ(a.getFloat32(3), 3.0f);
-    expectRaised(raised([&] { a.releaseData(); }),
-                 "Attribute has a data handler, use releaseDataHandler instead!",
-                 "Attribute::myCheckCanReleaseData");
-    expectRaised(raised([&] { a.releaseFloat32Data(); }),
-                 "Attribute has a data handler, use releaseDataHandler instead!",
-                 "Attribute::myCheckCanReleaseData");
+    expectRaised(catchUtlExcept([&] { a.releaseData(); }),
+                 "Attribute has a data handler, use releaseDataHandler instead!", "Attribute::myCheckCanReleaseData");
+    expectRaised(catchUtlExcept([&] { a.releaseFloat32Data(); }),
+                 "Attribute has a data handler, use releaseDataHandler instead!", "Attribute::myCheckCanReleaseData");
 
     // A transfer moves the handler; a copy of the values does not share it.
     Attribute b;
@@ -597,7 +574,7 @@ TEST_F(AttributeTest, DataHandlerOwnsTheValues) {
     EXPECT_EQ(out->get(), handler.get());
     delete out;
     EXPECT_EQ(handler.getMasterReferenceCount(), 1);
-    expectRaised(raised([&] { b.releaseDataHandler(); }), "Attribute does not have a data handler!",
+    expectRaised(catchUtlExcept([&] { b.releaseDataHandler(); }), "Attribute does not have a data handler!",
                  "Attribute::releaseDataHandler");
 
     // The attribute's destruction gives up its reference only.
@@ -906,7 +883,7 @@ TEST_F(AttributeTest, BadFramesAreRefused) {
     Attribute a;
     makeInt32Scalars(a, "KEEP", {5, 6});
     Packer reader = frame.reader();
-    UtlExcept e = raised([&] { a.unpack(reader); });
+    UtlExcept e = catchUtlExcept([&] { a.unpack(reader); });
     if (c.reason != nullptr) {
       EXPECT_STREQ(e.getReason().c_str(), c.reason);
     }
@@ -932,7 +909,7 @@ TEST_F(AttributeTest, TruncatedFramesAreFatalNeverOverread) {
     int payload = static_cast<int>(cut) - 16;
     std::memcpy(bytes.data() + 8, &payload, 4);
     Attribute b;
-    UtlExcept e = raised([&] {
+    UtlExcept e = catchUtlExcept([&] {
       Packer reader(static_cast<int>(bytes.size()), static_cast<unsigned char const*>(bytes.data()));
       b.unpack(reader);
     });

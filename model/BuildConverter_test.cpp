@@ -5,30 +5,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "model/DataPtr.h"
 #include "model/NullDataConverter.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-template <class F>
-UtlExcept raised(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no UtlExcept was raised";
-  return UtlExcept("", "", 0, nullptr);
-}
-
-void expectRaised(UtlExcept const& e, char const* reason, char const* method) {
-  EXPECT_STREQ(e.getReason().c_str(), reason);
-  EXPECT_STREQ(e.getMethod().c_str(), method);
-}
 
 template <class T>
 std::vector<T> valuesOf(DataPtr const& p) {
@@ -49,10 +35,7 @@ hHandle<DataConverterI> build(char const* specification) {
   return BuildConverter::createConverter(specification);
 }
 
-class BuildConverterTest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class BuildConverterTest : public QuietTest {};
 
 TEST_F(BuildConverterTest, TextsNamingNoConverterGiveAnEmptyHandle) {
   for (char const* text : {"", "(int32)", "  \t", "(x)int32()"}) {
@@ -97,18 +80,18 @@ TEST_F(BuildConverterTest, EverySegmentIsBuiltAndAppliedLeftToRight) {
 }
 
 TEST_F(BuildConverterTest, MalformedSpecificationsAreRefused) {
-  expectRaised(raised([] { build("int32("); }), "Missing ')' on conversion string 'int32('.",
+  expectRaised(catchUtlExcept([] { build("int32("); }), "Missing ')' on conversion string 'int32('.",
                "BuildConverter::createConverter()");
-  expectRaised(raised([] { build("float32()int32(1,2"); }), "Missing ')' on conversion string 'int32(1,2'.",
+  expectRaised(catchUtlExcept([] { build("float32()int32(1,2"); }), "Missing ')' on conversion string 'int32(1,2'.",
                "BuildConverter::createConverter()");
-  UtlExcept noParen = raised([] { build("int32"); });
+  UtlExcept noParen = catchUtlExcept([] { build("int32"); });
   EXPECT_STREQ(noParen.getMethod().c_str(), "BuildConverter::createConverter()");
-  UtlExcept trailing = raised([] { build("int32()float32"); });
+  UtlExcept trailing = catchUtlExcept([] { build("int32()float32"); });
   EXPECT_STREQ(trailing.getMethod().c_str(), "BuildConverter::createConverter()");
 }
 
 TEST_F(BuildConverterTest, UnknownNameIsRaisedDirectlyAndEarlierSegmentsStay) {
-  UtlExcept e = raised([] { build("int32() Double ()"); });
+  UtlExcept e = catchUtlExcept([] { build("int32() Double ()"); });
   EXPECT_STREQ(e.getReason().c_str(), "BuildConverter::createConverter(): unknown converter double");
   EXPECT_TRUE(e.getMethod().isEmpty());
   EXPECT_EQ(e.getLineNumber(), -1);
@@ -218,10 +201,71 @@ TEST_F(BuildConverterTest, UnacceptedInputTypesAreFatal) {
   for (Case const& c : cases) {
     hHandle<DataConverterI> chain = build(c.specification);
     DataPtr writable(c.input, static_cast<void const*>(nullptr), nullptr, 2, DataPtr::Copy);
-    expectRaised(raised([&] { chain->convertData(writable); }), c.text, c.writableOrigin);
+    expectRaised(catchUtlExcept([&] { chain->convertData(writable); }), c.text, c.writableOrigin);
     DataPtr readOnly(c.input, static_cast<void const*>(nullptr), nullptr, 2, DataPtr::Copy);
-    expectRaised(raised([&] { chain->convertData(static_cast<DataPtr const&>(readOnly)); }), c.text,
+    expectRaised(catchUtlExcept([&] { chain->convertData(static_cast<DataPtr const&>(readOnly)); }), c.text,
                  c.readOnlyOrigin);
+  }
+}
+
+// A one-element buffer of type holding the value 3.
+DataPtr three(DataType type) {
+  unsigned char bytes[8] = {};
+  auto put = [&](auto v) { std::memcpy(bytes, &v, sizeof v); };
+  switch (type) {
+    case hINT8:
+      put(static_cast<signed char>(3));
+      break;
+    case hINT16:
+      put(static_cast<short>(3));
+      break;
+    case hINT32:
+      put(3);
+      break;
+    case hINT64:
+      put(3LL);
+      break;
+    case hFLOAT32:
+      put(3.0f);
+      break;
+    default:
+      put(3.0);
+      break;
+  }
+  return DataPtr(type, static_cast<void const*>(bytes), nullptr, 1, DataPtr::Copy);
+}
+
+TEST_F(BuildConverterTest, EachConverterAcceptsExactlyItsInputTypes) {
+  DataType const inputs[] = {hINT8, hINT16, hINT32, hINT64, hFLOAT32, hFLOAT64};
+  struct Case {
+    char const* specification;
+    DataType output;
+    bool accepts[6];  // in the order of inputs
+  } const cases[] = {
+      {"int32()", hINT32, {false, true, true, true, true, true}},
+      {"int64()", hINT64, {false, false, true, true, true, true}},
+      {"float32()", hFLOAT32, {false, false, true, true, true, true}},
+      {"float64()", hFLOAT64, {false, false, true, true, true, true}},
+  };
+  for (Case const& c : cases) {
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(std::string(c.specification) + " from " + std::to_string(inputs[i]));
+      for (bool readOnly : {false, true}) {
+        DataPtr in = three(inputs[i]);
+        hHandle<DataConverterI> chain = build(c.specification);
+        if (!c.accepts[i]) {
+          EXPECT_THROW(readOnly ? chain->convertData(static_cast<DataPtr const&>(in)) : chain->convertData(in),
+                       UtlExcept);
+          continue;
+        }
+        DataPtr out = readOnly ? chain->convertData(static_cast<DataPtr const&>(in)) : chain->convertData(in);
+        ASSERT_EQ(out.getDataType(), c.output);
+        ASSERT_EQ(out.getTotalLength(), 1u);
+        DataPtr expected = three(c.output);
+        size_t size = (c.output == hINT32 || c.output == hFLOAT32) ? 4 : 8;
+        EXPECT_EQ(std::memcmp(out.getData(), expected.getData(), size), 0);
+      }
+    }
   }
 }
 

@@ -6,30 +6,11 @@
 
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
-// The UtlExcept that f raises (a failure when it raises none).
-template <class F>
-UtlExcept raised(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no UtlExcept was raised";
-  return UtlExcept("", "", 0, nullptr);
-}
-
-void expectRaised(UtlExcept const& e, char const* reason, char const* method) {
-  EXPECT_STREQ(e.getReason().c_str(), reason);
-  EXPECT_STREQ(e.getMethod().c_str(), method);
-}
-
-class DataPtrTest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class DataPtrTest : public QuietTest {};
 
 TEST_F(DataPtrTest, DefaultIsEmpty) {
   DataPtr p;
@@ -135,12 +116,12 @@ TEST_F(DataPtrTest, BothReleasesInEitherOrderLeaveAnEmptyWholeBuffer) {
 TEST_F(DataPtrTest, HalfReleasedBufferRefusesAccessMovesAndASecondCall) {
   DataPtr p(hINT32, 2, new int[2]{1, 2}, nullptr, DataPtr::Use);
   int* values = static_cast<int*>(p.releaseData());
-  expectRaised(raised([&] { p.getData(); }), "Illegal after releaseData!.", "DataPtr::getData()");
-  expectRaised(raised([&] { p.getLengths(); }), "Illegal after releaseLengths!.", "DataPtr::getLengths()");
-  expectRaised(raised([&] { DataPtr q(p); }), "rhs is in the middle of releasing its data",
+  expectRaised(catchUtlExcept([&] { p.getData(); }), "Illegal after releaseData!.", "DataPtr::getData()");
+  expectRaised(catchUtlExcept([&] { p.getLengths(); }), "Illegal after releaseLengths!.", "DataPtr::getLengths()");
+  expectRaised(catchUtlExcept([&] { DataPtr q(p); }), "rhs is in the middle of releasing its data",
                "DataPtr::operator=()");
-  expectRaised(raised([&] { p.releaseData(); }), "Illegal to make second call!.", "DataPtr::releaseData()");
-  UtlExcept e = raised([&] { p.getData(); });
+  expectRaised(catchUtlExcept([&] { p.releaseData(); }), "Illegal to make second call!.", "DataPtr::releaseData()");
+  UtlExcept e = catchUtlExcept([&] { p.getData(); });
   EXPECT_EQ(e.getLineNumber(), -1);
   EXPECT_TRUE(e.getFileName().isEmpty());
   EXPECT_EQ(p.releaseLengths(), nullptr);
@@ -149,7 +130,7 @@ TEST_F(DataPtrTest, HalfReleasedBufferRefusesAccessMovesAndASecondCall) {
 
   DataPtr q(hINT32, 1, new int[1]{5}, nullptr, DataPtr::Use);
   delete[] q.releaseLengths();
-  expectRaised(raised([&] { q.releaseLengths(); }), "Illegal to make second call!.",
+  expectRaised(catchUtlExcept([&] { q.releaseLengths(); }), "Illegal to make second call!.",
                "DataPtr::releaseLengths()");
   EXPECT_EQ(q.getNElements(), 0u);
   int* v = static_cast<int*>(q.releaseData());
@@ -243,40 +224,36 @@ TEST_F(DataPtrTest, ZeroElementsWithArraysIsRefused) {
   int values[1] = {1};
   unsigned int lengths[1] = {1};
   char const* reason = "Given nElements=0, but mData or myLength!=0";
-  expectRaised(raised([&] { DataPtr p(hINT32, static_cast<void const*>(values), nullptr, 0, DataPtr::Use); }),
+  expectRaised(catchUtlExcept([&] { DataPtr p(hINT32, static_cast<void const*>(values), nullptr, 0, DataPtr::Use); }),
                reason, "DataPtr::DataPtr(...)");
-  expectRaised(raised([&] { DataPtr p(hINT32, 0, nullptr, lengths, DataPtr::Use); }), reason,
+  expectRaised(catchUtlExcept([&] { DataPtr p(hINT32, 0, nullptr, lengths, DataPtr::Use); }), reason,
                "DataPtr::DataPtr(...)");
-  expectRaised(
-      raised([&] { DataPtr p(hINT32, static_cast<void const*>(nullptr), lengths, 0, DataPtr::Copy); }),
-      reason, "DataPtr::DataPtr(...)");
+  expectRaised(catchUtlExcept([&] { DataPtr p(hINT32, static_cast<void const*>(nullptr), lengths, 0, DataPtr::Copy); }),
+               reason, "DataPtr::DataPtr(...)");
   // Copy of values with no elements copies nothing.
   DataPtr p(hINT32, static_cast<void const*>(values), nullptr, 0, DataPtr::Copy);
   EXPECT_EQ(p.getData(), nullptr);
 }
 
 TEST_F(DataPtrTest, UnsupportedTypesAndMethodsAreFatal) {
-  expectRaised(
-      raised([] { DataPtr p(hUINT64, static_cast<void const*>(nullptr), nullptr, 3, DataPtr::Use); }),
-      "Unsupported data type hUINT64.", "DataPtr::DataPtr()");
-  expectRaised(
-      raised([] { DataPtr p(hSTRING, static_cast<void const*>(nullptr), nullptr, 1, DataPtr::Copy); }),
-      "Unsupported data type hSTRING.", "DataPtr::DataPtr()");
-  expectRaised(raised([] {
+  expectRaised(catchUtlExcept([] { DataPtr p(hUINT64, static_cast<void const*>(nullptr), nullptr, 3, DataPtr::Use); }),
+               "Unsupported data type hUINT64.", "DataPtr::DataPtr()");
+  expectRaised(catchUtlExcept([] { DataPtr p(hSTRING, static_cast<void const*>(nullptr), nullptr, 1, DataPtr::Copy); }),
+               "Unsupported data type hSTRING.", "DataPtr::DataPtr()");
+  expectRaised(catchUtlExcept([] {
                  DataPtr p(hINT32, static_cast<void const*>(nullptr), nullptr, 1,
                            static_cast<DataPtr::TransferMethodType>(7));
                }),
                "Unsupported TransferMethodType 7.", "DataPtr::DataPtr()");
   // An array of a type the buffer could not free is not adopted.
   long long* adopted = new long long[2]{1, 2};
-  expectRaised(raised([&] { DataPtr p(hUINT64, 2, adopted, nullptr, DataPtr::Use); }),
+  expectRaised(catchUtlExcept([&] { DataPtr p(hUINT64, 2, adopted, nullptr, DataPtr::Use); }),
                "Unsupported data type hUINT64.", "DataPtr::DataPtr()");
   delete[] adopted;
   // Values of such a type may still be referred to, but not released.
   unsigned long long const values[1] = {1};
   DataPtr borrowed(hUINT64, values, nullptr, 1, DataPtr::Use);
-  expectRaised(raised([&] { borrowed.releaseData(); }), "Unsupported data type hUINT64.",
-               "DataPtr::DataPtr()");
+  expectRaised(catchUtlExcept([&] { borrowed.releaseData(); }), "Unsupported data type hUINT64.", "DataPtr::DataPtr()");
   EXPECT_EQ(borrowed.getData(), values);
 }
 

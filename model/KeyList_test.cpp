@@ -10,29 +10,11 @@
 #include "model/Packer.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
-struct Raised {
-  std::string reason;
-  std::string method;
-};
-
-// The UtlExcept that f raises, directly or through the message facility.
-template <class F>
-Raised raisedBy(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return {e.getReason().c_str(), e.getMethod().c_str()};
-  }
-  return {"<nothing raised>", ""};
-}
-
-class KeyListTest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class KeyListTest : public QuietTest {};
 
 Attribute key(char const* name, DataType type = hINT32, int length = 1) {
   return Attribute(name, "HEADER", type, length, 0.0, 0.0);

@@ -231,7 +231,9 @@ class Packer {
 //
 // pack(packer, first, last) writes a frame STLPackMagic/STLPackVersion
 // holding the number of elements as an Int32 and each element in its own
-// form; unpack(packer, inserter) reads it back through an insert iterator.
+// form; unpack(packer, inserter[, scratch]) reads it back through an insert
+// iterator. The data server's list replies (store names, store details,
+// attribute-set details) are such frames.
 
 namespace PackerDetail {
 inline void packOne(Packer& p, bool value) { p.packBool(value); }
@@ -258,9 +260,13 @@ void pack(Packer& packer, InputIterator first, InputIterator last) {
   packer.endFrame();
 }
 
-template <class InsertIterator>
-void unpack(Packer& packer, InsertIterator inserter) {
-  using Value = typename InsertIterator::container_type::value_type;
+// Reads a container frame through an insert iterator: each element is read
+// into scratch and a copy of it is inserted, so the elements keep the order
+// of the frame. Returns the iterator, standing after the last element
+// inserted. An element that does not read ends the frame with the buffer's
+// (or the element's) own failure; the elements before it stay inserted.
+template <class InsertIterator, class Value>
+InsertIterator unpack(Packer& packer, InsertIterator inserter, Value& scratch) {
   short magic = 0;
   short version = 0;
   packer.unpackFrame(magic, version);
@@ -274,12 +280,19 @@ void unpack(Packer& packer, InsertIterator inserter) {
   packer.unpack(n);
   if (n < 0) Message::fatal("Packer::unpack(STL)", 0, "Bad element count %d.", n);
   for (int i = 0; i < n; ++i) {
-    Value value{};
-    PackerDetail::unpackOne(packer, value);
-    *inserter = value;
+    PackerDetail::unpackOne(packer, scratch);
+    *inserter = scratch;
     ++inserter;
   }
   packer.endFrame();
+  return inserter;
+}
+
+// The same with a scratch element of the container's value type.
+template <class InsertIterator>
+void unpack(Packer& packer, InsertIterator inserter) {
+  typename InsertIterator::container_type::value_type scratch{};
+  unpack(packer, inserter, scratch);
 }
 
 #endif

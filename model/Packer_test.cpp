@@ -17,6 +17,7 @@
 #include "utility/hDate.h"
 #include "utility/hString.h"
 #include "utility/hUCString.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -28,23 +29,6 @@ bool littleEndianHost() {
   unsigned char first;
   std::memcpy(&first, &one, 1);
   return first == 1;
-}
-
-struct Fatal {
-  std::string origin;
-  std::string reason;
-};
-
-// The origin and text of the fatal report that f makes, in a quiet scope.
-template <class F>
-Fatal fatalOf(F f) {
-  MessageHandling quiet(16, nullptr);
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return {e.getMethod().c_str(), e.getReason().c_str()};
-  }
-  return {"<none>", "<nothing raised>"};
 }
 
 // Records the notices that reach it.
@@ -548,8 +532,8 @@ TEST_F(PackerTest, ReadsOfTheWrongKindAreRefused) {
     c.write(p);
     Bytes m = messageOf(p);
     auto r = fromBytes(m);
-    Fatal f = fatalOf([&] { c.read(*r); });
-    EXPECT_EQ(f.origin, c.origin) << c.name;
+    Raised f = quietlyRaisedBy([&] { c.read(*r); });
+    EXPECT_EQ(f.method, c.origin) << c.name;
     EXPECT_EQ(f.reason, c.reason) << c.name;
   }
 }
@@ -565,19 +549,19 @@ TEST_F(PackerTest, FrameOpenAtTheLastEntryIsRefused) {
   auto r = fromBytes(m);
   short magic, version;
   r->unpackFrame(magic, version);
-  Fatal f = fatalOf([&] {
+  Raised f = quietlyRaisedBy([&] {
     int i;
     r->unpack(i);
   });
-  EXPECT_EQ(f.origin, "Packer::myGetData");
+  EXPECT_EQ(f.method, "Packer::myGetData");
   EXPECT_EQ(f.reason, "Number of packframes does not match endframes");
 
   auto n = fromBytes(m);
-  f = fatalOf([&] {
+  f = quietlyRaisedBy([&] {
     while (n->next()) {
     }
   });
-  EXPECT_EQ(f.origin, "Packer::next");
+  EXPECT_EQ(f.method, "Packer::next");
   EXPECT_EQ(f.reason, "Number of packframes does not match endframes");
 }
 
@@ -586,7 +570,7 @@ TEST_F(PackerTest, SendingWithAFrameOpenIsRefused) {
     Packer p(0);
     p.packFrame(1, 1);
     p.pack(1);
-    Fatal f = fatalOf([&] {
+    Raised f = quietlyRaisedBy([&] {
       std::string o = origin;
       if (o == "Packer::send") p.send(nullptr, 0);
       if (o == "Packer::getBuffer") messageOf(p);
@@ -595,7 +579,7 @@ TEST_F(PackerTest, SendingWithAFrameOpenIsRefused) {
         p.dumpBytes(out);
       }
     });
-    EXPECT_EQ(f.origin, origin);
+    EXPECT_EQ(f.method, origin);
     EXPECT_EQ(f.reason, "Number of packframes does not match endframes");
   }
 }
@@ -613,7 +597,7 @@ TEST_F(PackerTest, AfterTheLastEntryNothingMoreIsRead) {
   EXPECT_EQ(r->getNextDataType(), 0);  // PACKUNPACKED
   EXPECT_EQ(r->getNElements(), 0);
   EXPECT_FALSE(r->next());
-  Fatal f = fatalOf([&] { r->unpack(a); });
+  Raised f = quietlyRaisedBy([&] { r->unpack(a); });
   EXPECT_EQ(f.reason, "No more data to unpack.");
   r->first();
   r->unpack(a);
@@ -882,8 +866,8 @@ TEST_F(PackerTest, StateMachineTransitions) {
 
 TEST_F(PackerTest, IllegalOperationNamesTheStateMachine) {
   Packer p(0);
-  Fatal f = fatalOf([&] { p.getMessageTag(); });
-  EXPECT_EQ(f.origin, "Packer::mySetMyState");
+  Raised f = quietlyRaisedBy([&] { p.getMessageTag(); });
+  EXPECT_EQ(f.method, "Packer::mySetMyState");
   EXPECT_EQ(f.reason, "Illegal operation 107 for state PACKINIT.");
 }
 
@@ -924,8 +908,8 @@ TEST_F(PackerTest, ReceiveWhileStillUnpackingIsRefused) {
   auto p = fromBytes(twoInts());
   MemoryCommChan chan;
   chan.feed(twoInts());
-  Fatal f = fatalOf([&] { p->receive(chan); });
-  EXPECT_EQ(f.origin, "Packer::mySetMyState");
+  Raised f = quietlyRaisedBy([&] { p->receive(chan); });
+  EXPECT_EQ(f.method, "Packer::mySetMyState");
   EXPECT_EQ(f.reason, "Illegal operation 102 for state PACKUNPACKING.");
 }
 
@@ -968,20 +952,20 @@ TEST_F(PackerTest, GrowthKeepsEveryEntry) {
 }
 
 TEST_F(PackerTest, CapacityRefusals) {
-  Fatal f = fatalOf([] { Packer p(-1); });
-  EXPECT_EQ(f.origin, "Packer::setCapacity");
+  Raised f = quietlyRaisedBy([] { Packer p(-1); });
+  EXPECT_EQ(f.method, "Packer::setCapacity");
   EXPECT_EQ(f.reason, "Capacity cannot be negative, -1 was supplied.");
 
   Packer p(100);
   int values[10] = {};
   p.pack(values, 10);  // 16 + 45 bytes in use
-  f = fatalOf([&] { p.setCapacity(44); });
+  f = quietlyRaisedBy([&] { p.setCapacity(44); });
   EXPECT_EQ(f.reason, "Cannot set capacity to less than already used.Used=61 Supplied=44.");
-  EXPECT_EQ(fatalOf([&] { p.setCapacity(45); }).reason, "<nothing raised>");
+  EXPECT_EQ(quietlyRaisedBy([&] { p.setCapacity(45); }).reason, "<nothing raised>");
   EXPECT_EQ(p.getCapacity(), 48);
 
-  f = fatalOf([&] { p.setCapacity(2100000001); });
-  EXPECT_EQ(f.origin, "Packer::setCapacity");
+  f = quietlyRaisedBy([&] { p.setCapacity(2100000001); });
+  EXPECT_EQ(f.method, "Packer::setCapacity");
   EXPECT_EQ(f.reason, "Cannot allocate buffer of size 2100000001.");
   EXPECT_EQ(p.getCapacity(), 48);  // unchanged
 }
@@ -992,18 +976,18 @@ TEST_F(PackerTest, MessageAsSentIsLimited) {
   static unsigned char small[1];
   Packer p(0);
   p.packAddressOf(small, 1200000000u);
-  Fatal f = fatalOf([&] { p.packAddressOf(small, 1200000000u); });
-  EXPECT_EQ(f.origin, "Packer::myCheckCapacity");
+  Raised f = quietlyRaisedBy([&] { p.packAddressOf(small, 1200000000u); });
+  EXPECT_EQ(f.method, "Packer::myCheckCapacity");
   EXPECT_EQ(f.reason, "Packer cannot handle >2gig. Has 33, wanted another 1200000000.");
-  f = fatalOf([&] { p.pack(small, 1000000000u); });
-  EXPECT_EQ(f.origin, "Packer::myCheckCapacity");
+  f = quietlyRaisedBy([&] { p.pack(small, 1000000000u); });
+  EXPECT_EQ(f.method, "Packer::myCheckCapacity");
 }
 
 TEST_F(PackerTest, ArrayCountBeyondTheSignedRangeIsRefused) {
   static int one[1];
   Packer p(0);
-  Fatal f = fatalOf([&] { p.pack(one, 3000000000u); });
-  EXPECT_EQ(f.origin, "Packer::myAddData");
+  Raised f = quietlyRaisedBy([&] { p.pack(one, 3000000000u); });
+  EXPECT_EQ(f.method, "Packer::myAddData");
   EXPECT_EQ(f.reason, "Requested array count (-1294967296) was invalid.");
 }
 
@@ -1088,7 +1072,7 @@ TEST_F(PackerTest, ChannelFailuresArePassedBack) {
   cut.feed(Bytes(m.begin(), m.end() - 1));
   Packer s(0);
   EXPECT_EQ(s.receive(cut), CommChan::INCOMPLETE);
-  Fatal f = fatalOf([&] { s.unpack(a); });
+  Raised f = quietlyRaisedBy([&] { s.unpack(a); });
   EXPECT_EQ(f.reason, "No more data to unpack.");
 }
 
@@ -1110,8 +1094,8 @@ TEST_F(PackerTest, ReceiveRefusesABadHeader) {
     chan.feed(c.header);
     chan.feed(twoInts());
     Packer r(0);
-    Fatal f = fatalOf([&] { r.receive(chan); });
-    EXPECT_EQ(f.origin, "Packer::receive") << c.name;
+    Raised f = quietlyRaisedBy([&] { r.receive(chan); });
+    EXPECT_EQ(f.method, "Packer::receive") << c.name;
     EXPECT_EQ(f.reason, c.reason) << c.name;
     // The buffer is left able to receive the next message.
     EXPECT_EQ(r.receive(chan), CommChan::OK) << c.name;
@@ -1126,7 +1110,7 @@ TEST_F(PackerTest, EmptyReceivedMessageHasNothingToRead) {
   EXPECT_EQ(r.getMessageTag(), 3);
   EXPECT_EQ(r.getNextDataType(), 0);
   int a;
-  EXPECT_EQ(fatalOf([&] { r.unpack(a); }).reason, "No more data to unpack.");
+  EXPECT_EQ(quietlyRaisedBy([&] { r.unpack(a); }).reason, "No more data to unpack.");
 }
 
 TEST_F(PackerTest, LargePayloadIsReceivedInGrowingPieces) {
@@ -1285,11 +1269,11 @@ TEST_F(PackerTest, TextReadOfAnAddressOfEntryIsRefused) {
   Packer p(0);
   p.packAddressOf(chars, 2);
   p.send(nullptr, 0);
-  Fatal f = fatalOf([&] {
+  Raised f = quietlyRaisedBy([&] {
     hString t;
     p.unpack(t);
   });
-  EXPECT_EQ(f.origin, "Packer::myPrepareNextEntry");
+  EXPECT_EQ(f.method, "Packer::myPrepareNextEntry");
   EXPECT_EQ(f.reason, "Address of element found but no address holder supplied");
 }
 
@@ -1368,7 +1352,7 @@ TEST_F(PackerTest, BadMessagesFromBytesAreRefused) {
   for (BadMessage const& c : badMessages()) {
     Bytes m = PeerWriter(false).raw(c.payload).message(0);
     auto p = fromBytes(m);
-    Fatal f = fatalOf([&] { c.read(*p); });
+    Raised f = quietlyRaisedBy([&] { c.read(*p); });
     EXPECT_EQ(f.reason, c.reason) << c.name;
   }
 }
@@ -1379,7 +1363,7 @@ TEST_F(PackerTest, BadMessagesReceivedAreRefused) {
     chan.feed(PeerWriter(false).raw(c.payload).message(0));
     Packer p(0);
     ASSERT_EQ(p.receive(chan), CommChan::OK) << c.name;
-    Fatal f = fatalOf([&] { c.read(p); });
+    Raised f = quietlyRaisedBy([&] { c.read(p); });
     EXPECT_EQ(f.reason, c.reason) << c.name;
   }
 }
@@ -1402,16 +1386,16 @@ TEST_F(PackerTest, BadMessagesOfTheOtherByteOrderAreRefusedByTheWalk) {
   };
   for (Case const& c : cases) {
     Bytes m = PeerWriter(true).raw(c.payload).message(0);
-    Fatal f = fatalOf([&] { fromBytes(m); });
-    EXPECT_EQ(f.origin, "Packer::Packer") << c.name;
+    Raised f = quietlyRaisedBy([&] { fromBytes(m); });
+    EXPECT_EQ(f.method, "Packer::Packer") << c.name;
     EXPECT_EQ(f.reason, c.reason) << c.name;
 
     MemoryCommChan chan(true);
     chan.feed(m);
     chan.feed(twoInts());
     Packer p(0);
-    f = fatalOf([&] { p.receive(chan); });
-    EXPECT_EQ(f.origin, "Packer::receive") << c.name;
+    f = quietlyRaisedBy([&] { p.receive(chan); });
+    EXPECT_EQ(f.method, "Packer::receive") << c.name;
     EXPECT_EQ(f.reason, c.reason) << c.name;
   }
 }
@@ -1426,7 +1410,7 @@ TEST_F(PackerTest, AssignedReceivedMessageStillRefusesAddressOfEntries) {
   reply.receive(chan);
   Packer caller(0);
   caller = reply;
-  Fatal f = fatalOf([&] { readInt(caller); });
+  Raised f = quietlyRaisedBy([&] { readInt(caller); });
   EXPECT_EQ(f.reason.rfind("Bad message: address-of entry", 0), 0u) << f.reason;
 }
 
@@ -1447,13 +1431,13 @@ TEST_F(PackerTest, ByteArrayConstructorsCheckTheHeader) {
       {"length", longer, "Bad message: the header announces 11 bytes of entries but 10 follow."},
   };
   for (Case const& c : cases) {
-    Fatal f = fatalOf([&] { fromBytes(c.bytes); });
-    EXPECT_EQ(f.origin, "Packer::Packer") << c.name;
+    Raised f = quietlyRaisedBy([&] { fromBytes(c.bytes); });
+    EXPECT_EQ(f.method, "Packer::Packer") << c.name;
     EXPECT_EQ(f.reason, c.reason) << c.name;
     // The adopting constructor frees the buffer it was given also when it fails.
     unsigned char* adopted = new unsigned char[c.bytes.size() + 1];
     std::memcpy(adopted, c.bytes.data(), c.bytes.size());
-    f = fatalOf([&] { Packer p(int(c.bytes.size()), adopted); });
+    f = quietlyRaisedBy([&] { Packer p(int(c.bytes.size()), adopted); });
     EXPECT_EQ(f.reason, c.reason) << c.name;
   }
 }
@@ -1712,11 +1696,11 @@ TEST_F(PackerTest, ContainerFrameRoundTrips) {
 
 TEST_F(PackerTest, ContainerFrameRefusals) {
   std::vector<int> values = {1, 2};
-  Fatal f = fatalOf([&] {
+  Raised f = quietlyRaisedBy([&] {
     Packer p(0);
     pack(p, values.end(), values.begin());
   });
-  EXPECT_EQ(f.origin, "Packer::pack(STL)");
+  EXPECT_EQ(f.method, "Packer::pack(STL)");
   EXPECT_EQ(f.reason, "InputIterators appear to be in the wrong order.");
 
   struct Case {
@@ -1736,8 +1720,8 @@ TEST_F(PackerTest, ContainerFrameRefusals) {
     p.endFrame();
     auto r = fromBytes(messageOf(p));
     std::vector<int> out;
-    f = fatalOf([&] { unpack(*r, std::back_inserter(out)); });
-    EXPECT_EQ(f.origin, "Packer::unpack(STL)");
+    f = quietlyRaisedBy([&] { unpack(*r, std::back_inserter(out)); });
+    EXPECT_EQ(f.method, "Packer::unpack(STL)");
     EXPECT_EQ(f.reason, c.reason);
   }
 }
@@ -1766,7 +1750,7 @@ TEST_F(PackerTest, CopiesReadIndependently) {
   EXPECT_EQ(b, 2);
   Packer assigned(0);
   assigned = copy;  // PACKUNPACKED: nothing left
-  EXPECT_EQ(fatalOf([&] { assigned.unpack(b); }).reason, "No more data to unpack.");
+  EXPECT_EQ(quietlyRaisedBy([&] { assigned.unpack(b); }).reason, "No more data to unpack.");
   assigned.first();
   assigned.unpack(b);
   EXPECT_EQ(b, 1);

@@ -9,23 +9,11 @@
 #include "model/Property.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
-template <class F>
-std::string reasonOf(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getReason().c_str()) + "|" + e.getMethod().c_str();
-  }
-  return "<nothing raised>";
-}
-
-class PropertyITest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class PropertyITest : public QuietTest {};
 
 std::vector<std::string> names(PropertyI const& p) {
   std::vector<std::string> out;
@@ -43,8 +31,9 @@ TEST_F(PropertyITest, WithoutAListQueriesAnswerEmpty) {
   EXPECT_FALSE(p.hasProperty(hUCString("")));  // no list, so no look-up to refuse the blank name
   p.clearProperties();
   EXPECT_FALSE(p.isSet());
-  EXPECT_EQ(reasonOf([&] { p.removeProperty("any"); }), "No Property List has been set yet.|PropertyI::removeProperty");
-  EXPECT_EQ(reasonOf([&] { p.removeProperty(PropertyI::iterator()); }),
+  EXPECT_EQ(reasonAndMethod([&] { p.removeProperty("any"); }),
+            "No Property List has been set yet.|PropertyI::removeProperty");
+  EXPECT_EQ(reasonAndMethod([&] { p.removeProperty(PropertyI::iterator()); }),
             "No Property List has been set yet.|PropertyI::removeProperty");
   EXPECT_FALSE(p.isSet());
 
@@ -85,9 +74,9 @@ TEST_F(PropertyITest, AddFindRemoveThroughTheList) {
   EXPECT_EQ(names(p), (std::vector<std::string>{"A", "B"}));
   EXPECT_TRUE(p.hasProperty(hUCString("a")));
   EXPECT_EQ(p.findProperty(hUCString("b"))->getInt32(1), 1);
-  EXPECT_EQ(reasonOf([&] { p.addProperty(Property("A", 3)); }),
+  EXPECT_EQ(reasonAndMethod([&] { p.addProperty(Property("A", 3)); }),
             "Error trying to add property A. Already exists.|PropertyList::addProperty()");
-  EXPECT_EQ(reasonOf([&] { p.hasProperty(hUCString("")); }),
+  EXPECT_EQ(reasonAndMethod([&] { p.hasProperty(hUCString("")); }),
             "Can't redefine with a blank name.|Property::redefine(generic)");
   p.removeProperty(p.findProperty(Property("a", 0)));
   p.removeProperty("b");
@@ -161,7 +150,7 @@ TEST_F(PropertyITest, AddPropertiesCopiesOrAdds) {
   more.addProperty(Property("d", 4));
   target.addProperties(more);  // added to the list it has
   EXPECT_EQ(names(target), (std::vector<std::string>{"A", "C", "D"}));
-  EXPECT_EQ(reasonOf([&] { target.addProperties(source); }),
+  EXPECT_EQ(reasonAndMethod([&] { target.addProperties(source); }),
             "Error trying to add property A. Already exists.|PropertyList::addProperty()");
 }
 

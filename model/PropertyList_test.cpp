@@ -10,28 +10,11 @@
 #include "model/Packer.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
-struct Raised {
-  std::string reason;
-  std::string method;
-};
-
-template <class F>
-Raised raisedBy(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return {e.getReason().c_str(), e.getMethod().c_str()};
-  }
-  return {"<nothing raised>", ""};
-}
-
-class PropertyListTest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class PropertyListTest : public QuietTest {};
 
 std::vector<std::string> names(PropertyList const& list) {
   std::vector<std::string> out;

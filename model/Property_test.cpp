@@ -15,27 +15,11 @@
 #include "model/Packer.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-struct Raised {
-  std::string method;
-  std::string reason;
-};
-
-// The UtlExcept that f raises (directly or through the message facility).
-template <class F>
-Raised raisedBy(F f) {
-  MessageHandling quiet(16, nullptr);
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return {e.getMethod().c_str(), e.getReason().c_str()};
-  }
-  return {"<none>", "<nothing raised>"};
-}
 
 Property stringProperty(char const* text) { return Property("TEXT", hString(text)); }
 
@@ -122,33 +106,33 @@ TEST(Property, TypeAndCountGiveZeros) {
 }
 
 TEST(Property, TypeOutsideTheEight) {
-  Raised r = raisedBy([] { Property p("x", hINT64, 2); });
+  Raised r = quietlyRaisedBy([] { Property p("x", hINT64, 2); });
   EXPECT_EQ(r.method, "Property::resize()");
   EXPECT_EQ(r.reason, "Invalid datatype");
   Property empty("x", hINT64, 0);
   EXPECT_EQ(empty.getNElements(), 0u);
   EXPECT_EQ(empty.getDataType(), hINT64);
-  r = raisedBy([&] { empty.getInt32(1); });
+  r = quietlyRaisedBy([&] { empty.getInt32(1); });
   EXPECT_EQ(r.method, "Property::myGetOffset()");
   EXPECT_EQ(r.reason, "Requesting element 1 in property X ... valid range is 1..0");
 }
 
 TEST(Property, BlankNamesAreRefused) {
-  Raised r = raisedBy([] { Property p(" \t", hString("v")); });
+  Raised r = quietlyRaisedBy([] { Property p(" \t", hString("v")); });
   EXPECT_EQ(r.method, "Property::redefine(strings)");
   EXPECT_EQ(r.reason, "Can't redefine with a blank name.");
-  r = raisedBy([] { Property p("", 1.0); });
+  r = quietlyRaisedBy([] { Property p("", 1.0); });
   EXPECT_EQ(r.method, "Property::redefine(generic)");
   EXPECT_EQ(r.reason, "Can't redefine with a blank name.");
   // Copying or assigning an unset property.
-  r = raisedBy([] {
+  r = quietlyRaisedBy([] {
     Property unset;
     Property copy(unset);
   });
   EXPECT_EQ(r.method, "Property::redefine(generic)");
   EXPECT_EQ(r.reason, "Can't redefine with a blank name.");
   Property p("keep", 5);
-  r = raisedBy([&] { p = Property(); });
+  r = quietlyRaisedBy([&] { p = Property(); });
   EXPECT_EQ(r.reason, "Can't redefine with a blank name.");
   EXPECT_EQ(p.getInt32(1), 5);  // unchanged
 }
@@ -187,10 +171,10 @@ TEST(Property, RedefineReplacesEverything) {
 TEST(Property, ElementNumbersAreChecked) {
   Property p("depth", 12.5);
   for (unsigned int n : {0u, 2u}) {
-    Raised r = raisedBy([&] { p.getString(n); });
+    Raised r = quietlyRaisedBy([&] { p.getString(n); });
     EXPECT_EQ(r.method, "Property::myGetOffset()");
     EXPECT_EQ(r.reason, "Requesting element " + std::to_string(n) + " in property DEPTH ... valid range is 1..1");
-    r = raisedBy([&] { p.setInt32(1, n); });
+    r = quietlyRaisedBy([&] { p.setInt32(1, n); });
     EXPECT_EQ(r.method, "Property::myGetOffset()");
   }
   EXPECT_EQ(p.getFloat64(1), 12.5);
@@ -293,7 +277,7 @@ TEST(Property, UnparsableTextIsRefused) {
   };
   for (Case const& c : cases) {
     Property p = stringProperty(c.text);
-    Raised r = raisedBy([&] { c.get(p); });
+    Raised r = quietlyRaisedBy([&] { c.get(p); });
     EXPECT_EQ(r.method, c.method) << c.text;
     EXPECT_EQ(r.reason,
               std::string("Unable to convert string value (") + c.text + ") to " + c.type + " in property TEXT")
@@ -394,7 +378,7 @@ TEST(Property, SetStringRefusesTextThatDoesNotParse) {
   };
   for (Case const& c : cases) {
     Property p("flag", c.type, 1);
-    Raised r = raisedBy([&] { p.setString(c.text, 1); });
+    Raised r = quietlyRaisedBy([&] { p.setString(c.text, 1); });
     EXPECT_EQ(r.method, "Property::setString()") << c.text;
     EXPECT_EQ(r.reason,
               std::string("Unable to convert string value (") + c.text + ") to " + c.typeName + " in property FLAG")
@@ -428,10 +412,10 @@ TEST(Property, CompareIsFullEquality) {
   EXPECT_TRUE(Property("x", hINT64, 0).compare(Property("x", hINT64, 0)));
   EXPECT_TRUE(Property("x", hDATE, 0).compare(Property("x", hDATE, 0)));
 
-  Raised r = raisedBy([] { Property().compare(Property()); });
+  Raised r = quietlyRaisedBy([] { Property().compare(Property()); });
   EXPECT_EQ(r.method, "Property::compare");
   EXPECT_EQ(r.reason, "Don't know how to compare type hNOTYPE");
-  r = raisedBy([] { Property("x", hLOB, 0).compare(Property("x", hLOB, 0)); });
+  r = quietlyRaisedBy([] { Property("x", hLOB, 0).compare(Property("x", hLOB, 0)); });
   EXPECT_EQ(r.reason, "Don't know how to compare type hLOB");
 }
 
@@ -446,7 +430,7 @@ TEST(Property, ResizeKeepsThePrefix) {
   EXPECT_EQ(p.getInt32(5), 0);
   p.resize(2);
   EXPECT_EQ(p.getInt32(2), 2);
-  EXPECT_EQ(raisedBy([&] { p.getInt32(3); }).method, "Property::myGetOffset()");
+  EXPECT_EQ(quietlyRaisedBy([&] { p.getInt32(3); }).method, "Property::myGetOffset()");
   p.resize(2);
   EXPECT_EQ(p.getInt32(1), 1);
   p.resize(0);
@@ -465,11 +449,11 @@ TEST(Property, ResizeKeepsThePrefix) {
 }
 
 TEST(Property, ResizeRefusals) {
-  Raised r = raisedBy([] { Property().resize(2); });
+  Raised r = quietlyRaisedBy([] { Property().resize(2); });
   EXPECT_EQ(r.method, "Property::resize()");
   EXPECT_EQ(r.reason, "Trying to resize an uninitialized Property.");
   Property odd("x", hINT64, 0);
-  r = raisedBy([&] { odd.resize(2); });
+  r = quietlyRaisedBy([&] { odd.resize(2); });
   EXPECT_EQ(r.method, "Property::resize()");
   EXPECT_EQ(r.reason, "Invalid datatype");
   EXPECT_EQ(odd.getNElements(), 0u);
@@ -643,7 +627,7 @@ TEST(Property, UnpackRefusals) {
     auto packer = reader(c.payload);
     Property p;
     testing::internal::CaptureStderr();
-    Raised r = raisedBy([&] { p.unpack(*packer); });
+    Raised r = quietlyRaisedBy([&] { p.unpack(*packer); });
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.reason, c.reason) << c.name;
     if (std::string(c.reason) == "Unable to redefine Property during unpack.") {

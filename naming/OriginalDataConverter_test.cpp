@@ -11,24 +11,9 @@
 #include "model/DataPtr.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-template <class F>
-UtlExcept raised(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no UtlExcept was raised";
-  return UtlExcept("", "", 0, nullptr);
-}
-
-void expectRaised(UtlExcept const& e, char const* reason, char const* method) {
-  EXPECT_STREQ(e.getReason().c_str(), reason);
-  EXPECT_STREQ(e.getMethod().c_str(), method);
-}
 
 // The values of p as doubles, read as p's type.
 std::vector<double> valuesOf(DataPtr const& p) {
@@ -84,9 +69,8 @@ DataPtr owning(DataType type, std::vector<double> const& values, unsigned int* l
   return p;
 }
 
-class OriginalDataConverterTest : public ::testing::Test {
+class OriginalDataConverterTest : public QuietTest {
  protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
   OriginalDataConverter converter{"", hHandle<DataConverterI>()};
 };
 
@@ -169,24 +153,24 @@ TEST_F(OriginalDataConverterTest, BadTypesAreFatal) {
   int const ints[1] = {1};
   DataPtr in(hINT32, ints, nullptr, 1, DataPtr::Use);
   converter.setOutputDT(hFLOAT64);
-  expectRaised(raised([&] { converter.convertData(in); }),
+  expectRaised(catchUtlExcept([&] { converter.convertData(in); }),
                "Unexpected attribute input data type 'hINT32'.  Output data type is 'hFLOAT64'.",
                "OriginalDataConverter::doConvertData");
 
   OriginalDataConverter fresh("", hHandle<DataConverterI>());
   DataPtr floats = owning(hFLOAT32, {1});
-  expectRaised(raised([&] { fresh.convertData(floats); }), "Unexpected output type 'hNOTYPE'.",
+  expectRaised(catchUtlExcept([&] { fresh.convertData(floats); }), "Unexpected output type 'hNOTYPE'.",
                "OriginalDataConverter::doConvertData");
   fresh.setOutputDT(hINT16);
-  expectRaised(raised([&] { fresh.convertData(static_cast<DataPtr const&>(floats)); }),
+  expectRaised(catchUtlExcept([&] { fresh.convertData(static_cast<DataPtr const&>(floats)); }),
                "Unexpected output type 'hINT16'.", "OriginalDataConverter::doConvertData");
   EXPECT_EQ(floats.getNElements(), 1u);  // a refused conversion leaves the input as it was
 }
 
 TEST_F(OriginalDataConverterTest, OutputTypeCannotBeAskedFor) {
-  expectRaised(raised([&] { converter.getOutputDT(); }), "Need code", "OriginalDataConverter::doGetOutputDT");
+  expectRaised(catchUtlExcept([&] { converter.getOutputDT(); }), "Need code", "OriginalDataConverter::doGetOutputDT");
   hHandle<DataConverterI> chain = BuildConverter::createConverter("float64()original()");
-  expectRaised(raised([&] { chain->getOutputDT(); }), "Need code", "OriginalDataConverter::doGetOutputDT");
+  expectRaised(catchUtlExcept([&] { chain->getOutputDT(); }), "Need code", "OriginalDataConverter::doGetOutputDT");
 }
 
 TEST_F(OriginalDataConverterTest, BuiltForTheNameOriginalOverTheChainBeforeIt) {

@@ -9,20 +9,11 @@
 #include <vector>
 
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-std::string reasonOf(std::function<void()> const& f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getReason().c_str(), std::size_t(e.getReason().length()));
-  }
-  ADD_FAILURE() << "no UtlExcept raised";
-  return "";
-}
 
 // n bytes counting up from 1 (wrapping past 255).
 Bytes counting(std::size_t n) {
@@ -111,8 +102,8 @@ TEST(ByteSwap, GenericFormsRejectOtherSizes) {
   Bytes const before = buf;
   for (int size : {3, 1, 0, 16, -4}) {
     std::string const reason = "Invalid datatype, datasize =" + std::to_string(size) + ".";
-    EXPECT_EQ(reasonOf([&] { hUtl::swapBytes(buf.data(), 2, size); }), reason);
-    EXPECT_EQ(reasonOf([&] { hUtl::swapBytes(buf.data(), 1, 8, 1u, size, buf.data() + 12, 8); }), reason);
+    EXPECT_EQ(raisedReason([&] { hUtl::swapBytes(buf.data(), 2, size); }), reason);
+    EXPECT_EQ(raisedReason([&] { hUtl::swapBytes(buf.data(), 1, 8, 1u, size, buf.data() + 12, 8); }), reason);
   }
   EXPECT_EQ(buf, before);
   // Without elements there is no element to fail at.

@@ -16,21 +16,11 @@
 #include "utility/UtlExcept.h"
 
 #include "utility/hDate.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
 std::string str(hString const& s) { return std::string(s.c_str(), std::size_t(s.length())); }
-
-// The reason of the UtlExcept that f raises; a failure when it raises none.
-std::string reasonOf(std::function<void()> const& f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return str(e.getReason());
-  }
-  ADD_FAILURE() << "no UtlExcept raised";
-  return "";
-}
 
 // --- names, sizes, classes -----------------------------------------------------
 
@@ -84,7 +74,7 @@ TEST(DataType, EveryCodeHasItsNameSizeAndClass) {
       EXPECT_EQ(str(hUtl::dataTypeClass(r.code)), r.className);
       EXPECT_EQ(str(hUtl::dataTypeClass(r.code | 128)), std::string(r.className) + "[]");
     } else {
-      EXPECT_EQ(reasonOf([&] { hUtl::dataTypeClass(r.code); }), "Unknown DataType " + std::to_string(r.code) + ".");
+      EXPECT_EQ(raisedReason([&] { hUtl::dataTypeClass(r.code); }), "Unknown DataType " + std::to_string(r.code) + ".");
     }
     // Where the by-address flag is recognised, it changes only the name.
     if ((r.code & 96) != 96) {
@@ -155,7 +145,7 @@ TEST(DataType, UnknownCodesAreFatal) {
       {[] { hUtl::dataTypeClass(25); }, "Unknown DataType 25."},
       {[] { hUtl::dataTypeClass(256 + 5); }, "Unknown DataType 261."},
   };
-  for (Case const& c : cases) EXPECT_EQ(reasonOf(c.call), c.reason);
+  for (Case const& c : cases) EXPECT_EQ(raisedReason(c.call), c.reason);
 }
 
 TEST(DataType, NamesParseCaseInsensitivelyWithoutBlanks) {
@@ -477,11 +467,11 @@ TEST(DataType, CopyConvertRejectsOtherTypesAndNegativeCounts) {
     std::int64_t src[2] = {1, 2};
     std::int64_t dst[2] = {7, 7};
     int nClipped = 4;
-    EXPECT_EQ(reasonOf([&] { hUtl::copyConvert(c.from, src, c.to, dst, c.n, true, nClipped); }), c.reason);
+    EXPECT_EQ(raisedReason([&] { hUtl::copyConvert(c.from, src, c.to, dst, c.n, true, nClipped); }), c.reason);
     EXPECT_EQ(nClipped, 0) << c.reason;
     EXPECT_EQ(dst[0], 7) << c.reason;
     EXPECT_EQ(dst[1], 7) << c.reason;
-    EXPECT_EQ(reasonOf([&] { hUtl::copyConvert(c.from, src, c.to, dst, c.n); }), c.reason);
+    EXPECT_EQ(raisedReason([&] { hUtl::copyConvert(c.from, src, c.to, dst, c.n); }), c.reason);
   }
 }
 

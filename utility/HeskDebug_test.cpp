@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -18,9 +18,7 @@ std::string str(hString const& s) { return std::string(s.c_str(), static_cast<st
 
 // A release with an empty property table; the test directory is the current one.
 void makeRelease(TestDirectory const& dir) {
-  ASSERT_EQ(::setenv("HREL", dir.file("rel").c_str(), 1), 0);
-  ASSERT_EQ(::setenv("HESK_DOMAIN", "example.org", 1), 0);
-  ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", dir.file("missing.ini").c_str(), 1), 0);
+  useTestRelease(dir, "missing.ini");
   dir.write("rel/SystemFiles/SystemPropertyTable2.txt", "");
   dir.enter();
 }

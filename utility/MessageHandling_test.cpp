@@ -14,32 +14,9 @@
 #include "utility/ErrorHandler.h"
 #include "utility/Message.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-// A temporary directory that is also the current directory for the test.
-class TempWorkDir {
- public:
-  TempWorkDir() {
-    std::string pattern = testing::TempDir() + "kelvo-scope-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    char* made = mkdtemp(buf.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    myPath = made;
-    myOld = std::filesystem::current_path();
-    std::filesystem::current_path(myPath);
-  }
-  ~TempWorkDir() {
-    std::error_code ignored;
-    std::filesystem::current_path(myOld, ignored);
-    std::filesystem::remove_all(myPath, ignored);
-  }
-
- private:
-  std::string myPath;
-  std::filesystem::path myOld;
-};
 
 std::string readFile(std::string const& name) {
   std::ifstream in(name);
@@ -125,7 +102,8 @@ TEST(MessageHandling, PrintAndExceptionScopeDoesNotPrintFatals) {
 }
 
 TEST(MessageHandling, LogScopeAppendsLinesToErrorLog) {
-  TempWorkDir dir;
+  TestDirectory dir;
+  dir.enter();
   std::ofstream("error.log") << "earlier line\n";
   {
     MessageHandling scope(18, nullptr);  // log over exception
@@ -143,7 +121,8 @@ TEST(MessageHandling, LogScopeAppendsLinesToErrorLog) {
 }
 
 TEST(MessageHandling, LogLinesAreDroppedWhenErrorLogCannotBeOpened) {
-  TempWorkDir dir;
+  TestDirectory dir;
+  dir.enter();
   std::filesystem::create_directory("error.log");  // cannot be opened as a file
   std::vector<std::string> log;
   {
@@ -155,7 +134,8 @@ TEST(MessageHandling, LogLinesAreDroppedWhenErrorLogCannotBeOpened) {
 }
 
 TEST(MessageHandling, ChainRunsLogThenExceptionThenPrintThenNext) {
-  TempWorkDir dir;
+  TestDirectory dir;
+  dir.enter();
   std::vector<std::string> log;
   testing::internal::CaptureStderr();
   {

@@ -20,33 +20,13 @@
 #include "utility/RaiseError.h"
 #include "utility/UtlExcept.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
-// A temporary directory removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = testing::TempDir() + "kelvo-message-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    char* made = mkdtemp(buf.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    myPath = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(myPath, ignored);
-  }
-  std::string const& path() const { return myPath; }
-
- private:
-  std::string myPath;
-};
-
 // Puts an executable stand-in for the stack-dump program first on PATH; it
 // writes "STAND-IN STACK <pid>" to standard error.
-void putStackDumpStandIn(TempDir const& dir) {
+void putStackDumpStandIn(TestDirectory const& dir) {
   std::string script = dir.path() + "/hStackDump";
   std::ofstream(script) << "#!/bin/sh\necho \"STAND-IN STACK $1\" >&2\nexit 0\n";
   chmod(script.c_str(), 0755);
@@ -306,7 +286,7 @@ TEST(Message, RecursiveErrorAndNoticeArePrintedAndReturn) {
 }
 
 TEST(MessageDeathTest, RecursiveFatalPrintsStackAndAborts) {
-  TempDir dir;
+  TestDirectory dir;
   putStackDumpStandIn(dir);
   EXPECT_EXIT(
       {
@@ -333,7 +313,7 @@ TEST(MessageDeathTest, FatalFromAnErrorHookAborts) {
 }
 
 TEST(MessageDeathTest, FatalWhoseChainReturnsPrintsStackAndAborts) {
-  TempDir dir;
+  TestDirectory dir;
   putStackDumpStandIn(dir);
   EXPECT_EXIT(
       {
@@ -366,7 +346,7 @@ TEST(Message, OtherExceptionLeavingTheChainClearsTheBusyFlag) {
 
 TEST(Message, TracebackSwitchPrintsStackBeforeEveryFatalBlock) {
   setenv("SP_UTL_TRACEBACK", "", 1);  // read once, when the raiser is made
-  TempDir dir;
+  TestDirectory dir;
   putStackDumpStandIn(dir);
   ASSERT_TRUE(RaiseError::getInstance().isTracebackOn());
 
@@ -386,7 +366,7 @@ TEST(Message, TracebackSwitchPrintsStackBeforeEveryFatalBlock) {
 
 TEST(Message, TracebackSwitchWrapsInstalledHandlersAndUnwrapsThem) {
   setenv("SP_UTL_TRACEBACK", "1", 1);
-  TempDir dir;
+  TestDirectory dir;
   putStackDumpStandIn(dir);
   std::vector<std::string> log;
   {
@@ -406,7 +386,7 @@ TEST(Message, TracebackSwitchWrapsInstalledHandlersAndUnwrapsThem) {
 
 TEST(Message, WithoutTracebackSwitchNoStackIsPrinted) {
   unsetenv("SP_UTL_TRACEBACK");
-  TempDir dir;
+  TestDirectory dir;
   putStackDumpStandIn(dir);
   EXPECT_FALSE(RaiseError::getInstance().isTracebackOn());
   testing::internal::CaptureStderr();

@@ -12,18 +12,9 @@
 #include <vector>
 
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-std::string reasonOf(std::function<void()> const& f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getReason().c_str(), std::size_t(e.getReason().length()));
-  }
-  ADD_FAILURE() << "no UtlExcept raised";
-  return "";
-}
 
 // Each element type with its marker value and the class name of messages.
 template <class T>
@@ -114,10 +105,11 @@ TYPED_TEST(NoValueOf, EmptyArraysAreFatal) {
   using T = TypeParam;
   T v[1] = {T(4)};
   std::string const name = Marker<T>::className;
-  EXPECT_EQ(reasonOf([&] { hUtl::setNoValue(v, 0u); }), "Can't set NoValue for an " + name + " array of ZERO elements");
-  EXPECT_EQ(reasonOf([&] { hUtl::isNoValue(static_cast<T const*>(v), 0u); }),
+  EXPECT_EQ(raisedReason([&] { hUtl::setNoValue(v, 0u); }),
+            "Can't set NoValue for an " + name + " array of ZERO elements");
+  EXPECT_EQ(raisedReason([&] { hUtl::isNoValue(static_cast<T const*>(v), 0u); }),
             "Can't test NoValue for an " + name + " array of ZERO elements");
-  EXPECT_EQ(reasonOf([&] { hUtl::replaceNoValue(v, 0u, T(1)); }),
+  EXPECT_EQ(raisedReason([&] { hUtl::replaceNoValue(v, 0u, T(1)); }),
             "Can't replace NoValue for an " + name + " array of ZERO elements");
   EXPECT_EQ(v[0], T(4));
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "utility/SystemPropertyTable.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -20,9 +20,7 @@ std::vector<std::string> values(SystemProperty const& p) {
 }
 
 void makeRelease(TestDirectory const& dir) {
-  ASSERT_EQ(::setenv("HREL", dir.file("rel").c_str(), 1), 0);
-  ASSERT_EQ(::setenv("HESK_DOMAIN", "example.org", 1), 0);
-  ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", dir.file("missing.ini").c_str(), 1), 0);
+  useTestRelease(dir, "missing.ini");
   dir.write("rel/SystemFiles/SystemPropertyTable2.txt",
             "<SystemProperty package= UTL name= PING description= \"ping\" value= \"hping %s\" value= two "
             "SystemProperty>\n");

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "utility/TestDirectory.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -52,9 +52,7 @@ char const* const kBaseTable =
 // A release with the base table, a database configuration naming the site
 // "site" for the domain example.org, and the current directory "work".
 void makeRelease(TestDirectory const& dir) {
-  ASSERT_EQ(::setenv("HREL", dir.file("rel").c_str(), 1), 0);
-  ASSERT_EQ(::setenv("HESK_DOMAIN", "example.org", 1), 0);
-  ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", dir.file("DatabaseConfig.ini").c_str(), 1), 0);
+  useTestRelease(dir, "DatabaseConfig.ini");
   dir.write("DatabaseConfig.ini", "[Site]\nProductionDatabase=proddb\n[aliases]\nexample.org=Site\n");
   dir.write("rel/SystemFiles/SystemPropertyTable2.txt",
             kBaseTable + block("TEST", "SHARED", {"b1", "b2"}) + block("TEST", "DOMAINONLY", {"b"}) +

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -25,15 +26,10 @@ void useZone(char const* zone) {
 
 std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
-// The reason of the UtlExcept that f raises, or "" when it raises none.
+// "<reason>|<method>" of the UtlExcept that f raises, or "" when it raises none.
 template <class F>
 std::string reasonOf(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return str(e.getReason()) + "|" + str(e.getMethod());
-  }
-  return "";
+  return reasonAndMethod(f, "");
 }
 
 // 2005-01-07 12:04:05 UTC.

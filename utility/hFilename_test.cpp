@@ -7,23 +7,11 @@
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
 std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
-
-// Runs f, which must raise UtlExcept; returns the exception.
-template <typename F>
-UtlExcept expectFatal(F f) {
-  MessageHandling quiet(16, nullptr);
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no UtlExcept raised";
-  return UtlExcept("", "", -1, nullptr);
-}
 
 TEST(hFilename, ParsesUnixAndNtFormsAndComposesTheUnixForm) {
   struct Case {
@@ -82,11 +70,11 @@ TEST(hFilename, BadNamesAreFatal) {
       {"::", "hFilename::setDrive", "Invalid drive letter ':'."},
   };
   for (Case const& c : cases) {
-    UtlExcept e = expectFatal([&] { hFilename name{hString(c.text)}; });
+    UtlExcept e = catchQuietUtlExcept([&] { hFilename name{hString(c.text)}; });
     EXPECT_EQ(str(e.getMethod()), c.method) << c.text;
     EXPECT_EQ(str(e.getReason()), c.reason) << c.text;
   }
-  UtlExcept e = expectFatal([] { hFilename().setDrive('#'); });
+  UtlExcept e = catchQuietUtlExcept([] { hFilename().setDrive('#'); });
   EXPECT_EQ(str(e.getReason()), "Invalid drive letter '#'.");
 }
 

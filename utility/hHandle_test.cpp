@@ -9,6 +9,7 @@
 
 #include "utility/Message.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -35,18 +36,6 @@ struct Derived : Tracked {
 struct Other : Tracked {
   explicit Other(int v) : Tracked(v) {}
 };
-
-// Checks that a call raises UtlExcept with the given reason and method.
-template <class F>
-void expectUtlExcept(F f, char const* reason, char const* method) {
-  try {
-    f();
-    ADD_FAILURE() << "no UtlExcept raised; expected: " << reason;
-  } catch (UtlExcept const& e) {
-    EXPECT_STREQ(e.getReason().c_str(), reason);
-    EXPECT_STREQ(e.getMethod().c_str(), method);
-  }
-}
 
 TEST(hHandle, EmptyHandleIsEmptyAndGetIsFatal) {
   {

@@ -11,27 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "utility/testing/TestSupport.h"
+
 namespace {
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = testing::TempDir() + "kelvo-ini-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    char* made = mkdtemp(buf.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    myPath = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(myPath, ignored);
-  }
-  std::string const& path() const { return myPath; }
-
- private:
-  std::string myPath;
-};
 
 std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
@@ -229,7 +211,7 @@ TEST(hIni, GetStringDelimited) {
 }
 
 TEST(hIni, LoadFromFileAndReload) {
-  TempDir dir;
+  TestDirectory dir;
   std::string name = dir.path() + "/test.ini";
   {
     std::ofstream out(name);
@@ -254,7 +236,7 @@ TEST(hIni, LoadFromFileAndReload) {
 }
 
 TEST(hIni, OverlongLineEndsTheReading) {
-  TempDir dir;
+  TestDirectory dir;
   std::string name = dir.path() + "/long.ini";
   std::string fits = "a=" + std::string(1021, 'x');   // 1023 characters
   std::string tooLong = "b=" + std::string(1022, 'y');  // 1024 characters

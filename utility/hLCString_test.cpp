@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "utility/hUCString.h"
 #include "utility/UtlExcept.h"
 
 namespace {
@@ -190,6 +191,20 @@ TEST(hLCString, StreamInputFolds) {
   hString& base = s;
   in >> base;
   EXPECT_EQ(text(s), "next");
+}
+
+TEST(hLCString, CaseChangesAfterARawCharacterWrite) {
+  // A character written through operator[] is not folded: the text's own
+  // case change refolds it, the other one changes nothing.
+  hLCString s("abc");
+  s[0] = 'X';
+  s.toUpperCase();
+  EXPECT_EQ(text(s), "Xbc");
+  s.toLowerCase();
+  EXPECT_EQ(text(s), "xbc");
+  // The other folding text assigns folded this way.
+  s = hUCString("AB");
+  EXPECT_EQ(text(s), "ab");
 }
 
 }  // namespace

@@ -14,32 +14,12 @@
 #include <vector>
 
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
-// A temporary directory removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = testing::TempDir() + "kelvo-stack-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    char* made = mkdtemp(buf.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    myPath = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(myPath, ignored);
-  }
-  std::string const& path() const { return myPath; }
-
- private:
-  std::string myPath;
-};
-
 // Makes dir the only directory on PATH, optionally with a "gdb" script.
-void useOnlyOnPath(TempDir const& dir, std::string const& gdbScript = "") {
+void useOnlyOnPath(TestDirectory const& dir, std::string const& gdbScript = "") {
   if (!gdbScript.empty()) {
     std::string script = dir.path() + "/gdb";
     std::ofstream(script) << gdbScript;
@@ -65,7 +45,7 @@ TEST(hStackDump, DisabledLeavesOnlyTheNotice) {
 }
 
 TEST(hStackDump, WithoutDebuggerSaysSo) {
-  TempDir dir;
+  TestDirectory dir;
   useOnlyOnPath(dir);
   hString out("earlier text");
   hStackDump::get(out);
@@ -79,7 +59,7 @@ TEST(hStackDump, FailingOrSilentDebuggerCountsAsNone) {
       "#!/bin/sh\nkill -9 $$\n",                // killed
   };
   for (std::string const& script : scripts) {
-    TempDir dir;
+    TestDirectory dir;
     useOnlyOnPath(dir, script);
     hString out;
     hStackDump::get(out);
@@ -90,7 +70,7 @@ TEST(hStackDump, FailingOrSilentDebuggerCountsAsNone) {
 // The stand-in debugger prints its arguments, the command file, a long line
 // and a last line without line end, on both output streams.
 TEST(hStackDump, DebuggerOutputIsAppendedLineByLine) {
-  TempDir dir;
+  TestDirectory dir;
   std::string longLine(600, 'x');
   useOnlyOnPath(dir,
                 "#!/bin/sh\n"
@@ -128,7 +108,7 @@ TEST(hStackDump, DebuggerOutputIsAppendedLineByLine) {
 }
 
 TEST(hStackDump, CommandFileIsPrivateAndRemoved) {
-  TempDir dir;
+  TestDirectory dir;
   useOnlyOnPath(dir,
                 "#!/bin/sh\n"
                 "echo \"$3\"\n"

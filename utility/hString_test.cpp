@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HSTRING_TEST_ASAN 1
@@ -30,17 +31,6 @@ namespace {
 
 // The bytes of a string over its whole length (embedded NULs included).
 std::string bytes(hString const& s) { return std::string(s.c_str(), size_t(s.length())); }
-
-// Runs f, which must raise UtlExcept; returns the exception.
-UtlExcept expectUtlExcept(std::function<void()> const& f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no UtlExcept raised";
-  return UtlExcept("", "", -1, nullptr);
-}
 
 // The shared empty block, as every empty string shows it.
 char const* emptyBlock() { return hString().c_str(); }
@@ -322,16 +312,16 @@ TEST(hStringAccess, AtBothForms) {
   EXPECT_EQ(bytes(s), "aBc");
   EXPECT_EQ(std::strlen(s.c_str()), 3u);
 
-  UtlExcept e = expectUtlExcept([&] { s.at(4); });
+  UtlExcept e = catchUtlExcept([&] { s.at(4); });
   EXPECT_EQ(bytes(e.getReason()), "Trying to index beyond end of string");
   EXPECT_EQ(bytes(e.getMethod()), "hString::at()");
 
   hString const& c = s;
   EXPECT_EQ(c.at(2), 'c');
-  e = expectUtlExcept([&] { c.at(3); });
+  e = catchUtlExcept([&] { c.at(3); });
   EXPECT_EQ(bytes(e.getReason()), "Requested position is out of range.");
   EXPECT_EQ(bytes(e.getMethod()), "hString::at()");
-  e = expectUtlExcept([&] { c.at(UINT_MAX); });
+  e = catchUtlExcept([&] { c.at(UINT_MAX); });
   EXPECT_EQ(bytes(e.getReason()), "Requested position is out of range.");
 
   hString empty;
@@ -340,7 +330,7 @@ TEST(hStringAccess, AtBothForms) {
   EXPECT_EQ(hString().c_str()[0], '\0');
   EXPECT_EQ(empty.length(), 0);
   hString const& ce = empty;
-  e = expectUtlExcept([&] { ce.at(0); });
+  e = catchUtlExcept([&] { ce.at(0); });
   EXPECT_EQ(bytes(e.getReason()), "Requested position is out of range.");
 }
 
@@ -582,7 +572,7 @@ TEST(hStringPieces, GetRangeFailures) {
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.name);
-    UtlExcept e = expectUtlExcept([&] { c.call(); });
+    UtlExcept e = catchUtlExcept([&] { c.call(); });
     EXPECT_EQ(bytes(e.getReason()), c.reason);
     EXPECT_EQ(bytes(e.getMethod()), "hString::get");
     EXPECT_EQ(bytes(s), "abc");
@@ -593,7 +583,7 @@ TEST(hStringPieces, GetRangeFailureOnLongText) {
   // The report quotes the whole text; a text far beyond the message buffer
   // must still end in the exception.
   hString s(20000, 'x');
-  UtlExcept e = expectUtlExcept([&] { s.get(-1, 0); });
+  UtlExcept e = catchUtlExcept([&] { s.get(-1, 0); });
   EXPECT_EQ(bytes(e.getMethod()), "hString::get");
   EXPECT_EQ(bytes(e.getReason()).compare(0, 31, "negative startIndex -1 for stri"), 0);
 }
@@ -1166,7 +1156,7 @@ TEST(hStringPrintf, OutputErrorIsFatal) {
   // A wide character that the "C" locale cannot convert makes the formatting fail.
   hString s("kept");
   wchar_t const euro[] = {wchar_t(0x20AC), 0};
-  UtlExcept e = expectUtlExcept([&] { s.printf("%ls", euro); });
+  UtlExcept e = catchUtlExcept([&] { s.printf("%ls", euro); });
   EXPECT_EQ(bytes(e.getReason()), "Error writing message with format '%ls'");
   EXPECT_EQ(bytes(e.getMethod()), "hStrinf::printf");
   EXPECT_EQ(bytes(s), "kept");
@@ -1181,12 +1171,12 @@ TEST(hStringPrintf, BufferLimit) {
 
   hString tooLong(10239, 'a');
   s = "kept";
-  UtlExcept e = expectUtlExcept([&] { s.printf("x%s", tooLong.c_str()); });
+  UtlExcept e = catchUtlExcept([&] { s.printf("x%s", tooLong.c_str()); });
   EXPECT_EQ(bytes(e.getReason()), "Message buffer overflow for format 'x%s'");
   EXPECT_EQ(bytes(e.getMethod()), "hString::printf");
   EXPECT_EQ(bytes(s), "kept");
 
-  e = expectUtlExcept([&] { s.printf("%20000d", 1); });
+  e = catchUtlExcept([&] { s.printf("%20000d", 1); });
   EXPECT_EQ(bytes(e.getReason()), "Message buffer overflow for format '%20000d'");
 }
 

@@ -12,19 +12,9 @@
 #include <vector>
 
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-template <class F>
-void expectFatal(F f, std::string const& reason, char const* method) {
-  try {
-    f();
-    ADD_FAILURE() << "no UtlExcept raised; expected: " << reason;
-  } catch (UtlExcept const& e) {
-    EXPECT_EQ(std::string(e.getReason().c_str()), reason);
-    EXPECT_STREQ(e.getMethod().c_str(), method);
-  }
-}
 
 TEST(hUCStringTable, OneIdentifierPerName) {
   hUCStringTable table;
@@ -72,8 +62,8 @@ TEST(hUCStringTable, ExistsAndGetIDOfAbsentNames) {
   EXPECT_TRUE(table.exists(hUCString("known"), &id));
   EXPECT_EQ(id, table.getID(hUCString("KNOWN")));
   EXPECT_TRUE(table.exists(hUCString("known"), nullptr));
-  expectFatal([&] { table.getID(hUCString("unknown")); }, "The string 'UNKNOWN' is not within the table!",
-              "hUCStringTableIDTable::getID");
+  expectUtlExcept([&] { table.getID(hUCString("unknown")); }, "The string 'UNKNOWN' is not within the table!",
+                  "hUCStringTableIDTable::getID");
   EXPECT_EQ(table.size(), 2);
   // The lock was given back: the table still works.
   EXPECT_TRUE(table.exists(hUCString("OTHER"), nullptr));
@@ -81,13 +71,12 @@ TEST(hUCStringTable, ExistsAndGetIDOfAbsentNames) {
 
 TEST(hUCStringTable, AtOutOfRangeIsFatal) {
   hUCStringTable table;
-  expectFatal([&] { table.at(0); },
-              "Invalid index position 0 was given ... there are 0 entries in the table.",
-              "hUCStringTableIDTable::at");
+  expectUtlExcept([&] { table.at(0); }, "Invalid index position 0 was given ... there are 0 entries in the table.",
+                  "hUCStringTableIDTable::at");
   table.add("X");
   table.add("Y");
   for (int bad : {-1, 2, 100}) {
-    expectFatal(
+    expectUtlExcept(
         [&] { table.at(bad); },
         "Invalid index position " + std::to_string(bad) + " was given ... there are 2 entries in the table.",
         "hUCStringTableIDTable::at");

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "utility/hLCString.h"
 #include "utility/UtlExcept.h"
 
 namespace {
@@ -195,6 +196,20 @@ TEST(hUCString, StreamInputFolds) {
   hString& base = s;
   in >> base;
   EXPECT_EQ(text(s), "NEXT");
+}
+
+TEST(hUCString, CaseChangesAfterARawCharacterWrite) {
+  // A character written through operator[] is not folded: the text's own
+  // case change refolds it, the other one changes nothing.
+  hUCString s("ABC");
+  s[0] = 'x';
+  s.toLowerCase();
+  EXPECT_EQ(text(s), "xBC");
+  s.toUpperCase();
+  EXPECT_EQ(text(s), "XBC");
+  // The other folding text assigns folded this way.
+  s = hLCString("ab");
+  EXPECT_EQ(text(s), "AB");
 }
 
 }  // namespace

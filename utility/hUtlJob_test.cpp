@@ -13,8 +13,8 @@
 #include <string>
 
 #include "baselib/base/UtMemory.h"
-#include "utility/TestDirectory.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -44,10 +44,7 @@ TEST(hUtlJob, JobNumbersFromTheEnvironment) {
   };
   for (Getter const& g : getters) {
     for (Case const& c : cases) {
-      if (c.value == nullptr)
-        ::unsetenv(g.variable);
-      else
-        ::setenv(g.variable, c.value, 1);
+      setOrUnsetEnv(g.variable, c.value);
       EXPECT_EQ(g.get(), c.expected) << g.variable << "=" << (c.value ? c.value : "(unset)");
     }
   }

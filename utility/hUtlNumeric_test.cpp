@@ -14,6 +14,7 @@
 #include "utility/UtlExcept.h"
 #include "utility/hLCString.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -27,12 +28,7 @@ unsigned crcOf(char const* text, unsigned crc = 0) {
 // The reason and method of the UtlExcept that f raises, or "" when none.
 template <class F>
 std::string reasonOf(F f) {
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return str(e.getReason()) + "|" + str(e.getMethod());
-  }
-  return "";
+  return reasonAndMethod(f, "");
 }
 
 // ---------------------------------------------------------------------------

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "utility/SystemPropertyTable.h"
-#include "utility/TestDirectory.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -21,9 +21,7 @@ std::string block(char const* package, char const* name, std::string const& valu
 // is the test directory. Stand-in programs log their arguments, one a line,
 // to <dir>/log.
 void makeRelease(TestDirectory const& dir, std::string const& table) {
-  ASSERT_EQ(::setenv("HREL", dir.file("rel").c_str(), 1), 0);
-  ASSERT_EQ(::setenv("HESK_DOMAIN", "example.org", 1), 0);
-  ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", dir.file("missing.ini").c_str(), 1), 0);
+  useTestRelease(dir, "missing.ini");
   dir.write("rel/SystemFiles/SystemPropertyTable2.txt", table);
   // The ping stand-in exits with status 1 for hosts whose name starts with "up".
   dir.write("bin/fakeping",

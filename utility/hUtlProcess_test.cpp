@@ -23,6 +23,7 @@
 #include "utility/UtlExcept.h"
 #include "utility/hFilename.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestSupport.h"
 
 #ifndef HOST_NAME_MAX
 #define HOST_NAME_MAX 255
@@ -31,27 +32,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A temporary directory removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = testing::TempDir() + "kelvo-hutlprocess-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    char* made = mkdtemp(buf.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    myPath = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(myPath, ignored);
-  }
-  std::string const& path() const { return myPath; }
-
- private:
-  std::string myPath;
-};
 
 // Makes dir the working directory (and PWD) until the end of the scope.
 class InDirectory {
@@ -83,26 +63,6 @@ std::string readFile(std::string const& path) {
   return text.str();
 }
 
-void setOrUnset(char const* name, char const* value) {
-  if (value != nullptr)
-    setenv(name, value, 1);
-  else
-    unsetenv(name);
-}
-
-// Runs f, which must make a fatal report; returns the exception it raised.
-template <typename F>
-UtlExcept expectFatal(F f) {
-  MessageHandling quiet(16, nullptr);
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return e;
-  }
-  ADD_FAILURE() << "no UtlExcept raised";
-  return UtlExcept("", "", -1, nullptr);
-}
-
 std::string systemHostName() {
   char buf[HOST_NAME_MAX + 1] = {};
   gethostname(buf, HOST_NAME_MAX);
@@ -128,9 +88,9 @@ TEST(hUtlProcess, ReleaseDirectoryComesFromHrelThenKliteThenAltRoot) {
       {nullptr, nullptr, "/a", "/a/dorudivar/", "/a/dorudivar"},
   };
   for (Case const& c : cases) {
-    setOrUnset("HREL", c.hrel);
-    setOrUnset("KLITE", c.klite);
-    setOrUnset("alt_root", c.altRoot);
+    setOrUnsetEnv("HREL", c.hrel);
+    setOrUnsetEnv("KLITE", c.klite);
+    setOrUnsetEnv("alt_root", c.altRoot);
     unsetenv("RELEASE");
     std::string release = c.release;
     EXPECT_EQ(str(hUtl::releaseDirectory()), release);
@@ -149,7 +109,7 @@ TEST(hUtlProcess, MissingReleaseDirectoryIsFatal) {
   unsetenv("KLITE");
   unsetenv("alt_root");
   for (auto call : {&hUtl::releaseDirectory, &hUtl::systemFilesDirectory, &hUtl::supportFilesDirectory}) {
-    UtlExcept e = expectFatal([&] { call(); });
+    UtlExcept e = catchQuietUtlExcept([&] { call(); });
     EXPECT_EQ(str(e.getMethod()), "hUtl::releaseDirectory");
     EXPECT_EQ(str(e.getReason()), "Environment variable alt_root or KLITE or HREL did not exist.");
   }
@@ -159,7 +119,7 @@ TEST(hUtlProcess, SourceDirectoryNeedsHsrc) {
   setenv("HSRC", "/src", 1);
   EXPECT_EQ(str(hUtl::sourceDirectory()), "/src/");
   unsetenv("HSRC");
-  UtlExcept e = expectFatal([] { hUtl::sourceDirectory(); });
+  UtlExcept e = catchQuietUtlExcept([] { hUtl::sourceDirectory(); });
   EXPECT_EQ(str(e.getMethod()), "hUtl::sourceDirectory");
   EXPECT_EQ(str(e.getReason()), "Environment variable HSRC did not exist.");
 }
@@ -180,8 +140,8 @@ TEST(hUtlProcess, DocumentationDirectory) {
   unsetenv("alt_root");
   int errors = Message::getNErrors();
   for (Case const& c : cases) {
-    setOrUnset("HDOC", c.hdoc);
-    setOrUnset("HREL", c.hrel);
+    setOrUnsetEnv("HDOC", c.hdoc);
+    setOrUnsetEnv("HREL", c.hrel);
     EXPECT_EQ(str(hUtl::documentationDirectory()), c.expected);
   }
   EXPECT_EQ(Message::getNErrors(), errors);
@@ -234,7 +194,7 @@ TEST(hUtlProcess, CurrentDirectory) {
 // --- system files -------------------------------------------------------------------
 
 TEST(hUtlProcess, LocateSystemFileSearchesHereThenSystemFilesThenTheRelease) {
-  TempDir dir;
+  TestDirectory dir;
   InDirectory here(dir.path());
   fs::create_directories(dir.path() + "/rel/SystemFiles");
   fs::create_directories(dir.path() + "/SystemFiles");
@@ -268,7 +228,7 @@ TEST(hUtlProcess, LocateSystemFileSearchesHereThenSystemFilesThenTheRelease) {
 }
 
 TEST(hUtlProcess, LocateSystemFileNeedsTheReleaseOnlyForTheLastTry) {
-  TempDir dir;
+  TestDirectory dir;
   InDirectory here(dir.path());
   unsetenv("HREL");
   unsetenv("KLITE");
@@ -276,7 +236,7 @@ TEST(hUtlProcess, LocateSystemFileNeedsTheReleaseOnlyForTheLastTry) {
   writeFile(dir.path() + "/x.txt", "here");
   hFilename found;
   EXPECT_TRUE(hUtl::locateSystemFile("x.txt", found));
-  UtlExcept e = expectFatal([&] { hUtl::locateSystemFile("missing.txt", found); });
+  UtlExcept e = catchQuietUtlExcept([&] { hUtl::locateSystemFile("missing.txt", found); });
   EXPECT_EQ(str(e.getMethod()), "hUtl::releaseDirectory");
 }
 
@@ -305,7 +265,7 @@ TEST(hUtlProcess, UserNames) {
 TEST(hUtlProcess, UnknownUserIdIsFatal) {
   int uid = 987654;
   ASSERT_EQ(getpwuid(static_cast<uid_t>(uid)), nullptr);
-  UtlExcept e = expectFatal([&] { hUtl::username(uid); });
+  UtlExcept e = catchQuietUtlExcept([&] { hUtl::username(uid); });
   EXPECT_EQ(str(e.getMethod()), "hUtl::username(uid)");
   EXPECT_EQ(str(e.getReason()), std::string("System error 0 getting user name for uid=987654: ") + std::strerror(0));
 }
@@ -344,10 +304,10 @@ TEST(hUtlProcess, IpAddresses) {
     EXPECT_EQ(str(hUtl::getIPAddress("")), own);
     EXPECT_EQ(str(hUtl::getIPAddress(" ")), own);
   } else {  // a machine whose own name does not resolve
-    expectFatal([] { hUtl::getIPAddress(""); });
+    catchQuietUtlExcept([] { hUtl::getIPAddress(""); });
   }
 
-  UtlExcept e = expectFatal([] { hUtl::getIPAddress("no-such-host.invalid"); });
+  UtlExcept e = catchQuietUtlExcept([] { hUtl::getIPAddress("no-such-host.invalid"); });
   EXPECT_EQ(str(e.getMethod()), "hUtl::getIPAddress");
   EXPECT_EQ(str(e.getReason()),
             "Unable to get host no-such-host.invalid's IP Address. Check host spelling, watch out for l instead of 1 "
@@ -378,8 +338,8 @@ TEST(hUtlProcess, MachineTypeIsReadOnEveryCall) {
   EXPECT_EQ(str(hUtl::getMachineType()), "x86");
 
   for (char const* value : {static_cast<char const*>(nullptr), ""}) {
-    setOrUnset("MACHINE", value);
-    UtlExcept e = expectFatal([] { hUtl::getMachineType(); });
+    setOrUnsetEnv("MACHINE", value);
+    UtlExcept e = catchQuietUtlExcept([] { hUtl::getMachineType(); });
     EXPECT_EQ(str(e.getMethod()), "hUtl::getMachineType");
     EXPECT_EQ(str(e.getReason()), "MACHINE environment variable not defined!");
   }
@@ -440,7 +400,7 @@ TEST(hUtlProcess, CommandLineForThisAndOtherHosts) {
   };
   ASSERT_NE(own, "localhost");
   for (Case const& c : cases) {
-    setOrUnset("HUSER", c.user);
+    setOrUnsetEnv("HUSER", c.user);
     hString host(c.host != nullptr ? c.host : "");
     hString line = hUtl::systemCommand("ls -l", c.host != nullptr ? &host : nullptr, 0);
     EXPECT_EQ(str(line), c.line) << (c.host ? c.host : "(null)");
@@ -456,17 +416,17 @@ TEST(hUtlProcess, CommandLineForThisAndOtherHosts) {
 }
 
 TEST(hUtlProcess, CommandForAnUnknownHostIsFatalAndRunsNothing) {
-  TempDir dir;
+  TestDirectory dir;
   std::string marker = dir.path() + "/ran";
   hString host("no-such-host.invalid");
   std::string command = "touch " + marker;
-  UtlExcept e = expectFatal([&] { hUtl::system(command.c_str(), &host, 0); });
+  UtlExcept e = catchQuietUtlExcept([&] { hUtl::system(command.c_str(), &host, 0); });
   EXPECT_EQ(str(e.getMethod()), "hUtl::getIPAddress");
   EXPECT_FALSE(fs::exists(marker));
 }
 
 TEST(hUtlProcess, SystemRunsLocalCommandsThroughTheShell) {
-  TempDir dir;
+  TestDirectory dir;
   std::string out = dir.path() + "/out";
   std::string command = "echo \"a  b\" > '" + out + "'; exit 3";
   int status = hUtl::system(command.c_str(), nullptr, 0);
@@ -486,7 +446,7 @@ TEST(hUtlProcess, SystemRunsLocalCommandsThroughTheShell) {
 
 // A stand-in remote shell first on PATH records its arguments, one a line.
 TEST(hUtlProcess, SystemRunsRemoteCommandsThroughTheRemoteShell) {
-  TempDir dir;
+  TestDirectory dir;
   std::string log = dir.path() + "/rsh.log";
   writeFile(dir.path() + "/rsh",
             "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > \"$KELVO_RSH_LOG\"\nexit 7\n", true);
@@ -506,7 +466,7 @@ TEST(hUtlProcess, SystemRunsRemoteCommandsThroughTheRemoteShell) {
       {"$(touch pwned)", "[localhost]\n[-l]\n[$(touch pwned)]\n[-n]\n[echo]\n[hi]\n"},
   };
   for (Case const& c : cases) {
-    setOrUnset("HUSER", c.user);
+    setOrUnsetEnv("HUSER", c.user);
     int status = hUtl::system(hString("echo hi"), hString("localhost"), 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 7);
@@ -545,7 +505,7 @@ class StandInWhich {
   std::string const& dir() const { return myDir.path(); }
 
  private:
-  TempDir myDir;
+  TestDirectory myDir;
   std::string myOldPath;
 };
 
@@ -610,7 +570,7 @@ TEST(hUtlProcess, WhichTracesWhenAsked) {
 
 TEST(hUtlProcess, WhichOfAnOverlongNameIsFatal) {
   std::string name(2100, 'a');
-  UtlExcept e = expectFatal([&] { hUtl::which(name.c_str()); });
+  UtlExcept e = catchQuietUtlExcept([&] { hUtl::which(name.c_str()); });
   EXPECT_EQ(str(e.getMethod()), "hUtl::which");
   EXPECT_EQ(str(e.getReason()), "Program name of 2100 characters is too long for the command line.");
 }
@@ -636,7 +596,7 @@ TEST(hUtlProcess, AtExitRunsTheFunctionAtExit) {
 // --- files --------------------------------------------------------------------------
 
 TEST(hUtlProcess, FileWrappers) {
-  TempDir dir;
+  TestDirectory dir;
   hString file((dir.path() + "/f.bin").c_str());
   int fd = hUtl::open(file, O_CREAT | O_RDWR | O_TRUNC, 0644);
   ASSERT_GE(fd, 0);
@@ -674,7 +634,7 @@ TEST(hUtlProcess, FileWrappers) {
 }
 
 TEST(hUtlProcess, MkdirRecursiveCreatesEveryMissingLevel) {
-  TempDir dir;
+  TestDirectory dir;
   InDirectory here(dir.path());
   EXPECT_EQ(hUtl::mkdirRecursive("./a/b/c", 0755), 0);
   EXPECT_TRUE(fs::is_directory(dir.path() + "/a/b/c"));
@@ -705,7 +665,7 @@ TEST(hUtlProcess, ReplaceBackSlashWritesBackslashes) {
 }
 
 TEST(hUtlProcess, TempFilenameIsNotAvailable) {
-  UtlExcept e = expectFatal([] { hUtl::getTempFilename(); });
+  UtlExcept e = catchQuietUtlExcept([] { hUtl::getTempFilename(); });
   EXPECT_EQ(str(e.getMethod()), "hUtl:getTempFilename");
   EXPECT_EQ(str(e.getReason()),
             "Function not implemented due to i686 issue with tempnam.   Use FS::getTempFilename instead.");

@@ -18,29 +18,9 @@
 
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-// A temporary directory removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = testing::TempDir() + "kelvo-hutl-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    char* made = mkdtemp(buf.data());
-    if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-    myPath = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(myPath, ignored);
-  }
-  std::string const& path() const { return myPath; }
-
- private:
-  std::string myPath;
-};
 
 std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
@@ -186,7 +166,7 @@ TEST(hUtl, PrintStackRunsTheStackDumpProgram) {
   };
   std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
   for (Case const& c : cases) {
-    TempDir dir;
+    TestDirectory dir;
     if (c.script != nullptr) {
       std::string script = dir.path() + "/hStackDump";
       std::ofstream(script) << c.script;

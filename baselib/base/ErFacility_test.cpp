@@ -156,7 +156,7 @@ TEST(ErFacilityDeathTest, FatalWithoutHooksIsPrintedUncountedAndEndsTheProcess) 
         std::fprintf(stderr, "counted %d\n", ErFacility::errorCount() + ErFacility::warningCount());
         std::exit(1);
       },
-      testing::ExitedWithCode(1), "\\(Next fatal from testprog pid=[0-9]+ running on testhost at [0-9:]+\\.\\)\n"
+      testing::ExitedWithCode(1), "\\(Next fatal from [^ ]+ pid=[0-9]+ running on [^ ]+ at [0-9:]+\\.\\)\n"
                                   "   FATAL:M:T\ncounted 0\n");
 }
 

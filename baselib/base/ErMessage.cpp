@@ -10,8 +10,10 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtDate.h"
+#include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtText.h"
 #include "baselib/base/placeholders.h"
+#include "utility/UtlExcept.h"
 
 namespace {
 
@@ -46,10 +48,16 @@ std::string helpPrefix(std::string const& module) {
   return prefix;
 }
 
+// Argument 0 of the process; blank when it cannot be read (the failure has
+// been reported already), since the printer never fails its caller.
 std::string programName() {
   char field[128];
   int32_t zero = 0;
-  ut_getarg_(&zero, field, sizeof field);
+  try {
+    ut_getarg_(&zero, field, sizeof field);
+  } catch (UtlExcept const&) {
+    return std::string();
+  }
   return FixedText::trimmed(field, sizeof field);
 }
 
@@ -78,6 +86,19 @@ int32_t lookUp(std::string const& module, int32_t* mnemonic, char* name) {
   er_open_(&flag, prefix.data(), mnemonic, name, &status, static_cast<int32_t>(prefix.size()), nameWidth);
   return status;
 }
+
+// Sets a recursion flag for a scope; it is cleared however the scope is left,
+// so that a failure inside a printer cannot silence it for good.
+class Busy {
+ public:
+  explicit Busy(bool& flag) : myFlag(flag) { myFlag = true; }
+  ~Busy() { myFlag = false; }
+  Busy(Busy const&) = delete;
+  Busy& operator=(Busy const&) = delete;
+
+ private:
+  bool& myFlag;
+};
 
 // A scratch structure of the 32-bit workspace with two text arrays (elements 4 and 5).
 int32_t scratchTexts() {
@@ -110,7 +131,7 @@ void er_message_(char const* level, char const* module, int32_t* mnemonic, char 
     line(" ** ER_message ** Problem with module name");
     return;
   }
-  thePrinting = true;
+  Busy printing(thePrinting);
 
   std::string levelName = FixedText::trimmed(level, levelLength);
   if (levelName != "WARNING")
@@ -144,7 +165,6 @@ void er_message_(char const* level, char const* module, int32_t* mnemonic, char 
   if (int64_t er = ErFacility::lookupStructure()) Ss64::word(er + 4) = status;
   std::fflush(stdout);
   er_close_();
-  thePrinting = false;
 }
 
 void er_dohelp_(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength, int32_t textLength) {
@@ -159,7 +179,7 @@ void er_dohelp_(char const* module, int32_t* mnemonic, char const* text, int32_t
   } else if (moduleName.empty()) {
     status = 4;
   } else {
-    theHelping = true;
+    Busy helping(theHelping);
     status = lookUp(moduleName, &number, name);
     if (status == 0) {
       line(" " + FixedText::trimmed(text, textLength));
@@ -173,7 +193,6 @@ void er_dohelp_(char const* module, int32_t* mnemonic, char const* text, int32_t
       }
       ss_remove_(&id);
     }
-    theHelping = false;
   }
   if (status == 4)
     line(" ** ER_help ** Problem with module name");

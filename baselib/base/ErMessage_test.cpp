@@ -1,6 +1,7 @@
 // The error facility's printed blocks, its help printer and the hooks that
 // hand reports to the message facility.
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,20 +12,21 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/TestDoubles.h"
+#include "baselib/base/UtEnvironment.h"
 #include "utility/ErrorHandler.h"
+#include "utility/ExceptionErrorHandler.h"
 #include "utility/Message.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
-std::string capturedStdout() {
-  std::fflush(stdout);
-  return testing::internal::GetCapturedStdout();
-}
-
-// The header line of a block of this level, as the test doubles name the
-// program and the host; the time of day shows as "TIME".
-std::string header(std::string const& level) {
-  return "(Next " + level + " from testprog pid=" + std::to_string(getpid()) + " running on testhost at TIME.)\n";
+// The header line of a block of this level: the program as it was started
+// (argument 0) and this host; the time of day shows as "TIME".
+std::string header(std::string const& level, std::string const& program = program_invocation_name) {
+  char host[256] = {};
+  gethostname(host, sizeof host - 1);
+  return "(Next " + level + " from " + program + " pid=" + std::to_string(getpid()) + " running on " + host +
+         " at TIME.)\n";
 }
 
 std::string withoutTime(std::string const& printed) {
@@ -101,22 +103,50 @@ TEST(ErMessage, ARunOfOneModuleIsCutAfter100Blocks) {
   EXPECT_EQ(ErFacility::errorCount(), 104);  // counted, printed or not
 }
 
-TEST(ErMessage, ABlankModuleOrARecursiveReportPrintsOnlyANotice) {
+TEST(ErMessage, ABlankModulePrintsOnlyANotice) {
   testing::internal::CaptureStdout();
   ER_error("   ", 4, "no module");
   EXPECT_EQ(capturedStdout(), " ** ER_message ** Problem with module name\n");
-
-  // Naming the program reports an error while the printer runs.
-  TestDoubles::reportWhileNaming() = true;
-  testing::internal::CaptureStdout();
-  ER_error("OUTER", 0, "outer report");
-  TestDoubles::reportWhileNaming() = false;
-  std::string printed = withoutTime(capturedStdout());
-  EXPECT_EQ(printed, " ** ER_message ** Recursive Call made to ER_message\n" + header("error") +
-                         "   ERROR:OUTER:outer report\n");
   testing::internal::CaptureStdout();
   ER_error("OUTER", 0, "printer free again");
   EXPECT_NE(capturedStdout().find("   ERROR:OUTER:printer free again\n"), std::string::npos);
+}
+
+// A message-facility handler that hands every fatal report on to the error
+// facility as a warning before the rest of the chain sees it.
+class FatalsToErrorFacility : public ErrorHandler {
+ public:
+  explicit FatalsToErrorFacility(ErrorHandler* next) : ErrorHandler(next) {}
+
+ protected:
+  void doFatal(char const* o, int, char const* t) override { ER_warn(o, 0, t); }
+  void doError(char const*, int, char const*) override {}
+  void doInfo(char const*, int, char const*) override {}
+};
+
+TEST(ErMessage, AReportMadeWhileThePrinterRunsPrintsOnlyANotice) {
+  // An argument list whose count is -1: naming the program for the header
+  // fails, and the handler reports that failure while the printer runs.
+  int32_t kept = ut_args_;
+  int32_t root = ss_init_(), length = 7;
+  int32_t codes[] = {0x11184C10};
+  int32_t broken = ss_define_(&root, &length, codes);
+  ih[broken + 6] = -1;
+  ut_args_ = broken;
+  {
+    FatalsToErrorFacility handler(new ExceptionErrorHandler(nullptr));
+    testing::internal::CaptureStdout();
+    ER_error("OUTER", 0, "outer report");
+    std::string printed = withoutTime(capturedStdout());
+    // The block goes on without the program's name.
+    EXPECT_EQ(printed, " ** ER_message ** Recursive Call made to ER_message\n" + header("error", "") +
+                           "   ERROR:OUTER:outer report\n");
+  }
+  EXPECT_EQ(ErFacility::warningCount(), 1);  // the nested report was counted, not printed
+  ut_args_ = kept;
+  testing::internal::CaptureStdout();
+  ER_error("OUTER", 0, "printer free again");
+  EXPECT_EQ(withoutTime(capturedStdout()), header("error") + "   ERROR:OUTER:printer free again\n");
 }
 
 TEST(ErMessage, ThePrinterForgetsItsLookUp) {

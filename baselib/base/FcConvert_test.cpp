@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -177,12 +178,6 @@ int runBounded(std::string const& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string makeTempDirectory() {
-  std::string pattern = testing::TempDir() + "fcconvertXXXXXX";
-  char* made = mkdtemp(pattern.data());
-  return made ? std::string(made) : std::string();
-}
-
 // A million normalised IBM words over the whole exponent range, converted
 // here and by segyio's conversion (run by the system's Python).
 //
@@ -203,7 +198,8 @@ TEST(FcConvertPeer, MillionNormalisedWordsAgreeWithSegyio) {
   }
   std::vector<unsigned char> bytes = bigEndianBytes(ibm);
 
-  std::string const dir = makeTempDirectory();
+  TestDirectory scratch;
+  std::string const dir = scratch.path();
   ASSERT_FALSE(dir.empty());
   std::string const inPath = dir + "/ibm.bin";
   std::string const outPath = dir + "/segyio.bin";
@@ -249,9 +245,6 @@ TEST(FcConvertPeer, MillionNormalisedWordsAgreeWithSegyio) {
   // The exponents are spread evenly, so about half the words are in range.
   EXPECT_GT(compared, n * 4 / 10);
   EXPECT_GT(outOfRange, n * 4 / 10);
-  std::remove(inPath.c_str());
-  std::remove(outPath.c_str());
-  rmdir(dir.c_str());
 }
 
 TEST(FcConvert, EbcdicToAscii) {

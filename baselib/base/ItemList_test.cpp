@@ -13,6 +13,7 @@
 #include "baselib/base/SsText.h"
 #include "baselib/base/SsWorkspace.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -62,17 +63,6 @@ std::string storedText(int32_t list) {
   std::string text(static_cast<size_t>(length), '?');
   if (length > 0) ss_gettext_(&text[0], length, &list, &k);
   return text;
-}
-
-// The method and reason of the UtlExcept that call raises.
-template <typename Call>
-std::string failure(Call call) {
-  try {
-    call();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ": " + e.getReason().c_str();
-  }
-  return "<nothing raised>";
 }
 
 // --- creation ------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsTestSupport.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -37,15 +38,6 @@ int32_t slength(int32_t id) { return ss_slength_(&id); }
 int32_t makenth(int32_t id, int32_t k, int32_t n) { return ss_makenth_(&id, &k, &n); }
 int32_t remnth(int32_t id, int32_t k, int32_t n) { return ss_remnth_(&id, &k, &n); }
 
-std::string failure(std::function<void()> call) {
-  try {
-    call();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ":" + e.getReason().c_str();
-  }
-  return "no failure";
-}
-
 TEST(SsOperations, AllocateTypesTheArrayByItsCode) {
   int32_t id = define({1, 1, 1, 8, 9, 10, 11, 4, 12, 8, 13, 14, 15, 1});
   struct Case {
@@ -65,7 +57,7 @@ TEST(SsOperations, AllocateTypesTheArrayByItsCode) {
   EXPECT_EQ(static_cast<uint32_t>(ih[ih[id + 9]]), 0x11180000u);
   EXPECT_EQ(getnth(id, 10, 3), 0);
   int32_t k = 13, n = 2, clear = 0;
-  EXPECT_EQ(failure([&] { ss_allocate_(&id, &k, &n, &clear); }), "SS_allocate:Illegal allocate attempt");
+  EXPECT_EQ(failure([&] { ss_allocate_(&id, &k, &n, &clear); }, ":"), "SS_allocate:Illegal allocate attempt");
   // The clear flag clears integers.
   int32_t fresh = define({1, 1, 1, 8, 9});
   int32_t four = 4, many = 50, yes = 1;
@@ -316,9 +308,9 @@ TEST(SsOperations, AdoptarrayMovesTheArrayAndItsMembers) {
 
   int32_t s6 = 6;
   putatext(source, 6, 1, "x");
-  EXPECT_EQ(failure([&] { ss_adoptarray_(&source, &s6, &target, &s6); }),
+  EXPECT_EQ(failure([&] { ss_adoptarray_(&source, &s6, &target, &s6); }, ":"),
             "SS_adoptarray:SS_adoptarray only works for int(*), float(*), double(*) and point(*).");
-  EXPECT_EQ(failure([&] { ss_adoptarray_(&source, &s6, &target, &s5); }),
+  EXPECT_EQ(failure([&] { ss_adoptarray_(&source, &s6, &target, &s5); }, ":"),
             "SS_adoptarray:The array codes for the adopter and adoptee do not match.");
   // Onto itself: nothing changes.
   ss_adoptarray_(&target, &tk, &target, &tk);
@@ -406,8 +398,8 @@ TEST(SsOperations, AdoptChangesTheParentAndLeavesTheRegistry) {
   EXPECT_EQ(ss_getnth_(&root, &k, &n), 0);
   ih[2] = 1;  // debug checks
   int32_t bogus = parent + 1;
-  EXPECT_EQ(failure([&] { ss_adopt_(&top, &bogus); }), "SS_adopt:Illegal new parent id");
-  EXPECT_EQ(failure([&] { ss_adopt_(&bogus, &parent); }), "SS_adopt:Illegal struct id");
+  EXPECT_EQ(failure([&] { ss_adopt_(&top, &bogus); }, ":"), "SS_adopt:Illegal new parent id");
+  EXPECT_EQ(failure([&] { ss_adopt_(&bogus, &parent); }, ":"), "SS_adopt:Illegal struct id");
   ih[2] = 0;
 
   int64_t root64 = s8_init_();
@@ -429,7 +421,7 @@ TEST(SsOperations, UnallocAcceptsTheOwnerOrTheFreeStandingMark) {
   int32_t other = define({1, 1, 1, 8});
   ih[ih[id + 4] - 1] = other;
   int32_t k = 4;
-  EXPECT_EQ(failure([&] { ss_unalloc_(&id, &k); }), "SS_unalloc:Illegal array id");
+  EXPECT_EQ(failure([&] { ss_unalloc_(&id, &k); }, ":"), "SS_unalloc:Illegal array id");
   ih[ih[id + 4] - 1] = id;
   ss_unalloc_(&id, &k);
   EXPECT_EQ(ih[id + 4], 0);

@@ -15,6 +15,7 @@
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtText.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -70,16 +71,6 @@ std::vector<int32_t> companion(int32_t id) {
   std::vector<int32_t> values;
   for (int32_t i = 1, n = ss_asize_(&id, &k5); i <= n; ++i) values.push_back(ih[ih[id + 5] + i - 1]);
   return values;
-}
-
-template <typename Call>
-std::string failure(Call call) {
-  try {
-    call();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ": " + e.getReason().c_str();
-  }
-  return "<nothing raised>";
 }
 
 // --- free-standing texts -------------------------------------------------------

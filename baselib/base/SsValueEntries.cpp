@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "baselib/base/ErFacility.h"
+#include "baselib/base/SsImage.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsText.h"
 #include "baselib/base/SsWorkspace.h"

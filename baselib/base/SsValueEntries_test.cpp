@@ -11,7 +11,9 @@
 #include "baselib/base/SsTestSupport.h"
 #include "baselib/base/SsText.h"
 #include "baselib/base/SsWorkspace.h"
+#include "baselib/base/UtMemory.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -32,16 +34,6 @@ std::string taken(char* buffer) {
   std::string text(buffer);
   std::free(buffer);
   return text;
-}
-
-template <typename Call>
-std::string failure(Call call) {
-  try {
-    call();
-  } catch (UtlExcept const& e) {
-    return std::string(e.getMethod().c_str()) + ": " + e.getReason().c_str();
-  }
-  return "<nothing raised>";
 }
 
 TEST(SsValueEntries, ValuesReachTheRoutinesAndResultsComeBack) {
@@ -223,14 +215,21 @@ TEST(SsValueEntries, DirectReaders) {
   EXPECT_EQ(failure([&] { SS_getabuf(12345678, 4, 1); }), "SS_getabuf: Bad struct id");
 }
 
-TEST(SsValueEntries, ImagesAndStructureFilesReportThatTheyAreNotAvailable) {
+TEST(SsValueEntries, ImagesPassThroughAndStructureFilesReportThatTheyAreNotAvailable) {
   int32_t id = define({1, 1, 1, 8, 1});
+  ih[id + 4] = 31;
+  int32_t size = ss_size_(&id);
+  int32_t base = ut_walloc_(&size);
+  SS_unlocate(id, base);
+  int32_t copy = SS_locate(UtMemory::base32() + 4 * (base - 1), 0, id, size);
+  EXPECT_EQ(ih[copy + 4], 31);
+  EXPECT_EQ(ih[copy + 2], id);
+  ut_wfree_(&base);
   int32_t image[8] = {};
   int32_t result = 5;
-  EXPECT_EQ(failure([&] { SS_locate(image, 0, id, 8); }), "SS_locate: Structure images are not available.");
-  EXPECT_EQ(failure([&] { S8_locate(image, 0, 0, 4); }), "S8_locate: Structure images are not available.");
-  EXPECT_EQ(failure([&] { SS_unlocate(id, 1); }), "SS_unlocate: Structure images are not available.");
-  EXPECT_EQ(failure([&] { S8_unlocate(0, 1); }), "S8_unlocate: Structure images are not available.");
+  EXPECT_EQ(failure([&] { SS_locate(image, 0, id, 8); }), "SS_locate: Bad structure image (a structure has a bad length).");
+  EXPECT_EQ(failure([&] { S8_locate(image, 0, 0, 4); }), "S8_locate: Bad structure image (a structure has a bad length).");
+  EXPECT_EQ(failure([&] { S8_unlocate(0, 1); }), "S8_unlocate: Bad struct id");
   EXPECT_EQ(failure([&] { SS_attach(id, 2, "tree.ss"); }),
             "SS_attach: Structure files are not available (file tree.ss).");
   EXPECT_EQ(failure([&] { SS_import(id, 1); }), "SS_import: Structure files are not available.");

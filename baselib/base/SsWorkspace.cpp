@@ -10,6 +10,7 @@
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsText.h"
+#include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtMemory.h"
 #include "baselib/base/placeholders.h"
 

@@ -2,6 +2,7 @@
 #define BASELIB_BASE_TESTDOUBLES_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,15 @@
 // what the doubles saw and set what they answer here.
 namespace TestDoubles {
 
-// The program's name that argument 0 gives ("testprog" unless set); when
-// reportWhileNaming is set, asking for it reports an error first.
-std::string& programName();
-bool& reportWhileNaming();
-
-// Number of tracebacks asked for.
-int& tracebackCount();
-
-// Words handed to the IEEE conversion routines; each double returns the word inverted.
-std::vector<int32_t>& ieeeToNativeWords();
-std::vector<int32_t>& nativeToIeeeWords();
+// Calls of the start-up's neighbours, in order: "sg_open_ <name>",
+// "oc_debug_", "ut_initaccnt_", "ut_endaccnt_ <status>" (which is also
+// written on standard error, so that a process ending can show it).
+std::vector<std::string>& calls();
+// The status the site-parameter start-up answers (0 unless set).
+int32_t& siteOpenStatus();
+// The site parameters by upper-case name; a look-up answers a one-text item
+// list of the value, or 0 for a name that is not there.
+std::map<std::string, std::string>& siteParameters();
 
 // Questions put to the operator, with the explanation lines of their
 // structure; the replies come from operatorReplies in order (16, continue,

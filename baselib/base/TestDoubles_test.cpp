@@ -8,38 +8,31 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
+#include <map>
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
+#include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/placeholders.h"
 
 namespace TestDoubles {
 
-std::string& programName() {
-  static std::string name = "testprog";
-  return name;
+std::vector<std::string>& calls() {
+  static std::vector<std::string> list;
+  return list;
 }
 
-bool& reportWhileNaming() {
-  static bool report = false;
-  return report;
+int32_t& siteOpenStatus() {
+  static int32_t status = 0;
+  return status;
 }
 
-int& tracebackCount() {
-  static int count = 0;
-  return count;
-}
-
-std::vector<int32_t>& ieeeToNativeWords() {
-  static std::vector<int32_t> words;
-  return words;
-}
-
-std::vector<int32_t>& nativeToIeeeWords() {
-  static std::vector<int32_t> words;
-  return words;
+std::map<std::string, std::string>& siteParameters() {
+  static std::map<std::string, std::string> parameters;
+  return parameters;
 }
 
 std::vector<OperatorQuestion>& operatorQuestions() {
@@ -106,34 +99,28 @@ void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_t* ident, int32_t*
   *status = 1;
 }
 
-void ut_getarg_(int32_t* i, char* field, int32_t fieldLength) {
-  if (TestDoubles::reportWhileNaming()) ER_error("UT_getarg", 0, "reported while naming the program");
-  FixedText::fill(field, fieldLength, *i == 0 ? TestDoubles::programName() : std::string("arg") + std::to_string(*i));
+void sg_open_(char const* name, int32_t* status, int32_t nameLength) {
+  TestDoubles::calls().push_back("sg_open_ <" + std::string(name, static_cast<size_t>(nameLength)) + ">");
+  *status = TestDoubles::siteOpenStatus();
 }
 
-void traceback_() { ++TestDoubles::tracebackCount(); }
-
-int32_t UT_hostname(char* buffer, int32_t n) {
-  if (n <= 0) return -1;
-  std::snprintf(buffer, static_cast<size_t>(n), "%s", "testhost");
-  return 0;
+int32_t sg_getinfo_(char const* name, int32_t nameLength) {
+  std::string key = FixedText::trimmed(name, nameLength);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto found = TestDoubles::siteParameters().find(key);
+  if (found == TestDoubles::siteParameters().end()) return 0;
+  int32_t format = 4;
+  int32_t list = ir_new_(&format);
+  ir_putt_(&list, found->second.data(), static_cast<int32_t>(found->second.size()));
+  return list;
 }
 
-int32_t UT_getenv(char const* name, char* buffer, int32_t n) {
-  char const* value = std::getenv(name);
-  if (n > 0) buffer[0] = '\0';
-  if (value == nullptr) return 0;
-  if (n > 0) std::snprintf(buffer, static_cast<size_t>(n) + 1, "%s", value);
-  return -1;
+void ut_initaccnt_() { TestDoubles::calls().push_back("ut_initaccnt_"); }
+
+void ut_endaccnt_(int32_t* status) {
+  TestDoubles::calls().push_back("ut_endaccnt_ " + std::to_string(*status));
+  std::fprintf(stderr, "ut_endaccnt_ %d\n", *status);
 }
 
-void ircvtr_(int32_t* word) {
-  TestDoubles::ieeeToNativeWords().push_back(*word);
-  *word = ~*word;
-}
-
-void rcvtir_(int32_t* word) {
-  TestDoubles::nativeToIeeeWords().push_back(*word);
-  *word = ~*word;
-}
+void oc_debug_() { TestDoubles::calls().push_back("oc_debug_"); }
 }

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "baselib/base/ErFacility.h"
-#include "baselib/base/placeholders.h"
+#include "baselib/base/Osd.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <vector>
 
-#include "baselib/base/TestDoubles.h"
 #include "utility/UtlExcept.h"
 
 namespace {
@@ -122,20 +121,22 @@ TEST(UtBits, MachineIsLittleEndian) {
   EXPECT_EQ(ut_islitend_(), -1);
 }
 
-TEST(UtBits, IeeeConversionsGoWordByWordThroughTheConversionRoutine) {
-  int32_t words[3] = {1, 2, 3};
+TEST(UtBits, IeeeConversionsOfAnotherMachineAreRefused) {
+  int32_t words[2] = {1, 2};
   int32_t n = 2;
-  ut_ieee2ntv_(words, &n);
-  EXPECT_EQ(TestDoubles::ieeeToNativeWords(), (std::vector<int32_t>{1, 2}));
-  EXPECT_EQ(words[0], ~1);
-  EXPECT_EQ(words[1], ~2);
-  EXPECT_EQ(words[2], 3);
-  UT_ntv2ieee(words + 2, 1);
-  EXPECT_EQ(TestDoubles::nativeToIeeeWords(), (std::vector<int32_t>{3}));
+  for (auto convert : {ut_ieee2ntv_, ut_ntv2ieee_}) {
+    try {
+      convert(words, &n);
+      ADD_FAILURE() << "no exception";
+    } catch (UtlExcept const& e) {
+      EXPECT_EQ(e.getReason(), "Untested routine for SX4refer to support group");
+      EXPECT_TRUE(e.getMethod() == "OSD IRCVTR" || e.getMethod() == "OSD RCVTIR");
+    }
+  }
+  EXPECT_EQ(words[0], 1);
+  // Nothing to convert, nothing refused.
   UT_ieee2ntv(words, 0);
   UT_ntv2ieee(words, -4);
-  EXPECT_EQ(TestDoubles::ieeeToNativeWords().size(), 2u);
-  EXPECT_EQ(TestDoubles::nativeToIeeeWords().size(), 1u);
 }
 
 TEST(UtBits, CopiesMoveExactlyTheCount) {

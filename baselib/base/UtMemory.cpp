@@ -12,6 +12,9 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
+#include "baselib/base/Traceback.h"
+#include "baselib/base/UtEnvironment.h"
+#include "baselib/base/UtProcess.h"
 #include "baselib/base/placeholders.h"
 
 namespace {

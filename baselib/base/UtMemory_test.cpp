@@ -18,6 +18,7 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/TestDoubles.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -27,9 +28,18 @@ using UtMemory::trailerWord;
 
 int32_t indexOf(void* address) { return static_cast<int32_t>((static_cast<char*>(address) - UtMemory::base32()) / 4 + 1); }
 
-std::string captured(std::string (*get)()) {
-  std::fflush(nullptr);
-  return get();
+// This host's name, as the manager's reports give it.
+std::string host() {
+  char name[256] = {};
+  gethostname(name, sizeof name - 1);
+  return name;
+}
+
+// Tracebacks printed on standard error.
+int tracebacks(std::string const& err) {
+  int count = 0;
+  for (size_t at = err.find(" Traceback:\n"); at != std::string::npos; at = err.find(" Traceback:\n", at + 1)) ++count;
+  return count;
 }
 
 // Death tests: the fatal hook shows the report on standard error.
@@ -196,15 +206,17 @@ TEST(UtMemory, AddressCheckRefusesIndexesBeyond32Bits) {
   // The last word's index must fit a positive 32-bit index.
   EXPECT_EQ(UT_checkaddr(at(4 * uint64_t(INT32_MAX - 11)), base, "UT_walloc", 10), INT32_MAX - 10);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   EXPECT_THROW(UT_checkaddr(at(4 * uint64_t(INT32_MAX - 10)), base, "UT_walloc", 11), UtlExcept);
   EXPECT_THROW(UT_checkaddr(at(uint64_t(4) << 31), base, "UT_wcalloc", 2), UtlExcept);
   EXPECT_THROW(UT_checkaddr(at(uint64_t(4) << 33), base, "UT_wcalloc", 1), UtlExcept);
   std::string out = captured(testing::internal::GetCapturedStdout);
+  std::string err = captured(testing::internal::GetCapturedStderr);
   EXPECT_NE(out.find("UT_wcalloc: Ran out of memory: Starting address 0x"), std::string::npos) << out;
   EXPECT_NE(out.find("is not valid for use in ih(2147483648+2)\n\n"), std::string::npos) << out;
   EXPECT_NE(out.find("UT_wcalloc: Starting address 0x"), std::string::npos) << out;
   EXPECT_NE(out.find("Number of segments"), std::string::npos);
-  EXPECT_EQ(TestDoubles::tracebackCount(), 3);
+  EXPECT_EQ(tracebacks(err), 3) << err;
 }
 
 TEST(UtMemory, MeminfoReportsUnknownScopes) {
@@ -230,6 +242,7 @@ TEST(UtMemory, MemlistPrintsTheCounters) {
 
 TEST(UtMemory, RequestsBelowOneWordOrOverflowingFailTheCall) {
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   try {
     UT_allocate(0, 0, -1);
     ADD_FAILURE() << "no exception";
@@ -238,7 +251,7 @@ TEST(UtMemory, RequestsBelowOneWordOrOverflowingFailTheCall) {
     EXPECT_EQ(e.getReason(), "Tried to allocate 0 words!.");
   }
   EXPECT_EQ(captured(testing::internal::GetCapturedStdout), "Tried to allocate 0 words!.\n");
-  EXPECT_EQ(TestDoubles::tracebackCount(), 1);
+  EXPECT_EQ(tracebacks(captured(testing::internal::GetCapturedStderr)), 1);
 
   void* block = UT_alloc(3);
   try {
@@ -397,8 +410,8 @@ TEST(UtMemoryLevels, LevelOneWalkReportsEveryDamagedBlockEachTime) {
   a[2] = 0x1111;   // a's trailer
   c[-1] = 0x2222;  // c's state word
   std::string ka = std::to_string(indexOf(a)), kc = std::to_string(indexOf(c));
-  std::string expected = "UT_memcheck:testhost Overwritten at ih(" + ka + "+2) Segment:1 #Words:2, with " +
-                         hex8(0x1111) + "(hex).\n" + "UT_memcheck:testhost Overwritten at ih(" + kc +
+  std::string expected = "UT_memcheck:" + host() + " Overwritten at ih(" + ka + "+2) Segment:1 #Words:2, with " +
+                         hex8(0x1111) + "(hex).\n" + "UT_memcheck:" + host() + " Overwritten at ih(" + kc +
                          "-1) Segment:3 #Words:4, with " + hex8(0x2222) + "(hex).\n";
   for (int round = 0; round < 7; ++round) {
     testing::internal::CaptureStdout();
@@ -410,7 +423,7 @@ TEST(UtMemoryLevels, LevelOneWalkReportsEveryDamagedBlockEachTime) {
   b[-2] = 9;  // b's size word differs from its node
   testing::internal::CaptureStdout();
   EXPECT_EQ(UT_memcheck(), -1);
-  EXPECT_EQ(captured(testing::internal::GetCapturedStdout), "UT_memcheck:testhostOverwritten at ih(" +
+  EXPECT_EQ(captured(testing::internal::GetCapturedStdout), "UT_memcheck:" + host() + "Overwritten at ih(" +
                                                               std::to_string(indexOf(b)) +
                                                               "-2) Segment:2 #Words:3, with        9(hex).\n");
   b[-2] = 3;
@@ -440,7 +453,7 @@ TEST(UtMemoryLevels, LevelTwoClearsReleasedBlocksAndCapsRepeatedReports) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(UT_memcheck(), -1);
   std::string fifth = captured(testing::internal::GetCapturedStdout);
-  EXPECT_NE(fifth.find("UT_memcheck:testhost Memory errors will not be reported anymore.\n"), std::string::npos);
+  EXPECT_NE(fifth.find("UT_memcheck:" + host() + " Memory errors will not be reported anymore.\n"), std::string::npos);
   testing::internal::CaptureStdout();
   EXPECT_EQ(UT_memcheck(), 0);
   UT_verify();
@@ -515,21 +528,23 @@ TEST(UtMemoryLevels, BadLevelIsReportedAndLeavesLevelZero) {
 TEST(UtMemoryLevels, ThresholdPrintsANoticeAndATraceback) {
   setenv("SG_UT_THRESHOLD", "100", 1);
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   void* small = UT_alloc(100);
   void* large = UT_alloc(101);
   large = UT_realloc(large, 200);
   std::string out = captured(testing::internal::GetCapturedStdout);
   EXPECT_EQ(out, "UT_allocate: 101 words\nUT_realloc: 200 words\n");
-  EXPECT_EQ(TestDoubles::tracebackCount(), 2);
+  EXPECT_EQ(tracebacks(captured(testing::internal::GetCapturedStderr)), 2);
   UT_free(small);
   UT_free(large);
 }
 
 TEST(UtMemoryLevels, UnparsableThresholdLeavesNone) {
   setenv("SG_UT_THRESHOLD", "lots", 1);
+  testing::internal::CaptureStderr();
   UT_free(UT_alloc(1000));
   EXPECT_EQ(UtMemory::record().threshold, 0);
-  EXPECT_EQ(TestDoubles::tracebackCount(), 0);
+  EXPECT_EQ(tracebacks(captured(testing::internal::GetCapturedStderr)), 0);
 }
 
 TEST(UtMemory, ThreadsShareTheManagerSafely) {
@@ -597,7 +612,7 @@ TEST(UtMemory, OperatorIsToldTheRequestInBytesOrMegabytes) {
     EXPECT_EQ(asked.lines[0], "This process needs more memory.");
     EXPECT_EQ(asked.lines[1], c.line2);
     EXPECT_EQ(asked.lines[2], "If this is an unreasonable amount - abort the job.");
-    EXPECT_EQ(asked.lines[3], "If this is reasonable then testhost may have too many jobs running.");
+    EXPECT_EQ(asked.lines[3], "If this is reasonable then " + host().substr(0, 20) + " may have too many jobs running.");
     EXPECT_EQ(asked.lines[4], c.line5);
     EXPECT_EQ(asked.count1, 4);
     EXPECT_EQ(asked.count2, 1);
@@ -711,18 +726,12 @@ TEST(UtMallopt, DefaultMaximumIsAppliedAndEnablesLocking) {
 
 class UtSharedMemory : public testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/kelvo-shm-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    myDirectory = pattern;
-    TestDoubles::scratchDirectory() = myDirectory;
-  }
+  void SetUp() override { TestDoubles::scratchDirectory() = myDirectory.path(); }
   void TearDown() override {
     UT_smunwind();
     for (std::string const& file : TestDoubles::openedFiles()) std::remove(file.c_str());
-    rmdir(myDirectory.c_str());
   }
-  std::string myDirectory;
+  TestDirectory myDirectory;
 };
 
 TEST_F(UtSharedMemory, SegmentWithSemaphoreIsMadeListedAndRemoved) {

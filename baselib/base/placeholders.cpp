@@ -15,30 +15,27 @@
 
 extern "C" {
 
-KELVO_PLACEHOLDER void ut_abort_() {
-  std::fflush(nullptr);
-  std::fprintf(stderr, "ut_abort_: the utility abort is not available; the process ends with status 1.\n");
-  std::fflush(stderr);
-  std::exit(1);
+// Without site parameters every parameter is unknown; the start-up goes on.
+KELVO_PLACEHOLDER void sg_open_(char const*, int32_t* status, int32_t) {
+  if (status) *status = 0;
+  ErFacility::error("SG_open", 0, "Site parameters are not available.");
 }
 
-KELVO_PLACEHOLDER void UT_abort() { ut_abort_(); }
-
-KELVO_PLACEHOLDER void traceback_() {
-  std::fprintf(stderr, "traceback_: the traceback is not available.\n");
-  std::fflush(stderr);
-}
-
-KELVO_PLACEHOLDER int32_t UT_hostname(char* buffer, int32_t n) {
-  if (buffer != nullptr && n > 0) buffer[0] = '\0';
-  ErFacility::error("UT_hostname", 0, "The host name routine is not available.");
-  return -1;
-}
-
-KELVO_PLACEHOLDER int32_t UT_getenv(char const* name, char* buffer, int32_t n) {
-  if (buffer != nullptr && n > 0) buffer[0] = '\0';
-  ErFacility::error("UT_getenv", 0, "The environment routine is not available (variable %s).", name ? name : "");
+KELVO_PLACEHOLDER int32_t sg_getinfo_(char const* name, int32_t nameLength) {
+  ErFacility::error("SG_getinfo", 0, "Site parameters are not available (parameter %s).",
+                    FixedText::trimmed(name, nameLength).c_str());
   return 0;
+}
+
+KELVO_PLACEHOLDER void ut_initaccnt_() {
+  ErFacility::error("UT_initaccnt", 0, "Usage accounting is not available.");
+}
+
+// Accounting is never started without its own code, so there is no record to end.
+KELVO_PLACEHOLDER void ut_endaccnt_(int32_t*) {}
+
+KELVO_PLACEHOLDER void oc_debug_() {
+  ErFacility::error("OC_debug", 0, "Operator communications are not available.");
 }
 
 // No operator can be asked: the request is answered as an operator abort.
@@ -55,42 +52,6 @@ KELVO_PLACEHOLDER void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_
   if (status) *status = 0x20;  // FS_ERROR
   ErFacility::error("FS_open", 0, "The file system is not available (file %s).",
                     FixedText::trimmed(name, nameLength).c_str());
-}
-
-KELVO_PLACEHOLDER void ircvtr_(int32_t*) {
-  ErFacility::failCall("OSD IRCVTR", 0, "The conversion routine is not available.");
-}
-
-KELVO_PLACEHOLDER void rcvtir_(int32_t*) {
-  ErFacility::failCall("OSD RCVTIR", 0, "The conversion routine is not available.");
-}
-
-// Without the program's argument list, argument 0 reads "hesk?" (as it does
-// when the run-time library holds no list); no other argument exists. The
-// message printer asks for argument 0, so this stand-in reports nothing then.
-KELVO_PLACEHOLDER void ut_getarg_(int32_t* i, char* field, int32_t fieldLength) {
-  FixedText::fill(field, fieldLength, "", 0);
-  if (*i == 0) {
-    FixedText::fill(field, fieldLength, "hesk?");
-    return;
-  }
-  ErFacility::failCall("UT_getarg", 5, "The program's argument list is not available.");
-}
-
-KELVO_PLACEHOLDER int32_t ss_locate_(void const*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("SS_locate", 0, "Structure images are not available.");
-}
-
-KELVO_PLACEHOLDER int64_t s8_locate_(void const*, int64_t*, int64_t*, int64_t*) {
-  ErFacility::failCall("S8_locate", 0, "Structure images are not available.");
-}
-
-KELVO_PLACEHOLDER void ss_unlocate_(int32_t*, int32_t*) {
-  ErFacility::failCall("SS_unlocate", 0, "Structure images are not available.");
-}
-
-KELVO_PLACEHOLDER void s8_unlocate_(int64_t*, int64_t*) {
-  ErFacility::failCall("S8_unlocate", 0, "Structure images are not available.");
 }
 
 KELVO_PLACEHOLDER int32_t ss_attach_(int32_t*, int32_t*, char const* name, int32_t nameLength) {

@@ -6,26 +6,28 @@
 #include <cstring>
 #include <vector>
 
-#include "client/CommChan.h"
+#include "client/CommChanAddress.h"
+#include "client/CommChanImp.h"
 
 // An in-memory channel for tests, fuzz targets and benchmarks. What is sent
 // is kept in sent(); what is received comes, in order, from the pieces given
 // to feed() (bytes) and feedZeros() (a run of zero bytes, for long payloads
 // that need not be held in memory). A receive that asks for more than is left
-// answers INCOMPLETE. The byte-order flag is set at will, and any one send or
-// receive call can be made to fail with a chosen status.
-class MemoryCommChan : public CommChan {
+// answers INCOMPLETE. The byte-order flag is set at will, and any one raw
+// send or receive call can be made to fail with a chosen status. The typed
+// transfers are those of CommChanImp over the raw ones.
+class MemoryCommChan : public CommChanImp {
  public:
-  explicit MemoryCommChan(bool swap = false) : mySwap(swap) {}
+  explicit MemoryCommChan(bool swap = false) { setSwap(swap); }
 
-  int sendUInt8(unsigned char const* data, int count) override {
+  StatusType sendChar8(char const* data, int count) override {
     if (mySendCalls++ == myFailSend) return myFailSendStatus;
     if (count < 0) return BROKEN;
     mySent.insert(mySent.end(), data, data + count);
     return OK;
   }
 
-  int receiveUInt8(unsigned char* data, int count) override {
+  StatusType receiveChar8(char* data, int count) override {
     if (myReceiveCalls++ == myFailReceive) return myFailReceiveStatus;
     if (count < 0) return BROKEN;
     if (std::int64_t(count) > unread()) return INCOMPLETE;
@@ -48,23 +50,16 @@ class MemoryCommChan : public CommChan {
     return OK;
   }
 
-  int receiveInt32(int* data, int count) override {
-    std::vector<unsigned char> bytes(size_t(count) * 4);
-    int status = receiveUInt8(bytes.data(), count * 4);
-    if (status != OK) return status;
-    if (mySwap) {
-      for (size_t i = 0; i < bytes.size(); i += 4) {
-        std::swap(bytes[i], bytes[i + 3]);
-        std::swap(bytes[i + 1], bytes[i + 2]);
-      }
-    }
-    if (count > 0) std::memcpy(data, bytes.data(), bytes.size());
-    return OK;
-  }
+  // Not a socket: no address, nothing to accept or wait for.
+  CommChanAddress getAddress() const override { return CommChanAddress(hString("memory")); }
+  StatusType accept() override { return OK; }
+  void setSize(int size) override { mySize = size; }
+  int getSize() override { return mySize; }
+  char const* getName() const override { return "memory"; }
+  void close() override {}
+  bool waitOn(float, WaitType) override { return true; }
+  int getChannel() const override { return UNUSED; }
 
-  bool getSwap() const override { return mySwap; }
-
-  void setSwap(bool swap) { mySwap = swap; }
   void feed(std::vector<unsigned char> const& bytes) { feed(bytes.data(), bytes.size()); }
   void feed(unsigned char const* bytes, size_t n) {
     if (n > 0) myPieces.push_back(Piece{std::vector<unsigned char>(bytes, bytes + n), 0});
@@ -82,12 +77,12 @@ class MemoryCommChan : public CommChan {
     feed(mySent);
     mySent.clear();
   }
-  // The call-th send (or receive) call from now on, counted from 0, answers status.
-  void failSend(int call, int status) {
+  // The call-th raw send (or receive) call from now on, counted from 0, answers status.
+  void failSend(int call, StatusType status) {
     myFailSend = mySendCalls + call;
     myFailSendStatus = status;
   }
-  void failReceive(int call, int status) {
+  void failReceive(int call, StatusType status) {
     myFailReceive = myReceiveCalls + call;
     myFailReceiveStatus = status;
   }
@@ -108,7 +103,7 @@ class MemoryCommChan : public CommChan {
     std::int64_t size() const { return zeros > 0 ? zeros : std::int64_t(bytes.size()); }
   };
 
-  bool mySwap;
+  int mySize = 0;
   std::vector<unsigned char> mySent;
   std::vector<Piece> myPieces;
   size_t myPiece = 0;
@@ -116,9 +111,9 @@ class MemoryCommChan : public CommChan {
   int mySendCalls = 0;
   int myReceiveCalls = 0;
   int myFailSend = -1;
-  int myFailSendStatus = OK;
+  StatusType myFailSendStatus = OK;
   int myFailReceive = -1;
-  int myFailReceiveStatus = OK;
+  StatusType myFailReceiveStatus = OK;
 };
 
 #endif

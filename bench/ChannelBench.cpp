@@ -1,0 +1,242 @@
+// A 256 MiB Float32 array sent through the message buffer over a real
+// channel to another process, against a plain write/read loop of the same
+// bytes between the same two processes, over the same connection.
+//
+// The parent listens (the channel maker, Unix-domain or loopback TCP) and
+// forks a child that connects and serves requests. One iteration sends a
+// command word, then either one message (an address-of entry of the array:
+// the sender does not copy it) that the child receives, or the raw bytes
+// that the child reads straight into its array; the child answers with one
+// word when it has everything. Two forms of the message path: "Received"
+// ends when the whole message is in the child's (reused) message buffer,
+// "Unpacked" when the child has also unpacked the values into its array (one
+// more copy of 256 MiB, which the raw loop does not make). The time reported
+// is that of the message path; the counter "vs_raw" is the throughput of the
+// message path divided by that of the raw loop, measured in alternation.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/CommChanMaker.h"
+#include "client/Socket.h"
+#include "model/Packer.h"
+#include "utility/MessageHandling.h"
+
+namespace {
+
+constexpr std::size_t kFloats = std::size_t(64) << 20;  // 256 MiB of Float32
+constexpr std::size_t kBytes = kFloats * sizeof(float);
+
+enum Command : int { quit = 0, message = 1, raw = 2, unpacked = 3 };
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<float>& values() {
+  static std::vector<float> v = [] {
+    std::vector<float> f(kFloats);
+    for (std::size_t i = 0; i < f.size(); ++i) f[i] = float(i % 1000) * 0.5f;
+    return f;
+  }();
+  return v;
+}
+
+bool rawWrite(int fd, void const* data, std::size_t n) {
+  char const* p = static_cast<char const*>(data);
+  while (n > 0) {
+    ssize_t sent = ::write(fd, p, n);
+    if (sent <= 0) return false;
+    p += sent;
+    n -= std::size_t(sent);
+  }
+  return true;
+}
+
+bool rawRead(int fd, void* data, std::size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    ssize_t got = ::read(fd, p, n);
+    if (got <= 0) return false;
+    p += got;
+    n -= std::size_t(got);
+  }
+  return true;
+}
+
+// The child: serves commands until told to stop or the parent goes away.
+[[noreturn]] void serve(CommChan& channel) {
+  std::vector<float> array(kFloats, 0.0f);
+  Packer received(0);
+  for (;;) {
+    int command = quit;
+    if (channel.receiveInt32(&command, 1) != CommChan::OK || command == quit) break;
+    bool ok;
+    if (command == message || command == unpacked) {
+      ok = received.receive(channel) == CommChan::OK && received.getNElements() == int(kFloats);
+      if (ok && command == unpacked)
+        ok = received.unpack(array.data()) == int(kFloats);
+      else
+        received.discard();
+    } else {
+      ok = rawRead(channel.getChannel(), array.data(), kBytes);
+    }
+    int answer = ok ? 1 : 0;
+    if (!ok || channel.sendInt32(&answer, 1) != CommChan::OK) break;
+  }
+  ::_exit(0);
+}
+
+// The parent's end of a connection to a serving child.
+struct Peer {
+  hHandle<CommChan> channel;
+  pid_t child = -1;
+};
+
+std::map<std::string, Peer>& peers() {
+  static std::map<std::string, Peer> p;
+  return p;
+}
+
+Peer& peer(std::string const& kind) {
+  Peer& p = peers()[kind];
+  if (p.child > 0) return p;
+  int port = 0;
+  p.channel = kind == "unix" ? CommChanMaker::local(nullptr) : CommChanMaker::remote(port);
+  std::string name = p.channel->getName();
+  p.child = ::fork();
+  if (p.child == 0) {
+    Socket client;
+    CommChan::StatusType status =
+        kind == "unix" ? client.connectLocal(name.c_str()) : client.connectRemote("127.0.0.1", port, 10.0f);
+    if (status != CommChan::OK) ::_exit(1);
+    serve(client);
+  }
+  if (p.channel->accept() != CommChan::OK) {
+    std::fprintf(stderr, "the %s peer did not connect\n", kind.c_str());
+    std::exit(1);
+  }
+  return p;
+}
+
+void stopPeers() {
+  for (auto& [kind, p] : peers()) {
+    int command = quit;
+    p.channel->sendInt32(&command, 1);
+    int status = 0;
+    ::waitpid(p.child, &status, 0);
+    p.channel->close();
+  }
+}
+
+bool sendMessage(CommChan& channel, int command) {
+  if (channel.sendInt32(&command, 1) != CommChan::OK) return false;
+  Packer p(0);
+  p.packAddressOf(values().data(), unsigned(kFloats));
+  if (p.send(&channel, 0) != CommChan::OK) return false;
+  int answer = 0;
+  return channel.receiveInt32(&answer, 1) == CommChan::OK && answer == 1;
+}
+
+bool sendRaw(CommChan& channel) {
+  int command = raw;
+  if (channel.sendInt32(&command, 1) != CommChan::OK) return false;
+  if (!rawWrite(channel.getChannel(), values().data(), kBytes)) return false;
+  int answer = 0;
+  return channel.receiveInt32(&answer, 1) == CommChan::OK && answer == 1;
+}
+
+std::map<std::string, double>& ratios() {
+  static std::map<std::string, double> r;
+  return r;
+}
+
+void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpack) {
+  CommChan& channel = *peer(kind).channel;
+  std::string name = kind + (unpack ? ", unpacked" : ", received");
+  double messageSeconds = 0;
+  double rawSeconds = 0;
+  for (auto _ : state) {
+    auto const t0 = Clock::now();
+    bool ok = sendMessage(channel, unpack ? unpacked : message);
+    auto const t1 = Clock::now();
+    ok = ok && sendRaw(channel);
+    auto const t2 = Clock::now();
+    if (!ok) {
+      state.SkipWithError("the transfer failed");
+      break;
+    }
+    double const s = std::chrono::duration<double>(t1 - t0).count();
+    messageSeconds += s;
+    rawSeconds += std::chrono::duration<double>(t2 - t1).count();
+    state.SetIterationTime(s);
+  }
+  double const ratio = messageSeconds > 0 ? rawSeconds / messageSeconds : 0.0;
+  state.counters["vs_raw"] = ratio;
+  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
+  ratios()[name] = ratio;
+}
+
+// A release with an empty system-property table, so that the channel's
+// settings are their defaults; gives its directory.
+std::string useEmptyRelease() {
+  char pattern[] = "/tmp/kelvo-bench-XXXXXX";
+  char* dir = ::mkdtemp(pattern);
+  if (dir == nullptr) std::exit(1);
+  std::string rel = std::string(dir) + "/rel";
+  std::string files = rel + "/SystemFiles";
+  ::mkdir(rel.c_str(), 0700);
+  ::mkdir(files.c_str(), 0700);
+  std::FILE* table = std::fopen((files + "/SystemPropertyTable2.txt").c_str(), "w");
+  if (table) std::fclose(table);
+  ::setenv("HREL", rel.c_str(), 1);
+  ::setenv("HESK_DOMAIN", "example.org", 1);
+  ::setenv("HDATABASES_DATABASECONFIG", (std::string(dir) + "/none.ini").c_str(), 1);
+  ::unsetenv("SP_COMMCHAN_VERBOSE");
+  ::unsetenv("SP_COMMCHAN_USE_PORT_RANGE");
+  return dir;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string release = useEmptyRelease();
+  values();
+  {
+    // Loading the (empty) property table reports the missing database
+    // configuration; nothing else is said here.
+    MessageHandling quiet(MessageHandling::optionException, nullptr);
+    peer("unix");
+    peer("tcp");
+  }
+  for (char const* kind : {"unix", "tcp"}) {
+    for (bool unpack : {false, true}) {
+      std::string name = std::string("Float32Array256MiB/") +
+                         (kind == std::string("unix") ? "UnixDomain" : "LoopbackTcp") +
+                         (unpack ? "/Unpacked" : "/Received");
+      benchmark::RegisterBenchmark(name.c_str(), BM_Float32Array, std::string(kind), unpack)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  stopPeers();
+  std::error_code ignored;
+  std::filesystem::remove_all(release, ignored);
+  std::printf("\nThroughput relative to a write/read loop of the same 256 MiB between the same processes:\n");
+  for (auto const& [name, ratio] : ratios()) std::printf("  %-20s %6.2fx\n", name.c_str(), ratio);
+  return 0;
+}

@@ -1,0 +1,371 @@
+#include "client/COBPortal.h"
+
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "client/COB.h"
+#include "client/CommChanAddress.h"
+#include "client/CommChanMaker.h"
+#include "client/CommChanUtl.h"
+#include "model/Packer.h"
+#include "utility/Message.h"
+#include "utility/SystemPropertyManager.h"
+#include "utility/hUCString.h"
+#include "utility/hUtl.h"
+
+hString const COBPortal::addressToken("<$COBADDRESS$>");
+int COBPortal::rshTimeout = 0;
+float COBPortal::connectTimeout = 120.0f;
+
+namespace {
+
+// Sends and reconnections of one transfer: the third failed send ends it.
+constexpr int kAttempts = 3;
+
+// A name that may go into a remote-shell command line as it stands: letters,
+// digits, '.', '-' and '_', not beginning with '-' (which the remote shell
+// would take for an option).
+bool isValidHostName(hString const& host) {
+  char const* p = host.c_str();
+  int n = host.length();
+  if (n == 0 || p[0] == '-') return false;
+  for (int i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    bool letterOrDigit = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!letterOrDigit && c != '.' && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
+void addOnce(std::vector<hString>& list, char const* address) {
+  for (hString const& known : list)
+    if (known == address) return;
+  list.push_back(hString(address));
+}
+
+std::string dotted(struct in_addr const& address) {
+  char text[INET_ADDRSTRLEN] = "";
+  ::inet_ntop(AF_INET, &address, text, sizeof text);
+  return text;
+}
+
+// The IPv4 addresses of this host's interfaces.
+std::vector<hString> interfaceAddresses() {
+  std::vector<hString> list;
+  struct ifaddrs* all = nullptr;
+  if (::getifaddrs(&all) != 0) return list;
+  for (struct ifaddrs* a = all; a != nullptr; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+    struct sockaddr_in address;
+    std::memcpy(&address, a->ifa_addr, sizeof address);
+    addOnce(list, dotted(address.sin_addr).c_str());
+  }
+  ::freeifaddrs(all);
+  return list;
+}
+
+}  // namespace
+
+// --- construction ------------------------------------------------------------------------
+
+COBPortal::COBPortal(hString const* host, hString const* commandLine)
+    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false) {
+  if (host != nullptr) myHost = *host;
+  if (commandLine != nullptr) myCommandLine = *commandLine;
+  if (myHost.isBlank() || !(myHost == hUtl::gethostname())) {
+    myIsLocal = false;
+    hString value;
+    if (hUtl::getenv("COBPORTAL", value)) {
+      errno = 0;
+      long long port = value.isInteger() ? std::strtoll(value.c_str(), nullptr, 10) : 0;
+      if (value.isInteger() && errno == 0 && port >= INT_MIN && port <= INT_MAX)
+        myPort = int(port);
+      else
+        Message::error("COBPortal::COBortal", 0, "COBPortal environment variable should be an integer not %s.",
+                       value.c_str());
+    }
+  }
+  myConnect();
+}
+
+COBPortal::COBPortal(COBPortal const&)
+    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false) {}
+
+COBPortal::~COBPortal() {
+  // A destructor cannot pass a failure on: the shutdown is best effort.
+  try {
+    if (myInUse) {
+      Packer shutdown(50);
+      shutdown.pack(3);
+      mySend(-1, shutdown);
+    }
+  } catch (...) {
+  }
+  if (!myChannel.isEmpty()) myChannel->close();
+  myChannel = hHandle<CommChan>();
+  myObjects.clear();
+}
+
+float COBPortal::getConnectTimeout() { return connectTimeout; }
+
+void COBPortal::setConnectTimeout(float seconds) { connectTimeout = seconds; }
+
+// --- connecting --------------------------------------------------------------------------
+
+std::vector<hString> COBPortal::myPeerAddresses() const {
+  std::vector<hString> local = interfaceAddresses();
+  if (myHost.isBlank()) {
+    // The server runs on this host and may connect from any of its addresses.
+    addOnce(local, "127.0.0.1");
+    return local;
+  }
+  hUtl::getIPAddress(myHost);  // an unknown host is fatal, with the look-up's message
+  std::vector<hString> list;
+  struct addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  struct addrinfo* found = nullptr;
+  if (::getaddrinfo(myHost.c_str(), nullptr, &hints, &found) == 0) {
+    for (struct addrinfo* a = found; a != nullptr; a = a->ai_next) {
+      struct sockaddr_in address;
+      std::memcpy(&address, a->ai_addr, sizeof address);
+      addOnce(list, dotted(address.sin_addr).c_str());
+    }
+    ::freeaddrinfo(found);
+  }
+  // A data host that is this host (a loopback name, or one of its own
+  // addresses) runs its server here: it connects from one of this host's.
+  bool here = false;
+  for (hString const& address : list) {
+    if (std::strncmp(address.c_str(), "127.", 4) == 0) here = true;
+    for (hString const& own : local)
+      if (own == address) here = true;
+  }
+  if (here)
+    for (hString const& own : local) addOnce(list, own.c_str());
+  return list;
+}
+
+void COBPortal::myConnect() {
+  char const* origin = "COBPortal::connect()";
+  myInUse = false;
+  myChannel = hHandle<CommChan>();
+  // The host's name goes into the remote shell's command line: only a plain
+  // host name may.
+  if (myCommandLine.length() > 0 && !myHost.isBlank() && !isValidHostName(myHost))
+    Message::fatal(origin, 0,
+                   "The data host '%s' is not a valid host name: only letters, digits, '.', '-' and '_' are "
+                   "allowed, and it may not begin with '-'.",
+                   myHost.c_str());
+  if (myIsLocal) {
+    myChannel = CommChanMaker::local(nullptr);
+  } else {
+    myPort = 0;
+    myChannel = CommChanMaker::remote(myPort);
+    myChannel->setPeerAddresses(myPeerAddresses());
+  }
+  myChannel->setMiscTimeout(connectTimeout);
+
+  if (rshTimeout == 0) {
+    hUCString package("CAPI");
+    hUCString name("RSHTIMEOUT");
+    int value = 0;
+    if (SystemPropertyManager::hasSystemProperty(package, name))
+      value = SystemPropertyManager::getSystemProperty(package, name).getInt32Value(0);
+    rshTimeout = value > 0 ? value : 10;
+  }
+
+  if (myCommandLine.length() == 0) return;
+
+  // Only a command that runs through the remote shell needs the remote
+  // shell's port.
+  bool remoteShell = !myHost.isBlank() && !hUtl::systemCommand("", &myHost, 0).isBlank();
+  if (remoteShell && !CommChanUtl::rshAvailable(myHost.c_str(), float(rshTimeout)))
+    Message::fatal(origin, 0,
+                   "The remote shell port on %s did not respond after %d seconds.   It may be that the machine "
+                   "is down or no longer exists.   Please investigate.",
+                   myHost.c_str(), rshTimeout);
+
+  hString command(myCommandLine);
+  command.replace(addressToken, myChannel->getAddress().getAddress());
+  std::printf("Executing \"%s\" on %s\n", command.c_str(), myHost.c_str());
+  std::fflush(stdout);
+  hUtl::system(command.c_str(), &myHost, 0);
+}
+
+CommChanAddress* COBPortal::getAddress() { return new CommChanAddress(myChannel->getAddress()); }
+
+void COBPortal::accept() {
+  if (myChannel->accept() == CommChan::OK) myInUse = true;
+}
+
+void COBPortal::setDataserverCommandLine(hString const& commandLine) { myCommandLine = commandLine; }
+
+// --- client objects ----------------------------------------------------------------------
+
+int COBPortal::getNewID(COB& object) {
+  ++myLastID;
+  myObjects[myLastID] = &object;
+  return myLastID;
+}
+
+void COBPortal::dropID(int portalID) {
+  if (myObjects.find(portalID) == myObjects.end()) {
+    Message::error("COBPortal::dropID", 0, "PortalID %d was not found, ignored.", portalID);
+    return;
+  }
+  destroy(portalID);
+  myObjects.erase(portalID);
+}
+
+void COBPortal::myForgetID(int portalID) { myObjects.erase(portalID); }
+
+void COBPortal::create(int portalID, hString const& type, int parentPortalID) {
+  Packer message(200);
+  message.pack(1);
+  message.pack(portalID);
+  message.pack(type);
+  message.pack(parentPortalID);
+  CommChan::StatusType status = send(-1, message);
+  if (status != CommChan::OK)
+    Message::fatal("COBPortal::create", 0, "Failed to create SOB for %s, CommChan::StatusType=%s", type.c_str(),
+                   CommChan::status(status));
+}
+
+void COBPortal::destroy(int portalID) {
+  Packer message(200);
+  message.pack(2);
+  message.pack(portalID);
+  CommChan::StatusType status = send(-1, message);
+  if (status != CommChan::OK)
+    Message::info("COBPortal::destroy", 0, "Failed to destroy SOB with PortalID %d, CommChan::StatusType=%s", portalID,
+                  CommChan::status(status));
+}
+
+// --- transfers ---------------------------------------------------------------------------
+
+CommChan::StatusType COBPortal::mySend(int tag, Packer& message) {
+  CommChan::StatusType status = CommChan::StatusType(message.send(myChannel.get(), tag));
+  if (status == CommChan::OK) myInUse = true;
+  return status;
+}
+
+CommChan::StatusType COBPortal::myReceive(Packer& message) {
+  CommChan::StatusType status = CommChan::StatusType(message.receive(*myChannel));
+  if (status == CommChan::OK) myInUse = true;
+  return status;
+}
+
+bool COBPortal::myRecover(char const* origin, int& attempts) {
+  // A failure inside a reconnection ends that reconnection (its create or
+  // hook fails), never a reconnection of its own.
+  if (myReconnecting) return false;
+  if (attempts == 0)
+    Message::info(origin, 0, "The connection to the dataserver on %s was lost.\nWill attempt to re-connect.",
+                  myHost.c_str());
+  if (++attempts >= kAttempts) return false;
+  myReconnecting = true;
+  try {
+    myConnect();
+    // Ascending PortalID, parents before children. Objects made by a hook
+    // were registered on the new connection already; objects that go are
+    // skipped.
+    int last = myLastID;
+    for (auto it = myObjects.begin(); it != myObjects.end() && it->first <= last;) {
+      int id = it->first;
+      it->second->commsReinitialize();
+      it = myObjects.upper_bound(id);
+    }
+  } catch (...) {
+    myReconnecting = false;
+    return false;
+  }
+  myReconnecting = false;
+  return true;
+}
+
+CommChan::StatusType COBPortal::send(int tag, Packer& message) {
+  int attempts = 0;
+  for (;;) {
+    CommChan::StatusType status = mySend(tag, message);
+    if (status == CommChan::OK) return status;
+    if (!myRecover("COBPortal::send", attempts)) return status;
+  }
+}
+
+CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message) {
+  char const* origin = "COBPortal::sendAndReceive()";
+  Packer reply(1008);
+  int attempts = 0;
+  for (;;) {
+    CommChan::StatusType status = mySend(tag, message);
+    while (status == CommChan::OK) {
+      status = myReceive(reply);
+      if (status != CommChan::OK) {
+        Message::info(origin, 0, " myReceive returned error %s  ", CommChan::status(status));
+        if (!myChannel.isEmpty()) myChannel->close();
+        break;
+      }
+      int replyTag = reply.getMessageTag();
+      if (replyTag == tag) {
+        message = reply;
+        reply.discard();
+        return CommChan::OK;
+      }
+      if (replyTag != -1) {
+        reply.discard();
+        Message::fatal(origin, 0, "Received message for PortalID %d, expected one for %d.", replyTag, tag);
+      }
+      myMessages(reply);
+    }
+    if (!myRecover(origin, attempts)) return status;
+  }
+}
+
+void COBPortal::myMessages(Packer& message) {
+  char const* origin = "COBPortal::myMessage";
+  int code = 0;
+  int severity = 0;
+  hString text;
+  try {
+    message.unpack(code);
+    if (code == 99) {
+      message.unpack(text);
+    } else if (code == 100) {
+      message.unpack(severity);
+      message.unpack(text);
+    }
+  } catch (...) {
+    message.discard();
+    throw;
+  }
+  message.discard();
+  if (code == 99) Message::fatal(origin, 0, "%s", (hString("Server said:- ") + text).c_str());
+  if (code != 100) Message::fatal(origin, 0, "Unexpected message code %d from the server.", code);
+  hString said = hString("Server said:-o ") + text;
+  switch (severity) {
+    case 1:
+      Message::fatal(origin, 0, "%s", said.c_str());
+    case 2:
+      Message::error(origin, 0, "%s", said.c_str());
+      break;
+    case 3:
+      Message::info(origin, 0, "%s", said.c_str());
+      break;
+    default:
+      Message::fatal(origin, 0, "Unexpected exception code %d from the server.", severity);
+  }
+}

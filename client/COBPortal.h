@@ -1,0 +1,116 @@
+#ifndef CLIENT_COBPORTAL_H
+#define CLIENT_COBPORTAL_H
+
+#include <map>
+#include <vector>
+
+#include "client/CommChan.h"
+#include "utility/hHandle.h"
+#include "utility/hString.h"
+
+class COB;
+class CommChanAddress;
+class Packer;
+
+// This process's end of one connection to one data-server process. It
+// starts the data-server program on the data host with the address of a
+// fresh listening channel in its command line, hands out the PortalIDs of
+// the client objects (COB) that talk through it and registers them with the
+// server, carries their messages, handles the messages the server sends of
+// its own accord while a reply is awaited, and, when the connection is
+// lost, starts the server again and registers every client object anew.
+//
+// Every message is one Packer message whose tag names the addressee: -1 for
+// the portals' own messages (create, destroy, shutdown; from the server:
+// 99 and 100), a PortalID for the client object with that PortalID.
+//
+// The channel is a Unix-domain socket when the data host is this host, TCP
+// otherwise; a TCP channel takes its server's connection only from an
+// address of the data host (of this host, for a blank data host). Every wait
+// for the server's connection is bounded by the connect time-out; a server
+// that does not connect within it is a failed transfer.
+//
+// Single-threaded: no locks; shared through hHandle<COBPortal>.
+class COBPortal {
+ public:
+  // The place of the channel's address in a data-server command line.
+  static hString const addressToken;
+
+  // Makes the portal and connects; a null pointer leaves that text empty.
+  COBPortal(hString const* host, hString const* commandLine);
+  // An empty portal: no objects, channel, host or command line; it never
+  // connects.
+  COBPortal(COBPortal const& other);
+  // Sends the shutdown message when the current channel carried a message,
+  // then closes the channel. Client objects still registered are not told.
+  virtual ~COBPortal();
+
+  // Sends the destroy message of the PortalID.
+  virtual void destroy(int portalID);
+  // Sends the create message; fatal when it cannot be sent.
+  virtual void create(int portalID, hString const& type, int parentPortalID);
+  // Sends the destroy message and forgets the PortalID; an error report for
+  // a PortalID that is not registered.
+  virtual void dropID(int portalID);
+  // The current channel's address; the caller owns the new object.
+  virtual CommChanAddress* getAddress();
+  // Registers the object under the next PortalID and returns it.
+  virtual int getNewID(COB& object);
+  // Sends one message, reconnecting when the channel fails.
+  virtual CommChan::StatusType send(int tag, Packer& message);
+  // Sends one message and waits for the reply under the same tag, which then
+  // replaces the message; reconnects and sends again when the channel fails.
+  virtual CommChan::StatusType sendAndReceive(int tag, Packer& message);
+
+  // Lets the current channel accept the waiting connection now.
+  void accept();
+  // Replaces the command line; it takes effect at the next connect.
+  void setDataserverCommandLine(hString const& commandLine);
+
+  // The longest wait, in seconds, for the server to connect to a new channel
+  // (120 at the start); 0 waits without limit.
+  static float getConnectTimeout();
+  static void setConnectTimeout(float seconds);
+
+ private:
+  friend class COB;
+  // Sets the misc time-out of the channel around its own registration.
+  friend class ClientProjectCatalog;
+
+  COBPortal& operator=(COBPortal const&) = delete;
+
+  // A new listening channel and, with a command line, a new server.
+  void myConnect();
+  // The addresses a TCP channel takes its server's connection from.
+  std::vector<hString> myPeerAddresses() const;
+  // After a failed transfer: the lost-connection notice (first failure
+  // only), then, while attempts remain, a reconnection that registers every
+  // object again. False when the caller is to give up.
+  bool myRecover(char const* origin, int& attempts);
+  // A portal message from the server (tag -1).
+  void myMessages(Packer& message);
+  // Plain transfers over the current channel.
+  CommChan::StatusType mySend(int tag, Packer& message);
+  CommChan::StatusType myReceive(Packer& message);
+  // Forgets a PortalID without a message (an object that could not be made).
+  void myForgetID(int portalID);
+
+  std::map<int, COB*> myObjects;
+  hHandle<CommChan> myChannel;
+  int myLastID;
+  int myPort;
+  bool myIsLocal;
+  hString myCommandLine;
+  hString myHost;
+  // The current channel carried a message (or accepted its server).
+  bool myInUse;
+  // A reconnection is running: a transfer that fails inside it does not
+  // start another one.
+  bool myReconnecting;
+
+  // The time-out of the remote-shell probe in seconds, read once.
+  static int rshTimeout;
+  static float connectTimeout;
+};
+
+#endif

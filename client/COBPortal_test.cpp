@@ -1,0 +1,646 @@
+#include "client/COBPortal.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/CommChanAddress.h"
+#include "client/CommChanUtl.h"
+#include "client/testing/PortalTestSupport.h"
+
+namespace {
+
+using namespace portaltest;
+using channeltest::Fd;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::string str(hString const& s) { return s.c_str(); }
+
+// The "Executing" lines of captured output, each as the command it names.
+std::vector<std::string> executed(std::string const& out, std::string const& host) {
+  std::vector<std::string> commands;
+  std::regex line("Executing \"([^\"]*)\" on " + host + "\n");
+  for (std::sregex_iterator it(out.begin(), out.end(), line), end; it != end; ++it) commands.push_back((*it)[1]);
+  return commands;
+}
+
+// The address text of a stand-in's "start" line.
+std::string addressOf(std::string const& startLine) {
+  std::smatch m;
+  std::regex_search(startLine, m, std::regex("(Address:[^ ]*)"));
+  return m.size() > 1 ? m[1].str() : "";
+}
+
+std::string addressOf(COBPortal& portal) {
+  std::unique_ptr<CommChanAddress> address(portal.getAddress());
+  return str(address->getAddress());
+}
+
+class COBPortalTest : public PortalTest {
+ protected:
+  hString myThisHost = hUtl::gethostname();
+};
+
+// --- start and registration ----------------------------------------------------------------
+
+TEST_F(COBPortalTest, StartsTheServerOnThisHostAndRegistersItsObjects) {
+  hString command = commandLine();
+  testing::internal::CaptureStdout();
+  hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+  std::string out = testing::internal::GetCapturedStdout();
+  std::string address = addressOf(*portal);
+  EXPECT_THAT(address, StartsWith("Address:/tmp/Socket_"));
+  std::string expected = std::string(KELVO_DATASERVER_STANDIN) + " Kelvo " + address + " -build 204323";
+  EXPECT_THAT(executed(out, str(myThisHost)), ElementsAre(expected));
+  {
+    TestCOB catalog("ProjectCatalog", nullptr);
+    catalog.setPortal(portal);
+    TestCOB project("Project", &catalog);
+    Packer message(100);
+    fill(message, 42, "hello");
+    ASSERT_EQ(project.sendAndReceive(message), CommChan::OK);
+    int code = 0;
+    hString text;
+    message.unpack(code);
+    message.unpack(text);
+    EXPECT_EQ(code, 42);
+    EXPECT_EQ(str(text), "hello");
+    portal = hHandle<COBPortal>();
+  }
+  EXPECT_THAT(finalLog(), ElementsAre("start Kelvo " + address + " -build 204323", "create 1 ProjectCatalog 0",
+                                      "create 2 Project 1", "request 2 42", "destroy 2", "destroy 1", "shutdown"));
+  EXPECT_TRUE(messages.empty());
+}
+
+struct CommandCase {
+  char const* name;
+  char const* command;   // ADDR stands for the address token
+  char const* expected;  // ADDR stands for the channel's address; null: nothing is run
+};
+
+void PrintTo(CommandCase const& c, std::ostream* out) { *out << c.name; }
+
+class CommandLines : public COBPortalTest, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandLines, PutTheAddressInPlaceOfEveryToken) {
+  CommandCase const& c = GetParam();
+  hString command(std::regex_replace(std::string(c.command), std::regex("ADDR"), "<$COBADDRESS$>").c_str());
+  testing::internal::CaptureStdout();
+  std::string address;
+  {
+    COBPortal portal(&myThisHost, &command);
+    address = addressOf(portal);
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  if (c.expected == nullptr) {
+    EXPECT_EQ(out, "");
+    EXPECT_FALSE(std::ifstream("out.txt").good());
+    return;
+  }
+  std::string expected = std::regex_replace(std::string(c.expected), std::regex("ADDR"), address);
+  EXPECT_THAT(executed(out, str(myThisHost)), ElementsAre("printf '%s\\n' " + expected + " > out.txt"));
+  std::string written = TestDirectory::read("out.txt");
+  std::string words = std::regex_replace(expected, std::regex(" "), "\n") + "\n";
+  EXPECT_EQ(written, words);
+  // The stored command line keeps its token: a second portal gets its own address.
+}
+
+INSTANTIATE_TEST_SUITE_P(Portal, CommandLines,
+                         ::testing::Values(CommandCase{"NoToken", "printf '%s\\n' plain > out.txt", "plain"},
+                                           CommandCase{"OneToken", "printf '%s\\n' ADDR > out.txt", "ADDR"},
+                                           CommandCase{"TwoTokens", "printf '%s\\n' ADDR x ADDR > out.txt",
+                                                       "ADDR x ADDR"},
+                                           CommandCase{"Empty", "", nullptr}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(COBPortalTest, EveryConnectHasANewAddressAndTheStoredLineKeepsItsToken) {
+  hString command("printf '%s\\n' <$COBADDRESS$> >> out.txt");
+  testing::internal::CaptureStdout();
+  COBPortal first(&myThisHost, &command);
+  COBPortal second(&myThisHost, &command);
+  testing::internal::GetCapturedStdout();
+  std::string written = TestDirectory::read("out.txt");
+  EXPECT_EQ(written, addressOf(first) + "\n" + addressOf(second) + "\n");
+  EXPECT_NE(addressOf(first), addressOf(second));
+}
+
+// --- replies and server messages --------------------------------------------------------------
+
+struct ServerMessageCase {
+  char const* name;
+  char const* script;
+  bool ok;             // the reply arrives
+  char const* report;  // the fatal report ("origin:text"), or the recorded message when ok; "" none
+};
+
+void PrintTo(ServerMessageCase const& c, std::ostream* out) { *out << c.name; }
+
+class ServerMessages : public COBPortalTest, public ::testing::WithParamInterface<ServerMessageCase> {};
+
+TEST_P(ServerMessages, WhileWaitingForTheReply) {
+  ServerMessageCase const& c = GetParam();
+  script(c.script);
+  hString command = commandLine();
+  testing::internal::CaptureStdout();
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr);
+    catalog.setPortal(portal);
+    Packer message(100);
+    fill(message, 7);
+    if (c.ok) {
+      ASSERT_EQ(catalog.sendAndReceive(message), CommChan::OK);
+      int code = 0;
+      message.unpack(code);
+      EXPECT_EQ(code, 7);
+      std::vector<std::string> expected;
+      if (!std::string(c.report).empty()) expected.push_back(c.report);
+      EXPECT_EQ(messages, expected);
+    } else {
+      EXPECT_EQ(fatalOf([&] { catalog.sendAndReceive(message); }), c.report);
+      EXPECT_TRUE(messages.empty());
+    }
+    portal = hHandle<COBPortal>();
+  }
+  testing::internal::GetCapturedStdout();
+  // One server, which got the request and, at the end, the shutdown.
+  EXPECT_THAT(without(finalLog(), {"start"}),
+              ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Portal, ServerMessages,
+    ::testing::Values(
+        ServerMessageCase{"Echo", "echo", true, ""},
+        ServerMessageCase{"Information", "info", true,
+                          "INFO:COBPortal::myMessage:Server said:-o notice from the stand-in"},
+        ServerMessageCase{"Error", "error", true, "ERROR:COBPortal::myMessage:Server said:-o notice from the stand-in"},
+        ServerMessageCase{"Fatal99", "fatal", false, "COBPortal::myMessage:Server said:- failure in the stand-in"},
+        ServerMessageCase{"Severity1", "severity:1", false,
+                          "COBPortal::myMessage:Server said:-o notice from the stand-in"},
+        ServerMessageCase{"Severity7", "severity:7", false,
+                          "COBPortal::myMessage:Unexpected exception code 7 from the server."},
+        ServerMessageCase{"Code55", "code:55", false,
+                          "COBPortal::myMessage:Unexpected message code 55 from the server."},
+        ServerMessageCase{"WrongTag", "wrongtag", false,
+                          "COBPortal::sendAndReceive():Received message for PortalID 2, expected one for 1."}),
+    [](auto const& info) { return std::string(info.param.name); });
+
+// --- reconnection ---------------------------------------------------------------------------
+
+TEST_F(COBPortalTest, LostConnectionRestartsTheServerAndReplaysTheObjects) {
+  // The first server ends on the fifth message it receives, without answering.
+  script("die:5,echo");
+  hString command = commandLine();
+  std::vector<std::string> events;
+  testing::internal::CaptureStdout();
+  std::string firstAddress;
+  std::string secondAddress;
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    firstAddress = addressOf(*portal);
+    TestCOB catalog("ProjectCatalog", nullptr, &events);
+    catalog.setPortal(portal);
+    TestCOB project("Project", &catalog, &events);
+    TestCOB set("AttributeSet", &project, &events);
+    // Each hook asks the server something, and is answered before the next
+    // object's create goes out.
+    auto ask = [&events](TestCOB& object) {
+      Packer question(50);
+      question.pack(500 + object.getID());
+      CommChan::StatusType status = object.sendAndReceive(question);
+      int answer = 0;
+      if (status == CommChan::OK) question.unpack(answer);
+      events.push_back("answer " + std::to_string(answer));
+    };
+    catalog.hook = ask;
+    project.hook = ask;
+    set.hook = ask;
+    Packer first(100);
+    fill(first, 10);
+    ASSERT_EQ(project.sendAndReceive(first), CommChan::OK);
+    first.discard();
+    Packer second(100);
+    fill(second, 11, "again");
+    ASSERT_EQ(set.sendAndReceive(second), CommChan::OK);
+    int code = 0;
+    hString text;
+    second.unpack(code);
+    second.unpack(text);
+    EXPECT_EQ(code, 11);
+    EXPECT_EQ(str(text), "again");
+    secondAddress = addressOf(*portal);
+    // PortalIDs go on from where they were.
+    TestCOB later("AttributeSet", &project);
+    EXPECT_EQ(later.getID(), 4);
+    portal = hHandle<COBPortal>();
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(firstAddress, secondAddress);
+  std::vector<std::string> commands = executed(out, str(myThisHost));
+  ASSERT_EQ(commands.size(), 2u);
+  EXPECT_THAT(commands[0], HasSubstr(" " + firstAddress + " "));
+  EXPECT_THAT(commands[1], HasSubstr(" " + secondAddress + " "));
+  EXPECT_THAT(messages, ElementsAre("INFO:COBPortal::sendAndReceive(): myReceive returned error CommChan::CLOSED  ",
+                                    "INFO:COBPortal::sendAndReceive():The connection to the dataserver on " +
+                                        str(myThisHost) + " was lost.\nWill attempt to re-connect."));
+  EXPECT_THAT(events, ElementsAre("hook 1", "answer 501", "hook 2", "answer 502", "hook 3", "answer 503"));
+  std::vector<std::string> lines = finalLog();
+  ASSERT_EQ(lines.size(), 21u);
+  EXPECT_EQ(addressOf(lines[0]), firstAddress);
+  EXPECT_EQ(addressOf(lines[7]), secondAddress);
+  EXPECT_THAT(without(lines, {"start"}),
+              ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "create 3 AttributeSet 2", "request 2 10",
+                          "request 3 11", "die",
+                          // the second server
+                          "create 1 ProjectCatalog 0", "request 1 501", "create 2 Project 1", "request 2 502",
+                          "create 3 AttributeSet 2", "request 3 503", "request 3 11", "create 4 AttributeSet 2",
+                          "destroy 4", "destroy 3", "destroy 2", "destroy 1", "shutdown"));
+}
+
+TEST_F(COBPortalTest, PlainSendFindsTheConnectionLostAndDeliversAfterReconnecting) {
+  script("die:3,echo");
+  hString command = commandLine();
+  std::vector<std::string> events;
+  testing::internal::CaptureStdout();
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr, &events);
+    catalog.setPortal(portal);
+    TestCOB project("Project", &catalog, &events);
+    Packer last(100);
+    fill(last, 20);
+    ASSERT_EQ(project.send(last), CommChan::OK);  // the server's last message
+    ASSERT_TRUE(StandinReaper::waitForAll());
+    Packer message(100);
+    fill(message, 21);
+    EXPECT_EQ(project.send(message), CommChan::OK);
+    portal = hHandle<COBPortal>();
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_THAT(messages, ElementsAre("INFO:COBPortal::send:The connection to the dataserver on " + str(myThisHost) +
+                                    " was lost.\nWill attempt to re-connect."));
+  EXPECT_THAT(events, ElementsAre("hook 1", "hook 2"));
+  // (The server answers every request; the answer to a plain send is left
+  // unread, and may find the portal gone: "send failed" lines are not looked at.)
+  EXPECT_THAT(
+      without(finalLog(), {"start", "send"}),
+      ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 20", "die", "create 1 ProjectCatalog 0",
+                  "create 2 Project 1", "request 2 21", "destroy 2", "destroy 1", "shutdown"));
+}
+
+TEST_F(COBPortalTest, ServerThatAlwaysDiesGivesTheFailedStatusAfterThreeSends) {
+  // Every server ends on the third message it receives, without answering.
+  script("die:3");
+  hString command = commandLine();
+  testing::internal::CaptureStdout();
+  hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+  TestCOB catalog("ProjectCatalog", nullptr);
+  catalog.setPortal(portal);
+  TestCOB project("Project", &catalog);
+  Packer message(100);
+  fill(message, 30);
+  EXPECT_EQ(project.sendAndReceive(message), CommChan::CLOSED);
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(executed(out, str(myThisHost)).size(), 3u);
+  std::string lost = "INFO:COBPortal::sendAndReceive():The connection to the dataserver on " + str(myThisHost) +
+                     " was lost.\nWill attempt to re-connect.";
+  std::string receive = "INFO:COBPortal::sendAndReceive(): myReceive returned error CommChan::CLOSED  ";
+  EXPECT_THAT(messages, ElementsAre(receive, lost, receive, receive));
+  std::vector<std::string> once = {"create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 30", "die"};
+  std::vector<std::string> expected;
+  for (int run = 0; run < 3; ++run) expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(without(finalLog(), {"start"}), expected);
+  messages.clear();  // what the objects' ends report is not looked at
+}
+
+TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
+  script("noconnect");
+  COBPortal::setConnectTimeout(0.3f);
+  hString command = commandLine();
+  testing::internal::CaptureStdout();
+  hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+  TestCOB catalog("ProjectCatalog", nullptr);
+  std::string report = fatalOf([&] { catalog.setPortal(portal); });
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(report,
+            "COBPortal::create:Failed to create SOB for ProjectCatalog, CommChan::StatusType=CommChan::TIMEOUT");
+  // The reconnection registers the catalog again, whose create fails in
+  // its turn without a reconnection of its own: that ends the attempts.
+  EXPECT_EQ(executed(out, str(myThisHost)).size(), 2u);
+  EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on " +
+                                               str(myThisHost) + " was lost.\nWill attempt to re-connect."});
+  messages.clear();
+}
+
+TEST_F(COBPortalTest, ReconnectionInsideADropRunsNoHookOfTheObjectThatGoes) {
+  script("die:3,echo");
+  hString command = commandLine();
+  std::vector<std::string> events;
+  testing::internal::CaptureStdout();
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr, &events);
+    catalog.setPortal(portal);
+    {
+      TestCOB project("Project", &catalog, &events);
+      Packer last(100);
+      fill(last, 40);
+      ASSERT_EQ(project.send(last), CommChan::OK);
+      ASSERT_TRUE(StandinReaper::waitForAll());
+    }  // its destroy message finds the connection lost
+    portal = hHandle<COBPortal>();
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_THAT(events, ElementsAre("hook 1"));
+  EXPECT_THAT(without(finalLog(), {"start"}),
+              ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 40", "die",
+                          "create 1 ProjectCatalog 0", "create 2 Project 1", "destroy 2", "destroy 1", "shutdown"));
+}
+
+// --- destroy and shutdown -------------------------------------------------------------------
+
+TEST_F(COBPortalTest, DroppingAPortalIDTwiceSendsOneDestroy) {
+  hString command = commandLine();
+  testing::internal::CaptureStdout();
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr);
+    catalog.setPortal(portal);
+    portal->dropID(1);
+    portal->dropID(1);
+    EXPECT_THAT(messages, ElementsAre("ERROR:COBPortal::dropID:PortalID 1 was not found, ignored."));
+    messages.clear();
+  }
+  testing::internal::GetCapturedStdout();
+  // The catalog's own drop at its end finds nothing either.
+  EXPECT_THAT(messages, ElementsAre("ERROR:COBPortal::dropID:PortalID 1 was not found, ignored."));
+  EXPECT_THAT(without(finalLog(), {"start"}), ElementsAre("create 1 ProjectCatalog 0", "destroy 1", "shutdown"));
+}
+
+TEST_F(COBPortalTest, PortalThatNeverCarriedAMessageSendsNoShutdown) {
+  hString command = commandLine();
+  testing::internal::CaptureStdout();
+  { COBPortal portal(&myThisHost, &command); }
+  testing::internal::GetCapturedStdout();
+  // The server saw its connection end (or found the channel gone) without
+  // a message.
+  EXPECT_THAT(without(finalLog(), {"start", "end", "error"}), ::testing::IsEmpty());
+}
+
+// --- hosts and channels -------------------------------------------------------------------
+
+TEST_F(COBPortalTest, BlankHostGivesATcpChannelAndRunsOnThisHostWithoutTheRemoteShell) {
+  hString blank("");
+  hString command = commandLine();
+  std::string rshLog = myRelease.dir().file("rsh.log");
+  ::setenv("KELVO_RSH_LOG", rshLog.c_str(), 1);
+  std::string path = std::string(KELVO_RSH_STANDIN_DIR) + ":" + std::getenv("PATH");
+  ::setenv("PATH", path.c_str(), 1);
+  testing::internal::CaptureStdout();
+  std::string address;
+  {
+    hHandle<COBPortal> portal(new COBPortal(&blank, &command));
+    address = addressOf(*portal);
+    TestCOB catalog("ProjectCatalog", nullptr);
+    catalog.setPortal(portal);
+    Packer message(100);
+    fill(message, 2);
+    ASSERT_EQ(catalog.sendAndReceive(message), CommChan::OK);
+    int code = 0;
+    message.unpack(code);
+    EXPECT_EQ(code, 2);
+    portal = hHandle<COBPortal>();
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_THAT(address, StartsWith("Address:"));
+  EXPECT_TRUE(CommChanAddress(hString(address.c_str())).isRemote());
+  EXPECT_EQ(executed(out, "").size(), 1u);
+  EXPECT_FALSE(std::ifstream(rshLog).good());
+  EXPECT_THAT(without(finalLog(), {"start"}),
+              ElementsAre("byteorder native", "create 1 ProjectCatalog 0", "request 1 2", "destroy 1", "shutdown"));
+}
+
+// A listener on the remote-shell port of 127.0.0.1 (the probe's target for
+// "localhost"); empty when the port cannot be had.
+Fd listenOnRemoteShellPort() {
+  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  int on = 1;
+  ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in a = channeltest::loopback(514);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.get(), 5) != 0) return Fd();
+  return fd;
+}
+
+TEST_F(COBPortalTest, LocalhostRunsThroughTheRemoteShellOverTcp) {
+  Fd rshPort = listenOnRemoteShellPort();
+  if (rshPort.get() < 0) GTEST_SKIP() << "the remote-shell port 514 of 127.0.0.1 cannot be listened on";
+  hString host("localhost");
+  hString command = commandLine();
+  std::string rshLog = myRelease.dir().file("rsh.log");
+  ::setenv("KELVO_RSH_LOG", rshLog.c_str(), 1);
+  std::string path = std::string(KELVO_RSH_STANDIN_DIR) + ":" + std::getenv("PATH");
+  ::setenv("PATH", path.c_str(), 1);
+  testing::internal::CaptureStdout();
+  std::string address;
+  {
+    hHandle<COBPortal> portal(new COBPortal(&host, &command));
+    address = addressOf(*portal);
+    TestCOB catalog("ProjectCatalog", nullptr);
+    catalog.setPortal(portal);
+    TestCOB project("Project", &catalog);
+    Packer message(100);
+    fill(message, 3, "over tcp");
+    ASSERT_EQ(project.sendAndReceive(message), CommChan::OK);
+    int code = 0;
+    hString text;
+    message.unpack(code);
+    message.unpack(text);
+    EXPECT_EQ(code, 3);
+    EXPECT_EQ(str(text), "over tcp");
+    portal = hHandle<COBPortal>();
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(CommChanAddress(hString(address.c_str())).isRemote());
+  std::string expected = std::string(KELVO_DATASERVER_STANDIN) + " Kelvo " + address + " -build 204323";
+  EXPECT_THAT(executed(out, "localhost"), ElementsAre(expected));
+  // The probe reached the remote-shell port, and the command ran through the remote shell.
+  EXPECT_TRUE(channeltest::rawAccept(rshPort.get()).get() >= 0);
+  EXPECT_EQ(TestDirectory::read(rshLog), "localhost " + expected + "\n");
+  EXPECT_THAT(without(finalLog(), {"start"}),
+              ElementsAre("byteorder native", "create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 3",
+                          "destroy 2", "destroy 1", "shutdown"));
+}
+
+struct ProbeCase {
+  char const* name;
+  char const* property;  // SP_CAPI_RSHTIMEOUT; null: unset
+  int seconds;
+};
+
+void PrintTo(ProbeCase const& c, std::ostream* out) { *out << c.name; }
+
+class RemoteShellProbe : public COBPortalTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(RemoteShellProbe, PortThatDoesNotAnswerIsFatal) {
+  ProbeCase const& c = GetParam();
+  // Nothing listens on the remote-shell port of this loopback address.
+  if (CommChanUtl::isPortConnectable("127.0.0.2", 514, 5.0f)) GTEST_SKIP() << "127.0.0.2 answers on port 514";
+  if (c.property != nullptr) ::setenv("SP_CAPI_RSHTIMEOUT", c.property, 1);
+  hString host("127.0.0.2");
+  hString command("printf x > out.txt");
+  testing::internal::CaptureStdout();
+  std::string report = fatalOf([&] { COBPortal portal(&host, &command); });
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(report, "COBPortal::connect():The remote shell port on 127.0.0.2 did not respond after " +
+                        std::to_string(c.seconds) +
+                        " seconds.   It may be that the machine is down or no longer exists.   Please investigate.");
+  EXPECT_EQ(out, "");
+  EXPECT_FALSE(std::ifstream("out.txt").good());
+}
+
+INSTANTIATE_TEST_SUITE_P(Portal, RemoteShellProbe,
+                         ::testing::Values(ProbeCase{"Unset", nullptr, 10}, ProbeCase{"Zero", "0", 10},
+                                           ProbeCase{"Negative", "-4", 10}, ProbeCase{"Three", "3", 3}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(COBPortalTest, HostNameThatIsNoValidNameNeverReachesACommandLine) {
+  for (char const* name : {"bad host", "host;touch hacked", "-lroot", "host$(id)", "a/b"}) {
+    hString host(name);
+    hString command("printf x > out.txt");
+    testing::internal::CaptureStdout();
+    std::string report = fatalOf([&] { COBPortal portal(&host, &command); });
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(report, "COBPortal::connect():The data host '" + std::string(name) +
+                          "' is not a valid host name: only letters, digits, '.', '-' and '_' are allowed, and it "
+                          "may not begin with '-'.")
+        << name;
+    EXPECT_EQ(out, "") << name;
+  }
+  EXPECT_FALSE(std::ifstream("out.txt").good());
+  EXPECT_FALSE(std::ifstream("hacked").good());
+}
+
+// --- who may connect ------------------------------------------------------------------------
+
+// A TCP connection to the port from the loopback address source.
+Fd connectFrom(char const* source, int port) {
+  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in from = channeltest::loopback(0);
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return Fd();
+  sockaddr_in to = channeltest::loopback(port);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return Fd();
+  return fd;
+}
+
+int portOf(COBPortal& portal) {
+  std::unique_ptr<CommChanAddress> address(portal.getAddress());
+  return address->getPort();
+}
+
+TEST_F(COBPortalTest, TcpServerMustConnectFromTheDataHost) {
+  // A loopback data host: this host's own addresses and its own are expected.
+  hString host("127.0.0.9");
+  hString empty("");
+  COBPortal portal(&host, &empty);
+  int port = portOf(portal);
+  Fd stranger = connectFrom("127.0.0.5", port);
+  Fd server = connectFrom("127.0.0.9", port);
+  ASSERT_GE(stranger.get(), 0);
+  ASSERT_GE(server.get(), 0);
+  std::vector<unsigned char> received;
+  std::thread peer([&] {
+    std::vector<unsigned char> word = channeltest::readBytes(server.get(), 4);
+    channeltest::writeAll(server.get(), word.data(), word.size());
+    received = channeltest::readBytes(server.get(), 16 + 5);
+  });
+  Packer message(50);
+  message.pack(77);
+  EXPECT_EQ(portal.send(6, message), CommChan::OK);
+  peer.join();
+  EXPECT_THAT(messages, ElementsAre("INFO:Socket::accept:Refused a connection from 127.0.0.5, which is not an "
+                                    "expected peer address."));
+  ASSERT_EQ(received.size(), 21u);
+  int tag = 0;
+  std::memcpy(&tag, received.data() + 12, 4);
+  EXPECT_EQ(tag, 6);
+  char c;
+  ASSERT_TRUE(channeltest::readable(stranger.get()));
+  EXPECT_LE(::recv(stranger.get(), &c, 1, 0), 0);
+}
+
+TEST_F(COBPortalTest, PeerFromElsewhereIsRefusedAndTheSendFailsWithinTheTimeOut) {
+  // A data host that is not this host: nobody here may connect.
+  hString host("192.0.2.1");
+  hString empty("");
+  COBPortal::setConnectTimeout(0.3f);
+  COBPortal portal(&host, &empty);
+  Fd stranger = connectFrom("127.0.0.1", portOf(portal));
+  Packer message(50);
+  message.pack(1);
+  EXPECT_EQ(portal.send(3, message), CommChan::TIMEOUT);
+  EXPECT_EQ(messages.front(),
+            "INFO:Socket::accept:Refused a connection from 127.0.0.1, which is not an "
+            "expected peer address.");
+  char c;
+  ASSERT_TRUE(channeltest::readable(stranger.get()));
+  EXPECT_LE(::recv(stranger.get(), &c, 1, 0), 0);
+}
+
+// --- construction ---------------------------------------------------------------------------
+
+struct PortEnvironmentCase {
+  char const* name;
+  bool remote;
+  char const* value;
+  bool reported;
+};
+
+void PrintTo(PortEnvironmentCase const& c, std::ostream* out) { *out << c.name; }
+
+class PortEnvironment : public COBPortalTest, public ::testing::WithParamInterface<PortEnvironmentCase> {};
+
+TEST_P(PortEnvironment, IsReadForRemoteHostsAndChangesNothing) {
+  PortEnvironmentCase const& c = GetParam();
+  ::setenv("COBPORTAL", c.value, 1);
+  hString host = c.remote ? hString("") : myThisHost;
+  hString empty("");
+  COBPortal portal(&host, &empty);
+  if (c.reported) {
+    EXPECT_THAT(messages, ElementsAre(std::string("ERROR:COBPortal::COBortal:COBPortal environment variable should "
+                                                  "be an integer not ") +
+                                      c.value + "."));
+  } else {
+    EXPECT_TRUE(messages.empty());
+  }
+  std::unique_ptr<CommChanAddress> address(portal.getAddress());
+  EXPECT_EQ(address->isRemote(), c.remote);
+  if (c.remote) {
+    EXPECT_NE(address->getPort(), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Portal, PortEnvironment,
+                         ::testing::Values(PortEnvironmentCase{"RemoteText", true, "abc", true},
+                                           PortEnvironmentCase{"RemoteInteger", true, "1", false},
+                                           PortEnvironmentCase{"LocalText", false, "abc", false}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(COBPortalTest, CopyIsAnEmptyPortalThatNeverConnects) {
+  hString empty("");
+  COBPortal portal(&myThisHost, &empty);
+  COBPortal copy(portal);
+  Packer message(50);
+  message.pack(1);
+  EXPECT_EQ(fatalOf([&] { copy.send(1, message); }), "hHandle::get():Trying to get a NULL pointer");
+}
+
+}  // namespace

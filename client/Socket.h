@@ -1,0 +1,132 @@
+#ifndef CLIENT_SOCKET_H
+#define CLIENT_SOCKET_H
+
+#include <vector>
+
+#include "client/CommChanImp.h"
+#include "utility/hString.h"
+
+// The stream-socket channel: TCP for a peer on another host, Unix-domain for
+// a peer on this host. Set up by one of four calls: listening on TCP
+// (createRemote) or on a socket file (createLocal), connecting over TCP
+// (connectRemote) or to a socket file (connectLocal).
+//
+// A listener accepts its peer by itself on the first transfer (or accept()).
+// On TCP both ends send a fixed 32-bit byte-order word, in their own order,
+// before they read the peer's: the listener inside accept, the connecting end
+// when it connects (and it reads the peer's word on its first receive). A
+// peer whose word arrives reversed sets the swap flag. Unix-domain channels
+// have no such exchange.
+//
+// A TCP listener given peer addresses (setPeerAddresses) closes a
+// connection from any other address and waits on for the next one, within
+// the same misc time-out. Every create and connect call clears them.
+//
+// A Unix-domain listener's socket file is readable and writable by its owner
+// only, a connection from a process of another user is refused, and the file
+// is removed by the listener that made it when it closes.
+//
+// Transfers never raise SIGPIPE and go on after an interrupting signal. What
+// the channel cannot recover from is fatal (Message::fatal); a peer that
+// closed or reset the connection, a refused connect and time-outs are
+// statuses.
+class Socket : public CommChanImp {
+ public:
+  Socket();
+  ~Socket() override;
+
+  // TCP listener on any local interface. A port of 0 asks for a port of the
+  // system's choosing, or from the range of the system property COMMCHAN
+  // USE_PORT_RANGE (first and last port) when that is set, and comes back
+  // holding the port in use. INUSE when the port asked for is taken.
+  StatusType createRemote(int& port);
+  // Unix-domain listener on the socket file name; a null or empty name makes
+  // "/tmp/Socket_<pid>.<sequence>". INUSE when the file exists.
+  StatusType createLocal(char const* name);
+  // TCP connection to host and port. A time-out of 0 waits for the connect
+  // without limit; another value bounds it (negative: without limit).
+  // NOTFOUND when nobody listens, TIMEOUT when the time-out ran out.
+  StatusType connectRemote(char const* host, int port, float timeout);
+  // Connection to the Unix-domain socket file name.
+  StatusType connectLocal(char const* name);
+
+  // The remote form (port and host; an empty host is this host) of a TCP
+  // channel, the local form (file name) of a Unix-domain one.
+  CommChanAddress getAddress() const override;
+  // Takes the next connection on a listener (closing the previous one).
+  // Waits at most the misc time-out when that is not 0 (TIMEOUT), then, on
+  // TCP, exchanges the byte-order words.
+  StatusType accept() override;
+  StatusType sendChar8(char const* data, int count) override;
+  StatusType receiveChar8(char* data, int count) override;
+  void setSize(int size) override;
+  int getSize() override;
+  // The socket file name; empty for TCP.
+  char const* getName() const override;
+  void close() override;
+  bool waitOn(float timeout, WaitType type) override;
+  int getChannel() const override;
+  // Only the misc time-out is used: it bounds the wait for a connection.
+  // Every create and connect call sets the three back to 0.
+  void setReceiveTimeout(float seconds) override;
+  void setSendTimeout(float seconds) override;
+  void setMiscTimeout(float seconds) override;
+  void setPeerAddresses(std::vector<hString> const& addresses) override;
+
+  // The send and receive buffer sizes given to every new socket (when above 0).
+  static int getDefaultBufferSize();
+  static void setDefaultBufferSize(int size);
+
+ private:
+  void myInit();
+  void mySetup();
+  // Closes what an earlier set-up left open, then myInit.
+  void myRestart();
+  void myCreateSocket(int family);
+  void myLinger();
+  void myReuse();
+  void myKeepAlive(int descriptor);
+  StatusType myBind(int& port, void* address);
+  // Waits for a connect in progress to finish and judges its result;
+  // timeout as connectRemote's. Sets retry when the connect is to be made again.
+  StatusType myFinishConnect(float timeout, char const* origin, bool& retry);
+  StatusType myDoRead(char* buffer, int n, int& nRead);
+  StatusType myDoSend(char const* buffer, int n, int& nSent);
+  StatusType mySendMagic();
+  StatusType myReceiveMagic();
+  int myGetChannel() const;
+  // Whether the peer of an accepted Unix-domain connection runs as this
+  // process's user.
+  bool myPeerIsOwner(int descriptor) const;
+  // Whether the peer of an accepted TCP connection comes from one of the
+  // given peer addresses (any address when none are given); peer receives
+  // its address text.
+  bool myPeerIsExpected(int descriptor, hString& peer) const;
+  // Fails with origin when name does not fit a Unix-domain socket address.
+  static void myCheckLocalName(char const* origin, char const* name);
+
+  float mySocketReceiveTimeout;
+  float mySocketSendTimeout;
+  float mySocketMiscTimeout;
+  int myPortNumber;
+  int myListenDescriptor;
+  int myDescriptor;
+  int myBufferSize;
+  hString myHostName;
+  char myLocalName[128];
+  bool myClosed;
+  bool myConnected;
+  bool myByteOrderCheck;
+  int mySequence;
+  bool myHaveByteOrder;
+  // This channel bound the socket file and removes it when it closes.
+  bool myOwnsFile;
+  // The addresses a TCP listener takes connections from; empty: any.
+  std::vector<hString> myPeerAddresses;
+
+  static int counter;
+  static int sequence;
+  static int myDefaultBufferSize;
+};
+
+#endif

@@ -1,0 +1,203 @@
+#ifndef CLIENT_TESTING_CHANNELTESTSUPPORT_H
+#define CLIENT_TESTING_CHANNELTESTSUPPORT_H
+
+// Test support for the channel tests (included by tests only): a release
+// with an empty system-property table, raw loopback peers made with plain
+// system calls, and bounded reads and writes on them.
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "utility/ErrorHandler.h"
+#include "utility/TestDirectory.h"
+
+namespace channeltest {
+
+// Waits of the tests, in seconds: long enough never to run out on a loaded
+// machine, short enough to end a test that went wrong.
+constexpr int kWaitMs = 10000;
+
+// A release directory with an empty system-property table, so that looking
+// a property up finds only what the test puts into the environment.
+class Release {
+ public:
+  Release() {
+    ::setenv("HREL", myDir.file("rel").c_str(), 1);
+    ::setenv("HESK_DOMAIN", "example.org", 1);
+    ::setenv("HDATABASES_DATABASECONFIG", myDir.file("missing.ini").c_str(), 1);
+    ::unsetenv("SP_COMMCHAN_USE_PORT_RANGE");
+    ::unsetenv("SP_COMMCHAN_VERBOSE");
+    myDir.write("rel/SystemFiles/SystemPropertyTable2.txt", "");
+    myDir.enter();
+  }
+  TestDirectory const& dir() const { return myDir; }
+
+ private:
+  TestDirectory myDir;
+};
+
+// Keeps the errors and notices that reach it, as "ERROR:origin:text" and
+// "INFO:origin:text"; fatal reports pass on (install it below the exception
+// handler: MessageHandling(16, new MessageRecorder(log))).
+class MessageRecorder : public ErrorHandler {
+ public:
+  explicit MessageRecorder(std::vector<std::string>& log) : ErrorHandler(nullptr), myLog(log) {}
+
+ protected:
+  void doFatal(char const*, int, char const*) override {}
+  void doError(char const* origin, int, char const* text) override {
+    myLog.push_back(std::string("ERROR:") + origin + ":" + text);
+  }
+  void doInfo(char const* origin, int, char const* text) override {
+    myLog.push_back(std::string("INFO:") + origin + ":" + text);
+  }
+
+ private:
+  std::vector<std::string>& myLog;
+};
+
+// A descriptor closed at the end of the scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : myFd(fd) {}
+  ~Fd() { reset(); }
+  Fd(Fd&& other) noexcept : myFd(other.myFd) { other.myFd = -1; }
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      myFd = other.myFd;
+      other.myFd = -1;
+    }
+    return *this;
+  }
+  int get() const { return myFd; }
+  void reset() {
+    if (myFd >= 0) ::close(myFd);
+    myFd = -1;
+  }
+
+ private:
+  int myFd;
+};
+
+inline sockaddr_in loopback(int port) {
+  sockaddr_in a;
+  std::memset(&a, 0, sizeof a);
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(std::uint16_t(port));
+  return a;
+}
+
+// A TCP listener on the loopback interface, on port (0: any); port comes
+// back holding the port in use. -1 when the port cannot be bound.
+inline Fd rawListen(int& port, int backlog = 5) {
+  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in a = loopback(port);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return Fd();
+  if (::listen(fd.get(), backlog) != 0) return Fd();
+  socklen_t n = sizeof a;
+  ::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &n);
+  port = ntohs(a.sin_port);
+  return fd;
+}
+
+// A socket bound to port on any interface without listening (it takes the
+// port); -1 when the port cannot be bound.
+inline Fd rawBind(int port) {
+  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in a = loopback(port);
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return Fd();
+  return fd;
+}
+
+inline Fd rawConnect(int port) {
+  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in a = loopback(port);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return Fd();
+  return fd;
+}
+
+inline Fd rawConnectLocal(std::string const& name) {
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
+  sockaddr_un a;
+  std::memset(&a, 0, sizeof a);
+  a.sun_family = AF_UNIX;
+  std::strncpy(a.sun_path, name.c_str(), sizeof a.sun_path - 1);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return Fd();
+  return fd;
+}
+
+// Accepts one connection within the tests' wait.
+inline Fd rawAccept(int listener) {
+  pollfd p{listener, POLLIN, 0};
+  if (::poll(&p, 1, kWaitMs) != 1) return Fd();
+  return Fd(::accept(listener, nullptr, nullptr));
+}
+
+// Whether fd becomes readable (data, end or error) within ms milliseconds.
+inline bool readable(int fd, int ms = kWaitMs) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, ms) == 1;
+}
+
+// Reads exactly n bytes, each wait bounded; false at the end of the data,
+// on an error or when the wait ran out.
+inline bool readAll(int fd, void* buffer, size_t n) {
+  char* p = static_cast<char*>(buffer);
+  while (n > 0) {
+    if (!readable(fd)) return false;
+    ssize_t got = ::recv(fd, p, n, 0);
+    if (got <= 0) return false;
+    p += got;
+    n -= size_t(got);
+  }
+  return true;
+}
+
+inline std::vector<unsigned char> readBytes(int fd, size_t n) {
+  std::vector<unsigned char> bytes(n);
+  if (!readAll(fd, bytes.data(), n)) bytes.clear();
+  return bytes;
+}
+
+inline bool writeAll(int fd, void const* buffer, size_t n) {
+  char const* p = static_cast<char const*>(buffer);
+  while (n > 0) {
+    ssize_t sent = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (sent <= 0) return false;
+    p += sent;
+    n -= size_t(sent);
+  }
+  return true;
+}
+
+inline bool writeAll(int fd, std::vector<unsigned char> const& bytes) {
+  return writeAll(fd, bytes.data(), bytes.size());
+}
+
+// The bytes of each element of size bytes in reverse order.
+inline std::vector<unsigned char> reversedElements(void const* data, size_t count, size_t size) {
+  std::vector<unsigned char> out(count * size);
+  unsigned char const* in = static_cast<unsigned char const*>(data);
+  for (size_t i = 0; i < count; ++i)
+    for (size_t b = 0; b < size; ++b) out[i * size + b] = in[i * size + size - 1 - b];
+  return out;
+}
+
+}  // namespace channeltest
+
+#endif

@@ -1,0 +1,74 @@
+// The data-server stand-in program, started by the client-object portal as
+//   kelvo_dataserver_standin TYPE ADDRESS [-build NUMBER] [-v RELEASE]
+// It puts itself into the background at once, so that the command that
+// started it returns, then connects to ADDRESS and serves (see
+// DataServerStandin). Environment:
+//   KELVO_STANDIN_LOG     the log file (appended to); no log when unset
+//   KELVO_STANDIN_SCRIPT  the behaviour of each run (default "echo")
+//   KELVO_STANDIN_IDLE    seconds without a message after which it ends
+//                         (default 300), so that a forgotten stand-in goes
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "standins/dataserver/DataServerStandin.h"
+#include "utility/UtlExcept.h"
+
+namespace {
+
+std::string environment(char const* name, char const* fallback) {
+  char const* value = std::getenv(name);
+  return value != nullptr ? value : fallback;
+}
+
+// Into the background: a new session, the standard streams on /dev/null and
+// no descriptor of the starting process kept (its pipes would otherwise stay
+// open as long as the stand-in runs).
+bool daemonize() {
+  pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child > 0) ::_exit(0);
+  ::setsid();
+  int null = ::open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+  }
+  if (::close_range(3, ~0u, 0) != 0) {
+    long last = ::sysconf(_SC_OPEN_MAX);
+    for (int fd = 3; fd < last && fd < 65536; ++fd) ::close(fd);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string logFile = environment("KELVO_STANDIN_LOG", "");
+  std::string script = environment("KELVO_STANDIN_SCRIPT", "echo");
+  float idle = float(std::atof(environment("KELVO_STANDIN_IDLE", "300").c_str()));
+  if (idle <= 0) idle = 300;
+
+  DataServerStandin::Mode mode = DataServerStandin::modeOf(script, logFile);
+  DataServerStandin server(logFile, mode, idle);
+  if (argc < 3) {
+    server.log("error usage: kelvo_dataserver_standin TYPE ADDRESS [-build NUMBER] [-v RELEASE]");
+    return 2;
+  }
+  if (!daemonize()) {
+    server.log("error cannot fork");
+    return 1;
+  }
+  std::string arguments = "start";
+  for (int i = 1; i < argc; ++i) arguments += std::string(" ") + argv[i];
+  server.log(arguments);
+  try {
+    return server.run(hString(argv[2]));
+  } catch (UtlExcept const& e) {
+    server.log(std::string("error ") + e.getReason().c_str());
+    return 2;
+  }
+}
