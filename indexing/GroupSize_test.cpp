@@ -4,17 +4,13 @@
 
 #include <vector>
 
-#include "utility/MessageHandling.h"
-#include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
 typedef std::vector<unsigned int> List;
 
-class GroupSizeTest : public ::testing::Test {
- protected:
-  MessageHandling quiet{MessageHandling::optionException, nullptr};
-};
+class GroupSizeTest : public QuietTest {};
 
 TEST_F(GroupSizeTest, EmptyTable) {
   GroupSize table;
@@ -41,13 +37,9 @@ TEST_F(GroupSizeTest, GroupsSizesAndInstances) {
   EXPECT_EQ(table.getGroupSize(6), 0u);
   EXPECT_TRUE(table.hasGroup(7));
   EXPECT_FALSE(table.hasGroup(6));
-  try {
-    table.getInstanceList(6);
-    ADD_FAILURE() << "no UtlExcept";
-  } catch (UtlExcept const& e) {
-    EXPECT_STREQ(e.getReason().c_str(), "Group 6 does not exist.");
-    EXPECT_STREQ(e.getMethod().c_str(), "GroupSize::getInstanceList()");
-  }
+  Raised const r = raisedBy([&] { table.getInstanceList(6); });
+  EXPECT_EQ(r.reason, "Group 6 does not exist.");
+  EXPECT_EQ(r.method, "GroupSize::getInstanceList()");
 }
 
 // Instance numbers keep counting across calls.
