@@ -132,7 +132,13 @@ bool CapiAttributeSet::isWriteable() const {
   return myIsWriteable;
 }
 
-void CapiAttributeSet::setIsOpen() { myIsOpen = true; }
+// A set restored from a message buffer is marked open this way; it gets an
+// indexing table like any opened set, so that its group and key operations
+// work.
+void CapiAttributeSet::setIsOpen() {
+  myIsOpen = true;
+  myNewIndexingTable();
+}
 void CapiAttributeSet::setIsNotOpen() { myIsOpen = false; }
 void CapiAttributeSet::setIsWriteable() { myIsWriteable = true; }
 void CapiAttributeSet::setIsNotWriteable() { myIsWriteable = false; }

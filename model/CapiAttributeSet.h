@@ -24,10 +24,10 @@ class AttributeSetIndexingTable;
 // set only; getProject and isOpen need nothing.
 //
 // The set keeps an indexing table over itself, rebuilt at the end of every
-// create, open and update, through which it serves reads and writes by groups
-// and by keys, distinct values and group sizes (unless a descendant overrides
-// those hooks). A set that a descendant marks open with setIsOpen() alone has
-// no table, and the group and key operations then fail on the empty handle.
+// create, open and update and whenever a descendant marks it open with
+// setIsOpen() (as after restoring it from a message buffer), through which
+// it serves reads and writes by groups and by keys, distinct values and group
+// sizes (unless a descendant overrides those hooks).
 //
 // A range read with last instance 0 reads to the end: the hooks get the
 // instance count as the last instance, never 0.
@@ -166,6 +166,7 @@ class CapiAttributeSet : public AttributeSet {
   // indexing table; every row must match one instance.
   virtual void doWriteKeys(Attribute const& values, KeyList const& keys);
 
+  // Marks the set open and gives it a fresh indexing table.
   void setIsOpen();
   void setIsNotOpen();
   void setIsWriteable();

@@ -520,16 +520,17 @@ TEST_F(CapiAttributeSetTest, CopyOfAnOpenSetHasItsOwnPropertiesAndIndexingTable)
             "value(s) but found 0.");
 }
 
-TEST_F(CapiAttributeSetTest, SetMarkedOpenWithoutOpeningHasNoIndexingTable) {
+TEST_F(CapiAttributeSetTest, SetMarkedOpenByADescendantGetsAnIndexingTable) {
   RecordingSet set;
-  set.put(ints("V", {1, 2}));
+  set.name = hLCString("restored");
+  set.put(ints("V", {1, 2, 1}));
+  set.put(ints("G", {5, 6, 5}));
   set.setIsOpen();
   set.setIsWriteable();
   Attribute v("V", "", hINT32, 1, 0.0, 0.0);
-  EXPECT_EQ(failure([&] { set.getUnique(v, hUtlSort::SortOrder::NONE); }),
-            "hHandle::get(): Trying to get a NULL pointer");
-  set.read(v, 1, 2);
-  EXPECT_EQ(valuesOf(v), (std::vector<int>{1, 2}));
+  set.read(v, ints("G", {5}), 1, 1);
+  EXPECT_EQ(valuesOf(v), (std::vector<int>{1, 1}));
+  EXPECT_EQ(set.calls.back(), "doReadList V 1,3");
 }
 
 // --- reads -----------------------------------------------------------------------
