@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes, as received messages, to the readers of the
-// serialised objects (properties, key lists, property lists): each frame is
+// serialised objects (properties, key lists, property lists, store open
+// options): each frame is
 // read by the class its magic number names (other frames are skipped); an
 // object read back is packed again and must read back equal, and its values
 // are read through every accessor.
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/StoreOpenOptions.h"
 #include "fuzz/FuzzInput.h"
 #include "model/KeyList.h"
 #include "model/Property.h"
@@ -75,6 +77,24 @@ void exercisePropertyList(PropertyList const& list) {
   }
 }
 
+// Open options read back: they pack into a frame that reads back as the same
+// six flags.
+void exerciseStoreOpenOptions(StoreOpenOptions const& options) {
+  Packer again(0);
+  again.pack(options);
+  again.send(nullptr, 0);
+  StoreOpenOptions back;
+  back.setRulmCrossDomainAttributes();
+  back.setAutoDecompress(!options.getAutoDecompress());
+  back.unpack(again);
+  if (back.hasRulmCrossDomainAttributes() != options.hasRulmCrossDomainAttributes() ||
+      back.hasHeskOnlyDealWithOneAttributeSet() != options.hasHeskOnlyDealWithOneAttributeSet() ||
+      back.getSparseReadOfAttributes() != options.getSparseReadOfAttributes() ||
+      back.getAutoDecompress() != options.getAutoDecompress() || back.getRestoreMute() != options.getRestoreMute() ||
+      back.getAutoSpecifyCSTFiles() != options.getAutoSpecifyCSTFiles())
+    __builtin_trap();
+}
+
 void readFrames(Packer& p) {
   for (int guard = 0; guard < 10000 && p.getNextDataType() != 0; ++guard) {
     if (p.getNextDataType() != hPACKFRAME) {
@@ -103,6 +123,12 @@ void readFrames(Packer& p) {
         PropertyList list;
         list.unpack(p);
         exercisePropertyList(list);
+        break;
+      }
+      case 6673: {
+        StoreOpenOptions options;
+        options.unpack(p);
+        exerciseStoreOpenOptions(options);
         break;
       }
       default:
