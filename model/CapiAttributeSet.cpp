@@ -36,15 +36,15 @@ void CapiAttributeSet::myCheckNameAndClass(char const* origin, hLCString const& 
   myMustNotBeOpen("CapiAttributeSet::myCheckNameAndClass()");
   if (name.isBlank()) Message::fatal(origin, 0, "A blank AttributeSet name is not allowed.");
   if (!subClass.isBlank() && className.isBlank()) {
-    Message::fatal(origin, 0, "For AttributeSet '%s': A subClass of '%s' cannot be specified without also giving a class.",
+    Message::fatal(origin, 0,
+                   "For AttributeSet '%s': A subClass of '%s' cannot be specified without also giving a class.",
                    name.c_str(), subClass.c_str());
   }
 }
 
 void CapiAttributeSet::myMustBeModifiable(char const* origin) const {
   myMustBeOpen(origin);
-  if (!isWriteable())
-    Message::fatal(origin, 0, "AttributeSet '%s' is not open for modification.", doGetName().c_str());
+  if (!isWriteable()) Message::fatal(origin, 0, "AttributeSet '%s' is not open for modification.", doGetName().c_str());
 }
 
 void CapiAttributeSet::myMustHaveAttribute(char const* origin, hUCString const& name) const {
@@ -148,8 +148,7 @@ void CapiAttributeSet::myNewIndexingTable() {
 }
 
 template <class PostHook>
-void CapiAttributeSet::myFinishOpening(Opening opening, char const* origin, hLCString const& name,
-                                       PostHook postHook) {
+void CapiAttributeSet::myFinishOpening(Opening opening, char const* origin, hLCString const& name, PostHook postHook) {
   myIsOpen = true;
   myIsWriteable = opening != Opening::Open;
   try {
@@ -176,8 +175,7 @@ void CapiAttributeSet::create(hLCString const& name, hLCString const& className,
   if (subClass.isBlank())
     Message::fatal(origin, 0, "When creating AttributeSet '%s', the subclass cannot be blank.", name.c_str());
   doPreCreate(name, className, subClass, keys, options);
-  myFinishOpening(Opening::Create, origin, name,
-                  [&] { doPostCreate(name, className, subClass, keys, options); });
+  myFinishOpening(Opening::Create, origin, name, [&] { doPostCreate(name, className, subClass, keys, options); });
 }
 
 void CapiAttributeSet::create(FullStoreName const& name, hLCString const& className, hLCString const& subClass,
@@ -185,13 +183,12 @@ void CapiAttributeSet::create(FullStoreName const& name, hLCString const& classN
   create(name.getStoreName(), className, subClass, keys, options);
 }
 
-void CapiAttributeSet::open(hLCString const& name, int version, hLCString const& className,
-                            hLCString const& subClass, StoreOpenOptions const* options) {
+void CapiAttributeSet::open(hLCString const& name, int version, hLCString const& className, hLCString const& subClass,
+                            StoreOpenOptions const* options) {
   char const* origin = "CapiAttributeSet::open";
   myCheckNameAndClass(origin, name, className, subClass);
   doPreOpen(name, version, className, subClass, options);
-  myFinishOpening(Opening::Open, origin, name,
-                  [&] { doPostOpen(name, version, className, subClass, options); });
+  myFinishOpening(Opening::Open, origin, name, [&] { doPostOpen(name, version, className, subClass, options); });
 }
 
 void CapiAttributeSet::open(FullStoreName const& name, hLCString const& className, hLCString const& subClass,
@@ -199,13 +196,12 @@ void CapiAttributeSet::open(FullStoreName const& name, hLCString const& classNam
   open(name.getStoreName(), name.getVersion(), className, subClass, options);
 }
 
-void CapiAttributeSet::update(hLCString const& name, int version, hLCString const& className,
-                              hLCString const& subClass, StoreOpenOptions const* options) {
+void CapiAttributeSet::update(hLCString const& name, int version, hLCString const& className, hLCString const& subClass,
+                              StoreOpenOptions const* options) {
   char const* origin = "CapiAttributeSet::update";
   myCheckNameAndClass(origin, name, className, subClass);
   doPreUpdate(name, version, className, subClass, options);
-  myFinishOpening(Opening::Update, origin, name,
-                  [&] { doPostUpdate(name, version, className, subClass, options); });
+  myFinishOpening(Opening::Update, origin, name, [&] { doPostUpdate(name, version, className, subClass, options); });
 }
 
 void CapiAttributeSet::update(FullStoreName const& name, hLCString const& className, hLCString const& subClass,
@@ -372,8 +368,7 @@ void CapiAttributeSet::read(Attribute& values, std::vector<unsigned int> const& 
   myReadList(origin, values, instances);
 }
 
-void CapiAttributeSet::read(Attribute& values, Attribute const& groups, unsigned int first,
-                            unsigned int last) const {
+void CapiAttributeSet::read(Attribute& values, Attribute const& groups, unsigned int first, unsigned int last) const {
   char const* origin = "CapiAttributeSet::read(byGroups)";
   myMustHaveAttribute(origin, values.getName());
   myMustHaveAttribute(origin, groups.getName());
@@ -390,7 +385,8 @@ void CapiAttributeSet::read(Attribute& values, KeyList const& keys) const {
   std::vector<unsigned int> instances;
   unsigned int matched = myIndexingTable->locateByKeys(keys, instances, false);
   if (matched != expected) {
-    Message::fatal(origin, 0, "Key list has duplicate or missing values in AttributeSet %s. Wanted %lld value(s) but found %lld.",
+    Message::fatal(origin, 0,
+                   "Key list has duplicate or missing values in AttributeSet %s. Wanted %lld value(s) but found %lld.",
                    doGetName().c_str(), expected, matched);
   }
   myReadList(origin, values, instances);
@@ -429,8 +425,7 @@ void CapiAttributeSet::write(Attribute const& values, std::vector<unsigned int> 
   myWriteList(origin, values, instances);
 }
 
-void CapiAttributeSet::write(Attribute const& values, Attribute const& groups, unsigned int first,
-                             unsigned int last) {
+void CapiAttributeSet::write(Attribute const& values, Attribute const& groups, unsigned int first, unsigned int last) {
   char const* origin = "CapiAttributeSet::write(byGroups)";
   myMustHaveAttribute(origin, values.getName());
   myMustHaveAttribute(origin, groups.getName());
@@ -483,7 +478,8 @@ void CapiAttributeSet::doWriteGroups(Attribute const& values, Attribute const& g
   myIndexingTable->locateByGroups(groups, first, last, instances);
   if (instances.size() != values.getNInstances()) {
     Message::fatal(origin, 0,
-                   "The number of instances (%d) with groups %s does not match the number of instances (%lld) for Attribute %s being written.",
+                   "The number of instances (%d) with groups %s does not match the number of instances (%lld) for "
+                   "Attribute %s being written.",
                    static_cast<int>(instances.size()), groups.getName().c_str(), values.getNInstances(),
                    values.getName().c_str());
   }
@@ -496,12 +492,14 @@ void CapiAttributeSet::doWriteKeys(Attribute const& values, KeyList const& keys)
   unsigned int matched = myIndexingTable->locateByKeys(keys, instances, false);
   if (matched != values.getNInstances()) {
     Message::fatal(origin, 0,
-                   "The number of instances (%lld) with keys does not match the number of instances (%lld) for Attribute %s being written.",
+                   "The number of instances (%lld) with keys does not match the number of instances (%lld) for "
+                   "Attribute %s being written.",
                    matched, values.getNInstances(), values.getName().c_str());
   }
   unsigned int firstKeyCount = keys.findKey(1, nullptr)->getNInstances();
   if (firstKeyCount != matched) {
-    Message::fatal(origin, 0, "Key list has duplicate or missing values in AttributeSet %s. Wanted %lld value(s) but found %lld.",
+    Message::fatal(origin, 0,
+                   "Key list has duplicate or missing values in AttributeSet %s. Wanted %lld value(s) but found %lld.",
                    doGetName().c_str(), firstKeyCount, matched);
   }
   myWriteList(origin, values, instances);

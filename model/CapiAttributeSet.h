@@ -50,8 +50,8 @@ class CapiAttributeSet : public AttributeSet {
   void create(hLCString const& name, hLCString const& className, hLCString const& subClass, KeyList const& keys,
               StoreCreationOptions const* options) override;
   // create with the full name's store name.
-  void create(FullStoreName const& name, hLCString const& className, hLCString const& subClass,
-              KeyList const& keys, StoreCreationOptions const* options) override;
+  void create(FullStoreName const& name, hLCString const& className, hLCString const& subClass, KeyList const& keys,
+              StoreCreationOptions const* options) override;
   // As create, without the class tests; the set is open read-only.
   void open(hLCString const& name, int version, hLCString const& className, hLCString const& subClass,
             StoreOpenOptions const* options) override;
@@ -112,12 +112,12 @@ class CapiAttributeSet : public AttributeSet {
                             KeyList const& keys, StoreCreationOptions const* options) = 0;
   virtual void doPreOpen(hLCString const& name, int version, hLCString const& className, hLCString const& subClass,
                          StoreOpenOptions const* options) = 0;
-  virtual void doPostOpen(hLCString const& name, int version, hLCString const& className,
-                          hLCString const& subClass, StoreOpenOptions const* options) = 0;
-  virtual void doPreUpdate(hLCString const& name, int version, hLCString const& className,
-                           hLCString const& subClass, StoreOpenOptions const* options) = 0;
-  virtual void doPostUpdate(hLCString const& name, int version, hLCString const& className,
-                            hLCString const& subClass, StoreOpenOptions const* options) = 0;
+  virtual void doPostOpen(hLCString const& name, int version, hLCString const& className, hLCString const& subClass,
+                          StoreOpenOptions const* options) = 0;
+  virtual void doPreUpdate(hLCString const& name, int version, hLCString const& className, hLCString const& subClass,
+                           StoreOpenOptions const* options) = 0;
+  virtual void doPostUpdate(hLCString const& name, int version, hLCString const& className, hLCString const& subClass,
+                            StoreOpenOptions const* options) = 0;
   virtual void doClose() = 0;
   virtual unsigned int doGetNInstances() const = 0;
   virtual hLCString doGetClass() const = 0;
@@ -160,8 +160,7 @@ class CapiAttributeSet : public AttributeSet {
   virtual void doWriteList(Attribute const& values, std::vector<unsigned int> const& instances) = 0;
   // The list write of the instances of the groups, located through the
   // indexing table; their number must be the number of values.
-  virtual void doWriteGroups(Attribute const& values, Attribute const& groups, unsigned int first,
-                             unsigned int last);
+  virtual void doWriteGroups(Attribute const& values, Attribute const& groups, unsigned int first, unsigned int last);
   // The list write of the instances of the key rows, located through the
   // indexing table; every row must match one instance.
   virtual void doWriteKeys(Attribute const& values, KeyList const& keys);
@@ -185,10 +184,8 @@ class CapiAttributeSet : public AttributeSet {
   void myMustNotHaveAttribute(char const* origin, hUCString const& name) const;
   static void myCheckFirstLast(unsigned int first, unsigned int last, unsigned int n);
   // The last instance of a range: last, or the instance count for 0.
-  unsigned int myCheckRange(char const* origin, Attribute const& values, unsigned int first,
-                            unsigned int last) const;
-  void myCheckListBound(char const* origin, Attribute const& values,
-                        std::vector<unsigned int> const& instances) const;
+  unsigned int myCheckRange(char const* origin, Attribute const& values, unsigned int first, unsigned int last) const;
+  void myCheckListBound(char const* origin, Attribute const& values, std::vector<unsigned int> const& instances) const;
   // The number of instances of the first key.
   unsigned int myKeysCheck(KeyList const& keys) const;
   void myCheckNotSameObject(char const* origin, Attribute const& values, Attribute const& groups) const;

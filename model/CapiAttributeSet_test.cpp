@@ -121,20 +121,16 @@ class RecordingSet : public CapiAttributeSet {
     keys = k;
     for (Attribute const& key : k) attributes.push_back(key);
   }
-  void doPreOpen(hLCString const& n, int v, hLCString const& c, hLCString const& s,
-                 StoreOpenOptions const*) override {
+  void doPreOpen(hLCString const& n, int v, hLCString const& c, hLCString const& s, StoreOpenOptions const*) override {
     hook("doPreOpen " + text(n) + " " + std::to_string(v) + " " + text(c) + " " + text(s));
   }
-  void doPostOpen(hLCString const& n, int v, hLCString const& c, hLCString const& s,
-                  StoreOpenOptions const*) override {
+  void doPostOpen(hLCString const& n, int v, hLCString const& c, hLCString const& s, StoreOpenOptions const*) override {
     hook("doPostOpen " + text(n) + " " + std::to_string(v) + " " + text(c) + " " + text(s));
   }
-  void doPreUpdate(hLCString const& n, int v, hLCString const&, hLCString const&,
-                   StoreOpenOptions const*) override {
+  void doPreUpdate(hLCString const& n, int v, hLCString const&, hLCString const&, StoreOpenOptions const*) override {
     hook("doPreUpdate " + text(n) + " " + std::to_string(v));
   }
-  void doPostUpdate(hLCString const& n, int v, hLCString const&, hLCString const&,
-                    StoreOpenOptions const*) override {
+  void doPostUpdate(hLCString const& n, int v, hLCString const&, hLCString const&, StoreOpenOptions const*) override {
     hook("doPostUpdate " + text(n) + " " + std::to_string(v));
   }
   void doClose() override { hook("doClose"); }
@@ -153,7 +149,9 @@ class RecordingSet : public CapiAttributeSet {
     attributes.push_back(description);
   }
   bool doHasAttribute(hUCString const& n) const override { return find(n) != nullptr; }
-  std::list<Attribute> doGetAttributeList() const override { return std::list<Attribute>(attributes.begin(), attributes.end()); }
+  std::list<Attribute> doGetAttributeList() const override {
+    return std::list<Attribute>(attributes.begin(), attributes.end());
+  }
   Attribute doGetAttribute(hUCString const& n) const override { return *find(n); }
   void doSetAttributeClass(hUCString const& n, hUCString const& c) override {
     hook("doSetAttributeClass " + text(n) + " " + text(c));
@@ -205,8 +203,7 @@ class RecordingSet : public CapiAttributeSet {
 // A created set "s" (class "c", subclass "d") with attribute V holding 1 to 10
 // and the key K holding 101 to 110.
 void fill(RecordingSet& set) {
-  set.create(hLCString("s"), hLCString("c"), hLCString("d"), keysOf({{"K", {}}}),
-             nullptr);
+  set.create(hLCString("s"), hLCString("c"), hLCString("d"), keysOf({{"K", {}}}), nullptr);
   set.put(ints("V", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   set.put(ints("K", {101, 102, 103, 104, 105, 106, 107, 108, 109, 110}));
   set.calls.clear();
@@ -353,8 +350,7 @@ TEST_F(CapiAttributeSetTest, OpeningAnOpenSetIsRefused) {
   std::string const expected = "CapiAttributeSet::myCheckNameAndClass(): AttributeSet is already open as 's'.";
   EXPECT_EQ(failure([&] { set.open(hLCString("t"), 0, hLCString(), hLCString(), nullptr); }), expected);
   EXPECT_EQ(failure([&] { set.update(hLCString("t"), 0, hLCString(), hLCString(), nullptr); }), expected);
-  EXPECT_EQ(failure([&] { set.create(hLCString("t"), hLCString("c"), hLCString("d"), KeyList(), nullptr); }),
-            expected);
+  EXPECT_EQ(failure([&] { set.create(hLCString("t"), hLCString("c"), hLCString("d"), KeyList(), nullptr); }), expected);
   EXPECT_TRUE(set.calls.empty());
   EXPECT_TRUE(set.isWriteable());
 }
@@ -378,12 +374,11 @@ TEST_F(CapiAttributeSetTest, SequencesCallPreHookThenPostHookWithTheSetOpen) {
   set.close();
   set.create(FullStoreName(hString("proj:new.5")), hLCString("C"), hLCString("D"), KeyList(), nullptr);
   std::vector<std::string> const expected = {
-      "doPreCreate s c d", "doPostCreate s c d", "doClose",          "doPreOpen abc 3 c d", "doPostOpen abc 3 c d",
-      "doClose",           "doPreUpdate xyz 2",  "doPostUpdate xyz 2", "doClose",            "doPreCreate new c d",
-      "doPostCreate new c d"};
+      "doPreCreate s c d", "doPostCreate s c d", "doClose", "doPreOpen abc 3 c d", "doPostOpen abc 3 c d", "doClose",
+      "doPreUpdate xyz 2", "doPostUpdate xyz 2", "doClose", "doPreCreate new c d", "doPostCreate new c d"};
   EXPECT_EQ(set.calls, expected);
-  std::vector<std::string> const states = {"closed", "open",   "open", "closed", "open", "open",
-                                           "closed", "open",   "open", "closed", "open"};
+  std::vector<std::string> const states = {"closed", "open", "open", "closed", "open", "open",
+                                           "closed", "open", "open", "closed", "open"};
   EXPECT_EQ(set.states, states);
 }
 
@@ -515,7 +510,9 @@ TEST_F(CapiAttributeSetTest, CopyOfAnOpenSetHasItsOwnPropertiesAndIndexingTable)
   Attribute v("V", "", hINT32, 1, 0.0, 0.0);
   copy.read(v, keysOf({{"K", {999}}}));
   EXPECT_EQ(valuesOf(v), std::vector<int>{3});
-  EXPECT_EQ(failure([&] { set.read(v, keysOf({{"K", {999}}})); }),
+  EXPECT_EQ(failure([&] {
+              set.read(v, keysOf({{"K", {999}}}));
+            }),
             "CapiAttributeSet::read(byKeys): Key list has duplicate or missing values in AttributeSet s. Wanted 1 "
             "value(s) but found 0.");
 }
@@ -567,8 +564,7 @@ TEST_F(CapiAttributeSetTest, RangeReadChecksAndLastZeroReadsToTheEnd) {
 
 TEST_F(CapiAttributeSetTest, RangeReadOfAnEmptySetToTheEndIsRefused) {
   RecordingSet set;
-  set.create(hLCString("s"), hLCString("c"), hLCString("d"), keysOf({{"K", {}}}),
-             nullptr);
+  set.create(hLCString("s"), hLCString("c"), hLCString("d"), keysOf({{"K", {}}}), nullptr);
   Attribute k("K", "", hINT32, 1, 0.0, 0.0);
   EXPECT_EQ(failure([&] { set.read(k, 1, 0); }),
             "CapiAttributeSet::myCheckFirstLast(): first instance 1 must be <= last instance 0.");
@@ -684,10 +680,13 @@ TEST_F(CapiAttributeSetTest, RangeWriteChecksTheCountAgainstTheRange) {
   };
   std::vector<Case> const cases = {
       {2, 4, 3, "doWriteRange V 2 4"},
-      {1, 10, 9, "CapiAttributeSet::write(range): The Attribute 'V' to be written has 9 instances, but last-first+1 is 10."},
+      {1, 10, 9,
+       "CapiAttributeSet::write(range): The Attribute 'V' to be written has 9 instances, but last-first+1 is 10."},
       // Last 0 passes the range check but is no count: the write is refused.
-      {1, 0, 10, "CapiAttributeSet::write(range): The Attribute 'V' to be written has 10 instances, but last-first+1 is 0."},
-      {3, 0, 8, "CapiAttributeSet::write(range): The Attribute 'V' to be written has 8 instances, but last-first+1 is -2."},
+      {1, 0, 10,
+       "CapiAttributeSet::write(range): The Attribute 'V' to be written has 10 instances, but last-first+1 is 0."},
+      {3, 0, 8,
+       "CapiAttributeSet::write(range): The Attribute 'V' to be written has 8 instances, but last-first+1 is -2."},
       {0, 1, 1, "CapiAttributeSet::myCheckFirstLast(): first instance must be >0, yours was 0"},
       {5, 11, 7, "CapiAttributeSet::myCheckFirstLast(): last instance 11 must be <= number of instances 10."},
   };
@@ -718,7 +717,9 @@ TEST_F(CapiAttributeSetTest, ListWriteKeepsTheListAsItIs) {
       {{6, 2}, 2, "doWriteList V 6,2"},
       {{}, 0, "<no hook>"},
       {{}, 2, "CapiAttributeSet::write(list): The Attribute 'V' to be written has 2 instances, but ilist.size() is 0."},
-      {{1, 2}, 3, "CapiAttributeSet::write(list): The Attribute 'V' to be written has 3 instances, but ilist.size() is 2."},
+      {{1, 2},
+       3,
+       "CapiAttributeSet::write(list): The Attribute 'V' to be written has 3 instances, but ilist.size() is 2."},
       {{1, 11}, 2, "CapiAttributeSet::write(list): Instance numbers must be <10, list for 'V' contained 11."},
   };
   for (Case const& c : cases) {
@@ -740,7 +741,9 @@ TEST_F(CapiAttributeSetTest, GroupWriteLocatesTheInstancesThroughTheIndexingTabl
   Attribute v("V", "", hINT32, 1, 0.0, 0.0);
   set.read(v, 1, 0);
   EXPECT_EQ(valuesOf(v), (std::vector<int>{1, -2, 3, -4, 5, 6, 7, -8, 9, 10}));
-  EXPECT_EQ(failure([&] { set.write(ints("V", {1, 2}), ints("G", {2}), 1, 1); }),
+  EXPECT_EQ(failure([&] {
+              set.write(ints("V", {1, 2}), ints("G", {2}), 1, 1);
+            }),
             "CapiAttributeSet::doWriteGroups: The number of instances (3) with groups G does not match the number of "
             "instances (2) for Attribute V being written.");
   Attribute& g = ints("G", {1});
@@ -758,10 +761,14 @@ TEST_F(CapiAttributeSetTest, KeyWriteNeedsEveryRowMatched) {
   set.read(v, std::vector<unsigned int>{1, 9});
   EXPECT_EQ(valuesOf(v), (std::vector<int>{-1, -9}));
   set.valueCalls.clear();
-  EXPECT_EQ(failure([&] { set.write(ints("V", {1, 2, 3}), keysOf({{"K", {101, 102}}})); }),
+  EXPECT_EQ(failure([&] {
+              set.write(ints("V", {1, 2, 3}), keysOf({{"K", {101, 102}}}));
+            }),
             "CapiAttributeSet::doWriteKeys: The number of instances (2) with keys does not match the number of "
             "instances (3) for Attribute V being written.");
-  EXPECT_EQ(failure([&] { set.write(ints("V", {1}), keysOf({{"K", {101, 555}}})); }),
+  EXPECT_EQ(failure([&] {
+              set.write(ints("V", {1}), keysOf({{"K", {101, 555}}}));
+            }),
             "CapiAttributeSet::doWriteKeys: Key list has duplicate or missing values in AttributeSet s. Wanted 2 "
             "value(s) but found 1.");
   EXPECT_EQ(failure([&] { set.write(ints("V", {1}), KeyList()); }),
