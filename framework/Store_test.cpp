@@ -5,6 +5,7 @@
 #include <list>
 
 #include "framework/testing/StoreTestStub.h"
+#include "model/AttributeSetBuffer.h"
 #include "model/Property.h"
 #include "utility/hHandle.h"
 #include "utility/testing/TestSupport.h"
@@ -36,13 +37,17 @@ TEST_F(StoreTest, DefaultsReachedThroughAStoreHandle) {
   EXPECT_EQ(store->getNProperties(), 1u);
   EXPECT_TRUE(store->hasProperty(hUCString("grid")));
 
-  // The defaults never touch the buffer: a block of bytes stands in for it.
-  alignas(16) unsigned char storage[64] = {};
-  AttributeSetBuffer& buffer = *reinterpret_cast<AttributeSetBuffer*>(storage);
+  // The defaults leave the buffer as it was.
+  AttributeSetBuffer buffer;
+  buffer.addAttribute(Attribute("CDP", "", hINT32, 1, 0.0, 0.0));
+  buffer.setNInstances(2);
   EXPECT_FALSE(store->prepareBuffer(buffer));
   Raised r = raisedBy([&] { store->readBufferRange(buffer, 1, 2); });
   EXPECT_EQ(r.reason, "This store 'survey_b' does not support this method.");
   EXPECT_EQ(r.method, "AttributeSet::readBufferRange");
+  std::list<Attribute> attributes;
+  EXPECT_EQ(buffer.getAttributeList(attributes).size(), 1u);
+  EXPECT_EQ(buffer.getNInstances(), 2u);
 }
 
 TEST_F(StoreTest, FillingFormsOfTheSetInterfaceGiveWhatTheValueFormsReturn) {
