@@ -124,25 +124,26 @@ unsigned int InMemoryAttributeSet::doGetNAttributes() const {
   return static_cast<unsigned int>(doGetAttributeList().size());
 }
 
+// The hooks find the stored attribute by the interned name the values carry.
 void InMemoryAttributeSet::doReadRange(Attribute& values, unsigned int first, unsigned int last) const {
-  Attribute const& stored = myGetBuffer().readAttributeAndData(values.getName());
+  Attribute const& stored = myGetBuffer().readAttributeAndData(values.getNameID());
   values.resize(last - first + 1, nullptr, nullptr, nullptr);
   AttributeHelper::copyRange(stored, first, last, values, 1);
 }
 
 void InMemoryAttributeSet::doReadList(Attribute& values, std::vector<unsigned int> const& instances) const {
-  Attribute const& stored = myGetBuffer().readAttributeAndData(values.getName());
+  Attribute const& stored = myGetBuffer().readAttributeAndData(values.getNameID());
   values.resize(static_cast<unsigned int>(instances.size()), nullptr, nullptr, nullptr);
   AttributeHelper::copy(stored, instances, values, 1);
 }
 
 void InMemoryAttributeSet::doWriteRange(Attribute const& values, unsigned int first, unsigned int) {
-  Attribute& stored = myGetBuffer().updateAttributeAndData(values.getName());
+  Attribute& stored = myGetBuffer().updateAttributeAndData(values.getNameID());
   AttributeHelper::copyRange(values, 1, values.getNInstances(), stored, first);
 }
 
 void InMemoryAttributeSet::doWriteList(Attribute const& values, std::vector<unsigned int> const& instances) {
-  Attribute& stored = myGetBuffer().updateAttributeAndData(values.getName());
+  Attribute& stored = myGetBuffer().updateAttributeAndData(values.getNameID());
   AttributeHelper::copy(values, 1, stored, instances);
 }
 
