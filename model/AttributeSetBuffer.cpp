@@ -61,6 +61,99 @@ unsigned int crcOfWord(std::uint32_t value, unsigned int crc) {
   return hUtl::calculateCRC(bytes, 4, crc);
 }
 
+// One part of an instance in the byte stream: a run of bytes per instance
+// at a fixed stride.
+struct StreamPart {
+  unsigned char* base;  // instance 1
+  std::size_t bytes;    // per instance, also the stride
+};
+
+// Copies one element of B bytes (any size when B is 0).
+template <std::size_t B>
+struct Element {
+  static void copy(unsigned char* to, unsigned char const* from, std::size_t) { std::memcpy(to, from, B); }
+};
+template <>
+struct Element<0> {
+  static void copy(unsigned char* to, unsigned char const* from, std::size_t bytes) { std::memcpy(to, from, bytes); }
+};
+
+// Moves one part's values of n instances between its own block (column) and
+// the rows of the stream, one element of `bytes` each.
+template <std::size_t B>
+void intoRows(unsigned char* rows, std::size_t rowBytes, unsigned char const* column, std::size_t bytes,
+              std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) Element<B>::copy(rows + i * rowBytes, column + i * bytes, bytes);
+}
+
+template <std::size_t B>
+void fromRows(unsigned char const* rows, std::size_t rowBytes, unsigned char* column, std::size_t bytes,
+              std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) Element<B>::copy(column + i * bytes, rows + i * rowBytes, bytes);
+}
+
+void moveColumn(unsigned char* rows, std::size_t rowBytes, unsigned char* column, std::size_t bytes, std::size_t n) {
+  switch (bytes) {
+    case 2:
+      return intoRows<2>(rows, rowBytes, column, bytes, n);
+    case 4:
+      return intoRows<4>(rows, rowBytes, column, bytes, n);
+    case 8:
+      return intoRows<8>(rows, rowBytes, column, bytes, n);
+    default:
+      return intoRows<0>(rows, rowBytes, column, bytes, n);
+  }
+}
+
+void moveColumn(unsigned char const* rows, std::size_t rowBytes, unsigned char* column, std::size_t bytes,
+                std::size_t n) {
+  switch (bytes) {
+    case 2:
+      return fromRows<2>(rows, rowBytes, column, bytes, n);
+    case 4:
+      return fromRows<4>(rows, rowBytes, column, bytes, n);
+    case 8:
+      return fromRows<8>(rows, rowBytes, column, bytes, n);
+    default:
+      return fromRows<0>(rows, rowBytes, column, bytes, n);
+  }
+}
+
+void copyBlock(unsigned char* stream, unsigned char* column, std::size_t bytes) { std::memcpy(stream, column, bytes); }
+void copyBlock(unsigned char const* stream, unsigned char* column, std::size_t bytes) {
+  std::memcpy(column, stream, bytes);
+}
+
+// Moves n instances, from the 0-based instance at of the parts, between the
+// parts and a stream of one row per instance: into the stream when it is
+// writable, out of it when it is const. A single part is one block copy;
+// otherwise the rows are filled part by part in blocks that stay in the cache.
+template <class Byte>
+void moveInstances(std::vector<StreamPart> const& parts, std::uint64_t at, std::uint64_t n, Byte* stream) {
+  std::size_t rowBytes = 0;
+  std::size_t nonEmpty = 0;
+  for (StreamPart const& part : parts) {
+    rowBytes += part.bytes;
+    if (part.bytes > 0) ++nonEmpty;
+  }
+  if (rowBytes == 0 || n == 0) return;
+  if (nonEmpty == 1) {
+    for (StreamPart const& part : parts)
+      if (part.bytes > 0) copyBlock(stream, part.base + at * part.bytes, std::size_t(n) * part.bytes);
+    return;
+  }
+  std::uint64_t const block = std::max<std::uint64_t>(1, (std::uint64_t(1) << 16) / rowBytes);
+  for (std::uint64_t done = 0; done < n; done += block) {
+    std::size_t m = std::size_t(std::min(block, n - done));
+    Byte* rows = stream + done * rowBytes;
+    for (StreamPart const& part : parts) {
+      if (part.bytes == 0) continue;
+      moveColumn(rows, rowBytes, part.base + (at + done) * part.bytes, part.bytes, m);
+      rows += part.bytes;
+    }
+  }
+}
+
 }  // namespace
 
 class AttributeSetBuffer::AttributeSetBufferImp {
@@ -212,13 +305,6 @@ class AttributeSetBuffer::AttributeSetBufferImp {
       copyBytes(to.getBuffer(destinationFirst, 0), from.getBuffer(first, 0), bytes);
     }
   }
-
-  // One part of an instance in the byte stream: a run of bytes per instance
-  // at a fixed stride.
-  struct StreamPart {
-    unsigned char* base;  // instance 1
-    std::size_t bytes;    // per instance, also the stride
-  };
 
   // The parts of the stream in order, after the checks that every attribute
   // outside record buffers has a byte form and all its instances.
@@ -760,7 +846,7 @@ unsigned int AttributeSetBuffer::exportRange(char* bytes, unsigned int first, un
   if (first == 0 || first > count || last > count || first > last)
     Message::fatal(origin, 0, rangeText, first, last, count);
   if (myImp->anyDirtyInRecords()) Message::fatal(origin, 0, dirtyText);
-  std::vector<AttributeSetBufferImp::StreamPart> parts = myImp->streamParts(origin);
+  std::vector<StreamPart> parts = myImp->streamParts(origin);
   std::uint64_t perInstance = 0;
   for (auto const& part : parts) perInstance += part.bytes;
   std::uint64_t n = std::uint64_t(last) - first + 1;
@@ -769,19 +855,7 @@ unsigned int AttributeSetBuffer::exportRange(char* bytes, unsigned int first, un
     Message::fatal(origin, 0, "The instances %u-%u take %llu bytes, more than one byte stream can hold.", first, last,
                    static_cast<unsigned long long>(total));
 
-  unsigned char* out = reinterpret_cast<unsigned char*>(bytes);
-  if (parts.size() == 1) {
-    // One part: the stream is the part's own run of instances.
-    if (parts[0].bytes > 0) copyBytes(out, parts[0].base + (first - 1) * parts[0].bytes, std::size_t(total));
-    return static_cast<unsigned int>(total);
-  }
-  for (std::uint64_t i = first - 1; i < last; ++i) {
-    for (auto const& part : parts) {
-      if (part.bytes == 0) continue;
-      std::memcpy(out, part.base + i * part.bytes, part.bytes);
-      out += part.bytes;
-    }
-  }
+  moveInstances(parts, first - 1, n, reinterpret_cast<unsigned char*>(bytes));
   return static_cast<unsigned int>(total);
 }
 
@@ -797,22 +871,10 @@ void AttributeSetBuffer::importRange(char const* bytes, unsigned int first, unsi
                    "Importing the instance range %d-%d to instance %d exceeds the capacity of the buffer (%d instances)",
                    first, last, destinationStart, count);
   if (myImp->anyDirtyInRecords()) Message::fatal(origin, 0, dirtyText);
-  std::vector<AttributeSetBufferImp::StreamPart> parts = myImp->streamParts(origin);
+  std::vector<StreamPart> parts = myImp->streamParts(origin);
 
   for (auto& entry : myImp->myAttributes) AttributeSetBufferImp::unload(entry.second);
-  unsigned char const* in = reinterpret_cast<unsigned char const*>(bytes);
-  std::uint64_t start = destinationStart - 1;
-  if (parts.size() == 1) {
-    if (parts[0].bytes > 0) copyBytes(parts[0].base + start * parts[0].bytes, in, std::size_t(n * parts[0].bytes));
-    return;
-  }
-  for (std::uint64_t i = start; i < start + n; ++i) {
-    for (auto const& part : parts) {
-      if (part.bytes == 0) continue;
-      std::memcpy(part.base + i * part.bytes, in, part.bytes);
-      in += part.bytes;
-    }
-  }
+  moveInstances(parts, destinationStart - 1, n, reinterpret_cast<unsigned char const*>(bytes));
 }
 
 bool AttributeSetBuffer::multiplex() {

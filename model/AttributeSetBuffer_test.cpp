@@ -402,7 +402,8 @@ TEST_F(AttributeSetBufferTest, ACopyHasTheLayoutWithoutInstances) {
   AttributeSetBuffer assigned;
   assigned.addAttribute(int32("OLD"));
   assigned = b;
-  assigned = assigned;
+  AttributeSetBuffer& self = assigned;
+  assigned = self;  // assignment to itself changes nothing
   for (AttributeSetBuffer* c : {&copy, &assigned}) {
     EXPECT_EQ(c->getNInstances(), 0u);
     EXPECT_EQ(namesOf(*c), (std::vector<std::string>{"A", "B", "X"}));
@@ -618,6 +619,40 @@ TEST_F(AttributeSetBufferTest, ExportAndImportOfARange) {
   target.importRange(bytes, 2, 3, 1);
   EXPECT_EQ(valuesOf(target, "I"), (std::vector<double>{12, 13, 3}));
   EXPECT_EQ(valuesOf(target, "D"), (std::vector<double>{2.5, 3.5, 3}));
+}
+
+// Many instances of small values: the stream is filled in several pieces.
+TEST_F(AttributeSetBufferTest, LongStreamsRoundTrip) {
+  unsigned int const n = 20000;
+  AttributeSetBuffer b;
+  b.addAttribute(int32("I"));
+  b.addAttribute(Attribute("S", "", hINT16, 3, 0.0, 0.0));
+  b.setNInstances(n);
+  fill(b, "I", 0);
+  Attribute& s = b.updateAttributeAndData(N("S"));
+  for (unsigned int i = 1; i <= n; ++i)
+    for (int k = 0; k < 3; ++k) s.getInt16Pointer(i)[k] = short(i % 1000 + k);
+  settle(b);
+  Layout layout;
+  b.getAttributeLayout(layout);
+  unsigned int iAt = layout.front().first.getName() == N("I") ? 0 : 6;
+
+  std::vector<char> bytes(std::size_t(n) * 10);
+  ASSERT_EQ(b.exportRange(bytes.data(), 3, n - 1), (n - 3) * 10);
+  for (unsigned int k : {0u, 6553u, 6554u, n - 4}) {
+    int i = 0;
+    std::memcpy(&i, bytes.data() + 10 * k + iAt, 4);
+    EXPECT_EQ(i, int(k + 3));
+  }
+  AttributeSetBuffer target(b);
+  target.setNInstances(n);
+  target.importRange(bytes.data(), 3, n - 1, 1);
+  std::vector<double> expected = valuesOf(b, "S");
+  expected.erase(expected.begin(), expected.begin() + 6);
+  expected.resize(std::size_t(n - 3) * 3);
+  std::vector<double> got = valuesOf(target, "S");
+  got.resize(std::size_t(n - 3) * 3);
+  EXPECT_EQ(got, expected);
 }
 
 TEST_F(AttributeSetBufferTest, StreamsCarryRecordsWhole) {
