@@ -353,7 +353,7 @@ void InMemoryAttributeSet::unpack(Packer& packer) {
   if (version == 1)
     packer.endFrame();
   else
-    mySkipRestOfFrame(packer);
+    packer.skipFrame();
 
   myName = name;
   myClass = className;
@@ -363,24 +363,6 @@ void InMemoryAttributeSet::unpack(Packer& packer) {
   myKeyList = std::move(keys);
   myBuffer = buffer;
   setIsOpen();
-}
-
-// Packer::skipFrame counts frame levels from the last entry read, and takes
-// the end of a nested frame (the last attribute's) for the end of this one;
-// so the entries of a newer writer are passed over here, nested frames with
-// skipFrame from their opening.
-void InMemoryAttributeSet::mySkipRestOfFrame(Packer& packer) {
-  for (int next = packer.getNextDataType(); next != hENDFRAME && next != 0; next = packer.getNextDataType()) {
-    if (next == hPACKFRAME) {
-      short magic = 0;
-      short version = 0;
-      packer.unpackFrame(magic, version);
-      packer.skipFrame();
-    } else {
-      packer.next();
-    }
-  }
-  packer.endFrame();
 }
 
 void InMemoryAttributeSet::myTakeContent(InMemoryAttributeSet& other) {
