@@ -1,0 +1,5 @@
+#include "framework/StoreClassReader.h"
+
+StoreClassReader::StoreClassReader(hHandle<Store> const& store) : myStore(store) {}
+
+StoreClassReader::~StoreClassReader() {}
