@@ -1,13 +1,20 @@
-// The copies of an in-memory store into a store. They read the source through
-// the in-memory store's own access by interned name, so they are built with
-// it; until then they refuse.
-#include "framework/Store.h"
-#include "utility/Message.h"
+// The copies of an in-memory store into a store: every attribute of the
+// source's active set, with all its values (taken by interned name), goes
+// through this store's own write, one write per attribute in the source's
+// attribute order. Nothing else is written.
+#include <list>
 
-void Store::writeIMSRange(InMemoryStore const&, unsigned int, unsigned int) {
-  Message::fatal("Store::writeIMSRange", 0, "Function not implemented in derived class -- needs code.");
+#include "framework/InMemoryStore.h"
+#include "framework/Store.h"
+
+void Store::writeIMSRange(InMemoryStore const& source, unsigned int first, unsigned int last) {
+  std::list<Attribute> attributes;
+  source.getAttributeList(attributes);
+  for (Attribute const& attribute : attributes) write(source.readAttributeAndData(attribute.getNameID()), first, last);
 }
 
-void Store::writeIMSList(InMemoryStore const&, std::vector<unsigned int> const&) {
-  Message::fatal("Store::writeIMSList", 0, "Function not implemented in derived class -- needs code.");
+void Store::writeIMSList(InMemoryStore const& source, std::vector<unsigned int> const& instances) {
+  std::list<Attribute> attributes;
+  source.getAttributeList(attributes);
+  for (Attribute const& attribute : attributes) write(source.readAttributeAndData(attribute.getNameID()), instances);
 }
