@@ -124,25 +124,26 @@ unsigned int InMemoryAttributeSet::doGetNAttributes() const {
   return static_cast<unsigned int>(doGetAttributeList().size());
 }
 
+// The hooks find the stored attribute by the interned name the values carry.
 void InMemoryAttributeSet::doReadRange(Attribute& values, unsigned int first, unsigned int last) const {
-  Attribute const& stored = myGetBuffer().readAttributeAndData(values.getName());
+  Attribute const& stored = myGetBuffer().readAttributeAndData(values.getNameID());
   values.resize(last - first + 1, nullptr, nullptr, nullptr);
   AttributeHelper::copyRange(stored, first, last, values, 1);
 }
 
 void InMemoryAttributeSet::doReadList(Attribute& values, std::vector<unsigned int> const& instances) const {
-  Attribute const& stored = myGetBuffer().readAttributeAndData(values.getName());
+  Attribute const& stored = myGetBuffer().readAttributeAndData(values.getNameID());
   values.resize(static_cast<unsigned int>(instances.size()), nullptr, nullptr, nullptr);
   AttributeHelper::copy(stored, instances, values, 1);
 }
 
 void InMemoryAttributeSet::doWriteRange(Attribute const& values, unsigned int first, unsigned int) {
-  Attribute& stored = myGetBuffer().updateAttributeAndData(values.getName());
+  Attribute& stored = myGetBuffer().updateAttributeAndData(values.getNameID());
   AttributeHelper::copyRange(values, 1, values.getNInstances(), stored, first);
 }
 
 void InMemoryAttributeSet::doWriteList(Attribute const& values, std::vector<unsigned int> const& instances) {
-  Attribute& stored = myGetBuffer().updateAttributeAndData(values.getName());
+  Attribute& stored = myGetBuffer().updateAttributeAndData(values.getNameID());
   AttributeHelper::copy(values, 1, stored, instances);
 }
 
@@ -352,7 +353,7 @@ void InMemoryAttributeSet::unpack(Packer& packer) {
   if (version == 1)
     packer.endFrame();
   else
-    mySkipRestOfFrame(packer);
+    packer.skipFrame();
 
   myName = name;
   myClass = className;
@@ -362,24 +363,6 @@ void InMemoryAttributeSet::unpack(Packer& packer) {
   myKeyList = std::move(keys);
   myBuffer = buffer;
   setIsOpen();
-}
-
-// Packer::skipFrame counts frame levels from the last entry read, and takes
-// the end of a nested frame (the last attribute's) for the end of this one;
-// so the entries of a newer writer are passed over here, nested frames with
-// skipFrame from their opening.
-void InMemoryAttributeSet::mySkipRestOfFrame(Packer& packer) {
-  for (int next = packer.getNextDataType(); next != hENDFRAME && next != 0; next = packer.getNextDataType()) {
-    if (next == hPACKFRAME) {
-      short magic = 0;
-      short version = 0;
-      packer.unpackFrame(magic, version);
-      packer.skipFrame();
-    } else {
-      packer.next();
-    }
-  }
-  packer.endFrame();
 }
 
 void InMemoryAttributeSet::myTakeContent(InMemoryAttributeSet& other) {

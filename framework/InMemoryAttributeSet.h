@@ -149,9 +149,6 @@ class InMemoryAttributeSet : public CapiAttributeSet, public Packable {
   // Takes over the whole content of other (description, properties, keys,
   // buffer) and counts as open; other is left without buffer and keys.
   void myTakeContent(InMemoryAttributeSet& other);
-  // Passes over the rest of the frame being read, up to and including its
-  // end.
-  static void mySkipRestOfFrame(Packer& packer);
   // The buffer; fatal on a set without one.
   AttributeSetBuffer& myGetBuffer() const;
 

@@ -177,7 +177,7 @@ void InMemoryStore::unpack(Packer& packer) {
   if (version == 1)
     packer.endFrame();
   else
-    InMemoryAttributeSet::mySkipRestOfFrame(packer);
+    packer.skipFrame();
   InMemoryAttributeSet(getProject()).create(name, className, subClass, KeyList(), nullptr);
 
   create(name, className, subClass, KeyList(), nullptr);

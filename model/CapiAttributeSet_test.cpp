@@ -292,6 +292,45 @@ TEST_F(CapiAttributeSetTest, ReadOnlySetRefusesChangesButSetsAttributeClasses) {
   EXPECT_EQ(set.calls, std::vector<std::string>{"doSetAttributeClass V SEISMIC"});
 }
 
+// On a read-only set the first failing check of each write names the fault.
+TEST_F(CapiAttributeSetTest, WriteChecksRunInTheirOrder) {
+  RecordingSet set;
+  fill(set);
+  set.close();
+  set.open(hLCString("s"), 0, hLCString(), hLCString(), nullptr);
+  Attribute& missing = ints("MISSING", {1});
+  Attribute& two = ints("V", {1, 2});
+  struct Case {
+    std::function<void()> call;
+    char const* expected;
+  };
+  std::vector<Case> const cases = {
+      // range: attribute, then first and last, then modifiable, then count
+      {[&] { set.write(missing, 0, 1); },
+       "CapiAttributeSet::write(range): Attribute MISSING is not in the AttributeSet s."},
+      {[&] { set.write(two, 0, 1); }, "CapiAttributeSet::myCheckFirstLast(): first instance must be >0, yours was 0"},
+      {[&] { set.write(two, 1, 1); }, "CapiAttributeSet::write(range): AttributeSet 's' is not open for modification."},
+      // list: attribute, then modifiable, then count, then bound
+      {[&] { set.write(missing, std::vector<unsigned int>{99}); },
+       "CapiAttributeSet::write(list): Attribute MISSING is not in the AttributeSet s."},
+      {[&] { set.write(two, std::vector<unsigned int>{99}); },
+       "CapiAttributeSet::write(list): AttributeSet 's' is not open for modification."},
+      // groups: values, then groups, then modifiable, then the same object
+      {[&] { set.write(two, missing, 1, 1); },
+       "CapiAttributeSet::write(byGroups): Attribute MISSING is not in the AttributeSet s."},
+      {[&] { set.write(two, two, 1, 1); },
+       "CapiAttributeSet::write(byGroups): AttributeSet 's' is not open for modification."},
+      // keys: attribute, then modifiable, then the key list
+      {[&] { set.write(two, keysOf({})); },
+       "CapiAttributeSet::write(byKeys): AttributeSet 's' is not open for modification."},
+      // addAttribute: modifiable before the name
+      {[&] { set.addAttribute(two); },
+       "CapiAttributeSet::addAttribute: AttributeSet 's' is not open for modification."},
+  };
+  for (Case const& c : cases) EXPECT_EQ(failure(c.call), c.expected);
+  EXPECT_TRUE(set.valueCalls.empty());
+}
+
 TEST_F(CapiAttributeSetTest, AttributeChecksNameTheAttributeAndTheSet) {
   RecordingSet set;
   fill(set);

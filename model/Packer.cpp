@@ -1064,19 +1064,20 @@ bool Packer::next() {
   return myState == PACKUNPACKING;
 }
 
+// Skips the rest of the innermost frame being read, up to and including its
+// frame end, nested frames included. The frames open at the call are counted
+// by the reader's frame depth, so the skip ends at the right frame end also
+// when the last entry read closed a nested frame. With no frame open, the
+// next entry is skipped (a whole frame when it opens one).
 void Packer::skipFrame() {
   try {
-    if (myReadPosition <= std::uint32_t(kHeaderBytes)) {
-      if (myState == PACKUNPACKED) return;
+    if (myState == PACKUNPACKED) return;
+    if (myFrameDepth <= 0) {
       next();
+      if (myLastTag != hPACKFRAME) return;
     }
-    int level = myLastTag == hENDFRAME ? 0 : 1;
-    while (myState != PACKUNPACKED) {
-      next();
-      if (myLastTag == hPACKFRAME) ++level;
-      if (myLastTag == hENDFRAME) --level;
-      if (level == 0) break;
-    }
+    int const target = myFrameDepth - 1;
+    while (myState != PACKUNPACKED && myFrameDepth > target) next();
   } catch (UtlExcept const&) {
     // A read that fails (past the end of the message) ends the skip.
   }

@@ -699,7 +699,9 @@ TEST_F(PackerTest, SkipFrameBeforeAnythingIsReadSkipsTheFirstFrame) {
   EXPECT_EQ(i, 5);
 }
 
-TEST_F(PackerTest, SkipFrameAfterAFrameEndSkipsOnlyTheNextEntry) {
+// After a nested frame's end the outer frame is still open: the skip goes on
+// to the outer frame's end, not only over the next entry.
+TEST_F(PackerTest, SkipFrameAfterANestedFrameEndSkipsTheRestOfTheOuterFrame) {
   auto r = fromBytes(nestedMessage());
   short m, v;
   int i;
@@ -710,9 +712,26 @@ TEST_F(PackerTest, SkipFrameAfterAFrameEndSkipsOnlyTheNextEntry) {
   r->unpackFrame(m, v);
   r->unpack(i);
   r->endFrame();
-  r->endFrame();   // last tag: a frame end, nothing open
+  r->endFrame();   // frame 10 is still open
+  r->skipFrame();  // skips 4 and the end of frame 10
+  r->unpack(i);
+  EXPECT_EQ(i, 5);
+}
+
+TEST_F(PackerTest, SkipFrameAfterAWholeFrameSkipsTheNextEntry) {
+  Packer p(0);
+  p.packFrame(10, 1);
+  p.pack(1);
+  p.endFrame();
+  p.pack(4);
+  p.pack(5);
+  auto r = fromBytes(messageOf(p));
+  short m, v;
+  int i;
+  r->unpackFrame(m, v);
+  r->unpack(i);
+  r->endFrame();   // nothing open
   r->skipFrame();  // skips the one entry that follows, 4
-  r->endFrame();
   r->unpack(i);
   EXPECT_EQ(i, 5);
 }
