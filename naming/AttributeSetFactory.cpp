@@ -4,6 +4,7 @@
 #include "framework/Project.h"
 #include "naming/AttributeSetFactoryPlaceholders.h"
 #include "naming/JITProjectDecorator.h"
+#include "naming/ProfilingAttributeSetDecorator.h"
 #include "utility/Message.h"
 #include "utility/SystemProperty.h"
 #include "utility/SystemPropertyManager.h"
@@ -83,7 +84,7 @@ hHandle<AttributeSet> AttributeSetFactory::mySetWrapper(hUCString const& name, h
   for (int i = 0; i < property.getNValues(); ++i) {
     hUCString const word(property.getValue(i));
     if (word == "PROFILING") {
-      set = placeholders::newProfilingAttributeSetDecorator(set);
+      set = hHandle<AttributeSet>(new ProfilingAttributeSetDecorator(set));
     } else if (word != "TRANSLATING") {
       Message::error("AttributeSetFactory::mySetWrapper", 0, "Unknown decorator request %s, ignored.", word.c_str());
     }

@@ -21,11 +21,6 @@ hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const&) {
                  "The data-server attribute set (ClientAttributeSet) is not available in this build.");
 }
 
-hHandle<AttributeSet> newProfilingAttributeSetDecorator(hHandle<AttributeSet> const&) {
-  Message::fatal("AttributeSetFactory::mySetWrapper", 0,
-                 "The profiling decorator (ProfilingAttributeSetDecorator) is not available in this build.");
-}
-
 hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> const&) {
   Message::fatal("AttributeSetFactory::create", 0,
                  "The translating decorator (TranslatingAttributeSetDecorator) is not available in this build.");

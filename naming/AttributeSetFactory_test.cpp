@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "framework/testing/ProjectTestStub.h"
 #include "model/testing/AttributeSetTestStub.h"
 #include "naming/JITProjectDecorator.h"
+#include "naming/ProfilingAttributeSetDecorator.h"
 #include "utility/ErrorHandler.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
@@ -33,11 +35,12 @@ class ErrorRecorder : public ErrorHandler {
   std::vector<std::string>& myLog;
 };
 
-// A set of a given project, to be pushed.
+// A set named gathers of a given project, to be pushed.
 class ProjectSet : public AttributeSetTestStub {
  public:
   explicit ProjectSet(hHandle<Project> project) : myProject(project) {}
   hHandle<Project> getProject() const override { return myProject; }
+  hLCString getName() const override { return hLCString("gathers"); }
 
  private:
   hHandle<Project> myProject;
@@ -236,6 +239,65 @@ TEST_F(AttributeSetFactoryTest, DecoratorWordsMayComeFromTheTable) {
   EXPECT_NE(dynamic_cast<InMemoryAttributeSet*>(made.get()), nullptr);
   EXPECT_EQ(errors,
             std::vector<std::string>{"AttributeSetFactory::mySetWrapper:0:Unknown decorator request SAMPLING, ignored."});
+}
+
+// The lines that profiling decorators print when the set is opened and
+// closed through them, with the times blanked.
+std::vector<std::string> profiledLines(hHandle<AttributeSet> const& set) {
+  testing::internal::CaptureStderr();
+  set->open(hLCString("gathers"), 0, hLCString("c"), hLCString("s"), nullptr);
+  set->close();
+  std::string printed = capturedStderr();
+  std::vector<std::string> lines;
+  std::regex const number("[0-9]+\\.[0-9]+");
+  std::size_t start = 0;
+  for (std::size_t end; (end = printed.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(std::regex_replace(printed.substr(start, end - start), number, "T"));
+  return lines;
+}
+
+// Each "PROFILING", in any case, wraps the set once more; the other words
+// of the list go on being read.
+TEST_F(AttributeSetFactoryTest, ProfilingWordsNestProfilingDecorators) {
+  std::string const close = "gathers close: Timer: CPU T Elapsed T (Called:1 time)";
+  std::string const open = "gathers open: Timer: CPU T Elapsed T (Called:1 time)";
+  struct Case {
+    char const* words;
+    int depth;
+    std::size_t errors;
+  };
+  std::vector<Case> const cases = {
+      {"PROFILING&PROFILING", 2, 0}, {"profiling", 1, 0}, {"Profiling&timing", 1, 1}, {"translating&PROFILING", 1, 0}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.words);
+    errors.clear();
+    ::setenv("SP_CAPI_ATTRIBUTESETDECORATORS", c.words, 1);
+    hHandle<AttributeSet> pushed = setOf(ProjectType::UNITTEST);
+    AttributeSetFactory::pushAttributeSet(pushed);
+    hHandle<AttributeSet> made = AttributeSetFactory::create(projectOf(ProjectType::UNITTEST));
+    ASSERT_NE(dynamic_cast<ProfilingAttributeSetDecorator*>(made.get()), nullptr);
+    std::vector<std::string> expected;
+    for (int i = 0; i < c.depth; ++i) {
+      expected.push_back(close);
+      expected.push_back(open);
+    }
+    EXPECT_EQ(profiledLines(made), expected);
+    EXPECT_EQ(errors.size(), c.errors);
+  }
+}
+
+// The translating decorator is asked for through the profiling decorators:
+// the set's own project, a Kelvo one, still decides.
+TEST_F(AttributeSetFactoryTest, ProfiledKelvoSetsAreStillTranslated) {
+  ::setenv("SP_CAPI_ATTRIBUTESETDECORATORS", "PROFILING&PROFILING", 1);
+  AttributeSetFactory::pushAttributeSet(setOf(ProjectType::KELVO));
+  EXPECT_EQ(failure([&] { AttributeSetFactory::create(projectOf(ProjectType::UNITTEST)); }), notAvailableTranslating);
+  ::setenv("SP_CAPI_TRANSLATIONS", "NO", 1);
+  hHandle<AttributeSet> pushed = setOf(ProjectType::KELVO);
+  AttributeSetFactory::pushAttributeSet(pushed);
+  hHandle<AttributeSet> made = AttributeSetFactory::create(projectOf(ProjectType::UNITTEST));
+  EXPECT_NE(dynamic_cast<ProfilingAttributeSetDecorator*>(made.get()), nullptr);
+  EXPECT_EQ(made->getProject(), pushed->getProject());
 }
 
 // A deferred-open Kelvo project is opened before the client set is made on
