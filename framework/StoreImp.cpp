@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "model/Property.h"
+#include "naming/AttributeSetFactory.h"
 #include "naming/FullStoreName.h"
 #include "utility/Message.h"
 #include "utility/MessageHandling.h"
@@ -22,8 +23,8 @@ StoreImp::~StoreImp() {}
 
 // --- hooks -------------------------------------------------------------------------
 
-hHandle<AttributeSet> StoreImp::doCreateAttributeSet(hHandle<Project> const&) const {
-  Message::fatal("StoreImp::doCreateAttributeSet", 0, "The attribute-set factory is not available.");
+hHandle<AttributeSet> StoreImp::doCreateAttributeSet(hHandle<Project> const& project) const {
+  return AttributeSetFactory::create(project);
 }
 
 hHandle<AttributeSet> StoreImp::doFindAttributeSet(hLCString const&) { return doCreateAttributeSet(getProject()); }
@@ -284,6 +285,8 @@ void StoreImp::setPropertyList(PropertyI const& other) {
   if (!myMustBeWritable()) myMustBeWritableError("StoreImp::setPropertyList");
   if (myIsPrimeSetActive()) Message::fatal("StoreImp::setPropertyList", 0, "need code here");
   myActiveSet->setPropertyList(other);
+  // The further set now uses another list; the store shows that one too.
+  mySetActiveProperties();
 }
 
 // --- opening, creating, closing ----------------------------------------------------

@@ -129,8 +129,7 @@ class StoreImp : public Store {
   Store& operator=(PropertyI const& properties) override;
 
  protected:
-  // A new set for the project; the core's own would come from the
-  // attribute-set factory, which is not available: it refuses.
+  // A new set for the project, from the attribute-set factory.
   virtual hHandle<AttributeSet> doCreateAttributeSet(hHandle<Project> const& project) const;
   // A set that the caller then opens under the full set name: by default a
   // new one from doCreateAttributeSet.

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "model/Property.h"
+#include "framework/testing/ProjectTestStub.h"
 #include "model/testing/AttributeSetTestStub.h"
+#include "naming/AttributeSetFactory.h"
 #include "naming/FullStoreName.h"
 #include "utility/Message.h"
 #include "utility/testing/TestSupport.h"
@@ -19,11 +21,12 @@ std::string text(hString const& s) { return testText(s); }
 
 // A set that keeps its name, class, subclass, version and open state, logs
 // the calls that the store core makes on it into a shared log, and refuses to
-// be opened under the names in refused.
+// be opened under the names in refused. It belongs to a unit-test project,
+// which the attribute-set factory leaves undecorated.
 class FakeSet : public AttributeSetTestStub {
  public:
-  FakeSet(std::vector<std::string>& log, std::set<std::string> const& refused, int id)
-      : myLog(log), myRefused(refused), myId(id) {}
+  FakeSet(std::vector<std::string>& log, std::set<std::string> const& refused, int id, hHandle<Project> project)
+      : myLog(log), myRefused(refused), myId(id), myProject(project) {}
 
   int id() const { return myId; }
 
@@ -62,6 +65,7 @@ class FakeSet : public AttributeSetTestStub {
   void write(Attribute const& values, unsigned int first, unsigned int last) override {
     log("write " + text(values.getName()) + " " + std::to_string(first) + " " + std::to_string(last));
   }
+  hHandle<Project> getProject() const override { return myProject; }
 
  private:
   void setUp(hLCString const& name, hLCString const& className, hLCString const& subClass) {
@@ -75,40 +79,58 @@ class FakeSet : public AttributeSetTestStub {
   std::vector<std::string>& myLog;
   std::set<std::string> const& myRefused;
   int myId;
+  hHandle<Project> myProject;
   bool myOpen = false;
   hLCString myName, myClass, mySubClass;
   int myVersion = 0;
 };
 
-// A store whose sets are FakeSets, numbered in the order made (the first is
-// 1). The first set made can be given properties before anyone uses it.
+// The store core itself, its sets made by the attribute-set factory; this
+// class only lets the tests see which set is active and which is prime.
 class TestStore : public StoreImp {
  public:
-  TestStore() : StoreImp(hHandle<Project>()) {}
+  explicit TestStore(hHandle<Project> const& project) : StoreImp(project) {}
 
-  mutable std::vector<std::string> log;
-  std::set<std::string> refused;
-  mutable std::vector<hHandle<AttributeSet> > made;
-  std::vector<Property> firstSetProperties;
-
-  FakeSet& set(int id) const { return dynamic_cast<FakeSet&>(*made.at(static_cast<std::size_t>(id - 1))); }
+  bool hasSets() const { return !myActiveSet.isEmpty(); }
   int activeId() const { return dynamic_cast<FakeSet&>(*myActiveSet).id(); }
   int primeId() const { return dynamic_cast<FakeSet&>(*myPrimeSet).id(); }
 
   using StoreImp::doCreateAttributeSetClone;
+};
 
+// Each test scripts the sets that the store is to get: fake sets, numbered 1,
+// 2, ... in the order queued, handed to the attribute-set factory, which gives
+// them out in that order. The system properties are an empty table, so the
+// factory adds no decorator.
+class StoreImpTest : public QuietTest {
  protected:
-  hHandle<AttributeSet> doCreateAttributeSet(hHandle<Project> const&) const override {
-    int id = static_cast<int>(made.size()) + 1;
-    log.push_back("make set" + std::to_string(id));
-    hHandle<AttributeSet> set(new FakeSet(log, refused, id));
-    if (id == 1) {
-      for (Property const& p : firstSetProperties) set->addProperty(p);
-    }
-    made.push_back(set);
-    return set;
+  void SetUp() override {
+    useTestRelease(dir, "missing.ini");
+    dir.write("rel/SystemFiles/SystemPropertyTable2.txt", "");
+    ::unsetenv("SP_CAPI_ATTRIBUTESETDECORATORS");
+    ::unsetenv("SP_CAPI_TRANSLATIONS");
   }
-  void doCreate() override { log.push_back("doCreate"); }
+
+  // Queues n more fake sets; the first of them gets the properties.
+  void queueSets(int n, std::vector<Property> const& firstProperties = {}) {
+    for (int i = 0; i < n; ++i) {
+      int id = static_cast<int>(queued.size()) + 1;
+      hHandle<AttributeSet> set(new FakeSet(log, refused, id, project));
+      if (i == 0) {
+        for (Property const& p : firstProperties) set->addProperty(p);
+      }
+      queued.push_back(set);
+      AttributeSetFactory::pushAttributeSet(set);
+    }
+  }
+  FakeSet& set(int id) { return dynamic_cast<FakeSet&>(*queued.at(static_cast<std::size_t>(id - 1))); }
+
+  TestDirectory dir;
+  std::vector<std::string> log;
+  std::set<std::string> refused;
+  std::vector<hHandle<AttributeSet> > queued;
+  hHandle<Project> project{new ProjectTestStub(ProjectType::UNITTEST)};
+  TestStore store{project};
 };
 
 hString const* texts(std::vector<hString>& v) { return v.data(); }
@@ -131,23 +153,35 @@ std::vector<std::string> elementsOf(PropertyI const& owner, hUCString const& nam
   return elements;
 }
 
-// A store s (class "seismic", subclass "3d") with further sets a and b, made
-// by create and createAttributeSet.
-void createWithTwoFurtherSets(TestStore& store) {
-  store.create(hLCString("s"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
-  store.createAttributeSet(hLCString("a"), KeyList());
-  store.createAttributeSet(hLCString("b"), KeyList());
-  store.log.clear();
+std::vector<std::string> namesOf(PropertyI const& owner) {
+  std::vector<std::string> names;
+  for (PropertyI::const_iterator p = owner.beginProperty(); p != owner.endProperty(); ++p)
+    names.push_back(text(p->getName()));
+  return names;
 }
 
-class StoreImpTest : public QuietTest {};
+// The store s (class "seismic", subclass "3d") with further sets a and b, made
+// by create and createAttributeSet from sets 1 to 3; more sets are queued.
+class StoreWithFurtherSetsTest : public StoreImpTest {
+ protected:
+  void SetUp() override {
+    StoreImpTest::SetUp();
+    queueSets(6);
+    store.create(hLCString("s"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
+    store.createAttributeSet(hLCString("a"), KeyList());
+    store.createAttributeSet(hLCString("b"), KeyList());
+    log.clear();
+  }
+};
 
-TEST_F(StoreImpTest, NewStoreMakesItsPrimeSetOnFirstUseAndRefusesWhileClosed) {
-  TestStore store;
-  EXPECT_TRUE(store.log.empty());
+TEST_F(StoreImpTest, NewStoreTakesItsPrimeSetOnFirstUseAndRefusesWhileClosed) {
+  queueSets(2);
+  EXPECT_FALSE(store.hasSets());
   EXPECT_FALSE(store.isOpen());
+  EXPECT_FALSE(store.hasSets());
   EXPECT_EQ(failure([&] { store.getName(); }), "StoreImp::getName: The store has not been opened yet!");
-  EXPECT_EQ(store.log, std::vector<std::string>{"make set1"});
+  EXPECT_EQ(store.primeId(), 1);
+  EXPECT_EQ(store.activeId(), 1);
 
   Attribute v("V%D", "", hINT32, 1, 0.0, 0.0);
   std::vector<unsigned int> sizes;
@@ -157,7 +191,6 @@ TEST_F(StoreImpTest, NewStoreMakesItsPrimeSetOnFirstUseAndRefusesWhileClosed) {
     std::function<void()> call;
     char const* expected;
   };
-  std::string const notOpen = "The store has not been opened yet";
   std::vector<Case> const cases = {
       {[&] { store.getNInstances(); }, "StoreImp::getNInstances: The store has not been opened yet!"},
       {[&] { store.getClass(); }, "StoreImp::getClass: The store has not been opened yet!"},
@@ -166,6 +199,7 @@ TEST_F(StoreImpTest, NewStoreMakesItsPrimeSetOnFirstUseAndRefusesWhileClosed) {
       {[&] { store.getKeyList(); }, "StoreImp::getKeyList: The store has not been opened yet!"},
       {[&] { store.getKeyList(keys); }, "StoreImp::getKeyList: The store has not been opened yet!"},
       {[&] { store.getNAttributes(); }, "StoreImp::getNAttributes: The store has not been opened yet!"},
+      {[&] { store.getAttributeList(); }, "StoreImp::getAttributeList: The store has not been opened yet!"},
       {[&] { store.getAttributeList(list); }, "StoreImp::getAttributeList: The store has not been opened yet!"},
       {[&] { store.getAttributeList(hUCString("SEIS%S"), AttributeMatch::EXACT_CLASS); },
        "StoreImp::getAttributeList(match): The store has not been opened yet ... Class=SEIS%S"},
@@ -201,20 +235,29 @@ TEST_F(StoreImpTest, NewStoreMakesItsPrimeSetOnFirstUseAndRefusesWhileClosed) {
       {[&] { store.addAttribute(v); }, "StoreImp::addAttribute: The store '' has not been opened for modification!"},
       {[&] { store.addProperty(Property("P", 1)); },
        "StoreImp::addProperty: The store '' has not been opened for modification!"},
+      {[&] { store.addProperties(PropertyI()); },
+       "StoreImp::addProperties: The store '' has not been opened for modification!"},
+      {[&] { store.removeProperty(hUCString("P")); },
+       "StoreImp::removeProperty: The store '' has not been opened for modification!"},
       {[&] { store.clearProperties(); },
        "StoreImp::clearProperties: The store '' has not been opened for modification!"},
+      {[&] { store.setPropertyList(PropertyI()); },
+       "StoreImp::setPropertyList: The store '' has not been opened for modification!"},
       {[&] { store.updateAttributeSet(hLCString("a")); },
        "StoreImp::updateAttributeSet: The store '' has not been opened for modification!"},
       {[&] { store.createAttributeSet(hLCString("a"), KeyList()); },
        "StoreImp::createAttributeSet: The store '' has not been opened for modification!"},
   };
   for (Case const& c : cases) EXPECT_EQ(failure(c.call), c.expected);
-  EXPECT_EQ(store.log, std::vector<std::string>{"make set1"});
-  EXPECT_TRUE(store.getProject().isEmpty());
+  // Nothing reached the set, and no further set was taken.
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(store.activeId(), 1);
+  EXPECT_EQ(store.getProject(), project);
+  EXPECT_EQ(store.getNProperties(), 0u);
 }
 
-TEST_F(StoreImpTest, OpenAndUpdateGoToThePrimeSet) {
-  TestStore store;
+TEST_F(StoreImpTest, OpenUpdateAndCloseGoToThePrimeSet) {
+  queueSets(2);
   store.open(hLCString("abc"), 4, hLCString("seismic"), hLCString("3d"), nullptr);
   EXPECT_TRUE(store.isOpen());
   EXPECT_EQ(failure([&] { store.open(hLCString("abc"), 4, hLCString(), hLCString(), nullptr); }),
@@ -229,76 +272,72 @@ TEST_F(StoreImpTest, OpenAndUpdateGoToThePrimeSet) {
   EXPECT_EQ(text(store.getClass()), "seismic");
   EXPECT_EQ(text(store.getSubClass()), "3d");
   EXPECT_EQ(store.getNInstances(), 101u);
+  Attribute v("V", "", hINT32, 1, 0.0, 0.0);
+  store.read(v, 2, 3);
   store.close();
+  EXPECT_FALSE(store.isOpen());
   store.update(hLCString("abc"), 5, hLCString(), hLCString(), nullptr);
-  store.addInstances(1);
+  store.write(v, 1, 1);
   store.close();
   // Closed and opened again: the same prime set.
-  std::vector<std::string> const expected = {"make set1", "set1 open abc 4 seismic 3d", "set1 close abc",
-                                             "set1 update abc 5  ", "set1 close abc"};
-  EXPECT_EQ(store.log, expected);
-  EXPECT_EQ(store.made.size(), 1u);
+  std::vector<std::string> const expected = {"set1 open abc 4 seismic 3d", "set1 read V 2 3", "set1 close abc",
+                                             "set1 update abc 5  ",        "set1 write V 1 1", "set1 close abc"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(store.primeId(), 1);
 }
 
 TEST_F(StoreImpTest, OpenWithAFullStoreNameMakesItsAttributeSetActive) {
-  TestDirectory dir;
-  useTestRelease(dir, "missing.ini");
-  dir.write("rel/SystemFiles/SystemPropertyTable2.txt", "");
-  TestStore store;
-  store.firstSetProperties = {namesProperty({"velocity"}), versionsProperty({4})};
+  queueSets(2, {namesProperty({"velocity"}), versionsProperty({4})});
   store.open(FullStoreName(hString("proj:abc.2/velocity")), hLCString("seismic"), hLCString("3d"), nullptr);
-  std::vector<std::string> const expected = {"make set1", "set1 open abc 2 seismic 3d", "make set2",
-                                             "set2 open velocity_ 4 attributeset seismic"};
-  EXPECT_EQ(store.log, expected);
+  std::vector<std::string> const expected = {"set1 open abc 2 seismic 3d", "set2 open velocity_ 4 attributeset seismic"};
+  EXPECT_EQ(log, expected);
   EXPECT_EQ(store.activeId(), 2);
   EXPECT_EQ(text(store.getAttributeSetName()), "velocity");
+  EXPECT_EQ(text(store.getName()), "abc");
   store.close();
 
-  TestStore plain;
+  // Without an attribute-set name, only the store.
+  queueSets(1);
+  log.clear();
+  TestStore plain(project);
   plain.update(FullStoreName(hString("proj:abc.2")), hLCString("seismic"), hLCString("3d"), nullptr);
-  EXPECT_EQ(plain.log, (std::vector<std::string>{"make set1", "set1 update abc 2 seismic 3d"}));
-  EXPECT_EQ(plain.activeId(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"set3 update abc 2 seismic 3d"}));
+  EXPECT_EQ(plain.activeId(), 3);
+  EXPECT_TRUE(plain.isOpen());
 }
 
 TEST_F(StoreImpTest, FurtherSetsAreListedInThePrimeSetOnly) {
-  TestStore store;
+  queueSets(3);
   store.create(hLCString("s"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
   store.addProperty(Property("OWNER", hString("me")));
   store.createAttributeSet(hLCString("A"), KeyList());
   store.createAttributeSet(hLCString("b"), KeyList());
-  std::vector<std::string> const expected = {"doCreate",
-                                             "make set1",
-                                             "set1 create s seismic 3d keys=0",
-                                             "make set2",
-                                             "set2 create a_ attributeset seismic keys=0",
-                                             "set2 close a_",
-                                             "make set3",
+  std::vector<std::string> const expected = {"set1 create s seismic 3d keys=0",
+                                             "set2 create a_ attributeset seismic keys=0", "set2 close a_",
                                              "set3 create b_ attributeset seismic keys=0"};
-  EXPECT_EQ(store.log, expected);
-  std::list<hLCString> names = store.getAttributeSetList();
+  EXPECT_EQ(log, expected);
   std::vector<std::string> listed;
-  for (hLCString const& n : names) listed.push_back(text(n));
+  for (hLCString const& n : store.getAttributeSetList()) listed.push_back(text(n));
   EXPECT_EQ(listed, (std::vector<std::string>{"s", "a", "b"}));
-  EXPECT_EQ(elementsOf(store.set(1), StoreImp::ATTRIBUTESET_NAMES), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(elementsOf(store.set(1), StoreImp::ATTRIBUTESET_VERSIONS), (std::vector<std::string>{"12", "13"}));
+  EXPECT_EQ(elementsOf(set(1), StoreImp::ATTRIBUTESET_NAMES), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(elementsOf(set(1), StoreImp::ATTRIBUTESET_VERSIONS), (std::vector<std::string>{"12", "13"}));
+  // The further sets carry no bookkeeping of their own.
+  EXPECT_EQ(namesOf(set(2)), std::vector<std::string>{});
+  EXPECT_EQ(namesOf(set(3)), std::vector<std::string>{});
   EXPECT_EQ(store.activeId(), 3);
   EXPECT_EQ(text(store.getAttributeSetName()), "b");
-  // The store's name and class stay the prime set's; the rest is the active set's.
+  // The store's name stays the prime set's; the rest is the active set's.
   EXPECT_EQ(text(store.getName()), "s");
   EXPECT_EQ(store.getNInstances(), 103u);
 
   store.openAttributeSet(hLCString("s"));
   EXPECT_EQ(store.activeId(), 1);
-  EXPECT_FALSE(store.hasProperty(StoreImp::ATTRIBUTESET_NAMES));
-  EXPECT_FALSE(store.hasProperty(StoreImp::ATTRIBUTESET_VERSIONS));
-  EXPECT_TRUE(store.hasProperty(hUCString("OWNER")));
-  EXPECT_TRUE(store.set(1).hasProperty(hUCString("OWNER")));
+  EXPECT_EQ(namesOf(store), std::vector<std::string>{"OWNER"});
+  EXPECT_EQ(namesOf(set(1)), (std::vector<std::string>{"ATTRIBUTESET_NAMES", "ATTRIBUTESET_VERSIONS", "OWNER"}));
   EXPECT_EQ(text(store.getAttributeSetName()), "s");
 }
 
-TEST_F(StoreImpTest, CreatingAFurtherSetTwiceOrUnderTheStoreNameIsRefused) {
-  TestStore store;
-  createWithTwoFurtherSets(store);
+TEST_F(StoreWithFurtherSetsTest, CreatingAFurtherSetTwiceOrUnderTheStoreNameIsRefused) {
   char const* origin = "StoreImp::createAttributeSet: ";
   EXPECT_EQ(failure([&] { store.createAttributeSet(hLCString("a"), KeyList()); }),
             std::string(origin) + "Cannot create an AttributeSet called 'a' in Store 's' because one already exists.");
@@ -306,47 +345,49 @@ TEST_F(StoreImpTest, CreatingAFurtherSetTwiceOrUnderTheStoreNameIsRefused) {
             std::string(origin) + "Cannot create an AttributeSet that has that same name as the Store 's'.");
   EXPECT_EQ(failure([&] { store.createAttributeSet(hLCString(" "), KeyList()); }),
             std::string(origin) + "Cannot create an AttributeSet that has that same name as the Store 's'.");
-  EXPECT_TRUE(store.log.empty());
+  EXPECT_TRUE(log.empty());
   EXPECT_EQ(store.activeId(), 3);
 }
 
-TEST_F(StoreImpTest, SwitchingSetsClosesTheFurtherSetAndOpensByFullSetName) {
-  TestStore store;
-  createWithTwoFurtherSets(store);
+TEST_F(StoreWithFurtherSetsTest, SwitchingSetsClosesTheFurtherSetAndOpensByFullSetName) {
   EXPECT_EQ(failure([&] { store.openAttributeSet(hLCString("zz")); }),
             "StoreImp::mySwitchActiveSet: The AttributeSet 'zz' is not a member of the Store 's'.");
   EXPECT_EQ(store.activeId(), 3);
-  EXPECT_TRUE(store.log.empty());
+  EXPECT_TRUE(log.empty());
 
   store.openAttributeSet(hLCString("a"));
   store.openAttributeSet(hLCString(""));
-  store.updateAttributeSet(hLCString("b"));
+  EXPECT_EQ(store.activeId(), 1);
+  store.updateAttributeSet(hLCString("B"));
+  EXPECT_EQ(store.activeId(), 5);
   store.openAttributeSet(hLCString("s"));
-  std::vector<std::string> const expected = {"set3 close b_", "make set4", "set4 open a_ 12 attributeset seismic",
-                                             "set4 close a_", "make set5", "set5 update b_ 13 attributeset seismic",
-                                             "set5 close b_"};
-  EXPECT_EQ(store.log, expected);
+  // The prime set itself is never reopened by a switch.
+  std::vector<std::string> const expected = {"set3 close b_", "set4 open a_ 12 attributeset seismic", "set4 close a_",
+                                             "set5 update b_ 13 attributeset seismic", "set5 close b_"};
+  EXPECT_EQ(log, expected);
   EXPECT_EQ(store.activeId(), 1);
 }
 
-TEST_F(StoreImpTest, FurtherSetUnderTheOlderNameOpensAtTheSecondAttempt) {
-  TestStore store;
-  createWithTwoFurtherSets(store);
-  store.refused = {"a_"};
+TEST_F(StoreWithFurtherSetsTest, FurtherSetUnderTheOlderNameOpensAtTheSecondAttempt) {
+  refused = {"a_"};
   store.openAttributeSet(hLCString("a"));
-  EXPECT_EQ(store.log.back(), "set4 open aset_a 12 attributeset seismic");
+  EXPECT_EQ(log, (std::vector<std::string>{"set3 close b_", "set4 open a_ 12 attributeset seismic",
+                                           "set4 open aset_a 12 attributeset seismic"}));
   EXPECT_EQ(text(store.getAttributeSetName()), "a");
 
-  store.refused = {"b_", "aset_b"};
+  // Both names refused: the first failure is the one raised.
+  refused = {"b_", "aset_b"};
+  log.clear();
   EXPECT_EQ(failure([&] { store.openAttributeSet(hLCString("b")); }), "FakeSet::open: no set b_");
-  EXPECT_EQ(store.log.back(), "set5 open aset_b 13 attributeset seismic");
+  EXPECT_EQ(log, (std::vector<std::string>{"set4 close aset_a", "set5 open b_ 13 attributeset seismic",
+                                           "set5 open aset_b 13 attributeset seismic"}));
   EXPECT_EQ(store.activeId(), 5);
-  EXPECT_FALSE(store.set(4).isOpen());
+  EXPECT_FALSE(set(4).isOpen());
+  EXPECT_FALSE(set(5).isOpen());
 }
 
 TEST_F(StoreImpTest, VersionLookUpNeedsBothBookkeepingProperties) {
-  TestStore store;
-  store.firstSetProperties = {namesProperty({"a"})};
+  queueSets(2, {namesProperty({"a"})});
   store.open(hLCString("s"), 0, hLCString("c"), hLCString("d"), nullptr);
   EXPECT_EQ(failure([&] { store.openAttributeSet(hLCString("a")); }),
             "StoreImp::myGetVersionOfSet: The required Property 'ATTRIBUTESET_VERSIONS' does not exist in Store 's'.");
@@ -360,7 +401,8 @@ TEST_F(StoreImpTest, SetNamesLoseTheirSuffixOrOlderPrefix) {
   };
   std::vector<Case> const cases = {{"aset_x", "x"}, {"t_", "t"}, {"plain", "plain"}, {"aset_y_", "aset_y"}};
   for (Case const& c : cases) {
-    TestStore store;
+    queueSets(1);
+    TestStore store(project);
     store.open(hLCString(c.store), 0, hLCString(), hLCString(), nullptr);
     EXPECT_EQ(text(store.getAttributeSetName()), c.expected);
     EXPECT_EQ(text(store.getPrimaryAttributeSetName()), c.expected);
@@ -368,94 +410,128 @@ TEST_F(StoreImpTest, SetNamesLoseTheirSuffixOrOlderPrefix) {
 }
 
 TEST_F(StoreImpTest, PropertyChangesNeedAWritableStoreAndReachThePrimeSet) {
-  TestStore readOnly;
+  queueSets(1);
+  TestStore readOnly(project);
   readOnly.open(hLCString("s"), 0, hLCString(), hLCString(), nullptr);
   EXPECT_EQ(failure([&] { readOnly.addProperty(Property("P", 1)); }),
             "StoreImp::addProperty: The store 's' has not been opened for modification!");
+  EXPECT_EQ(failure([&] { readOnly.updateAttributeSet(hLCString("s")); }),
+            "StoreImp::updateAttributeSet: The store 's' has not been opened for modification!");
 
-  TestStore store;
-  store.firstSetProperties = {Property("OLD", 1), namesProperty({"a"}), versionsProperty({3})};
+  queueSets(2, {Property("OLD", 1), namesProperty({"a"}), versionsProperty({3})});
   store.update(hLCString("s"), 0, hLCString(), hLCString(), nullptr);
-  EXPECT_TRUE(store.hasProperty(hUCString("OLD")));
-  EXPECT_FALSE(store.hasProperty(StoreImp::ATTRIBUTESET_NAMES));
+  EXPECT_EQ(store.primeId(), 2);
+  FakeSet& prime = set(2);
+  // The store shows the prime set's properties without the bookkeeping.
+  EXPECT_EQ(namesOf(store), std::vector<std::string>{"OLD"});
   store.addProperty(Property("P", 1));
-  EXPECT_TRUE(store.hasProperty(hUCString("P")));
-  EXPECT_TRUE(store.set(1).hasProperty(hUCString("P")));
+  EXPECT_EQ(namesOf(store), (std::vector<std::string>{"OLD", "P"}));
+  EXPECT_TRUE(prime.hasProperty(hUCString("P")));
   store.removeProperty(hUCString("OLD"));
-  EXPECT_FALSE(store.set(1).hasProperty(hUCString("OLD")));
+  EXPECT_FALSE(prime.hasProperty(hUCString("OLD")));
   store.removeProperty(store.findProperty(hUCString("P")));
   EXPECT_FALSE(store.hasProperty(hUCString("P")));
-  EXPECT_FALSE(store.set(1).hasProperty(hUCString("P")));
-  store.addProperty(Property("Q", 2));
+  EXPECT_FALSE(prime.hasProperty(hUCString("P")));
+  PropertyI more;
+  more.addProperty(Property("Q", 2));
+  store.addProperties(more);
+  EXPECT_TRUE(prime.hasProperty(hUCString("Q")));
   store.clearProperties();
   EXPECT_EQ(store.getNProperties(), 0u);
-  EXPECT_FALSE(store.set(1).hasProperty(hUCString("Q")));
-  EXPECT_EQ(elementsOf(store.set(1), StoreImp::ATTRIBUTESET_NAMES), std::vector<std::string>{"a"});
-  EXPECT_EQ(elementsOf(store.set(1), StoreImp::ATTRIBUTESET_VERSIONS), std::vector<std::string>{"3"});
+  EXPECT_EQ(namesOf(prime), (std::vector<std::string>{"ATTRIBUTESET_NAMES", "ATTRIBUTESET_VERSIONS"}));
+  EXPECT_EQ(elementsOf(prime, StoreImp::ATTRIBUTESET_NAMES), std::vector<std::string>{"a"});
+  EXPECT_EQ(elementsOf(prime, StoreImp::ATTRIBUTESET_VERSIONS), std::vector<std::string>{"3"});
   EXPECT_EQ(failure([&] { store.setPropertyList(PropertyI()); }), "StoreImp::setPropertyList: need code here");
 
-  // With a further set active, properties are that set's.
+  // With a further set active, the properties are that set's.
   store.openAttributeSet(hLCString("a"));
+  EXPECT_EQ(store.activeId(), 3);
   store.addProperty(Property("F", 1));
-  EXPECT_TRUE(store.set(2).hasProperty(hUCString("F")));
+  EXPECT_TRUE(set(3).hasProperty(hUCString("F")));
   EXPECT_TRUE(store.hasProperty(hUCString("F")));
-  EXPECT_FALSE(store.set(1).hasProperty(hUCString("F")));
+  EXPECT_FALSE(prime.hasProperty(hUCString("F")));
   PropertyI other;
   other.addProperty(Property("G", 1));
   store.setPropertyList(other);
-  EXPECT_TRUE(store.set(2).hasProperty(hUCString("G")));
+  EXPECT_EQ(namesOf(set(3)), std::vector<std::string>{"G"});
+  EXPECT_EQ(namesOf(store), std::vector<std::string>{"G"});
+  store.clearProperties();
+  EXPECT_EQ(set(3).getNProperties(), 0u);
+  // Back on the prime set, its properties are shown again.
+  store.openAttributeSet(hLCString(""));
+  EXPECT_EQ(namesOf(store), std::vector<std::string>{});
+  EXPECT_EQ(namesOf(prime), (std::vector<std::string>{"ATTRIBUTESET_NAMES", "ATTRIBUTESET_VERSIONS"}));
 }
 
-TEST_F(StoreImpTest, ClosingAWritableStoreRewritesThePrimeSetProperties) {
-  TestStore store;
-  store.firstSetProperties = {Property("OLD", 1), namesProperty({"a"}), versionsProperty({3})};
+TEST_F(StoreImpTest, ClosingAfterUpdateRewritesThePrimeSetProperties) {
+  queueSets(1, {Property("OLD", 1), namesProperty({"a"}), versionsProperty({3})});
   store.open(hLCString("s"), 0, hLCString(), hLCString(), nullptr);
-  // Behind the store's back: not rewritten by closing a read-only store.
-  store.set(1).addProperty(Property("EXTRA", 1));
+  // Behind the store's back: not rewritten by closing a store opened to read.
+  set(1).addProperty(Property("EXTRA", 1));
   store.close();
-  EXPECT_TRUE(store.set(1).hasProperty(hUCString("EXTRA")));
+  EXPECT_EQ(namesOf(set(1)), (std::vector<std::string>{"ATTRIBUTESET_NAMES", "ATTRIBUTESET_VERSIONS", "EXTRA", "OLD"}));
 
+  // Opened by update, the store's view replaces what the prime set holds,
+  // keeping the bookkeeping.
   store.update(hLCString("s"), 0, hLCString(), hLCString(), nullptr);
-  store.set(1).addProperty(Property("EXTRA2", 1));
+  set(1).addProperty(Property("BEHIND", 1));
+  store.removeProperty(hUCString("OLD"));
   store.addProperty(Property("NEW", 1));
   store.close();
-  PropertyI const& prime = store.set(1);
-  std::vector<std::string> names;
-  for (PropertyI::const_iterator p = prime.beginProperty(); p != prime.endProperty(); ++p)
-    names.push_back(text(p->getName()));
-  EXPECT_EQ(names, (std::vector<std::string>{"ATTRIBUTESET_NAMES", "ATTRIBUTESET_VERSIONS", "EXTRA", "NEW", "OLD"}));
+  EXPECT_EQ(namesOf(set(1)), (std::vector<std::string>{"ATTRIBUTESET_NAMES", "ATTRIBUTESET_VERSIONS", "EXTRA", "NEW"}));
+  EXPECT_EQ(elementsOf(set(1), StoreImp::ATTRIBUTESET_NAMES), std::vector<std::string>{"a"});
+  EXPECT_EQ(elementsOf(set(1), StoreImp::ATTRIBUTESET_VERSIONS), std::vector<std::string>{"3"});
 }
 
-TEST_F(StoreImpTest, CloseClosesTheFurtherSetThenThePrimeSet) {
-  TestStore store;
-  createWithTwoFurtherSets(store);
+TEST_F(StoreImpTest, ClosingAfterUpdateWithoutFurtherSetsRewritesOnlyTheStoreView) {
+  queueSets(1, {Property("OLD", 1)});
+  store.update(hLCString("s"), 0, hLCString(), hLCString(), nullptr);
+  set(1).addProperty(Property("BEHIND", 1));
   store.close();
-  EXPECT_EQ(store.log, (std::vector<std::string>{"set3 close b_", "set1 close s"}));
+  EXPECT_EQ(namesOf(set(1)), std::vector<std::string>{"OLD"});
+}
+
+TEST_F(StoreWithFurtherSetsTest, CloseClosesTheFurtherSetThenThePrimeSet) {
+  store.close();
+  EXPECT_EQ(log, (std::vector<std::string>{"set3 close b_", "set1 close s"}));
   EXPECT_FALSE(store.isOpen());
   EXPECT_EQ(store.activeId(), 1);
+  EXPECT_EQ(elementsOf(set(1), StoreImp::ATTRIBUTESET_NAMES), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST_F(StoreImpTest, CreateOnAClosedStoreStartsFromANewPrimeSet) {
-  TestStore store;
-  createWithTwoFurtherSets(store);
+TEST_F(StoreWithFurtherSetsTest, CreateOnAClosedStoreStartsFromANewPrimeSet) {
   store.close();
-  store.log.clear();
+  log.clear();
   store.create(hLCString("t"), hLCString("c"), hLCString("d"), KeyList(), nullptr);
-  EXPECT_EQ(store.log, (std::vector<std::string>{"doCreate", "make set4", "set4 create t c d keys=0"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"set4 create t c d keys=0"}));
   EXPECT_EQ(store.primeId(), 4);
+  EXPECT_EQ(store.activeId(), 4);
   EXPECT_EQ(store.getAttributeSetList().size(), 1u);
 }
 
-TEST_F(StoreImpTest, ComparisonsAndCloningAreRefused) {
-  TestStore store;
-  TestStore other;
+TEST_F(StoreImpTest, ComparisonsAssignmentAndCloningAreRefused) {
+  queueSets(1);
+  TestStore other(project);
   EXPECT_EQ(failure([&] { (void)(store == other); }), "StoreImp::operator==(): Need code, what does this mean?");
   EXPECT_EQ(failure([&] { (void)(store != other); }), "StoreImp::operator!=(): Need code, what does this mean?");
   EXPECT_EQ(failure([&] { static_cast<Store&>(store) = PropertyI(); }),
             "StoreImp::operator=(): Need code, what does this mean?");
-  FakeSet set(store.log, store.refused, 9);
-  EXPECT_EQ(failure([&] { store.doCreateAttributeSetClone(set); }),
+  EXPECT_EQ(failure([&] { store.doCreateAttributeSetClone(set(1)); }),
             "StoreImp::doCreateAttributeSetClone: Need code in derived class.");
+  EXPECT_TRUE(log.empty());
+}
+
+// With nothing queued, a store on a unit-test project gets the factory's own
+// set: an in-memory set, which the store creates and fills.
+TEST_F(StoreImpTest, WithoutQueuedSetsTheFactoryMakesTheSets) {
+  store.create(hLCString("mem"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
+  store.addAttribute(Attribute("V", "", hINT32, 1, 0.0, 0.0));
+  store.addInstances(3);
+  store.createAttributeSet(hLCString("extra"), KeyList());
+  EXPECT_EQ(store.getNInstances(), 0u);
+  store.openAttributeSet(hLCString("mem"));
+  EXPECT_EQ(store.getNInstances(), 3u);
+  EXPECT_TRUE(store.hasAttribute(hUCString("V")));
 }
 
 }  // namespace
