@@ -6,6 +6,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "model/Packer.h"
@@ -73,8 +74,6 @@ unsigned int truncLow32(double d) {
   if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
   return static_cast<unsigned int>(static_cast<unsigned long long>(static_cast<long long>(d)));
 }
-
-short low16(unsigned int v) { return static_cast<short>(static_cast<unsigned short>(v)); }
 
 hString conversionText(hString const& text, char const* type, hUCString const& name) {
   hString reason("Unable to convert string value (");
@@ -246,331 +245,186 @@ void Property::mySet(size_t index, T value) {
   std::memcpy(static_cast<unsigned char*>(myData) + index * sizeof(T), &value, sizeof(T));
 }
 
-// --- getters ---------------------------------------------------------------------
+// --- conversions -------------------------------------------------------------------
 
-hString Property::getString(unsigned int n) const {
-  size_t i = myGetOffset(n);
-  switch (myDataType) {
+namespace {
+
+// The C++ type each storable data type is held as (Bool8 as one byte, String
+// as hString), and the C format and type name its text form is written and
+// read with.
+template <class T>
+struct Element;
+template <>
+struct Element<short> {
+  static constexpr char const* format = "%hd";
+  static constexpr char const* name = "Int16";
+};
+template <>
+struct Element<unsigned short> {
+  static constexpr char const* format = "%hu";
+  static constexpr char const* name = "UInt16";
+};
+template <>
+struct Element<int> {
+  static constexpr char const* format = "%d";
+  static constexpr char const* name = "Int32";
+};
+template <>
+struct Element<unsigned int> {
+  static constexpr char const* format = "%u";
+  static constexpr char const* name = "UInt32";
+};
+template <>
+struct Element<float> {
+  static constexpr char const* format = "%f";
+  static constexpr char const* name = "Float32";
+};
+template <>
+struct Element<double> {
+  static constexpr char const* format = "%lf";
+  static constexpr char const* name = "Float64";
+};
+
+template <class T>
+struct Of {
+  using type = T;
+};
+
+// Calls act with Of<T> for the C++ type that values of the data type are
+// held as; any other data type is the invalid-datatype error of origin.
+template <class Act>
+decltype(auto) withStoredType(DataType type, char const* origin, Act&& act) {
+  switch (type) {
     case hINT16:
-      return formatted("%hd", myGet<short>(i));
+      return act(Of<short>());
     case hUINT16:
-      return formatted("%hu", myGet<unsigned short>(i));
+      return act(Of<unsigned short>());
     case hINT32:
-      return formatted("%d", myGet<int>(i));
+      return act(Of<int>());
     case hUINT32:
-      return formatted("%u", myGet<unsigned int>(i));
+      return act(Of<unsigned int>());
     case hFLOAT32:
-      return formatted("%f", double(myGet<float>(i)));
+      return act(Of<float>());
     case hFLOAT64:
-      return formatted("%lf", myGet<double>(i));
+      return act(Of<double>());
     case hBOOL8:
-      return hString(myGet<unsigned char>(i) ? "true" : "false");
+      return act(Of<unsigned char>());
     case hSTRING:
-      return static_cast<hString const*>(myData)[i];
-    default:
-      raise("Invalid datatype", "Property::getString()", __LINE__);
-  }
-}
-
-double Property::getFloat64(unsigned int n) const {
-  size_t i = myGetOffset(n);
-  switch (myDataType) {
-    case hINT16:
-      return myGet<short>(i);
-    case hUINT16:
-      return myGet<unsigned short>(i);
-    case hINT32:
-      return myGet<int>(i);
-    case hUINT32:
-      return myGet<unsigned int>(i);
-    case hFLOAT32:
-      return myGet<float>(i);
-    case hFLOAT64:
-      return myGet<double>(i);
-    case hBOOL8:
-      return myGet<unsigned char>(i);
-    case hSTRING:
-      return parsed<double>(static_cast<hString const*>(myData)[i], "%lf", "Float64", myName, "Property::getFloat64()");
-    default:
-      raise("Invalid datatype", "Property::getFloat64()", __LINE__);
-  }
-}
-
-float Property::getFloat32(unsigned int n) const {
-  size_t i = myGetOffset(n);
-  switch (myDataType) {
-    case hINT16:
-      return myGet<short>(i);
-    case hUINT16:
-      return myGet<unsigned short>(i);
-    case hINT32:
-      return static_cast<float>(myGet<int>(i));
-    case hUINT32:
-      return static_cast<float>(myGet<unsigned int>(i));
-    case hFLOAT32:
-      return myGet<float>(i);
-    case hFLOAT64:
-      return static_cast<float>(myGet<double>(i));
-    case hBOOL8:
-      return myGet<unsigned char>(i);
-    case hSTRING:
-      return parsed<float>(static_cast<hString const*>(myData)[i], "%f", "Float32", myName, "Property::getFloat32()");
-    default:
-      raise("Invalid datatype", "Property::getFloat32()", __LINE__);
-  }
-}
-
-int Property::getInt32(unsigned int n) const {
-  size_t i = myGetOffset(n);
-  switch (myDataType) {
-    case hINT16:
-      return myGet<short>(i);
-    case hUINT16:
-      return myGet<unsigned short>(i);
-    case hINT32:
-      return myGet<int>(i);
-    case hUINT32:
-      return static_cast<int>(myGet<unsigned int>(i));
-    case hFLOAT32:
-      return truncInt32(myGet<float>(i));
-    case hFLOAT64:
-      return truncInt32(myGet<double>(i));
-    case hBOOL8:
-      return myGet<unsigned char>(i);
-    case hSTRING:
-      return parsed<int>(static_cast<hString const*>(myData)[i], "%d", "Int32", myName, "Property::getInt32()");
-    default:
-      raise("Invalid datatype", "Property::getInt32()", __LINE__);
-  }
-}
-
-unsigned int Property::getUInt32(unsigned int n) const {
-  size_t i = myGetOffset(n);
-  switch (myDataType) {
-    case hINT16:
-      return static_cast<unsigned int>(int(myGet<short>(i)));
-    case hUINT16:
-      return myGet<unsigned short>(i);
-    case hINT32:
-      return static_cast<unsigned int>(myGet<int>(i));
-    case hUINT32:
-      return myGet<unsigned int>(i);
-    case hFLOAT32:
-      return truncLow32(myGet<float>(i));
-    case hFLOAT64:
-      return truncLow32(myGet<double>(i));
-    case hBOOL8:
-      return myGet<unsigned char>(i);
-    case hSTRING:
-      return parsed<unsigned int>(static_cast<hString const*>(myData)[i], "%u", "UInt32", myName,
-                                  "Property::getUInt32()");
-    default:
-      raise("Invalid datatype", "Property::getUInt32()", __LINE__);
-  }
-}
-
-short Property::getInt16(unsigned int n) const {
-  size_t i = myGetOffset(n);
-  switch (myDataType) {
-    case hINT16:
-      return myGet<short>(i);
-    case hUINT16:
-      return low16(myGet<unsigned short>(i));
-    case hINT32:
-      return low16(static_cast<unsigned int>(myGet<int>(i)));
-    case hUINT32:
-      return low16(myGet<unsigned int>(i));
-    case hFLOAT32:
-      return truncInt16(myGet<float>(i));
-    case hFLOAT64:
-      return truncInt16(myGet<double>(i));
-    case hBOOL8:
-      return myGet<unsigned char>(i);
-    case hSTRING:
-      return parsed<short>(static_cast<hString const*>(myData)[i], "%hd", "Int16", myName, "Property::getInt16()");
-    default:
-      raise("Invalid datatype", "Property::getInt16()", __LINE__);
-  }
-}
-
-unsigned short Property::getUInt16(unsigned int n) const {
-  size_t i = myGetOffset(n);
-  switch (myDataType) {
-    case hINT16:
-      return static_cast<unsigned short>(myGet<short>(i));
-    case hUINT16:
-      return myGet<unsigned short>(i);
-    case hINT32:
-      return static_cast<unsigned short>(myGet<int>(i));
-    case hUINT32:
-      return static_cast<unsigned short>(myGet<unsigned int>(i));
-    case hFLOAT32:
-      return static_cast<unsigned short>(truncInt32(myGet<float>(i)));
-    case hFLOAT64:
-      return static_cast<unsigned short>(truncInt32(myGet<double>(i)));
-    case hBOOL8:
-      return myGet<unsigned char>(i);
-    case hSTRING:
-      return parsed<unsigned short>(static_cast<hString const*>(myData)[i], "%hu", "UInt16", myName,
-                                    "Property::getUInt16()");
-    default:
-      raise("Invalid datatype", "Property::getUInt16()", __LINE__);
-  }
-}
-
-bool Property::getBool8(unsigned int n) const {
-  size_t i = myGetOffset(n);
-  switch (myDataType) {
-    case hINT16:
-      return (myGet<short>(i) & 0xFF) != 0;
-    case hUINT16:
-      return (myGet<unsigned short>(i) & 0xFF) != 0;
-    case hINT32:
-      return (myGet<int>(i) & 0xFF) != 0;
-    case hUINT32:
-      return (myGet<unsigned int>(i) & 0xFF) != 0;
-    case hFLOAT32:
-      return (truncInt16(myGet<float>(i)) & 0xFF) != 0;
-    case hFLOAT64:
-      return (truncInt16(myGet<double>(i)) & 0xFF) != 0;
-    case hBOOL8:
-      return myGet<unsigned char>(i) != 0;
-    case hSTRING:
-      return parsedBool(static_cast<hString const*>(myData)[i], myName, "Property::getBool8()");
-    default:
-      raise("Invalid datatype", "Property::getBool8()", __LINE__);
-  }
-}
-
-// --- setters ---------------------------------------------------------------------
-
-void Property::setString(hString const& value, unsigned int n) {
-  char const* origin = "Property::setString()";
-  size_t i = myGetOffset(n);
-  switch (myDataType) {
-    case hINT16:
-      return mySet(i, parsed<short>(value, "%hd", "Int16", myName, origin));
-    case hUINT16:
-      return mySet(i, parsed<unsigned short>(value, "%hu", "UInt16", myName, origin));
-    case hINT32:
-      return mySet(i, parsed<int>(value, "%d", "Int32", myName, origin));
-    case hUINT32:
-      return mySet(i, parsed<unsigned int>(value, "%u", "UInt32", myName, origin));
-    case hFLOAT32:
-      return mySet(i, parsed<float>(value, "%f", "Float32", myName, origin));
-    case hFLOAT64:
-      return mySet(i, parsed<double>(value, "%lf", "Float64", myName, origin));
-    case hBOOL8:
-      return mySet(i, static_cast<unsigned char>(parsedBool(value, myName, origin) ? 1 : 0));
-    case hSTRING:
-      static_cast<hString*>(myData)[i] = value;
-      return;
+      return act(Of<hString>());
     default:
       raise("Invalid datatype", origin, __LINE__);
   }
 }
 
-// The conversions of the two floating setters differ only in the text form.
-#define PROPERTY_SET_FLOATING(value, textFormat, origin)                                    \
-  size_t i = myGetOffset(n);                                                                \
-  switch (myDataType) {                                                                     \
-    case hINT16:                                                                            \
-      return mySet(i, truncInt16(value));                                                   \
-    case hUINT16:                                                                           \
-      return mySet(i, static_cast<unsigned short>(truncInt32(value)));                      \
-    case hINT32:                                                                            \
-      return mySet(i, truncInt32(value));                                                   \
-    case hUINT32:                                                                           \
-      return mySet(i, truncLow32(value));                                                   \
-    case hFLOAT32:                                                                          \
-      return mySet(i, static_cast<float>(value));                                           \
-    case hFLOAT64:                                                                          \
-      return mySet(i, static_cast<double>(value));                                          \
-    case hBOOL8:                                                                            \
-      return mySet(i, static_cast<unsigned char>((value) != 0.0 ? 1 : 0));                  \
-    case hSTRING:                                                                           \
-      static_cast<hString*>(myData)[i] = formatted(textFormat, static_cast<double>(value)); \
-      return;                                                                               \
-    default:                                                                                \
-      raise("Invalid datatype", origin, __LINE__);                                          \
+// The property and public method a text conversion error names.
+struct Where {
+  hUCString const& name;
+  char const* origin;
+};
+
+// One value converted from the type it is held as (unsigned char being a
+// Bool8) to the type asked for (bool for Bool8). Numbers convert as C does,
+// floating values to integers by the truncations above; Bool8 is the low
+// byte of the value as an Int16; texts are written and read with the type's
+// C format, Bool8 as "true" or "false".
+template <class To, class From>
+To converted(From const& value, Where const& where) {
+  if constexpr (std::is_same_v<From, hString>) {
+    if constexpr (std::is_same_v<To, hString>)
+      return value;
+    else if constexpr (std::is_same_v<To, bool>)
+      return parsedBool(value, where.name, where.origin);
+    else
+      return parsed<To>(value, Element<To>::format, Element<To>::name, where.name, where.origin);
+  } else if constexpr (std::is_same_v<To, hString>) {
+    if constexpr (std::is_same_v<From, unsigned char>)
+      return hString(value ? "true" : "false");
+    else
+      return formatted(Element<From>::format, value);
+  } else if constexpr (std::is_same_v<To, bool>) {
+    return (converted<short>(value, where) & 0xFF) != 0;
+  } else if constexpr (std::is_floating_point_v<To> || !std::is_floating_point_v<From>) {
+    return static_cast<To>(value);
+  } else if constexpr (std::is_same_v<To, short>) {
+    return truncInt16(value);
+  } else if constexpr (std::is_same_v<To, unsigned short>) {
+    return static_cast<unsigned short>(truncInt32(value));
+  } else if constexpr (std::is_same_v<To, int>) {
+    return truncInt32(value);
+  } else {
+    static_assert(std::is_same_v<To, unsigned int>, "no conversion to this type");
+    return truncLow32(value);
   }
-
-void Property::setFloat64(double value, unsigned int n) {
-  PROPERTY_SET_FLOATING(value, "%lf", "Property::setFloat64()")
 }
 
-void Property::setFloat32(float value, unsigned int n) { PROPERTY_SET_FLOATING(value, "%f", "Property::setFloat32()") }
-
-#undef PROPERTY_SET_FLOATING
-
-// Integer setters: bits is the value as the 32 bits it is widened to (sign-
-// or zero-extended by the caller's type), number its value as a double.
-#define PROPERTY_SET_INTEGER(bits, number, textFormat, origin)         \
-  size_t i = myGetOffset(n);                                           \
-  switch (myDataType) {                                                \
-    case hINT16:                                                       \
-      return mySet(i, low16(bits));                                    \
-    case hUINT16:                                                      \
-      return mySet(i, static_cast<unsigned short>(bits));              \
-    case hINT32:                                                       \
-      return mySet(i, static_cast<int>(bits));                         \
-    case hUINT32:                                                      \
-      return mySet(i, static_cast<unsigned int>(bits));                \
-    case hFLOAT32:                                                     \
-      return mySet(i, static_cast<float>(number));                     \
-    case hFLOAT64:                                                     \
-      return mySet(i, static_cast<double>(number));                    \
-    case hBOOL8:                                                       \
-      return mySet(i, static_cast<unsigned char>(value != 0 ? 1 : 0)); \
-    case hSTRING:                                                      \
-      static_cast<hString*>(myData)[i] = formatted(textFormat, value); \
-      return;                                                          \
-    default:                                                           \
-      raise("Invalid datatype", origin, __LINE__);                     \
-  }
-
-void Property::setInt32(int value, unsigned int n) {
-  PROPERTY_SET_INTEGER(static_cast<unsigned int>(value), value, "%d", "Property::setInt32()")
+// The byte a Bool8 element is set to from a value: 1 for a non-zero number
+// or the text "true", 0 for zero or "false".
+template <class From>
+unsigned char storedBool(From const& value, Where const& where) {
+  if constexpr (std::is_same_v<From, hString>)
+    return parsedBool(value, where.name, where.origin) ? 1 : 0;
+  else
+    return value != 0 ? 1 : 0;
 }
 
-void Property::setUInt32(unsigned int value, unsigned int n) {
-  PROPERTY_SET_INTEGER(value, value, "%u", "Property::setUInt32()")
-}
+}  // namespace
 
-void Property::setInt16(short value, unsigned int n) {
-  PROPERTY_SET_INTEGER(static_cast<unsigned int>(int(value)), value, "%hd", "Property::setInt16()")
-}
-
-void Property::setUInt16(unsigned short value, unsigned int n) {
-  PROPERTY_SET_INTEGER(static_cast<unsigned int>(value), value, "%hu", "Property::setUInt16()")
-}
-
-#undef PROPERTY_SET_INTEGER
-
-void Property::setBool8(unsigned char value, unsigned int n) {
+template <class To>
+To Property::myGetAs(unsigned int n, char const* origin) const {
   size_t i = myGetOffset(n);
-  unsigned char one = value != 0 ? 1 : 0;
-  switch (myDataType) {
-    case hINT16:
-      return mySet(i, short(one));
-    case hUINT16:
-      return mySet(i, static_cast<unsigned short>(one));
-    case hINT32:
-      return mySet(i, int(one));
-    case hUINT32:
-      return mySet(i, static_cast<unsigned int>(one));
-    case hFLOAT32:
-      return mySet(i, float(one));
-    case hFLOAT64:
-      return mySet(i, double(one));
-    case hBOOL8:
-      return mySet(i, value);
-    case hSTRING:
-      static_cast<hString*>(myData)[i] = one ? "true" : "false";
-      return;
-    default:
-      raise("Invalid datatype", "Property::setBool8()", __LINE__);
-  }
+  return withStoredType(myDataType, origin, [&](auto of) -> To {
+    using T = typename decltype(of)::type;
+    Where where{myName, origin};
+    if constexpr (std::is_same_v<T, hString>)
+      return converted<To>(static_cast<hString const*>(myData)[i], where);
+    else
+      return converted<To>(myGet<T>(i), where);
+  });
+}
+
+template <class From>
+void Property::mySetFrom(From const& value, unsigned int n, char const* origin) {
+  size_t i = myGetOffset(n);
+  withStoredType(myDataType, origin, [&](auto of) {
+    using T = typename decltype(of)::type;
+    Where where{myName, origin};
+    if constexpr (std::is_same_v<T, hString>)
+      static_cast<hString*>(myData)[i] = converted<hString>(value, where);
+    else if constexpr (std::is_same_v<T, unsigned char>)
+      mySet(i, storedBool(value, where));
+    else
+      mySet(i, converted<T>(value, where));
+  });
+}
+
+// --- getters ---------------------------------------------------------------------
+
+hString Property::getString(unsigned int n) const { return myGetAs<hString>(n, "Property::getString()"); }
+double Property::getFloat64(unsigned int n) const { return myGetAs<double>(n, "Property::getFloat64()"); }
+float Property::getFloat32(unsigned int n) const { return myGetAs<float>(n, "Property::getFloat32()"); }
+int Property::getInt32(unsigned int n) const { return myGetAs<int>(n, "Property::getInt32()"); }
+unsigned int Property::getUInt32(unsigned int n) const { return myGetAs<unsigned int>(n, "Property::getUInt32()"); }
+short Property::getInt16(unsigned int n) const { return myGetAs<short>(n, "Property::getInt16()"); }
+unsigned short Property::getUInt16(unsigned int n) const {
+  return myGetAs<unsigned short>(n, "Property::getUInt16()");
+}
+bool Property::getBool8(unsigned int n) const { return myGetAs<bool>(n, "Property::getBool8()"); }
+
+// --- setters ---------------------------------------------------------------------
+
+void Property::setString(hString const& value, unsigned int n) { mySetFrom(value, n, "Property::setString()"); }
+void Property::setFloat64(double value, unsigned int n) { mySetFrom(value, n, "Property::setFloat64()"); }
+void Property::setFloat32(float value, unsigned int n) { mySetFrom(value, n, "Property::setFloat32()"); }
+void Property::setInt32(int value, unsigned int n) { mySetFrom(value, n, "Property::setInt32()"); }
+void Property::setUInt32(unsigned int value, unsigned int n) { mySetFrom(value, n, "Property::setUInt32()"); }
+void Property::setInt16(short value, unsigned int n) { mySetFrom(value, n, "Property::setInt16()"); }
+void Property::setUInt16(unsigned short value, unsigned int n) { mySetFrom(value, n, "Property::setUInt16()"); }
+
+// A Bool8 element keeps the byte unchanged; other types get 0 or 1 ("false"
+// or "true").
+void Property::setBool8(unsigned char value, unsigned int n) {
+  if (myDataType == hBOOL8) return mySet(myGetOffset(n), value);
+  mySetFrom(static_cast<unsigned char>(value != 0 ? 1 : 0), n, "Property::setBool8()");
 }
 
 // --- comparison ----------------------------------------------------------------------
@@ -630,38 +484,20 @@ void Property::pack(Packer& packer) const {
     packer.endFrame();
     return;
   }
-  switch (myDataType) {
-    case hINT16:
-      packer.pack(static_cast<short const*>(myData), myNElements);
-      break;
-    case hUINT16:
-      packer.pack(static_cast<unsigned short const*>(myData), myNElements);
-      break;
-    case hINT32:
-      packer.pack(static_cast<int const*>(myData), myNElements);
-      break;
-    case hUINT32:
-      packer.pack(static_cast<unsigned int const*>(myData), myNElements);
-      break;
-    case hFLOAT32:
-      packer.pack(static_cast<float const*>(myData), myNElements);
-      break;
-    case hFLOAT64:
-      packer.pack(static_cast<double const*>(myData), myNElements);
-      break;
-    case hBOOL8: {
+  // Only the eight storable types can have elements.
+  withStoredType(myDataType, "Property::pack()", [&](auto of) {
+    using T = typename decltype(of)::type;
+    if constexpr (std::is_same_v<T, hString>) {
+      for (unsigned int i = 0; i < myNElements; ++i) packer.pack(static_cast<hString const*>(myData)[i]);
+    } else if constexpr (std::is_same_v<T, unsigned char>) {
       unsigned char const* bytes = static_cast<unsigned char const*>(myData);
       std::unique_ptr<bool[]> flags(new bool[myNElements]);
       for (unsigned int i = 0; i < myNElements; ++i) flags[i] = bytes[i] != 0;
       packer.packBool(flags.get(), myNElements);
-      break;
+    } else {
+      packer.pack(static_cast<T const*>(myData), myNElements);
     }
-    case hSTRING:
-      for (unsigned int i = 0; i < myNElements; ++i) packer.pack(static_cast<hString const*>(myData)[i]);
-      break;
-    default:
-      break;
-  }
+  });
   packer.endFrame();
 }
 
@@ -699,38 +535,19 @@ void Property::unpack(Packer& packer) {
     Message::fatal(origin, 0, "%s", "Unable to redefine Property during unpack.");
   }
   if (myNElements > 0) {
-    switch (myDataType) {
-      case hINT16:
-        packer.unpack(static_cast<short*>(myData));
-        break;
-      case hUINT16:
-        packer.unpack(static_cast<unsigned short*>(myData));
-        break;
-      case hINT32:
-        packer.unpack(static_cast<int*>(myData));
-        break;
-      case hUINT32:
-        packer.unpack(static_cast<unsigned int*>(myData));
-        break;
-      case hFLOAT32:
-        packer.unpack(static_cast<float*>(myData));
-        break;
-      case hFLOAT64:
-        packer.unpack(static_cast<double*>(myData));
-        break;
-      case hBOOL8: {
+    withStoredType(myDataType, origin, [&](auto of) {
+      using T = typename decltype(of)::type;
+      if constexpr (std::is_same_v<T, hString>) {
+        for (unsigned int i = 0; i < myNElements; ++i) packer.unpack(static_cast<hString*>(myData)[i]);
+      } else if constexpr (std::is_same_v<T, unsigned char>) {
         std::unique_ptr<bool[]> flags(new bool[myNElements]);
         packer.unpackBool(flags.get());
         unsigned char* bytes = static_cast<unsigned char*>(myData);
         for (unsigned int i = 0; i < myNElements; ++i) bytes[i] = flags[i] ? 1 : 0;
-        break;
+      } else {
+        packer.unpack(static_cast<T*>(myData));
       }
-      case hSTRING:
-        for (unsigned int i = 0; i < myNElements; ++i) packer.unpack(static_cast<hString*>(myData)[i]);
-        break;
-      default:
-        break;
-    }
+    });
   }
   packer.endFrame();
 }

@@ -103,6 +103,12 @@ class Property : public Packable {
   T myGet(std::size_t offset) const;
   template <class T>
   void mySet(std::size_t offset, T value);
+  // Element n converted from its stored type to To, or from value to the
+  // stored type; errors name the public method origin.
+  template <class To>
+  To myGetAs(unsigned int n, char const* origin) const;
+  template <class From>
+  void mySetFrom(From const& value, unsigned int n, char const* origin);
 
   unsigned int myNElements;
   DataType myDataType;
