@@ -94,6 +94,19 @@ struct Packer::Entry {
   std::int64_t next = 0;  // offset of the following entry
 };
 
+// Every read: announces it, finds the next entry (checked against the
+// message), lets take check its tag and copy its values out, then stands
+// after it. Returns what take returns.
+template <class Take>
+int Packer::myReadNext(bool addressHolder, char const* origin, Take&& take) {
+  mySetMyState(opRead);
+  Entry e = myPrepareNextEntry(addressHolder, origin);
+  int result = take(e);
+  myReadPosition = std::uint32_t(e.next);
+  myEndCheck(origin);
+  return result;
+}
+
 // --- construction -------------------------------------------------------------
 
 Packer::Packer(int capacity)
@@ -375,6 +388,17 @@ void putBytes(unsigned char* buffer, std::int32_t& at, void const* values, std::
   at += std::int32_t(n);
 }
 
+// A date record: the invalid flag, then the seconds.
+void putDate(unsigned char* buffer, std::int32_t& at, hDate const& date) {
+  put8(buffer, at, date.isValid() ? 0 : 1);
+  put32(buffer, at, std::int32_t(date.getSeconds()));
+}
+
+// An array entry counts its elements in a signed 32-bit word.
+void checkArrayCount(unsigned int n) {
+  if (n > 2147483647u) Message::fatal("Packer::myAddData", 0, "Requested array count (%d) was invalid.", int(n));
+}
+
 }  // namespace
 
 void Packer::myAddData(int type, void const* values, std::int64_t count, std::int64_t bytes) {
@@ -415,7 +439,7 @@ void Packer::myAddAddressOf(int type, void const* values, unsigned int n, int el
 
 template <class T>
 void Packer::myPackArray(int type, T const* values, unsigned int n) {
-  if (n > 2147483647u) Message::fatal("Packer::myAddData", 0, "Requested array count (%d) was invalid.", int(n));
+  checkArrayCount(n);
   myAddData(type, values, n, std::int64_t(n) * std::int64_t(sizeof(T)));
 }
 
@@ -446,9 +470,8 @@ void Packer::pack(hString const& text) {
 
 void Packer::pack(hDate const& date) {
   unsigned char record[kDateBytes];
-  record[0] = date.isValid() ? 0 : 1;
-  std::int32_t seconds = std::int32_t(date.getSeconds());
-  std::memcpy(record + 1, &seconds, 4);
+  std::int32_t at = 0;
+  putDate(record, at, date);
   myAddData(hDATE, record, 0, kDateBytes);
 }
 
@@ -475,7 +498,7 @@ void Packer::packBool(bool const* values, unsigned int n) {
 // Each text goes out up to its first NUL and a terminator, as a reader takes
 // it back; a text holding a NUL would otherwise split into two.
 void Packer::pack(hString const* texts, unsigned int n) {
-  if (n > 2147483647u) Message::fatal("Packer::myAddData", 0, "Requested array count (%d) was invalid.", int(n));
+  checkArrayCount(n);
   std::vector<std::int32_t> lengths(n);
   std::int64_t bytes = n;
   for (unsigned int i = 0; i < n; ++i) {
@@ -492,14 +515,11 @@ void Packer::pack(hString const* texts, unsigned int n) {
 }
 
 void Packer::pack(hDate const* dates, unsigned int n) {
-  if (n > 2147483647u) Message::fatal("Packer::myAddData", 0, "Requested array count (%d) was invalid.", int(n));
+  checkArrayCount(n);
   myStartEntry(kDateBytes * n);
   put8(myBuffer, myWritePosition, hDATE | 128);
   put32(myBuffer, myWritePosition, std::int32_t(n));
-  for (unsigned int i = 0; i < n; ++i) {
-    put8(myBuffer, myWritePosition, dates[i].isValid() ? 0 : 1);
-    put32(myBuffer, myWritePosition, std::int32_t(dates[i].getSeconds()));
-  }
+  for (unsigned int i = 0; i < n; ++i) putDate(myBuffer, myWritePosition, dates[i]);
 }
 
 void Packer::packAddressOf(char const* values, unsigned int n) { myAddAddressOf(hCHAR8, values, n, 1); }
@@ -532,13 +552,12 @@ void Packer::endFrame() {
     return;
   }
   if (myState != PACKUNPACKING) Message::fatal(origin, 0, "State must be packing or unpacking");
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(true, origin);
-  if (e.tag != hENDFRAME)
-    Message::fatal(origin, 0, "Mismatched data type. Data is %d, asked for %d.", e.tag, int(hENDFRAME));
-  --myFrameDepth;
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
+  myReadNext(true, origin, [&](Entry const& e) {
+    if (e.tag != hENDFRAME)
+      Message::fatal(origin, 0, "Mismatched data type. Data is %d, asked for %d.", e.tag, int(hENDFRAME));
+    --myFrameDepth;
+    return 0;
+  });
 }
 
 // --- preparing and sending ---------------------------------------------------------
@@ -905,31 +924,36 @@ namespace {
                  hUtl::dataTypeName(found).c_str(), hUtl::dataTypeName(asked).c_str());
 }
 
+// The tag of an entry read by type, its address flag aside.
+void checkTag(int tag, int asked) {
+  if ((tag & ~64) != asked) mismatched(tag, asked);
+}
+
+void getDate(unsigned char const* record, hDate& date) {
+  date.setSeconds(get32(record + 1));
+  if (record[0] & 1) date.setInvalid();
+}
+
 }  // namespace
 
 template <class T>
 void Packer::myUnpackScalar(int type, T& value) {
-  char const* origin = "Packer::myGetData";
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(true, origin);
-  if ((e.tag & ~64) != type || e.bytes != std::int64_t(sizeof(T))) mismatched(e.tag, type);
-  std::memcpy(&value, myBuffer + e.data, sizeof(T));
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
+  myReadNext(true, "Packer::myGetData", [&](Entry const& e) {
+    if ((e.tag & ~64) != type || e.bytes != std::int64_t(sizeof(T))) mismatched(e.tag, type);
+    std::memcpy(&value, myBuffer + e.data, sizeof(T));
+    return 0;
+  });
 }
 
 template <class T>
 int Packer::myUnpackArray(int type, T* values) {
-  char const* origin = "Packer::myGetData";
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(true, origin);
-  if ((e.tag & ~64) != (type | 128)) mismatched(e.tag, type | 128);
-  std::int64_t bytes = e.count * std::int64_t(sizeof(T));
-  void const* from = e.isAddress ? e.address : myBuffer + e.data;
-  if (bytes > 0) std::memcpy(values, from, size_t(bytes));
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
-  return int(e.count);
+  return myReadNext(true, "Packer::myGetData", [&](Entry const& e) {
+    checkTag(e.tag, type | 128);
+    std::int64_t bytes = e.count * std::int64_t(sizeof(T));
+    void const* from = e.isAddress ? e.address : myBuffer + e.data;
+    if (bytes > 0) std::memcpy(values, from, size_t(bytes));
+    return int(e.count);
+  });
 }
 
 void Packer::unpack(char& value) { myUnpackScalar(hCHAR8, value); }
@@ -952,29 +976,24 @@ void Packer::unpackBool(bool& value) {
 
 void Packer::unpack(hString& text) {
   char const* origin = "Packer::unpack(hString)";
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(false, origin);
-  if (e.tag != (hCHAR8 | 128))
-    Message::fatal(origin, 0, "Mismatched data type. Data is %d, should be hARRAYOF|hCHAR8.", e.tag);
-  // The text ends at its first NUL, and at the latest with its count.
-  char const* chars = reinterpret_cast<char const*>(myBuffer + e.data);
-  void const* nul = e.count > 0 ? std::memchr(chars, 0, size_t(e.count)) : nullptr;
-  std::int64_t n = nul ? static_cast<char const*>(nul) - chars : e.count;
-  text = n > 0 ? hString(int(n), chars) : hString();
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
+  myReadNext(false, origin, [&](Entry const& e) {
+    if (e.tag != (hCHAR8 | 128))
+      Message::fatal(origin, 0, "Mismatched data type. Data is %d, should be hARRAYOF|hCHAR8.", e.tag);
+    // The text ends at its first NUL, and at the latest with its count.
+    char const* chars = reinterpret_cast<char const*>(myBuffer + e.data);
+    void const* nul = e.count > 0 ? std::memchr(chars, 0, size_t(e.count)) : nullptr;
+    std::int64_t n = nul ? static_cast<char const*>(nul) - chars : e.count;
+    text = n > 0 ? hString(int(n), chars) : hString();
+    return 0;
+  });
 }
 
 void Packer::unpack(hDate& date) {
-  char const* origin = "Packer::myGetData";
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(true, origin);
-  if ((e.tag & ~64) != hDATE) mismatched(e.tag, hDATE);
-  unsigned char const* record = myBuffer + e.data;
-  date.setSeconds(get32(record + 1));
-  if (record[0] & 1) date.setInvalid();
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
+  myReadNext(true, "Packer::myGetData", [&](Entry const& e) {
+    checkTag(e.tag, hDATE);
+    getDate(myBuffer + e.data, date);
+    return 0;
+  });
 }
 
 void Packer::unpack(Packable& object) { object.unpack(*this); }
@@ -992,75 +1011,61 @@ int Packer::unpack(float* values) { return myUnpackArray(hFLOAT32, values); }
 int Packer::unpack(double* values) { return myUnpackArray(hFLOAT64, values); }
 
 int Packer::unpackBool(bool* values) {
-  char const* origin = "Packer::myGetData";
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(true, origin);
-  if ((e.tag & ~64) != (hBOOL8 | 128)) mismatched(e.tag, hBOOL8 | 128);
-  unsigned char const* bytes = myBuffer + e.data;
-  for (std::int64_t i = 0; i < e.count; ++i) values[i] = bytes[i] == 1;
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
-  return int(e.count);
+  return myReadNext(true, "Packer::myGetData", [&](Entry const& e) {
+    checkTag(e.tag, hBOOL8 | 128);
+    unsigned char const* bytes = myBuffer + e.data;
+    for (std::int64_t i = 0; i < e.count; ++i) values[i] = bytes[i] == 1;
+    return int(e.count);
+  });
 }
 
 int Packer::unpack(hString* texts) {
   char const* origin = "Packer::unpack(string array)";
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(true, origin);
-  if (e.tag != (hSTRING | 128))
-    Message::fatal(origin, 0, "Mismatched data type. Data is %s, asked for hSTRING|ARRAYOF.",
-                   hUtl::dataTypeName(e.tag).c_str());
-  // myReadEntry has found every terminator inside the message.
-  char const* p = reinterpret_cast<char const*>(myBuffer + e.data);
-  for (std::int64_t i = 0; i < e.count; ++i) {
-    size_t n = std::strlen(p);
-    texts[i] = n > 0 ? hString(int(n), p) : hString();
-    p += n + 1;
-  }
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
-  return int(e.count);
+  return myReadNext(true, origin, [&](Entry const& e) {
+    if (e.tag != (hSTRING | 128))
+      Message::fatal(origin, 0, "Mismatched data type. Data is %s, asked for hSTRING|ARRAYOF.",
+                     hUtl::dataTypeName(e.tag).c_str());
+    // myReadEntry has found every terminator inside the message.
+    char const* p = reinterpret_cast<char const*>(myBuffer + e.data);
+    for (std::int64_t i = 0; i < e.count; ++i) {
+      size_t n = std::strlen(p);
+      texts[i] = n > 0 ? hString(int(n), p) : hString();
+      p += n + 1;
+    }
+    return int(e.count);
+  });
 }
 
 int Packer::unpack(hDate* dates) {
   char const* origin = "Packer::unpack(date array)";
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(true, origin);
-  if (e.tag != (hDATE | 128))
-    Message::fatal(origin, 0, "Mismatched data type. Data is %s, asked for hDATE|ARRAYOF.",
-                   hUtl::dataTypeName(e.tag).c_str());
-  for (std::int64_t i = 0; i < e.count; ++i) {
-    unsigned char const* record = myBuffer + e.data + kDateBytes * i;
-    dates[i].setSeconds(get32(record + 1));
-    if (record[0] & 1) dates[i].setInvalid();
-  }
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
-  return int(e.count);
+  return myReadNext(true, origin, [&](Entry const& e) {
+    if (e.tag != (hDATE | 128))
+      Message::fatal(origin, 0, "Mismatched data type. Data is %s, asked for hDATE|ARRAYOF.",
+                     hUtl::dataTypeName(e.tag).c_str());
+    for (std::int64_t i = 0; i < e.count; ++i) getDate(myBuffer + e.data + kDateBytes * i, dates[i]);
+    return int(e.count);
+  });
 }
 
 void Packer::unpackFrame(short& magic, short& version) {
   char const* origin = "Packer::unpackFrame";
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(true, origin);
-  if (e.tag != hPACKFRAME)
-    Message::fatal(origin, 0, "Mismatched data type. Data is %d, asked for %d.", e.tag, int(hPACKFRAME));
-  std::memcpy(&magic, myBuffer + e.data, 2);
-  std::memcpy(&version, myBuffer + e.data + 2, 2);
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
+  myReadNext(true, origin, [&](Entry const& e) {
+    if (e.tag != hPACKFRAME)
+      Message::fatal(origin, 0, "Mismatched data type. Data is %d, asked for %d.", e.tag, int(hPACKFRAME));
+    std::memcpy(&magic, myBuffer + e.data, 2);
+    std::memcpy(&version, myBuffer + e.data + 2, 2);
+    return 0;
+  });
   ++myFrameDepth;
 }
 
 bool Packer::next() {
-  char const* origin = "Packer::next";
   if (myState == PACKUNPACKED) return false;
-  mySetMyState(opRead);
-  Entry e = myPrepareNextEntry(true, origin);
-  if (e.tag == hPACKFRAME) ++myFrameDepth;
-  if (e.tag == hENDFRAME) --myFrameDepth;
-  myReadPosition = std::uint32_t(e.next);
-  myEndCheck(origin);
+  myReadNext(true, "Packer::next", [&](Entry const& e) {
+    if (e.tag == hPACKFRAME) ++myFrameDepth;
+    if (e.tag == hENDFRAME) --myFrameDepth;
+    return 0;
+  });
   return myState == PACKUNPACKING;
 }
 

@@ -187,6 +187,8 @@ class Packer {
   void myAddAddressOf(int type, void const* values, unsigned int n, int elementSize);
   template <class T>
   void myPackArray(int type, T const* values, unsigned int n);
+  template <class Take>
+  int myReadNext(bool addressHolder, char const* origin, Take&& take);
   template <class T>
   void myUnpackScalar(int type, T& value);
   template <class T>
