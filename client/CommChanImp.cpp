@@ -16,6 +16,20 @@ constexpr std::int64_t kPiece = std::int64_t(1) << 30;
 // Bytes of count elements of size bytes; nothing for a count of 0 or less.
 std::int64_t byteCount(int count, int size) { return count > 0 ? std::int64_t(count) * size : 0; }
 
+// Hands the bytes to raw in one call, or in pieces when they do not fit.
+template <class Char, class Raw>
+CommChan::StatusType inPieces(Char* p, std::int64_t bytes, Raw raw) {
+  if (bytes <= INT_MAX) return raw(p, int(bytes));
+  while (bytes > 0) {
+    int n = int(std::min(bytes, kPiece));
+    CommChan::StatusType status = raw(p, n);
+    if (status != CommChan::OK) return status;
+    p += n;
+    bytes -= n;
+  }
+  return CommChan::OK;
+}
+
 }  // namespace
 
 CommChanImp::CommChanImp() : mySwap(false) {}
@@ -23,31 +37,20 @@ CommChanImp::CommChanImp() : mySwap(false) {}
 CommChanImp::~CommChanImp() = default;
 
 CommChan::StatusType CommChanImp::mySend(void const* data, int count, int size) {
-  std::int64_t bytes = byteCount(count, size);
-  char const* p = static_cast<char const*>(data);
-  if (bytes <= INT_MAX) return sendChar8(p, int(bytes));
-  while (bytes > 0) {
-    int n = int(std::min(bytes, kPiece));
-    StatusType status = sendChar8(p, n);
-    if (status != OK) return status;
-    p += n;
-    bytes -= n;
-  }
-  return OK;
+  return inPieces(static_cast<char const*>(data), byteCount(count, size),
+                  [this](char const* p, int n) { return sendChar8(p, n); });
 }
 
 CommChan::StatusType CommChanImp::myReceive(void* data, int count, int size) {
-  std::int64_t bytes = byteCount(count, size);
-  char* p = static_cast<char*>(data);
-  if (bytes <= INT_MAX) return receiveChar8(p, int(bytes));
-  while (bytes > 0) {
-    int n = int(std::min(bytes, kPiece));
-    StatusType status = receiveChar8(p, n);
-    if (status != OK) return status;
-    p += n;
-    bytes -= n;
-  }
-  return OK;
+  return inPieces(static_cast<char*>(data), byteCount(count, size),
+                  [this](char* p, int n) { return receiveChar8(p, n); });
+}
+
+template <class T>
+CommChan::StatusType CommChanImp::myReceiveSwapped(T* data, int count) {
+  StatusType status = myReceive(data, count, int(sizeof(T)));
+  if (status == OK) swapBytes(data, count);
+  return status;
 }
 
 CommChan::StatusType CommChanImp::sendBool(bool const* data, int count) {
@@ -69,27 +72,15 @@ CommChan::StatusType CommChanImp::receiveInt8(signed char* data, int count) { re
 
 CommChan::StatusType CommChanImp::sendInt16(short const* data, int count) { return mySend(data, count, 2); }
 
-CommChan::StatusType CommChanImp::receiveInt16(short* data, int count) {
-  StatusType status = myReceive(data, count, 2);
-  if (status == OK) swapBytes(data, count);
-  return status;
-}
+CommChan::StatusType CommChanImp::receiveInt16(short* data, int count) { return myReceiveSwapped(data, count); }
 
 CommChan::StatusType CommChanImp::sendInt32(int const* data, int count) { return mySend(data, count, 4); }
 
-CommChan::StatusType CommChanImp::receiveInt32(int* data, int count) {
-  StatusType status = myReceive(data, count, 4);
-  if (status == OK) swapBytes(data, count);
-  return status;
-}
+CommChan::StatusType CommChanImp::receiveInt32(int* data, int count) { return myReceiveSwapped(data, count); }
 
 CommChan::StatusType CommChanImp::sendInt64(long long const* data, int count) { return mySend(data, count, 8); }
 
-CommChan::StatusType CommChanImp::receiveInt64(long long* data, int count) {
-  StatusType status = myReceive(data, count, 8);
-  if (status == OK) swapBytes(data, count);
-  return status;
-}
+CommChan::StatusType CommChanImp::receiveInt64(long long* data, int count) { return myReceiveSwapped(data, count); }
 
 CommChan::StatusType CommChanImp::sendUInt8(unsigned char const* data, int count) { return mySend(data, count, 1); }
 
@@ -98,34 +89,20 @@ CommChan::StatusType CommChanImp::receiveUInt8(unsigned char* data, int count) {
 CommChan::StatusType CommChanImp::sendUInt16(unsigned short const* data, int count) { return mySend(data, count, 2); }
 
 CommChan::StatusType CommChanImp::receiveUInt16(unsigned short* data, int count) {
-  StatusType status = myReceive(data, count, 2);
-  if (status == OK) swapBytes(data, count);
-  return status;
+  return myReceiveSwapped(data, count);
 }
 
 CommChan::StatusType CommChanImp::sendUInt32(unsigned int const* data, int count) { return mySend(data, count, 4); }
 
-CommChan::StatusType CommChanImp::receiveUInt32(unsigned int* data, int count) {
-  StatusType status = myReceive(data, count, 4);
-  if (status == OK) swapBytes(data, count);
-  return status;
-}
+CommChan::StatusType CommChanImp::receiveUInt32(unsigned int* data, int count) { return myReceiveSwapped(data, count); }
 
 CommChan::StatusType CommChanImp::sendFloat32(float const* data, int count) { return mySend(data, count, 4); }
 
-CommChan::StatusType CommChanImp::receiveFloat32(float* data, int count) {
-  StatusType status = myReceive(data, count, 4);
-  if (status == OK) swapBytes(data, count);
-  return status;
-}
+CommChan::StatusType CommChanImp::receiveFloat32(float* data, int count) { return myReceiveSwapped(data, count); }
 
 CommChan::StatusType CommChanImp::sendFloat64(double const* data, int count) { return mySend(data, count, 8); }
 
-CommChan::StatusType CommChanImp::receiveFloat64(double* data, int count) {
-  StatusType status = myReceive(data, count, 8);
-  if (status == OK) swapBytes(data, count);
-  return status;
-}
+CommChan::StatusType CommChanImp::receiveFloat64(double* data, int count) { return myReceiveSwapped(data, count); }
 
 void CommChanImp::swapBytes(long long& value) {
   if (mySwap) hUtl::swapBytes(value);

@@ -55,6 +55,9 @@ class CommChanImp : public CommChan {
   // The raw transfer of count elements of size bytes.
   StatusType mySend(void const* data, int count, int size);
   StatusType myReceive(void* data, int count, int size);
+  // A receive whose elements are then swapped as the peer's order asks.
+  template <class T>
+  StatusType myReceiveSwapped(T* data, int count);
 
   bool mySwap;
 };

@@ -108,24 +108,19 @@ void Socket::myCreateSocket(int family) {
   myListenDescriptor = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (myListenDescriptor < 0) {
     int error = errno;
-    std::perror(" Socket::myCreateSocket");
-    myListenDescriptor = UNUSED;
-    Message::fatal("Socket::myCreateSocket", 0, "Error %d calling socket()", error);
+    myListenDescriptor = UNUSED;  // nothing to close: the channel is still closed
+    myFail(error, " Socket::myCreateSocket", "Socket::myCreateSocket", "Error %d calling socket()");
   }
   myClosed = false;
   if (myDefaultBufferSize > 0) {
     int size = myDefaultBufferSize;
     if (::setsockopt(myListenDescriptor, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) != 0) {
-      int error = errno;
-      std::perror("Socket::myCreateSocket - setsockopt(SO_SNDBUF)");
-      close();
-      Message::fatal("Socket::myCreateSocket", 0, "Error %d calling setsockopt()", error);
+      myFail(errno, "Socket::myCreateSocket - setsockopt(SO_SNDBUF)", "Socket::myCreateSocket",
+             "Error %d calling setsockopt()");
     }
     if (::setsockopt(myListenDescriptor, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) {
-      int error = errno;
-      std::perror("Socket::myCreateSocket - setsockopt(SO_RCVBUF)");
-      close();
-      Message::fatal("Socket::myCreateSocket", 0, "Error %d calling setsockopt()", error);
+      myFail(errno, "Socket::myCreateSocket - setsockopt(SO_RCVBUF)", "Socket::myCreateSocket",
+             "Error %d calling setsockopt()");
     }
   }
 }
@@ -137,10 +132,7 @@ void Socket::myLinger() {
   value.l_onoff = 1;
   value.l_linger = 0;
   if (::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &value, sizeof value) != 0) {
-    int error = errno;
-    std::perror("Socket::myLinger");
-    close();
-    Message::fatal("Socket::myLinger", 0, "Error %d calling setsockopt(SO_LINGER)", error);
+    myFail(errno, "Socket::myLinger", "Socket::myLinger", "Error %d calling setsockopt(SO_LINGER)");
   }
 }
 
@@ -148,10 +140,7 @@ void Socket::myReuse() {
   if (myListenDescriptor == UNUSED) return;
   int on = 1;
   if (::setsockopt(myListenDescriptor, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
-    int error = errno;
-    std::perror("Socket::myReuse");
-    close();
-    Message::fatal("Socket::myReuse", 0, "Error %d calling setsockopt(SO_REUSEADDR)", error);
+    myFail(errno, "Socket::myReuse", "Socket::myReuse", "Error %d calling setsockopt(SO_REUSEADDR)");
   }
 }
 
@@ -159,10 +148,8 @@ void Socket::myKeepAlive(int descriptor) {
   if (descriptor < 0) return;
   int on = 1;
   if (::setsockopt(descriptor, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) {
-    int error = errno;
-    std::perror("Socket::myKeepAlive:setsockopt()");
-    close();
-    Message::fatal("Socket::myKeepAlive", 0, "Error %d calling setsockopt(SO_KEEPALIVE) on channel.", error);
+    myFail(errno, "Socket::myKeepAlive:setsockopt()", "Socket::myKeepAlive",
+           "Error %d calling setsockopt(SO_KEEPALIVE) on channel.");
   }
 }
 
@@ -182,10 +169,7 @@ CommChan::StatusType Socket::createRemote(int& port) {
   if (status != OK) return status;
   myPortNumber = port;
   if (::listen(myListenDescriptor, kBacklog) != 0) {
-    int error = errno;
-    std::perror(" Socket::createRemote-listen");
-    close();
-    Message::fatal("Socket::createRemote", 0, "Error %d calling listen()", error);
+    myFail(errno, " Socket::createRemote-listen", "Socket::createRemote", "Error %d calling listen()");
   }
   myKeepAlive(myListenDescriptor);
   return OK;
@@ -230,19 +214,13 @@ CommChan::StatusType Socket::myBind(int& port, void* addressPointer) {
     int error = errno;
     printLine("Socket::myBind error %d\n", error);
     if (error == EADDRINUSE) return INUSE;
-    errno = error;
-    std::perror("Socket::myBind");
-    close();
-    Message::fatal(origin, 0, "Error %d calling bind()", error);
+    myFail(error, "Socket::myBind", origin, "Error %d calling bind()");
   }
   if (port == 0) {
     struct sockaddr_in bound;
     socklen_t length = sizeof bound;
     if (::getsockname(myListenDescriptor, reinterpret_cast<struct sockaddr*>(&bound), &length) != 0) {
-      int error = errno;
-      std::perror("Socket::myBind");
-      close();
-      Message::fatal(origin, 0, "Error %d calling getsockname()", error);
+      myFail(errno, "Socket::myBind", origin, "Error %d calling getsockname()");
     }
     port = ntohs(bound.sin_port);
   }
@@ -272,24 +250,15 @@ CommChan::StatusType Socket::createLocal(char const* name) {
     int error = errno;
     printLine("Socket::createLocal-bind error %d\n", error);
     if (error == EADDRINUSE) return INUSE;  // the file is someone else's: never removed by this channel
-    errno = error;
-    std::perror(" Socket::createLocal-bind");
-    close();
-    Message::fatal(origin, 0, "Error %d from bind()", error);
+    myFail(error, " Socket::createLocal-bind", origin, "Error %d from bind()");
   }
   myOwnsFile = true;
   // Owner-only access before anyone can connect (nobody can before listen).
   if (::chmod(myLocalName, S_IRUSR | S_IWUSR) != 0) {
-    int error = errno;
-    std::perror(" Socket::createLocal-chmod");
-    close();
-    Message::fatal(origin, 0, "Error %d from chmod()", error);
+    myFail(errno, " Socket::createLocal-chmod", origin, "Error %d from chmod()");
   }
   if (::listen(myListenDescriptor, kBacklog) != 0) {
-    int error = errno;
-    std::perror(" Socket::createLocal-listen");
-    close();
-    Message::fatal(origin, 0, "Error %d from listen()", error);
+    myFail(errno, " Socket::createLocal-listen", origin, "Error %d from listen()");
   }
   return OK;
 }
@@ -388,10 +357,7 @@ CommChan::StatusType Socket::myFinishConnect(float timeout, char const* origin, 
     return OK;
   }
   if (pending == ECONNREFUSED) return NOTFOUND;
-  errno = pending;
-  std::perror(origin);
-  close();
-  Message::fatal(origin, 0, myByteOrderCheck ? "connect error: %d" : "Error %d from connect", pending);
+  myFail(pending, origin, origin, myByteOrderCheck ? "connect error: %d" : "Error %d from connect");
 }
 
 CommChan::StatusType Socket::connectRemote(char const* host, int port, float timeout) {
@@ -437,9 +403,7 @@ CommChan::StatusType Socket::connectRemote(char const* host, int port, float tim
         break;
       }
       if (error == ECONNREFUSED) return NOTFOUND;
-      std::perror(origin);
-      close();
-      Message::fatal(origin, 0, "connect error: %d", error);
+      myFail(error, origin, origin, "connect error: %d");
     }
   } else {
     // Bounded: a non-blocking connect and a wait for it to finish. Repeated
@@ -448,10 +412,7 @@ CommChan::StatusType Socket::connectRemote(char const* host, int port, float tim
     for (;;) {
       int flags = ::fcntl(myDescriptor, F_GETFL, 0);
       if (flags < 0 || ::fcntl(myDescriptor, F_SETFL, flags | O_NONBLOCK) < 0) {
-        int error = errno;
-        std::perror(origin);
-        close();
-        Message::fatal(origin, 0, "socket ioctl error: %d", error);
+        myFail(errno, origin, origin, "socket ioctl error: %d");
       }
       auto restore = [&] { ::fcntl(myDescriptor, F_SETFL, flags); };
       if (::connect(myDescriptor, target, sizeof address) == 0) {
@@ -466,9 +427,7 @@ CommChan::StatusType Socket::connectRemote(char const* host, int port, float tim
           continue;
         }
         if (error == ECONNREFUSED) return NOTFOUND;
-        std::perror(origin);
-        close();
-        Message::fatal(origin, 0, "connect error: %d", error);
+        myFail(error, origin, origin, "connect error: %d");
       }
       float left = timeout;
       if (timeout > 0) {
@@ -513,9 +472,7 @@ CommChan::StatusType Socket::connectLocal(char const* name) {
       if (retry) continue;
       break;
     }
-    std::perror(origin);
-    close();
-    Message::fatal(origin, 0, "Error %d from connect", error);
+    myFail(error, origin, origin, "Error %d from connect");
   }
   return OK;
 }
@@ -643,6 +600,17 @@ CommChan::StatusType Socket::myDoSend(char const* buffer, int n, int& nSent) {
     return BROKEN;
   }
   return OK;
+}
+
+// --- failures ------------------------------------------------------------------------------
+
+// A system call failed with error: the error printed under what, the channel
+// closed, then the fatal report of origin with the error number.
+void Socket::myFail(int error, char const* what, char const* origin, char const* format) {
+  errno = error;
+  std::perror(what);
+  close();
+  Message::fatal(origin, 0, format, error);
 }
 
 // --- the rest ------------------------------------------------------------------------------

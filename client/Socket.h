@@ -102,6 +102,9 @@ class Socket : public CommChanImp {
   // given peer addresses (any address when none are given); peer receives
   // its address text.
   bool myPeerIsExpected(int descriptor, hString& peer) const;
+  // A system call failed with error: prints it under what, closes the
+  // channel and makes the fatal report of origin (format takes the error).
+  [[noreturn]] void myFail(int error, char const* what, char const* origin, char const* format);
   // Fails with origin when name does not fit a Unix-domain socket address.
   static void myCheckLocalName(char const* origin, char const* name);
 

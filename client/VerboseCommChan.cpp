@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <type_traits>
 
 #include "client/CommChanAddress.h"
 #include "utility/hUtl.h"
@@ -47,11 +48,16 @@ void VerboseCommChan::myInternalDelay() const {
 
 template <class T>
 CommChan::StatusType VerboseCommChan::myTransfer(char const* name, T* data, int count,
-                                                 StatusType (CommChan::*op)(T*, int)) {
+                                                 StatusType (CommChan::*op)(T*, int), bool showFirst) {
   *myLog << "CommChan::" << name << "(" << static_cast<void const*>(data) << "," << count << ") ";
   myExternalDelay();
+  // Element 0 of a send goes before it on a line of its own, that of a
+  // receive after it on the result line.
+  bool show = showFirst && count > 0 && data != nullptr;
+  if (show && std::is_const_v<T>) *myLog << "\n" << hString(39, ' ').c_str() << "array[0]:" << data[0] << std::endl;
   StatusType status = (myWrapped.get()->*op)(data, count);
   *myLog << "  " << CommChan::status(status);
+  if (show && !std::is_const_v<T>) *myLog << " array[0]:" << data[0];
   myInternalDelay();
   return status;
 }
@@ -119,46 +125,21 @@ CommChan::StatusType VerboseCommChan::receiveInt16(short* data, int count) {
   return myTransfer("receiveInt16", data, count, &CommChan::receiveInt16);
 }
 
-// The 32- and 64-bit integer transfers also show element 0: before a send on
-// a line of its own, after a receive on the result line.
+// The 32- and 64-bit integer transfers also show element 0.
 CommChan::StatusType VerboseCommChan::sendInt32(int const* data, int count) {
-  *myLog << "CommChan::sendInt32(" << static_cast<void const*>(data) << "," << count << ") ";
-  myExternalDelay();
-  if (count > 0 && data != nullptr) *myLog << "\n" << hString(39, ' ').c_str() << "array[0]:" << data[0] << std::endl;
-  StatusType status = myWrapped->sendInt32(data, count);
-  *myLog << "  " << CommChan::status(status);
-  myInternalDelay();
-  return status;
+  return myTransfer("sendInt32", data, count, &CommChan::sendInt32, true);
 }
 
 CommChan::StatusType VerboseCommChan::receiveInt32(int* data, int count) {
-  *myLog << "CommChan::receiveInt32(" << static_cast<void const*>(data) << "," << count << ") ";
-  myExternalDelay();
-  StatusType status = myWrapped->receiveInt32(data, count);
-  *myLog << "  " << CommChan::status(status);
-  if (count > 0 && data != nullptr) *myLog << " array[0]:" << data[0];
-  myInternalDelay();
-  return status;
+  return myTransfer("receiveInt32", data, count, &CommChan::receiveInt32, true);
 }
 
 CommChan::StatusType VerboseCommChan::sendInt64(long long const* data, int count) {
-  *myLog << "CommChan::sendInt64(" << static_cast<void const*>(data) << "," << count << ") ";
-  myExternalDelay();
-  if (count > 0 && data != nullptr) *myLog << "\n" << hString(39, ' ').c_str() << "array[0]:" << data[0] << std::endl;
-  StatusType status = myWrapped->sendInt64(data, count);
-  *myLog << "  " << CommChan::status(status);
-  myInternalDelay();
-  return status;
+  return myTransfer("sendInt64", data, count, &CommChan::sendInt64, true);
 }
 
 CommChan::StatusType VerboseCommChan::receiveInt64(long long* data, int count) {
-  *myLog << "CommChan::receiveInt64(" << static_cast<void const*>(data) << "," << count << ") ";
-  myExternalDelay();
-  StatusType status = myWrapped->receiveInt64(data, count);
-  *myLog << "  " << CommChan::status(status);
-  if (count > 0 && data != nullptr) *myLog << " array[0]:" << data[0];
-  myInternalDelay();
-  return status;
+  return myTransfer("receiveInt64", data, count, &CommChan::receiveInt64, true);
 }
 
 CommChan::StatusType VerboseCommChan::sendUInt8(unsigned char const* data, int count) {

@@ -72,9 +72,10 @@ class VerboseCommChan : public CommChan {
   void myExternalDelay() const;
   // Completes a result line with the time spent in the call.
   void myInternalDelay() const;
-  // A typed transfer traced with its status only.
+  // A typed transfer traced with its status, and element 0 when showFirst.
   template <class T>
-  StatusType myTransfer(char const* name, T* data, int count, StatusType (CommChan::*op)(T*, int));
+  StatusType myTransfer(char const* name, T* data, int count, StatusType (CommChan::*op)(T*, int),
+                        bool showFirst = false);
   // An array swap traced with its first element before and after.
   template <class T>
   void mySwapArray(char const* typeWord, T* data, int n, void (CommChan::*op)(T*, int));

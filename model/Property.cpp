@@ -405,9 +405,7 @@ float Property::getFloat32(unsigned int n) const { return myGetAs<float>(n, "Pro
 int Property::getInt32(unsigned int n) const { return myGetAs<int>(n, "Property::getInt32()"); }
 unsigned int Property::getUInt32(unsigned int n) const { return myGetAs<unsigned int>(n, "Property::getUInt32()"); }
 short Property::getInt16(unsigned int n) const { return myGetAs<short>(n, "Property::getInt16()"); }
-unsigned short Property::getUInt16(unsigned int n) const {
-  return myGetAs<unsigned short>(n, "Property::getUInt16()");
-}
+unsigned short Property::getUInt16(unsigned int n) const { return myGetAs<unsigned short>(n, "Property::getUInt16()"); }
 bool Property::getBool8(unsigned int n) const { return myGetAs<bool>(n, "Property::getBool8()"); }
 
 // --- setters ---------------------------------------------------------------------
