@@ -14,6 +14,7 @@
 #include "client/Socket.h"
 #include "client/testing/ChannelTestSupport.h"
 #include "model/Packer.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/hString.h"
 
 namespace {
@@ -21,47 +22,9 @@ namespace {
 using namespace channeltest;
 using Bytes = std::vector<unsigned char>;
 
-// Writes message bytes by hand, numbers in this host's order or reversed,
-// as a peer of either byte order would.
-class Wire {
- public:
-  explicit Wire(bool otherOrder) : myOther(otherOrder) {}
-  Wire& u8(unsigned v) {
-    myBytes.push_back(static_cast<unsigned char>(v));
-    return *this;
-  }
-  Wire& n16(std::uint16_t v) { return number(&v, 2); }
-  Wire& n32(std::uint32_t v) { return number(&v, 4); }
-  Wire& n64(std::uint64_t v) { return number(&v, 8); }
-  Wire& f32(float v) { return number(&v, 4); }
-  Wire& f64(double v) { return number(&v, 8); }
-  Wire& text(char const* s) {
-    for (; *s; ++s) u8(static_cast<unsigned char>(*s));
-    return u8(0);
-  }
-  // The header (magic, version, payload length, tag) followed by the entries.
-  Bytes message(int tag) const {
-    Wire h(myOther);
-    h.n32(40506070).n32(1).n32(std::uint32_t(myBytes.size())).n32(std::uint32_t(tag));
-    Bytes all = h.myBytes;
-    all.insert(all.end(), myBytes.begin(), myBytes.end());
-    return all;
-  }
-
- private:
-  Wire& number(void const* v, size_t n) {
-    Bytes b(static_cast<unsigned char const*>(v), static_cast<unsigned char const*>(v) + n);
-    if (myOther) b = Bytes(b.rbegin(), b.rend());
-    myBytes.insert(myBytes.end(), b.begin(), b.end());
-    return *this;
-  }
-  bool myOther;
-  Bytes myBytes;
-};
-
 // Entries of the kinds a peer sends: a frame, scalars, arrays and texts.
 Bytes peerMessage(bool otherOrder, int tag) {
-  Wire w(otherOrder);
+  PeerWriter w = PeerWriter::inHostOrder(otherOrder);
   w.u8(0x7F).n16(1241).n16(5);  // frame
   w.u8(0x03).n16(0xFFFE);       // short -2
   w.u8(0x05).n32(0xFFFFFFF9u);  // int -7
@@ -243,7 +206,7 @@ TEST_P(PackerOverSocket, PeerThatGoesAwayMidMessage) {
   Packer r(0);
   ASSERT_EQ(r.receive(pair.client), CommChan::OK);
   // A header that announces more than comes.
-  Bytes m = Wire(false).u8(0x05).n32(7).message(2);
+  Bytes m = PeerWriter::inHostOrder(false).u8(0x05).n32(7).message(2);
   m.resize(m.size() - 2);
   ASSERT_EQ(pair.client.sendUInt8(m.data(), int(m.size())), CommChan::OK);
   pair.client.close();
@@ -293,11 +256,9 @@ TEST_F(PackerPeerOrder, TcpPeerOfEitherOrder) {
     reply.pack(-5);
     reply.pack(2.5);
     ASSERT_EQ(reply.send(listener.get(), 7), CommChan::OK);
-    unsigned char const* buffer = nullptr;
-    int length = 0;
-    reply.getBuffer(&buffer, length, 7);
-    Bytes wire = readBytes(peer.get(), size_t(length));
-    EXPECT_EQ(wire, Bytes(buffer, buffer + length));
+    Bytes sent = messageBytes(reply, 7);
+    Bytes wire = readBytes(peer.get(), sent.size());
+    EXPECT_EQ(wire, sent);
   }
 }
 

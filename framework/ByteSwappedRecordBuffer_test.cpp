@@ -8,29 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "utility/MessageHandling.h"
-#include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
 using List = std::vector<std::uint32_t>;
 using Bytes = std::vector<unsigned char>;
-
-struct Raised {
-  std::string method;
-  std::string reason;
-};
-
-template <class F>
-Raised raisedBy(F f) {
-  MessageHandling quiet(MessageHandling::optionException, nullptr);
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return {e.getMethod().c_str(), e.getReason().c_str()};
-  }
-  return {"<none>", "<nothing raised>"};
-}
 
 Bytes field(RecordBuffer const& b, unsigned int instance, int offset, int size) {
   auto const* p = static_cast<unsigned char const*>(b.getBuffer(instance, offset));
@@ -115,7 +98,7 @@ TEST(ByteSwappedRecordBuffer, RangeOnAListBufferMovesOnlyConsecutiveInstances) {
   b.setType(0, hINT32);
   b.allocate(List{5, 9, 7});
   Bytes items = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  auto r = raisedBy([&] { b.insertRange(items.data(), 4, 3, 0, 5); });
+  auto r = quietlyRaisedBy([&] { b.insertRange(items.data(), 4, 3, 0, 5); });
   EXPECT_EQ(r.method, "RecordBuffer::insertRange");
   EXPECT_EQ(r.reason, "Location 6 is not a valid location.");
   EXPECT_EQ(field(b, 9, 0, 4), Bytes(4, 0));  // nothing written
@@ -131,14 +114,14 @@ TEST(ByteSwappedRecordBuffer, DeclaredFields) {
   b.setType(0, hUINT8);
   EXPECT_EQ(b.getSize(0), 1);
 
-  auto r = raisedBy([&] { b.getSize(5); });
+  auto r = quietlyRaisedBy([&] { b.getSize(5); });
   EXPECT_EQ(r.method, "ByteSwappedRecordBuffer::getType");
   EXPECT_EQ(r.reason, "Offset (5) to attribute does not exist.");
 
-  r = raisedBy([&] { b.setType(8, hNOTYPE); });
+  r = quietlyRaisedBy([&] { b.setType(8, hNOTYPE); });
   EXPECT_EQ(r.method, "ByteSwappedRecordBuffer::setType");
   EXPECT_EQ(r.reason, "Data type hNOTYPE has no element size (offset 8).");
-  EXPECT_EQ(raisedBy([&] { b.getSize(8); }).method, "ByteSwappedRecordBuffer::getType");
+  EXPECT_EQ(quietlyRaisedBy([&] { b.getSize(8); }).method, "ByteSwappedRecordBuffer::getType");
 
   // Declarations survive allocate and empty, and travel with copies.
   b.allocate(1, 2);
@@ -153,7 +136,7 @@ TEST(ByteSwappedRecordBuffer, DeclaredFields) {
   EXPECT_EQ(swapped->getSize(0), 1);
   EXPECT_TRUE(swapped->isEmpty());
   copy.setType(12, hINT32);
-  EXPECT_EQ(raisedBy([&] { b.getSize(12); }).reason, "Offset (12) to attribute does not exist.");
+  EXPECT_EQ(quietlyRaisedBy([&] { b.getSize(12); }).reason, "Offset (12) to attribute does not exist.");
 }
 
 TEST(ByteSwappedRecordBuffer, RefusedTransfers) {
@@ -191,7 +174,7 @@ TEST(ByteSwappedRecordBuffer, RefusedTransfers) {
     b.setType(4, hINT128);
     b.allocate(1, 2);
     Bytes data(32, 0xAB);
-    auto r = raisedBy([&] { c.call(b, data.data()); });
+    auto r = quietlyRaisedBy([&] { c.call(b, data.data()); });
     EXPECT_EQ(r.method, c.origin);
     EXPECT_EQ(r.reason, c.reason);
     EXPECT_EQ(data, Bytes(32, 0xAB));
@@ -206,7 +189,7 @@ TEST(ByteSwappedRecordBuffer, FixExternalData) {
   EXPECT_EQ(words, (Bytes{4, 3, 2, 1, 8, 7, 6, 5}));
   b.fixExternalData(words.data(), 1, 8);
   EXPECT_EQ(words, (Bytes{5, 6, 7, 8, 1, 2, 3, 4}));
-  auto r = raisedBy([&] { b.fixExternalData(words.data(), 1, 3); });
+  auto r = quietlyRaisedBy([&] { b.fixExternalData(words.data(), 1, 3); });
   EXPECT_EQ(r.method, "ByteSwap::swapBytes()");
   EXPECT_EQ(r.reason, "Invalid datatype, datasize =3.");
 }

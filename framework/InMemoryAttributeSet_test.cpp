@@ -14,6 +14,7 @@
 #include "model/Packer.h"
 #include "model/Property.h"
 #include "model/testing/AttributeSetTestStub.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {
@@ -97,14 +98,6 @@ void fill(InMemoryAttributeSet& set) {
   set.write(ints("INLINE", {1, 1, 1, 2, 2, 2}), 1, 6);
   set.write(ints("CROSSLINE", {10, 20, 30, 10, 20, 30}), 1, 6);
   set.write(made("TRACE", hFLOAT32, 3, range(1, 18)), 1, 6);
-}
-
-// The message written into packer, read back as bytes received from a peer.
-std::unique_ptr<Packer> received(Packer& packer) {
-  unsigned char const* buffer = nullptr;
-  int length = 0;
-  packer.getBuffer(&buffer, length, 0);
-  return std::make_unique<Packer>(length, buffer);
 }
 
 class InMemoryAttributeSetTest : public QuietTest {};

@@ -15,6 +15,7 @@
 #include "model/AttributeSetBuffer.h"
 #include "model/Packer.h"
 #include "model/Property.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {
@@ -80,14 +81,6 @@ void fill(InMemoryStore& store) {
   store.createAttributeSet(hLCString("b"), keysNamed({"Y"}));
   store.addInstances(1);
   store.write(ints("Y", {21}), 1, 1);
-}
-
-// The message written into packer, read back as bytes received from a peer.
-std::unique_ptr<Packer> received(Packer& packer) {
-  unsigned char const* buffer = nullptr;
-  int length = 0;
-  packer.getBuffer(&buffer, length, 0);
-  return std::make_unique<Packer>(length, buffer);
 }
 
 class InMemoryStoreTest : public QuietTest {};

@@ -8,29 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "utility/MessageHandling.h"
-#include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
 using List = std::vector<std::uint32_t>;
 using Bytes = std::vector<unsigned char>;
-
-struct Raised {
-  std::string method;
-  std::string reason;
-};
-
-template <class F>
-Raised raisedBy(F f) {
-  MessageHandling quiet(MessageHandling::optionException, nullptr);
-  try {
-    f();
-  } catch (UtlExcept const& e) {
-    return {e.getMethod().c_str(), e.getReason().c_str()};
-  }
-  return {"<none>", "<nothing raised>"};
-}
 
 // The whole block as bytes.
 Bytes blockOf(RecordBuffer const& b) {
@@ -70,10 +53,10 @@ TEST(RecordBuffer, NewBufferIsAnEmptyRange) {
   EXPECT_FALSE(b.inside(1u));
 
   int item = 0;
-  auto r = raisedBy([&] { b.extractRange(&item, 4, 1, 0, 1); });
+  auto r = quietlyRaisedBy([&] { b.extractRange(&item, 4, 1, 0, 1); });
   EXPECT_EQ(r.method, "RecordBuffer::extractRange");
   EXPECT_EQ(r.reason, "buffer has not been allocated yet");
-  r = raisedBy([&] { b.getBuffer(0, 0); });
+  r = quietlyRaisedBy([&] { b.getBuffer(0, 0); });
   EXPECT_EQ(r.method, "RecordBuffer::myGetBuffer()");
   EXPECT_EQ(r.reason, "Buffer has not been allocated yet.");
 }
@@ -173,7 +156,7 @@ TEST(RecordBuffer, AllocationRefusals) {
     RecordBuffer b(1 << 20);
     b.allocate(2, 3);
     static_cast<unsigned char*>(b.getBuffer(3, 0))[5] = 9;
-    auto r = raisedBy([&] { c.call(b); });
+    auto r = quietlyRaisedBy([&] { c.call(b); });
     EXPECT_EQ(r.method, c.origin) << c.what;
     EXPECT_EQ(r.reason, c.reason) << c.what;
     // A refused allocation leaves the buffer as it was.
@@ -181,7 +164,7 @@ TEST(RecordBuffer, AllocationRefusals) {
     EXPECT_EQ(b.getLastRecord(), 3u) << c.what;
     EXPECT_EQ(static_cast<unsigned char*>(b.getBuffer(3, 0))[5], 9) << c.what;
   }
-  auto r = raisedBy([] { RecordBuffer b(-1); });
+  auto r = quietlyRaisedBy([] { RecordBuffer b(-1); });
   EXPECT_EQ(r.method, "RecordBuffer::RecordBuffer");
   EXPECT_EQ(r.reason, "Record length must not be negative, value was -1.");
 }
@@ -264,7 +247,7 @@ TEST(RecordBuffer, ListWithHolesAndItsLength) {
   EXPECT_EQ(out[0], 50);
   EXPECT_EQ(out[1], -2);
   EXPECT_EQ(out[2], 60);
-  auto r = raisedBy([&] { b.extractList(out, 4, 2, 0, List{5, 0, 6}); });
+  auto r = quietlyRaisedBy([&] { b.extractList(out, 4, 2, 0, List{5, 0, 6}); });
   EXPECT_EQ(r.method, "RecordBuffer::extractList");
   EXPECT_EQ(r.reason, "nElements (2) was not equal to size of list(3)");
 }
@@ -364,7 +347,7 @@ TEST(RecordBuffer, RefusedTransfers) {
     fillBlock(b);
     Bytes before = blockOf(b);
     Bytes data(64, 0xAB);
-    auto r = raisedBy([&] { c.call(b, data.data()); });
+    auto r = quietlyRaisedBy([&] { c.call(b, data.data()); });
     EXPECT_EQ(r.method, c.origin);
     EXPECT_EQ(r.reason, c.reason);
     EXPECT_EQ(blockOf(b), before);
@@ -382,12 +365,12 @@ TEST(RecordBuffer, RangesOnAListBuffer) {
   int values[] = {50, 90, 70};
   b.insertList(values, 4, 3, 0, List{5, 9, 7});
   int out[3] = {-1, -1, -1};
-  auto r = raisedBy([&] { b.extractRange(out, 4, 3, 0, 5); });
+  auto r = quietlyRaisedBy([&] { b.extractRange(out, 4, 3, 0, 5); });
   EXPECT_EQ(r.method, "RecordBuffer::extractRange");
   EXPECT_EQ(r.reason, "Location 6 is not a valid location.");
   EXPECT_EQ(out[0], -1);
   int in[3] = {1, 2, 3};
-  r = raisedBy([&] { b.insertRange(in, 4, 3, 0, 5); });
+  r = quietlyRaisedBy([&] { b.insertRange(in, 4, 3, 0, 5); });
   EXPECT_EQ(r.method, "RecordBuffer::insertRange");
   EXPECT_EQ(r.reason, "Location 6 is not a valid location.");
   EXPECT_EQ(readInt(b, 5, 0), 50);  // nothing written
@@ -395,7 +378,7 @@ TEST(RecordBuffer, RangesOnAListBuffer) {
   // A repeated instance counts at its first entry.
   RecordBuffer d(4);
   d.allocate(List{6, 5, 6, 7});
-  r = raisedBy([&] { d.extractRange(out, 4, 3, 0, 5); });
+  r = quietlyRaisedBy([&] { d.extractRange(out, 4, 3, 0, 5); });
   EXPECT_EQ(r.reason, "Instances 5 to 7 are not held in consecutive records of the buffer.");
 
   // Consecutive instances in consecutive records move as a range.
@@ -453,17 +436,17 @@ TEST(RecordBuffer, GetBuffer) {
   RecordBuffer const& constant = b;
   EXPECT_EQ(static_cast<unsigned char const*>(constant.getBuffer(7, 20)), start + 60);
 
-  auto r = raisedBy([&] { b.getBuffer(8, 0); });
+  auto r = quietlyRaisedBy([&] { b.getBuffer(8, 0); });
   EXPECT_EQ(r.method, "RecordBuffer::myGetBuffer()");
   EXPECT_EQ(r.reason, "Location 8 is not within the range 5 to 7!");
-  r = raisedBy([&] { b.getBuffer(5, 21); });
+  r = quietlyRaisedBy([&] { b.getBuffer(5, 21); });
   EXPECT_EQ(r.reason, "offset(21) is outside the record of 20 bytes.");
-  r = raisedBy([&] { b.getBuffer(5, -1); });
+  r = quietlyRaisedBy([&] { b.getBuffer(5, -1); });
   EXPECT_EQ(r.reason, "offset(-1) is outside the record of 20 bytes.");
 
   b.allocate(List{8, 2});
   EXPECT_EQ(static_cast<unsigned char*>(b.getBuffer(2, 1)), static_cast<unsigned char*>(b.getBuffer(0, 0)) + 21);
-  r = raisedBy([&] { b.getBuffer(5, 0); });
+  r = quietlyRaisedBy([&] { b.getBuffer(5, 0); });
   EXPECT_EQ(r.method, "RecordBuffer::myGetBuffer()");
   EXPECT_EQ(r.reason, "Instance 5 not found!");
 }
@@ -495,7 +478,7 @@ TEST(RecordBuffer, AddAndDeleteInstances) {
   b.deleteInstances(0);
   EXPECT_EQ(b.getNInstances(), 2u);
 
-  auto r = raisedBy([&] { b.deleteInstances(3); });
+  auto r = quietlyRaisedBy([&] { b.deleteInstances(3); });
   EXPECT_EQ(r.method, "RecordBuffer::deleteInstances");
   EXPECT_EQ(r.reason, "Cannot delete 3 instances, the buffer holds only 2.");
   EXPECT_EQ(b.getNInstances(), 2u);
@@ -505,7 +488,7 @@ TEST(RecordBuffer, AddAndDeleteInstances) {
   EXPECT_TRUE(b.isRange());
   EXPECT_EQ(b.getFirstRecord(), 0u);
   EXPECT_EQ(b.getBufferSize(), 0);
-  r = raisedBy([&] { b.addInstances(1); });
+  r = quietlyRaisedBy([&] { b.addInstances(1); });
   EXPECT_EQ(r.method, "RecordBuffer::addInstances");
   EXPECT_EQ(r.reason, "buffer has not been allocated yet");
 }
@@ -513,23 +496,23 @@ TEST(RecordBuffer, AddAndDeleteInstances) {
 TEST(RecordBuffer, AddAndDeleteRefusals) {
   RecordBuffer list(4);
   list.allocate(List{1, 2});
-  auto r = raisedBy([&] { list.addInstances(2); });
+  auto r = quietlyRaisedBy([&] { list.addInstances(2); });
   EXPECT_EQ(r.method, "RecordBuffer::addInstances");
   EXPECT_EQ(r.reason, "Not supported for instance list type record buffers!");
-  r = raisedBy([&] { list.deleteInstances(1); });
+  r = quietlyRaisedBy([&] { list.deleteInstances(1); });
   EXPECT_EQ(r.method, "RecordBuffer::deleteInstances");
   EXPECT_EQ(r.reason, "Not supported for instance list type record buffers!");
 
   RecordBuffer top(1);
   top.allocate(4294967294u, 4294967295u);
-  r = raisedBy([&] { top.addInstances(1); });
+  r = quietlyRaisedBy([&] { top.addInstances(1); });
   EXPECT_EQ(r.reason, "Adding 1 instances after instance 4294967295 passes the largest instance number.");
   EXPECT_EQ(top.getNInstances(), 2u);
 
   RecordBuffer big(1 << 20);
   big.allocate(1, 1);
   big.getInstanceFlag(1);
-  r = raisedBy([&] { big.addInstances(5000); });
+  r = quietlyRaisedBy([&] { big.addInstances(5000); });
   EXPECT_EQ(r.method, "RecordBuffer::addInstances");
   EXPECT_EQ(r.reason, "5001 records of 1048576 bytes need more than the 4294967295 bytes of one allocation.");
   EXPECT_EQ(big.getNInstances(), 1u);
@@ -601,7 +584,7 @@ TEST(RecordBuffer, InstanceFlags) {
       {&empty, false, 1, "RecordBuffer::getInstanceFlag", "The instance 1 was outwith the range 0:0!"},
   };
   for (Case const& c : cases) {
-    auto r = raisedBy([&] {
+    auto r = quietlyRaisedBy([&] {
       if (c.set)
         c.buffer->setInstanceFlag(c.instance, 1);
       else
@@ -630,7 +613,7 @@ TEST(RecordBuffer, InsideRefusals) {
       {[&] { b.inside(List{}); }, "RecordBuffer::inside(instance)", "Instance list is empty!"},
   };
   for (Case const& c : cases) {
-    auto r = raisedBy(c.call);
+    auto r = quietlyRaisedBy(c.call);
     EXPECT_EQ(r.method, c.origin);
     EXPECT_EQ(r.reason, c.reason);
   }
@@ -673,7 +656,7 @@ TEST(RecordBuffer, HooksReportInstancesMissingFromTheList) {
        "RecordBuffer::doInsertList"},
   };
   for (Case const& c : cases) {
-    auto r = raisedBy(c.call);
+    auto r = quietlyRaisedBy(c.call);
     EXPECT_EQ(r.method, c.origin);
     EXPECT_EQ(r.reason, "Instance 4 not found in the internal instance list!");
   }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "model/Packer.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/DataType.h"
 #include "utility/hString.h"
 #include "utility/testing/TestSupport.h"
@@ -29,14 +30,6 @@ StoreOpenOptions allRaised() {
   o.setRestoreMute(true);
   o.setAutoSpecifyCSTFiles(true);
   return o;
-}
-
-// The message written into packer, read back as bytes received from a peer.
-std::unique_ptr<Packer> received(Packer& packer) {
-  unsigned char const* buffer = nullptr;
-  int length = 0;
-  packer.getBuffer(&buffer, length, 0);
-  return std::make_unique<Packer>(length, buffer);
 }
 
 // A hand-written frame of the given magic and version carrying nFlags

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Packer.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/Message.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
@@ -38,16 +39,8 @@ std::vector<int> int32Values(Attribute const& a) {
 struct Frame {
   Packer writer{64};
   std::vector<unsigned char> bytes;
-  void finish() {
-    unsigned char const* buffer = nullptr;
-    int length = 0;
-    writer.getBuffer(&buffer, length, 0);
-    bytes.assign(buffer, buffer + length);
-  }
-  // A copy of the bytes (the constructor from a non-const buffer would adopt it).
-  Packer reader() const {
-    return Packer(static_cast<int>(bytes.size()), static_cast<unsigned char const*>(bytes.data()));
-  }
+  void finish() { bytes = messageBytes(writer); }
+  Packer reader() const { return readerOf(bytes); }
 };
 
 // --- construction -------------------------------------------------------------------
@@ -910,7 +903,7 @@ TEST_F(AttributeTest, TruncatedFramesAreFatalNeverOverread) {
     std::memcpy(bytes.data() + 8, &payload, 4);
     Attribute b;
     UtlExcept e = catchUtlExcept([&] {
-      Packer reader(static_cast<int>(bytes.size()), static_cast<unsigned char const*>(bytes.data()));
+      Packer reader = readerOf(bytes);
       b.unpack(reader);
     });
     EXPECT_FALSE(e.getReason().isEmpty()) << cut;

@@ -8,6 +8,7 @@
 
 #include "model/AttributeHelper.h"
 #include "model/Packer.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
@@ -36,21 +37,6 @@ std::vector<std::string> names(KeyList const& keys) {
   std::vector<std::string> out;
   for (Attribute const& a : keys) out.push_back(a.getName().c_str());
   return out;
-}
-
-// The message bytes of what fill packs, read back by a Packer of their own.
-template <class Fill>
-std::vector<unsigned char> message(Fill fill) {
-  Packer writer(64);
-  fill(writer);
-  unsigned char const* buffer = nullptr;
-  int length = 0;
-  writer.getBuffer(&buffer, length, 0);
-  return std::vector<unsigned char>(buffer, buffer + length);
-}
-
-Packer reader(std::vector<unsigned char> const& bytes) {
-  return Packer(static_cast<int>(bytes.size()), static_cast<unsigned char const*>(bytes.data()));
 }
 
 TEST_F(KeyListTest, AddKeepsOrderAndCopiesDescriptionsOnly) {
@@ -144,21 +130,21 @@ TEST_F(KeyListTest, ValuesTravelInTheFrameButNotInCopies) {
   keys.addKey(key("chan"));
   // Keys normally hold descriptions; values reach them only by unpack, so
   // the frame is written by hand here with values for the first key.
-  std::vector<unsigned char> bytes = message([](Packer& p) {
+  std::vector<unsigned char> bytes = packedMessage([](Packer& p) {
     p.packFrame(KeyList::Magic, KeyList::Version);
     p.pack(2u);
     p.pack(withValues("shot", {7, 8, 9}));
     p.pack(key("chan", hFLOAT64, 2));
     p.endFrame();
   });
-  Packer in = reader(bytes);
+  Packer in = readerOf(bytes);
   KeyList read(in);
   EXPECT_TRUE(read == keys);
   EXPECT_EQ(valuesOf(*read.begin()), (std::vector<int>{7, 8, 9}));
   EXPECT_EQ((read.begin() + 1)->getLength(), 2);
 
   // Packing again carries the values.
-  std::vector<unsigned char> again = message([&](Packer& p) { p.pack(read); });
+  std::vector<unsigned char> again = packedMessage([&](Packer& p) { p.pack(read); });
   EXPECT_EQ(again, bytes);
 
   // Growing the list and removing a key before a valued one keep the values.
@@ -176,14 +162,14 @@ TEST_F(KeyListTest, ValuesTravelInTheFrameButNotInCopies) {
   EXPECT_TRUE(assigned == read);
   EXPECT_EQ(assigned.begin()->getNInstances(), 0u);
 
-  std::vector<unsigned char> shifted = message([](Packer& p) {
+  std::vector<unsigned char> shifted = packedMessage([](Packer& p) {
     p.packFrame(KeyList::Magic, KeyList::Version);
     p.pack(2u);
     p.pack(key("first"));
     p.pack(withValues("second", {4, 5}));
     p.endFrame();
   });
-  Packer in2 = reader(shifted);
+  Packer in2 = readerOf(shifted);
   KeyList two(in2);
   EXPECT_TRUE(two.removeKey("FIRST"));
   EXPECT_EQ(valuesOf(*two.begin()), (std::vector<int>{4, 5}));
@@ -193,29 +179,29 @@ TEST_F(KeyListTest, UnpackAppendsAndRefusesLikeAdd) {
   KeyList original;
   original.addKey(key("b"));
   original.addKey(key("c"));
-  std::vector<unsigned char> bytes = message([&](Packer& p) { p.pack(original); });
+  std::vector<unsigned char> bytes = packedMessage([&](Packer& p) { p.pack(original); });
 
   KeyList keys;
   keys.addKey(key("a"));
-  Packer in = reader(bytes);
+  Packer in = readerOf(bytes);
   keys.unpack(in);
   EXPECT_EQ(names(keys), (std::vector<std::string>{"A", "B", "C"}));
 
   // A second time: the first key read is a duplicate; nothing more is added.
-  Packer again = reader(bytes);
+  Packer again = readerOf(bytes);
   Raised r = raisedBy([&] { keys.unpack(again); });
   EXPECT_EQ(r.reason, "B already exists in this KeyList.");
   EXPECT_EQ(keys.getNKeys(), 3u);
 
   // Keys read before a refused one stay.
-  std::vector<unsigned char> blankSecond = message([](Packer& p) {
+  std::vector<unsigned char> blankSecond = packedMessage([](Packer& p) {
     p.packFrame(KeyList::Magic, KeyList::Version);
     p.pack(2u);
     p.pack(key("d"));
     p.pack(Attribute("", "", hINT32, 1, 0.0, 0.0));
     p.endFrame();
   });
-  Packer third = reader(blankSecond);
+  Packer third = readerOf(blankSecond);
   r = raisedBy([&] { keys.unpack(third); });
   EXPECT_EQ(r.reason, "Not allowed to add an empty Attribute to the KeyList");
   EXPECT_EQ(names(keys), (std::vector<std::string>{"A", "B", "C", "D"}));
@@ -232,12 +218,12 @@ TEST_F(KeyListTest, ForeignFramesAreRefused) {
       {1501, 2, "Bad KeyList Version, not supported."},
   };
   for (Case const& c : cases) {
-    std::vector<unsigned char> bytes = message([&](Packer& p) {
+    std::vector<unsigned char> bytes = packedMessage([&](Packer& p) {
       p.packFrame(c.magic, c.version);
       p.pack(0u);
       p.endFrame();
     });
-    Packer in = reader(bytes);
+    Packer in = readerOf(bytes);
     KeyList keys;
     Raised r = raisedBy([&] { keys.unpack(in); });
     EXPECT_EQ(r.reason, c.reason);
@@ -247,13 +233,13 @@ TEST_F(KeyListTest, ForeignFramesAreRefused) {
 
 TEST_F(KeyListTest, CountBeyondTheMessageIsRefusedWithoutReservingForIt) {
   // A peer announces four billion keys and sends one.
-  std::vector<unsigned char> bytes = message([](Packer& p) {
+  std::vector<unsigned char> bytes = packedMessage([](Packer& p) {
     p.packFrame(KeyList::Magic, KeyList::Version);
     p.pack(0xFFFFFFF0u);
     p.pack(key("only"));
     p.endFrame();
   });
-  Packer in = reader(bytes);
+  Packer in = readerOf(bytes);
   KeyList keys;
   Raised r = raisedBy([&] { keys.unpack(in); });
   EXPECT_NE(r.reason, "<nothing raised>");
@@ -262,8 +248,8 @@ TEST_F(KeyListTest, CountBeyondTheMessageIsRefusedWithoutReservingForIt) {
 
 TEST_F(KeyListTest, EmptyListFrameAndListing) {
   KeyList keys;
-  std::vector<unsigned char> bytes = message([&](Packer& p) { p.pack(keys); });
-  Packer in = reader(bytes);
+  std::vector<unsigned char> bytes = packedMessage([&](Packer& p) { p.pack(keys); });
+  Packer in = readerOf(bytes);
   short magic = 0, version = 0;
   in.unpackFrame(magic, version);
   EXPECT_EQ(magic, 1501);

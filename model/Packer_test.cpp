@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "client/testing/MemoryCommChan.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/ErrorHandler.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
@@ -22,14 +23,6 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-// The golden byte arrays below are those of a little-endian sender.
-bool littleEndianHost() {
-  int one = 1;
-  unsigned char first;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
-}
 
 // Records the notices that reach it.
 class Recorder : public ErrorHandler {
@@ -43,73 +36,6 @@ class Recorder : public ErrorHandler {
 
  private:
   std::vector<std::string>& myLog;
-};
-
-// The whole prepared message.
-Bytes messageOf(Packer& p, int tag = 0) {
-  unsigned char const* buffer = nullptr;
-  int length = 0;
-  p.getBuffer(&buffer, length, tag);
-  return buffer ? Bytes(buffer, buffer + length) : Bytes();
-}
-
-// The entries of the prepared message, without the header.
-Bytes payloadOf(Packer& p) {
-  Bytes all = messageOf(p);
-  return Bytes(all.begin() + 16, all.end());
-}
-
-// Writes entries by hand in either byte order, as a peer would, and wraps
-// them in a header of the same order.
-class PeerWriter {
- public:
-  explicit PeerWriter(bool bigEndian) : myBig(bigEndian) {}
-  PeerWriter& u8(unsigned v) {
-    myBytes.push_back(static_cast<unsigned char>(v));
-    return *this;
-  }
-  PeerWriter& raw(Bytes const& b) {
-    myBytes.insert(myBytes.end(), b.begin(), b.end());
-    return *this;
-  }
-  PeerWriter& text(char const* s) {
-    for (; *s; ++s) u8(static_cast<unsigned char>(*s));
-    return u8(0);
-  }
-  PeerWriter& n16(unsigned v) { return number(v, 2); }
-  PeerWriter& n32(unsigned long long v) { return number(v, 4); }
-  PeerWriter& n64(unsigned long long v) { return number(v, 8); }
-  PeerWriter& f32(float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return number(v, 4);
-  }
-  PeerWriter& f64(double f) {
-    std::uint64_t v;
-    std::memcpy(&v, &f, 8);
-    return number(v, 8);
-  }
-  Bytes const& payload() const { return myBytes; }
-  Bytes message(int tag) const { return message(tag, myBytes.size()); }
-  // A header announcing payloadLength bytes, whatever follows.
-  Bytes message(int tag, unsigned long long payloadLength) const {
-    PeerWriter h(myBig);
-    h.n32(40506070).n32(1).n32(payloadLength).n32(static_cast<unsigned>(tag));
-    Bytes all = h.myBytes;
-    all.insert(all.end(), myBytes.begin(), myBytes.end());
-    return all;
-  }
-
- private:
-  PeerWriter& number(unsigned long long v, int size) {
-    for (int i = 0; i < size; ++i) {
-      int shift = myBig ? 8 * (size - 1 - i) : 8 * i;
-      myBytes.push_back(static_cast<unsigned char>(v >> shift));
-    }
-    return *this;
-  }
-  bool myBig;
-  Bytes myBytes;
 };
 
 std::unique_ptr<Packer> fromBytes(Bytes const& b) {
@@ -219,14 +145,14 @@ TEST_F(PackerTest, EveryEntryHasItsGoldenBytes) {
   for (GoldenCase const& c : cases) {
     Packer p(0);
     c.write(p);
-    EXPECT_EQ(payloadOf(p), c.bytes) << c.name;
+    EXPECT_EQ(payloadBytes(p), c.bytes) << c.name;
   }
 }
 
 TEST_F(PackerTest, HeaderWordsAndLength) {
   Packer p(64);
   p.pack(7);
-  Bytes m = messageOf(p, 12);
+  Bytes m = messageBytes(p, 12);
   ASSERT_EQ(m.size(), 21u);
   std::int32_t words[4];
   std::memcpy(words, m.data(), 16);
@@ -236,7 +162,7 @@ TEST_F(PackerTest, HeaderWordsAndLength) {
   EXPECT_EQ(words[3], 12);
   EXPECT_EQ(p.getMessageTag(), 12);
   // Nothing new written: the header stays, tag included.
-  EXPECT_EQ(messageOf(p, 99), m);
+  EXPECT_EQ(messageBytes(p, 99), m);
 }
 
 TEST_F(PackerTest, EveryTypeReadsBack) {
@@ -288,7 +214,7 @@ TEST_F(PackerTest, EveryTypeReadsBack) {
   p.pack(dt2, 2);
   p.endFrame();
 
-  Bytes m = messageOf(p, 3);
+  Bytes m = messageBytes(p, 3);
   // Read the local buffer itself, and a copy of its bytes as a peer would.
   for (int round = 0; round < 2; ++round) {
     std::unique_ptr<Packer> copy;
@@ -530,7 +456,7 @@ TEST_F(PackerTest, ReadsOfTheWrongKindAreRefused) {
   for (ReadFault const& c : cases) {
     Packer p(0);
     c.write(p);
-    Bytes m = messageOf(p);
+    Bytes m = messageBytes(p);
     auto r = fromBytes(m);
     Raised f = quietlyRaisedBy([&] { c.read(*r); });
     EXPECT_EQ(f.method, c.origin) << c.name;
@@ -543,7 +469,7 @@ TEST_F(PackerTest, FrameOpenAtTheLastEntryIsRefused) {
   p.packFrame(1, 1);
   p.pack(7);
   p.endFrame();
-  Bytes m = messageOf(p);
+  Bytes m = messageBytes(p);
   m.pop_back();  // drop the frame end
   m[8] -= 1;     // and shorten the payload length
   auto r = fromBytes(m);
@@ -573,7 +499,7 @@ TEST_F(PackerTest, SendingWithAFrameOpenIsRefused) {
     Raised f = quietlyRaisedBy([&] {
       std::string o = origin;
       if (o == "Packer::send") p.send(nullptr, 0);
-      if (o == "Packer::getBuffer") messageOf(p);
+      if (o == "Packer::getBuffer") messageBytes(p);
       if (o == "Packer::dumpBytes") {
         std::ostringstream out;
         p.dumpBytes(out);
@@ -588,7 +514,7 @@ TEST_F(PackerTest, AfterTheLastEntryNothingMoreIsRead) {
   Packer p(0);
   p.pack(1);
   p.pack(2);
-  Bytes m = messageOf(p);
+  Bytes m = messageBytes(p);
   auto r = fromBytes(m);
   int a, b;
   r->unpack(a);
@@ -613,7 +539,7 @@ TEST_F(PackerTest, NextVisitsEveryEntry) {
   p.pack(values, 3);
   p.pack(hString("name"));
   p.endFrame();
-  Bytes m = messageOf(p);
+  Bytes m = messageBytes(p);
   auto r = fromBytes(m);
   std::vector<int> tags;
   std::vector<bool> results;
@@ -636,7 +562,7 @@ TEST_F(PackerTest, NextWalksTextArraysAndDates) {
   p.pack(dates, 2);
   p.pack(hDate(3, false));
   p.pack(7);
-  Bytes m = messageOf(p);
+  Bytes m = messageBytes(p);
   auto r = fromBytes(m);
   EXPECT_TRUE(r->next());
   EXPECT_TRUE(r->next());
@@ -660,7 +586,7 @@ Bytes nestedMessage() {
   p.pack(4);
   p.endFrame();
   p.pack(5);
-  return messageOf(p);
+  return messageBytes(p);
 }
 
 TEST_F(PackerTest, SkipFrameAfterTheFirstFieldLandsBehindTheFrame) {
@@ -725,7 +651,7 @@ TEST_F(PackerTest, SkipFrameAfterAWholeFrameSkipsTheNextEntry) {
   p.endFrame();
   p.pack(4);
   p.pack(5);
-  auto r = fromBytes(messageOf(p));
+  auto r = fromBytes(messageBytes(p));
   short m, v;
   int i;
   r->unpackFrame(m, v);
@@ -741,7 +667,7 @@ TEST_F(PackerTest, SkipFramePastTheEndStopsSilently) {
   p.packFrame(1, 1);
   p.pack(1);
   p.endFrame();
-  Bytes m = messageOf(p);
+  Bytes m = messageBytes(p);
   m.pop_back();
   m[8] -= 1;
   auto r = fromBytes(m);
@@ -760,7 +686,7 @@ Bytes twoInts() {
   Packer p(0);
   p.pack(1);
   p.pack(2);
-  return messageOf(p, 4);
+  return messageBytes(p, 4);
 }
 
 std::unique_ptr<Packer> packerIn(Start s) {
@@ -920,7 +846,7 @@ TEST_F(PackerTest, WritingAfterASendStartsANewMessage) {
   p.pack(2);
   p.send(nullptr, 0);
   p.pack(3);
-  EXPECT_EQ(payloadOf(p), (Bytes{0x05, 0x03, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(payloadBytes(p), (Bytes{0x05, 0x03, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(PackerTest, ReceiveWhileStillUnpackingIsRefused) {
@@ -954,7 +880,7 @@ TEST_F(PackerTest, GrowthStepIsAtMostOneHundredThousandBytes) {
   p.pack(big.data(), unsigned(big.size()));
   // needed 1000021, plus 100000: a buffer of 1100040 bytes.
   EXPECT_EQ(p.getCapacity(), 1100040 - 16);
-  Bytes m = messageOf(p);
+  Bytes m = messageBytes(p);
   ASSERT_EQ(m.size(), 16u + 5u + 1000000u);
   EXPECT_TRUE(std::equal(big.begin(), big.end(), m.begin() + 21));
 }
@@ -962,7 +888,7 @@ TEST_F(PackerTest, GrowthStepIsAtMostOneHundredThousandBytes) {
 TEST_F(PackerTest, GrowthKeepsEveryEntry) {
   Packer p(0);
   for (int i = 0; i < 50000; ++i) p.pack(i);
-  auto r = fromBytes(messageOf(p));
+  auto r = fromBytes(messageBytes(p));
   for (int i = 0; i < 50000; ++i) {
     int v = -1;
     r->unpack(v);
@@ -1035,7 +961,7 @@ TEST_F(PackerTest, SendAndReceiveOverAChannel) {
   MemoryCommChan chan;
   EXPECT_EQ(p.send(&chan, 77), CommChan::OK);
   EXPECT_EQ(chan.sendCalls(), 1);  // one write for a message without address-of entries
-  EXPECT_EQ(chan.sent(), messageOf(p, 77));
+  EXPECT_EQ(chan.sent(), messageBytes(p, 77));
 
   chan.loopBack();
   Packer r(0);
@@ -1054,7 +980,7 @@ TEST_F(PackerTest, SendAndReceiveOverAChannel) {
 
   // A second send of an unchanged message sends the same bytes.
   EXPECT_EQ(p.send(&chan, 5), CommChan::OK);
-  EXPECT_EQ(chan.sent(), messageOf(p, 77));
+  EXPECT_EQ(chan.sent(), messageBytes(p, 77));
 }
 
 TEST_F(PackerTest, NullChannelOnlyPrepares) {
@@ -1078,7 +1004,7 @@ TEST_F(PackerTest, ChannelFailuresArePassedBack) {
   Packer r(0);
   EXPECT_EQ(r.receive(in), CommChan::TIMEOUT);
   EXPECT_EQ(r.getNextDataType(), 0);
-  Bytes nothing = messageOf(r);  // nothing was ever packed: null and 0
+  Bytes nothing = messageBytes(r);  // nothing was ever packed: null and 0
   EXPECT_TRUE(nothing.empty());
   EXPECT_EQ(r.receive(in), CommChan::OK);
   int a;
@@ -1223,7 +1149,7 @@ TEST_F(PackerTest, AddressOfEntriesGoOutAsArrays) {
   expected.pack(sentInts, 3);
   expected.pack(hString("x"));
   expected.pack(doubles, 1);
-  Bytes wire = messageOf(expected, 6);
+  Bytes wire = messageBytes(expected, 6);
 
   MemoryCommChan chan;
   EXPECT_EQ(p.send(&chan, 6), CommChan::OK);
@@ -1242,7 +1168,7 @@ TEST_F(PackerTest, AddressOfEntriesGoOutAsArrays) {
   EXPECT_EQ(chan.sent(), wire);
 
   // getBuffer hands out the message as sent.
-  EXPECT_EQ(messageOf(p, 6), wire);
+  EXPECT_EQ(messageBytes(p, 6), wire);
 
   // And the receiver reads ordinary arrays.
   chan.loopBack();
@@ -1472,7 +1398,7 @@ TEST_F(PackerTest, AdoptedBufferIsReadAndGrown) {
   EXPECT_EQ(a + b, 3);
   Bytes big(5000, 9);
   p.pack(big.data(), 5000);  // a new message in a grown buffer
-  EXPECT_EQ(payloadOf(p).size(), 5005u);
+  EXPECT_EQ(payloadBytes(p).size(), 5005u);
 }
 
 // --- a peer of the other byte order ------------------------------------------------------------------
@@ -1638,7 +1564,7 @@ TEST_F(PackerTest, MessageInTheOrderTheChannelDidNotExpectIsConverted) {
 TEST_F(PackerTest, ConvertedMessageIsHandedOnInOurOrder) {
   Bytes big = PeerWriter(true).raw(bigEndianPeerPayload()).message(42);
   auto r = fromBytes(big);
-  Bytes native = messageOf(*r, 0);
+  Bytes native = messageBytes(*r, 0);
   EXPECT_EQ(native.size(), big.size());
   // The header and the numbers are ours now; a reader of our order gets the values.
   std::int32_t magic;
@@ -1679,8 +1605,8 @@ TEST_F(PackerTest, ContainerFrameBytes) {
   std::vector<int> values = {5, 6};
   Packer p(0);
   pack(p, values.begin(), values.end());
-  EXPECT_EQ(payloadOf(p), (Bytes{0x7F, 0x43, 0x00, 0x01, 0x00, 0x05, 0x02, 0x00, 0x00, 0x00, 0x05,
-                                 0x05, 0x00, 0x00, 0x00, 0x05, 0x06, 0x00, 0x00, 0x00, 0x7E}));
+  EXPECT_EQ(payloadBytes(p), (Bytes{0x7F, 0x43, 0x00, 0x01, 0x00, 0x05, 0x02, 0x00, 0x00, 0x00, 0x05,
+                                    0x05, 0x00, 0x00, 0x00, 0x05, 0x06, 0x00, 0x00, 0x00, 0x7E}));
 }
 
 TEST_F(PackerTest, ContainerFrameRoundTrips) {
@@ -1695,7 +1621,7 @@ TEST_F(PackerTest, ContainerFrameRoundTrips) {
   pack(p, points.begin(), points.end());
   pack(p, none.begin(), none.end());
   pack(p, flags.begin(), flags.end());
-  auto r = fromBytes(messageOf(p));
+  auto r = fromBytes(messageBytes(p));
   std::vector<int> ints2;
   std::list<hString> texts2;
   std::vector<Point> points2;
@@ -1737,7 +1663,7 @@ TEST_F(PackerTest, ContainerFrameRefusals) {
     p.packFrame(c.magic, c.version);
     p.pack(c.count);
     p.endFrame();
-    auto r = fromBytes(messageOf(p));
+    auto r = fromBytes(messageBytes(p));
     std::vector<int> out;
     f = quietlyRaisedBy([&] { unpack(*r, std::back_inserter(out)); });
     EXPECT_EQ(f.method, "Packer::unpack(STL)");
@@ -1750,7 +1676,7 @@ TEST_F(PackerTest, RemainingBytes) {
   p.pack(1);
   p.pack(hString("abc"));
   EXPECT_EQ(p.getNRemainingBytes(), 0);  // being written
-  auto r = fromBytes(messageOf(p));
+  auto r = fromBytes(messageBytes(p));
   EXPECT_EQ(r->getNRemainingBytes(), 14);
   int a;
   r->unpack(a);

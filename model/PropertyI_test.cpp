@@ -7,6 +7,7 @@
 
 #include "model/Packer.h"
 #include "model/Property.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
@@ -160,11 +161,8 @@ TEST_F(PropertyITest, PackAndUnpackProperties) {
   none.packProperties(out);  // an empty list frame
   none.addProperty(Property("x", 1.5));
   none.packProperties(out);
-  unsigned char const* buffer = nullptr;
-  int length = 0;
-  out.getBuffer(&buffer, length, 0);
-  std::vector<unsigned char> bytes(buffer, buffer + length);
-  Packer in(static_cast<int>(bytes.size()), static_cast<unsigned char const*>(bytes.data()));
+  std::vector<unsigned char> bytes = messageBytes(out);
+  Packer in = readerOf(bytes);
 
   PropertyI read;
   read.unpackProperties(in);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Packer.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
@@ -20,20 +21,6 @@ std::vector<std::string> names(PropertyList const& list) {
   std::vector<std::string> out;
   for (auto it = list.beginProperty(); it != list.endProperty(); ++it) out.push_back(it->getName().c_str());
   return out;
-}
-
-template <class Fill>
-std::vector<unsigned char> message(Fill fill) {
-  Packer writer(64);
-  fill(writer);
-  unsigned char const* buffer = nullptr;
-  int length = 0;
-  writer.getBuffer(&buffer, length, 0);
-  return std::vector<unsigned char>(buffer, buffer + length);
-}
-
-Packer reader(std::vector<unsigned char> const& bytes) {
-  return Packer(static_cast<int>(bytes.size()), static_cast<unsigned char const*>(bytes.data()));
 }
 
 TEST_F(PropertyListTest, OrderedByNameOneOfAName) {
@@ -119,9 +106,9 @@ TEST_F(PropertyListTest, FrameRoundTripAndLayout) {
   list.addProperty(Property("m", 3.25));
   unsigned short pair[] = {4, 5};
   list.addProperty(Property("a", 2, pair));
-  std::vector<unsigned char> bytes = message([&](Packer& p) { p.pack(list); });
+  std::vector<unsigned char> bytes = packedMessage([&](Packer& p) { p.pack(list); });
 
-  Packer in = reader(bytes);
+  Packer in = readerOf(bytes);
   short magic = 0, version = 0;
   in.unpackFrame(magic, version);
   EXPECT_EQ(magic, 5629);
@@ -140,7 +127,7 @@ TEST_F(PropertyListTest, FrameRoundTripAndLayout) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"A", "M", "Z"}));
 
-  Packer again = reader(bytes);
+  Packer again = readerOf(bytes);
   PropertyList read;
   read.addProperty(Property("gone", 1));  // replaced by the frame's content
   read.unpack(again);
@@ -150,13 +137,13 @@ TEST_F(PropertyListTest, FrameRoundTripAndLayout) {
 }
 
 TEST_F(PropertyListTest, FirstOfTwoEqualNamesWins) {
-  std::vector<unsigned char> bytes = message([](Packer& p) {
+  std::vector<unsigned char> bytes = packedMessage([](Packer& p) {
     p.packFrame(PropertyList::Magic, PropertyList::Version);
     std::list<Property> two{Property("x", 1), Property("X", 2)};
     pack(p, two.begin(), two.end());
     p.endFrame();
   });
-  Packer in = reader(bytes);
+  Packer in = readerOf(bytes);
   PropertyList list;
   list.unpack(in);
   ASSERT_EQ(list.getNProperties(), 1u);
@@ -176,14 +163,14 @@ TEST_F(PropertyListTest, BadFramesAreFatalAndLeaveTheListEmpty) {
       {5629, 1, 67, 3, "Bad version number 3, expected 1.", "Packer::unpack(STL)"},
   };
   for (Case const& c : cases) {
-    std::vector<unsigned char> bytes = message([&](Packer& p) {
+    std::vector<unsigned char> bytes = packedMessage([&](Packer& p) {
       p.packFrame(c.magic, c.version);
       p.packFrame(c.innerMagic, c.innerVersion);
       p.pack(0);
       p.endFrame();
       p.endFrame();
     });
-    Packer in = reader(bytes);
+    Packer in = readerOf(bytes);
     PropertyList list;
     list.addProperty(Property("before", 1));
     Raised r = raisedBy([&] { list.unpack(in); });
@@ -194,7 +181,7 @@ TEST_F(PropertyListTest, BadFramesAreFatalAndLeaveTheListEmpty) {
 }
 
 TEST_F(PropertyListTest, CountBeyondTheMessageFailsOnReading) {
-  std::vector<unsigned char> bytes = message([](Packer& p) {
+  std::vector<unsigned char> bytes = packedMessage([](Packer& p) {
     p.packFrame(PropertyList::Magic, PropertyList::Version);
     p.packFrame(Packer::STLPackMagic, Packer::STLPackVersion);
     p.pack(2000000000);
@@ -202,7 +189,7 @@ TEST_F(PropertyListTest, CountBeyondTheMessageFailsOnReading) {
     p.endFrame();
     p.endFrame();
   });
-  Packer in = reader(bytes);
+  Packer in = readerOf(bytes);
   PropertyList list;
   Raised r = raisedBy([&] { list.unpack(in); });
   EXPECT_NE(r.reason, "<nothing raised>");

@@ -4,7 +4,6 @@
 
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "model/Packer.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
@@ -495,29 +495,13 @@ TEST(Property, StreamOutput) {
 Bytes packed(Property const& p) {
   Packer packer(0);
   p.pack(packer);
-  unsigned char const* buffer;
-  int length;
-  packer.getBuffer(&buffer, length, 0);
-  return Bytes(buffer + 16, buffer + length);
+  return payloadBytes(packer);
 }
 
 std::unique_ptr<Packer> reader(Bytes const& payload) {
-  Bytes message;
-  {
-    // A header of this process's order around the payload.
-    std::int32_t words[4] = {40506070, 1, std::int32_t(payload.size()), 0};
-    message.resize(16);
-    std::memcpy(message.data(), words, 16);
-    message.insert(message.end(), payload.begin(), payload.end());
-  }
+  // A header of this process's order around the payload.
+  Bytes message = PeerWriter::inHostOrder(false).raw(payload).message(0);
   return std::make_unique<Packer>(int(message.size()), static_cast<unsigned char const*>(message.data()));
-}
-
-bool littleEndianHost() {
-  int one = 1;
-  unsigned char first;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
 }
 
 TEST(Property, FrameBytes) {
@@ -583,10 +567,7 @@ Bytes frame(char const* name, unsigned int type, unsigned int count, std::functi
   p.pack(count);
   values(p);
   p.endFrame();
-  unsigned char const* buffer;
-  int length;
-  p.getBuffer(&buffer, length, 0);
-  return Bytes(buffer + 16, buffer + length);
+  return payloadBytes(p);
 }
 
 TEST(Property, UnpackRefusals) {

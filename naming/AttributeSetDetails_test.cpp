@@ -6,13 +6,11 @@
 #include <list>
 
 #include "model/Packer.h"
-#include "naming/NamingTestSupport.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/DataType.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-using namingtest::raisedBy;
-using namingtest::received;
 
 TEST(AttributeSetDetails, ConstructionCopyAndAssignment) {
   AttributeSetDetails empty;
@@ -106,7 +104,7 @@ TEST(AttributeSetDetails, VersionZeroNeedsItsEndAfterTheCount) {
   packer.endFrame();
   auto in = received(packer);
   AttributeSetDetails back(hLCString("kept"), 3);
-  auto r = raisedBy([&] { in->unpack(back); });
+  auto r = quietlyRaisedBy([&] { in->unpack(back); });
   EXPECT_EQ(r.method, "Packer::endFrame");
   // A frame that cannot be read leaves the details as they were.
   EXPECT_STREQ(back.getName().c_str(), "kept");
@@ -121,8 +119,8 @@ TEST(AttributeSetDetails, VersionOneNeedsAUInt32Count) {
   packer.endFrame();
   auto in = received(packer);
   AttributeSetDetails back;
-  auto r = raisedBy([&] { in->unpack(back); });
-  EXPECT_NE(r.method, "<none>");
+  auto r = quietlyRaisedBy([&] { in->unpack(back); });
+  EXPECT_TRUE(r.raised);
   EXPECT_EQ(back.getNInstances(), 0u);
 }
 
@@ -134,7 +132,7 @@ TEST(AttributeSetDetails, WrongMagicIsRefused) {
   packer.endFrame();
   auto in = received(packer);
   AttributeSetDetails back;
-  auto r = raisedBy([&] { in->unpack(back); });
+  auto r = quietlyRaisedBy([&] { in->unpack(back); });
   EXPECT_EQ(r.method, "AttributeSetDetails::unpack");
   EXPECT_EQ(r.reason, "Wrong magic number 8766, expected 8765.");
 
@@ -143,7 +141,7 @@ TEST(AttributeSetDetails, WrongMagicIsRefused) {
   negative.packFrame(-2, 1);
   negative.endFrame();
   auto in2 = received(negative);
-  EXPECT_EQ(raisedBy([&] { in2->unpack(back); }).reason, "Wrong magic number -2, expected 8765.");
+  EXPECT_EQ(quietlyRaisedBy([&] { in2->unpack(back); }).reason, "Wrong magic number -2, expected 8765.");
 }
 
 TEST(AttributeSetDetails, ListTravelsInTheContainerFrame) {

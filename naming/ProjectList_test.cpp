@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "model/Packer.h"
-#include "naming/NamingTestSupport.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/DataType.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-using namingtest::raisedBy;
-using namingtest::received;
 
 ProjectListEntry entry(char const* name) {
   ProjectListEntry e;
@@ -161,7 +159,7 @@ TEST(ProjectList, RefusedFrames) {
     packer.endFrame();
     auto in = received(packer);
     ProjectList list = listOf({"before"});
-    auto r = raisedBy([&] { in->unpack(list); });
+    auto r = quietlyRaisedBy([&] { in->unpack(list); });
     EXPECT_EQ(r.method, "ProjectList::unpack") << c.what;
     EXPECT_EQ(r.reason, c.reason) << c.what;
     EXPECT_EQ(list.size(), 0u) << c.what;  // emptied before the frame is read
@@ -178,8 +176,8 @@ TEST(ProjectList, FewerNamesThanCountedIsRefusedByTheBuffer) {
   packer.pack(0);
   auto in = received(packer);
   ProjectList list;
-  auto r = raisedBy([&] { in->unpack(list); });
-  EXPECT_NE(r.method, "<none>");
+  auto r = quietlyRaisedBy([&] { in->unpack(list); });
+  EXPECT_TRUE(r.raised);
 }
 
 }  // namespace

@@ -7,13 +7,11 @@
 #include <string>
 
 #include "model/Packer.h"
-#include "naming/NamingTestSupport.h"
+#include "model/testing/PackerTestSupport.h"
 #include "utility/DataType.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-using namingtest::raisedBy;
-using namingtest::received;
 
 std::list<Attribute> twoAttributes() {
   return {Attribute("CDP", "header", hINT32, 1, 0.0, 0.0), Attribute("TRACE", "data", hFLOAT32, 250, 4.0, 0.0)};
@@ -80,7 +78,7 @@ TEST(StoreCreationOptions, DefaultsAndAbsentGroupsAreRefused) {
 
   double first = -1.0, increment = -2.0;
   int n = -3;
-  auto r = raisedBy([&] { o.getOffsets(first, increment, n); });
+  auto r = quietlyRaisedBy([&] { o.getOffsets(first, increment, n); });
   EXPECT_EQ(r.method, "StoreCreationOptions::getOffsets");
   EXPECT_EQ(r.reason, "Offsets have not been set.");
   EXPECT_EQ(first, -1.0);  // outputs untouched
@@ -89,11 +87,11 @@ TEST(StoreCreationOptions, DefaultsAndAbsentGroupsAreRefused) {
 
   int g = 0;
   float f = 0.0f;
-  r = raisedBy([&] { o.getGrid(g, g, g, g, g, g, f, f); });
+  r = quietlyRaisedBy([&] { o.getGrid(g, g, g, g, g, g, f, f); });
   EXPECT_EQ(r.method, "StoreCreationOptions::getGrid");
   EXPECT_EQ(r.reason, "There is no grid to return. Use hasGrid().");
 
-  r = raisedBy([&] { o.getFilename(); });
+  r = quietlyRaisedBy([&] { o.getFilename(); });
   EXPECT_EQ(r.method, "StoreCreationOptions::getFilename");
   EXPECT_EQ(r.reason, "A filename has not been provided.");
 }
@@ -329,7 +327,7 @@ TEST(StoreCreationOptions, WrongMagicIsRefused) {
   p.endFrame();
   auto in = received(p);
   StoreCreationOptions o;
-  auto r = raisedBy([&] { in->unpack(o); });
+  auto r = quietlyRaisedBy([&] { in->unpack(o); });
   EXPECT_EQ(r.method, "StoreCreationOptions::unpack");
   EXPECT_EQ(r.reason, "Bad magic number 6654,expected 6653.");
 }
@@ -354,8 +352,8 @@ TEST(StoreCreationOptions, BrokenAttributeContainerIsRefused) {
   p.endFrame();
   auto in = received(p);
   StoreCreationOptions o;
-  auto r = raisedBy([&] { in->unpack(o); });
-  EXPECT_NE(r.method, "<none>");
+  auto r = quietlyRaisedBy([&] { in->unpack(o); });
+  EXPECT_TRUE(r.raised);
 }
 
 }  // namespace

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "model/Packer.h"
-#include "naming/NamingTestSupport.h"
+#include "model/testing/PackerTestSupport.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-using namingtest::raisedBy;
-using namingtest::received;
 
 const long kSeconds = 31536000;  // 1971-01-01 00:00:00 UTC
 const long kOtherSeconds = 1000000000;
@@ -253,7 +251,7 @@ TEST(StoreDetails, RefusedFrames) {
     p.endFrame();
     auto in = received(p);
     StoreDetails back;
-    auto r = raisedBy([&] { in->unpack(back); });
+    auto r = quietlyRaisedBy([&] { in->unpack(back); });
     EXPECT_EQ(r.method, "StoreDetails::unpack");
     EXPECT_EQ(r.reason, c.reason);
     EXPECT_TRUE(back == StoreDetails());  // nothing read
