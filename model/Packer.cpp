@@ -109,41 +109,9 @@ int Packer::myReadNext(bool addressHolder, char const* origin, Take&& take) {
 
 // --- construction -------------------------------------------------------------
 
-Packer::Packer(int capacity)
-    : myMessageLength(0),
-      myWritePosition(0),
-      myCapacity(0),
-      myBuffer(nullptr),
-      myState(PACKINIT),
-      myReadPosition(0),
-      myFrameDepth(0),
-      mySwap(false),
-      myNAddressEntries(0),
-      myAddressBytes(0),
-      myNEntries(0),
-      myLastTag(0),
-      myDataEnd(0),
-      myFromPeer(false),
-      myAdopted(nullptr) {
-  setCapacity(capacity);
-}
+Packer::Packer(int capacity) { setCapacity(capacity); }
 
-Packer::Packer(int size, unsigned char const* buffer)
-    : myMessageLength(0),
-      myWritePosition(0),
-      myCapacity(0),
-      myBuffer(nullptr),
-      myState(PACKUNPACKING),
-      myReadPosition(0),
-      myFrameDepth(0),
-      mySwap(false),
-      myNAddressEntries(0),
-      myAddressBytes(0),
-      myNEntries(0),
-      myLastTag(0),
-      myDataEnd(0),
-      myFromPeer(true),
-      myAdopted(nullptr) {
+Packer::Packer(int size, unsigned char const* buffer) : myState(PACKUNPACKING), myFromPeer(true) {
   if (buffer == nullptr || size < kHeaderBytes)
     myBadMessage("Packer::Packer", "Bad message: %d bytes cannot hold a message header (%d bytes).", size,
                  kHeaderBytes);
@@ -161,21 +129,7 @@ Packer::Packer(int size, unsigned char const* buffer)
 }
 
 Packer::Packer(int size, unsigned char* buffer)
-    : myMessageLength(0),
-      myWritePosition(0),
-      myCapacity(size),
-      myBuffer(buffer),
-      myState(PACKUNPACKING),
-      myReadPosition(0),
-      myFrameDepth(0),
-      mySwap(false),
-      myNAddressEntries(0),
-      myAddressBytes(0),
-      myNEntries(0),
-      myLastTag(0),
-      myDataEnd(0),
-      myFromPeer(true),
-      myAdopted(buffer) {
+    : myCapacity(size), myBuffer(buffer), myState(PACKUNPACKING), myFromPeer(true), myAdopted(buffer) {
   try {
     if (buffer == nullptr || size < kHeaderBytes)
       myBadMessage("Packer::Packer", "Bad message: %d bytes cannot hold a message header (%d bytes).", size,
@@ -187,44 +141,42 @@ Packer::Packer(int size, unsigned char* buffer)
   }
 }
 
+namespace {
+
+// A malloc'ed buffer of capacity bytes holding the first used bytes of
+// buffer; null when there is no buffer.
+unsigned char* copiedBuffer(unsigned char const* buffer, std::int32_t capacity, std::int32_t used, char const* origin) {
+  if (buffer == nullptr) return nullptr;
+  unsigned char* copy = static_cast<unsigned char*>(std::malloc(size_t(capacity)));
+  if (copy == nullptr) Message::fatal(origin, 0, "Cannot allocate buffer of size %d.", capacity);
+  if (used > 0) std::memcpy(copy, buffer, size_t(used));
+  return copy;
+}
+
+}  // namespace
+
 // The copy carries everything that describes the message it holds, the
 // address-of bookkeeping and its origin included, so that a copy sends and
 // reads exactly what the original would.
 Packer::Packer(Packer const& other)
     : myMessageLength(other.myMessageLength),
       myWritePosition(other.myWritePosition),
-      myCapacity(0),
-      myBuffer(nullptr),
       myState(other.myState),
       myReadPosition(other.myReadPosition),
-      myFrameDepth(0),
-      mySwap(false),
       myNAddressEntries(other.myNAddressEntries),
       myAddressBytes(other.myAddressBytes),
       myNEntries(other.myNEntries),
-      myLastTag(0),
       myDataEnd(other.myDataEnd),
-      myFromPeer(other.myFromPeer),
-      myAdopted(nullptr) {
-  if (other.myBuffer != nullptr) {
-    myBuffer = static_cast<unsigned char*>(std::malloc(size_t(other.myCapacity)));
-    if (myBuffer == nullptr)
-      Message::fatal("Packer::Packer", 0, "Cannot allocate buffer of size %d.", other.myCapacity);
-    myCapacity = other.myCapacity;
-    std::int32_t used = std::max(other.myWritePosition, other.myDataEnd);
-    if (used > 0) std::memcpy(myBuffer, other.myBuffer, size_t(used));
-  }
+      myFromPeer(other.myFromPeer) {
+  myBuffer = copiedBuffer(other.myBuffer, other.myCapacity, std::max(other.myWritePosition, other.myDataEnd),
+                          "Packer::Packer");
+  myCapacity = myBuffer ? other.myCapacity : 0;
 }
 
 Packer& Packer::operator=(Packer const& other) {
   if (this == &other) return *this;
-  unsigned char* copy = nullptr;
-  if (other.myBuffer != nullptr) {
-    copy = static_cast<unsigned char*>(std::malloc(size_t(other.myCapacity)));
-    if (copy == nullptr) Message::fatal("Packer::operator=", 0, "Cannot allocate buffer of size %d.", other.myCapacity);
-    std::int32_t used = std::max(other.myWritePosition, other.myDataEnd);
-    if (used > 0) std::memcpy(copy, other.myBuffer, size_t(used));
-  }
+  unsigned char* copy = copiedBuffer(other.myBuffer, other.myCapacity, std::max(other.myWritePosition, other.myDataEnd),
+                                     "Packer::operator=");
   myFree();
   myBuffer = copy;
   myCapacity = copy ? other.myCapacity : 0;

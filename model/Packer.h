@@ -207,26 +207,26 @@ class Packer {
   void myFree();
   [[noreturn]] void myBadMessage(char const* origin, char const* format, std::int64_t a, std::int64_t b) const;
 
-  std::int32_t myMessageLength;  // header included, once prepared or received
-  std::int32_t myWritePosition;  // next free byte while packing; 0 when prepared
-  std::int32_t myCapacity;       // bytes allocated
-  unsigned char* myBuffer;
-  int myState;
-  std::uint32_t myReadPosition;  // next byte to read; 0 reads as 16
-  std::int32_t myFrameDepth;
-  bool mySwap;
-  std::int32_t myNAddressEntries;
-  std::int64_t myAddressBytes;
-  std::int32_t myNEntries;
-  unsigned char myLastTag;
+  std::int32_t myMessageLength = 0;  // header included, once prepared or received
+  std::int32_t myWritePosition = 0;  // next free byte while packing; 0 when prepared
+  std::int32_t myCapacity = 0;       // bytes allocated
+  unsigned char* myBuffer = nullptr;
+  int myState = PACKINIT;
+  std::uint32_t myReadPosition = 0;  // next byte to read; 0 reads as 16
+  std::int32_t myFrameDepth = 0;
+  bool mySwap = false;
+  std::int32_t myNAddressEntries = 0;
+  std::int64_t myAddressBytes = 0;
+  std::int32_t myNEntries = 0;
+  unsigned char myLastTag = 0;
   // Bytes of the buffer that hold the message as stored: the message length,
   // or more when address-of entries are kept in their local form.
-  std::int32_t myDataEnd;
+  std::int32_t myDataEnd = 0;
   // The message came from outside: address-of entries are refused.
-  bool myFromPeer;
+  bool myFromPeer = false;
   // The buffer when it was adopted from the caller (new[]); null when the
   // buffer is malloc'ed.
-  unsigned char* myAdopted;
+  unsigned char* myAdopted = nullptr;
 };
 
 // --- range operations: the container frame -----------------------------------
