@@ -18,42 +18,18 @@
 
 namespace {
 
+using SsTest::alloc8;
+using SsTest::alloc;
 using SsTest::codes;
+using SsTest::define64;
+using SsTest::define;
+using SsTest::putatext8;
+using SsTest::putatext;
+using SsTest::puttext8;
+using SsTest::puttext;
 
 // --- building trees -------------------------------------------------------------
 
-int32_t define(std::vector<int> const& codeList, int32_t parent = 0) {
-  if (parent == 0) parent = ss_init_();
-  int32_t length = static_cast<int32_t>(codeList.size());
-  std::vector<int32_t> table((codeList.size() + 7) / 8 + 1, 0);
-  for (size_t k = 0; k < codeList.size(); ++k)
-    table[k / 8] |= static_cast<int32_t>(static_cast<uint32_t>(codeList[k]) << (28 - 4 * (k % 8)));
-  return ss_define_(&parent, &length, table.data());
-}
-
-int64_t define8(std::vector<int> const& codeList, int64_t parent = 0) {
-  if (parent == 0) parent = s8_init_();
-  int32_t length = static_cast<int32_t>(codeList.size());
-  std::vector<int32_t> table((codeList.size() + 7) / 8 + 1, 0);
-  for (size_t k = 0; k < codeList.size(); ++k)
-    table[k / 8] |= static_cast<int32_t>(static_cast<uint32_t>(codeList[k]) << (28 - 4 * (k % 8)));
-  return s8_define_(&parent, &length, table.data());
-}
-
-int32_t alloc(int32_t id, int32_t k, int32_t n) { return ss_alloc_(&id, &k, &n); }
-int64_t alloc8(int64_t id, int32_t k, int32_t n) { return s8_alloc_(&id, &k, &n); }
-void puttext(int32_t id, int32_t k, std::string const& text) {
-  ss_puttext_(&id, &k, text.data(), static_cast<int32_t>(text.size()));
-}
-void puttext8(int64_t id, int32_t k, std::string const& text) {
-  s8_puttext_(&id, &k, text.data(), static_cast<int32_t>(text.size()));
-}
-void putatext(int32_t id, int32_t k, int32_t n, std::string const& text) {
-  ss_putatext_(&id, &k, &n, text.data(), static_cast<int32_t>(text.size()));
-}
-void putatext8(int64_t id, int32_t k, int32_t n, std::string const& text) {
-  s8_putatext_(&id, &k, &n, text.data(), static_cast<int32_t>(text.size()));
-}
 int32_t floatBits(float value) {
   int32_t bits;
   std::memcpy(&bits, &value, 4);
@@ -330,7 +306,7 @@ TEST(SsImage, ImageOfTheOtherByteOrderIsRecognisedAndRestored) {
 }
 
 TEST(SsImage, WideTreeRebuildsWithPackedArraysAndSdEntries) {
-  int64_t root = define8({1, 1, 1, 8, 1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 5, 6, 0});
+  int64_t root = define64({1, 1, 1, 8, 1, 2, 3, 4, 9, 10, 11, 12, 13, 14, 5, 6, 0});
   i8h[root + 4] = -(int64_t(1) << 40);
   i8h[root + 5] = doubleBits(-2.75);
   int64_t p = (alloc8(root, 6, 5) + 1) / 2;  // i4(*): five 32-bit entries
@@ -352,7 +328,7 @@ TEST(SsImage, WideTreeRebuildsWithPackedArraysAndSdEntries) {
   n = 2;
   int64_t sd = s8_defnth_(&root, &thirteen, &n, &length, subCodes.data());
   puttext8(sd, 4, "sd entry");
-  int64_t sub = define8({1, 1, 1, 8, 1}, root);
+  int64_t sub = define64({1, 1, 1, 8, 1}, root);
   i8h[root + 14] = sub;
   i8h[sub + 4] = 5;
   i8h[root + 15] = sub;

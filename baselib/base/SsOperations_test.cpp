@@ -12,29 +12,20 @@
 
 namespace {
 
+using SsTest::alloc;
+using SsTest::asize;
 using SsTest::codes;
+using SsTest::define;
+using SsTest::getnth;
+using SsTest::putatext;
+using SsTest::putnth;
 using SsTest::reports;
+using SsTest::slength;
 
-int32_t define(std::initializer_list<int> codeList, int32_t parent = 0) {
-  int32_t root = ss_init_();
-  if (parent == 0) parent = root;
-  int32_t length = static_cast<int32_t>(codeList.size());
-  std::vector<int32_t> table = codes(codeList);
-  return ss_define_(&parent, &length, table.data());
-}
-
-int32_t alloc(int32_t id, int32_t k, int32_t n) { return ss_alloc_(&id, &k, &n); }
-int32_t asize(int32_t id, int32_t k) { return ss_asize_(&id, &k); }
-int32_t getnth(int32_t id, int32_t k, int32_t n) { return ss_getnth_(&id, &k, &n); }
-void putnth(int32_t id, int32_t k, int32_t n, int32_t value) { ss_putnth_(&id, &k, &n, &value); }
-void putatext(int32_t id, int32_t k, int32_t n, std::string const& text) {
-  ss_putatext_(&id, &k, &n, text.data(), static_cast<int32_t>(text.size()));
-}
 std::string entry(int32_t id, int32_t k, int32_t n) {
   std::string text = SsTest::entryField(id, k, n, 20);
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
-int32_t slength(int32_t id) { return ss_slength_(&id); }
 int32_t makenth(int32_t id, int32_t k, int32_t n) { return ss_makenth_(&id, &k, &n); }
 int32_t remnth(int32_t id, int32_t k, int32_t n) { return ss_remnth_(&id, &k, &n); }
 

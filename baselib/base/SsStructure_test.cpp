@@ -14,41 +14,26 @@
 
 namespace {
 
+using SsTest::alloc;
+using SsTest::asize;
 using SsTest::codes;
+using SsTest::define64;
+using SsTest::define;
+using SsTest::getnth;
+using SsTest::putatext;
+using SsTest::putnth;
+using SsTest::puttext;
 using SsTest::reports;
+using SsTest::slength;
 
 constexpr int32_t guard = 0x1DEADBAD;
 
 // A structure under the root with one code per element (header codes included).
-int32_t define(std::initializer_list<int> codeList) {
-  int32_t root = ss_init_();
-  int32_t length = static_cast<int32_t>(codeList.size());
-  std::vector<int32_t> table = codes(codeList);
-  return ss_define_(&root, &length, table.data());
-}
-
-int64_t define64(std::initializer_list<int> codeList) {
-  int64_t root = s8_init_();
-  int32_t length = static_cast<int32_t>(codeList.size());
-  std::vector<int32_t> table = codes(codeList);
-  return s8_define_(&root, &length, table.data());
-}
 
 int32_t code(int32_t id, int32_t k) { return ss_getcode_(&id, &k); }
-int32_t alloc(int32_t id, int32_t k, int32_t n) { return ss_alloc_(&id, &k, &n); }
-int32_t asize(int32_t id, int32_t k) { return ss_asize_(&id, &k); }
-int32_t getnth(int32_t id, int32_t k, int32_t n) { return ss_getnth_(&id, &k, &n); }
-void putnth(int32_t id, int32_t k, int32_t n, int32_t value) { ss_putnth_(&id, &k, &n, &value); }
 int32_t lentext(int32_t id, int32_t k) { return ss_lentext_(&id, &k); }
-void puttext(int32_t id, int32_t k, std::string const& text) {
-  ss_puttext_(&id, &k, text.data(), static_cast<int32_t>(text.size()));
-}
-void putatext(int32_t id, int32_t k, int32_t n, std::string const& text) {
-  ss_putatext_(&id, &k, &n, text.data(), static_cast<int32_t>(text.size()));
-}
 void del(int32_t id, int32_t k) { ss_delete_(&id, &k); }
 void removeStructure(int32_t id) { ss_remove_(&id); }
-int32_t slength(int32_t id) { return ss_slength_(&id); }
 int32_t defnth(int32_t id, int32_t k, int32_t n, std::initializer_list<int> codeList) {
   int32_t length = static_cast<int32_t>(codeList.size());
   std::vector<int32_t> table = codes(codeList);

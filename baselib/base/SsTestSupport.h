@@ -4,7 +4,6 @@
 // Helpers shared by the tests of the structure system.
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,7 +14,7 @@
 namespace SsTest {
 
 // A packed code table: eight 4-bit codes per word, element 0 highest.
-inline std::vector<int32_t> codes(std::initializer_list<int> list) {
+inline std::vector<int32_t> codes(std::vector<int> const& list) {
   std::vector<int32_t> packed((list.size() + 7) / 8 + 1, 0);
   size_t k = 0;
   for (int c : list) {
@@ -23,6 +22,42 @@ inline std::vector<int32_t> codes(std::initializer_list<int> list) {
     ++k;
   }
   return packed;
+}
+
+// A structure with one code per element (header codes included) under
+// parent, the root of its workspace when 0.
+inline int32_t define(std::vector<int> const& codeList, int32_t parent = 0) {
+  if (parent == 0) parent = ss_init_();
+  int32_t length = static_cast<int32_t>(codeList.size());
+  std::vector<int32_t> table = codes(codeList);
+  return ss_define_(&parent, &length, table.data());
+}
+
+inline int64_t define64(std::vector<int> const& codeList, int64_t parent = 0) {
+  if (parent == 0) parent = s8_init_();
+  int32_t length = static_cast<int32_t>(codeList.size());
+  std::vector<int32_t> table = codes(codeList);
+  return s8_define_(&parent, &length, table.data());
+}
+
+// The routines that take their arguments by reference, called with values.
+inline int32_t alloc(int32_t id, int32_t k, int32_t n) { return ss_alloc_(&id, &k, &n); }
+inline int64_t alloc8(int64_t id, int32_t k, int32_t n) { return s8_alloc_(&id, &k, &n); }
+inline int32_t asize(int32_t id, int32_t k) { return ss_asize_(&id, &k); }
+inline int32_t getnth(int32_t id, int32_t k, int32_t n) { return ss_getnth_(&id, &k, &n); }
+inline void putnth(int32_t id, int32_t k, int32_t n, int32_t value) { ss_putnth_(&id, &k, &n, &value); }
+inline int32_t slength(int32_t id) { return ss_slength_(&id); }
+inline void puttext(int32_t id, int32_t k, std::string const& text) {
+  ss_puttext_(&id, &k, text.data(), static_cast<int32_t>(text.size()));
+}
+inline void puttext8(int64_t id, int32_t k, std::string const& text) {
+  s8_puttext_(&id, &k, text.data(), static_cast<int32_t>(text.size()));
+}
+inline void putatext(int32_t id, int32_t k, int32_t n, std::string const& text) {
+  ss_putatext_(&id, &k, &n, text.data(), static_cast<int32_t>(text.size()));
+}
+inline void putatext8(int64_t id, int32_t k, int32_t n, std::string const& text) {
+  s8_putatext_(&id, &k, &n, text.data(), static_cast<int32_t>(text.size()));
 }
 
 // Reports that reached the error and warning hooks: "E:module:text", "W:module:text".

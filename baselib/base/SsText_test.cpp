@@ -20,27 +20,10 @@
 namespace {
 
 using SsTest::codes;
-
-int32_t define(std::initializer_list<int> codeList) {
-  int32_t root = ss_init_();
-  int32_t length = static_cast<int32_t>(codeList.size());
-  std::vector<int32_t> table = codes(codeList);
-  return ss_define_(&root, &length, table.data());
-}
-
-int64_t define64(std::initializer_list<int> codeList) {
-  int64_t root = s8_init_();
-  int32_t length = static_cast<int32_t>(codeList.size());
-  std::vector<int32_t> table = codes(codeList);
-  return s8_define_(&root, &length, table.data());
-}
-
-void putatext(int32_t id, int32_t k, int32_t n, std::string const& text) {
-  ss_putatext_(&id, &k, &n, text.data(), static_cast<int32_t>(text.size()));
-}
-void putatext8(int64_t id, int32_t k, int32_t n, std::string const& text) {
-  s8_putatext_(&id, &k, &n, text.data(), static_cast<int32_t>(text.size()));
-}
+using SsTest::define64;
+using SsTest::define;
+using SsTest::putatext8;
+using SsTest::putatext;
 
 // The entries of the text array of element k, whole.
 std::vector<std::string> entries(int32_t id, int32_t k) {

@@ -9,16 +9,9 @@
 
 namespace {
 
+using SsTest::alloc;
 using SsTest::codes;
-
-int32_t define(std::initializer_list<int> codeList) {
-  int32_t root = ss_init_();
-  int32_t length = static_cast<int32_t>(codeList.size());
-  std::vector<int32_t> table = codes(codeList);
-  return ss_define_(&root, &length, table.data());
-}
-
-int32_t alloc(int32_t id, int32_t k, int32_t n) { return ss_alloc_(&id, &k, &n); }
+using SsTest::define;
 
 // The count and the printed lines of one check.
 std::pair<int32_t, std::string> verify(int32_t id) {
