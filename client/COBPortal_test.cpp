@@ -64,14 +64,7 @@ TEST_F(COBPortalTest, StartsTheServerOnThisHostAndRegistersItsObjects) {
     catalog.setPortal(portal);
     TestCOB project("Project", &catalog);
     Packer message(100);
-    fill(message, 42, "hello");
-    ASSERT_EQ(project.sendAndReceive(message), CommChan::OK);
-    int code = 0;
-    hString text;
-    message.unpack(code);
-    message.unpack(text);
-    EXPECT_EQ(code, 42);
-    EXPECT_EQ(str(text), "hello");
+    ASSERT_NO_FATAL_FAILURE(expectEcho(project, message, 42, "hello"));
     portal = hHandle<COBPortal>();
   }
   EXPECT_THAT(finalLog(), ElementsAre("start Kelvo " + address + " -build 204323", "create 1 ProjectCatalog 0",
@@ -154,16 +147,13 @@ TEST_P(ServerMessages, WhileWaitingForTheReply) {
     TestCOB catalog("ProjectCatalog", nullptr);
     catalog.setPortal(portal);
     Packer message(100);
-    fill(message, 7);
     if (c.ok) {
-      ASSERT_EQ(catalog.sendAndReceive(message), CommChan::OK);
-      int code = 0;
-      message.unpack(code);
-      EXPECT_EQ(code, 7);
+      ASSERT_NO_FATAL_FAILURE(expectEcho(catalog, message, 7));
       std::vector<std::string> expected;
       if (!std::string(c.report).empty()) expected.push_back(c.report);
       EXPECT_EQ(messages, expected);
     } else {
+      fill(message, 7);
       EXPECT_EQ(fatalOf([&] { catalog.sendAndReceive(message); }), c.report);
       EXPECT_TRUE(messages.empty());
     }
@@ -227,15 +217,8 @@ TEST_F(COBPortalTest, LostConnectionRestartsTheServerAndReplaysTheObjects) {
     fill(first, 10);
     ASSERT_EQ(project.sendAndReceive(first), CommChan::OK);
     first.discard();
-    Packer second(100);
-    fill(second, 11, "again");
-    ASSERT_EQ(set.sendAndReceive(second), CommChan::OK);
-    int code = 0;
-    hString text;
-    second.unpack(code);
-    second.unpack(text);
-    EXPECT_EQ(code, 11);
-    EXPECT_EQ(str(text), "again");
+    Packer message(100);
+    ASSERT_NO_FATAL_FAILURE(expectEcho(set, message, 11, "again"));
     secondAddress = addressOf(*portal);
     // PortalIDs go on from where they were.
     TestCOB later("AttributeSet", &project);
@@ -412,11 +395,7 @@ TEST_F(COBPortalTest, BlankHostGivesATcpChannelAndRunsOnThisHostWithoutTheRemote
     TestCOB catalog("ProjectCatalog", nullptr);
     catalog.setPortal(portal);
     Packer message(100);
-    fill(message, 2);
-    ASSERT_EQ(catalog.sendAndReceive(message), CommChan::OK);
-    int code = 0;
-    message.unpack(code);
-    EXPECT_EQ(code, 2);
+    ASSERT_NO_FATAL_FAILURE(expectEcho(catalog, message, 2));
     portal = hHandle<COBPortal>();
   }
   std::string out = testing::internal::GetCapturedStdout();
@@ -457,14 +436,7 @@ TEST_F(COBPortalTest, LocalhostRunsThroughTheRemoteShellOverTcp) {
     catalog.setPortal(portal);
     TestCOB project("Project", &catalog);
     Packer message(100);
-    fill(message, 3, "over tcp");
-    ASSERT_EQ(project.sendAndReceive(message), CommChan::OK);
-    int code = 0;
-    hString text;
-    message.unpack(code);
-    message.unpack(text);
-    EXPECT_EQ(code, 3);
-    EXPECT_EQ(str(text), "over tcp");
+    ASSERT_NO_FATAL_FAILURE(expectEcho(project, message, 3, "over tcp"));
     portal = hHandle<COBPortal>();
   }
   std::string out = testing::internal::GetCapturedStdout();

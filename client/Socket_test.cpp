@@ -116,6 +116,34 @@ Bytes readWord(int fd) {
 
 Bytes reversed(Bytes b) { return Bytes(b.rbegin(), b.rend()); }
 
+// A listener on a free port of this host and a client connected to it, the
+// connection accepted.
+void connectPair(Socket& listener, Socket& client) {
+  int port = 0;
+  ASSERT_EQ(listener.createRemote(port), CommChan::OK);
+  ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
+  ASSERT_EQ(listener.accept(), CommChan::OK);
+}
+
+// Connects client to a raw listener on a free port; peer is the raw end.
+void connectToRawPeer(Socket& client, Fd& peer) {
+  int port = 0;
+  Fd listener = rawListen(port);
+  ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
+  peer = rawAccept(listener.get());
+}
+
+// A handler of SIGUSR1 that does nothing, installed without restart: calls
+// it interrupts fail with EINTR.
+bool catchSigusr1() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = [](int) {};
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  return ::sigaction(SIGUSR1, &action, nullptr) == 0;
+}
+
 class SocketTest : public ::testing::Test {
  protected:
   Release myRelease;
@@ -162,11 +190,9 @@ TEST_F(SocketTest, ListenerSendsItsWordBeforeReadingThePeers) {
 }
 
 TEST_F(SocketTest, ConnectingEndSendsItsWordAtOnceAndReadsThePeersLazily) {
-  int port = 0;
-  Fd listener = rawListen(port);
   Socket client;
-  ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
-  Fd peer = rawAccept(listener.get());
+  Fd peer;
+  ASSERT_NO_FATAL_FAILURE(connectToRawPeer(client, peer));
   Bytes word = readWord(peer.get());
   // The client reads the peer's word with its first receive.
   Bytes reply = word;
@@ -181,11 +207,9 @@ TEST_F(SocketTest, ConnectingEndSendsItsWordAtOnceAndReadsThePeersLazily) {
 }
 
 TEST_F(SocketTest, PeerOfTheOtherByteOrderGetsEveryTypeIntact) {
-  int port = 0;
-  Fd listener = rawListen(port);
   Socket client;
-  ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
-  Fd peer = rawAccept(listener.get());
+  Fd peer;
+  ASSERT_NO_FATAL_FAILURE(connectToRawPeer(client, peer));
   Bytes word = readWord(peer.get());
   ASSERT_TRUE(writeAll(peer.get(), reversed(word)));
   for (TypeCase const& c : everyType()) {
@@ -230,11 +254,9 @@ TEST_F(SocketTest, ListenerLearnsThePeersByteOrderInsideAccept) {
 }
 
 TEST_F(SocketTest, AWrongFirstWordIsFatal) {
-  int port = 0;
-  Fd listener = rawListen(port);
   Socket client;
-  ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
-  Fd peer = rawAccept(listener.get());
+  Fd peer;
+  ASSERT_NO_FATAL_FAILURE(connectToRawPeer(client, peer));
   readWord(peer.get());
   Bytes wrong = {1, 2, 3, 4};
   ASSERT_TRUE(writeAll(peer.get(), wrong));
@@ -346,12 +368,8 @@ TEST_F(SocketTest, PeerThatClosesGivesClosed) {
 }
 
 TEST_F(SocketTest, SendToAResetPeerGivesClosedWithoutSignal) {
-  Socket listener;
-  int port = 0;
-  ASSERT_EQ(listener.createRemote(port), CommChan::OK);
-  Socket client;
-  ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
-  ASSERT_EQ(listener.accept(), CommChan::OK);
+  Socket listener, client;
+  ASSERT_NO_FATAL_FAILURE(connectPair(listener, client));
   client.close();  // linger 0: a reset
   ASSERT_TRUE(readable(listener.getChannel()));
   int value = 1;
@@ -361,12 +379,8 @@ TEST_F(SocketTest, SendToAResetPeerGivesClosedWithoutSignal) {
 }
 
 TEST_F(SocketTest, SendOnAShutDownConnectionGivesBrokenWithoutSignal) {
-  Socket listener;
-  int port = 0;
-  ASSERT_EQ(listener.createRemote(port), CommChan::OK);
-  Socket client;
-  ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
-  ASSERT_EQ(listener.accept(), CommChan::OK);
+  Socket listener, client;
+  ASSERT_NO_FATAL_FAILURE(connectPair(listener, client));
   ASSERT_EQ(::shutdown(client.getChannel(), SHUT_WR), 0);
   int value = 1;
   EXPECT_EQ(client.sendInt32(&value, 1), CommChan::BROKEN);  // EPIPE, and the process lives
@@ -386,19 +400,9 @@ TEST_F(SocketTest, ClosedChannelTransfersGiveClosed) {
 }
 
 TEST_F(SocketTest, TransfersGoOnAfterAnInterruptingSignal) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = [](int) {};
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: blocked calls fail with EINTR
-  ASSERT_EQ(::sigaction(SIGUSR1, &action, nullptr), 0);
-
-  Socket listener;
-  int port = 0;
-  ASSERT_EQ(listener.createRemote(port), CommChan::OK);
-  Socket client;
-  ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
-  ASSERT_EQ(listener.accept(), CommChan::OK);
+  ASSERT_TRUE(catchSigusr1());
+  Socket listener, client;
+  ASSERT_NO_FATAL_FAILURE(connectPair(listener, client));
   std::atomic<bool> started{false};
   std::atomic<int> status{0};
   std::vector<int> got(4, 0);
@@ -424,12 +428,7 @@ TEST_F(SocketTest, TransfersGoOnAfterAnInterruptingSignal) {
 // Sends of more than the socket buffers take, and a wait for a connection,
 // while signals keep coming.
 TEST_F(SocketTest, SendAndAcceptGoOnAfterInterruptingSignals) {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = [](int) {};
-  sigemptyset(&action.sa_mask);
-  ASSERT_EQ(::sigaction(SIGUSR1, &action, nullptr), 0);
-
+  ASSERT_TRUE(catchSigusr1());
   Socket listener;
   ASSERT_EQ(listener.createLocal(nullptr), CommChan::OK);
   std::vector<double> values(1 << 20);  // 8 MiB

@@ -180,6 +180,25 @@ class PortalTest : public ::testing::Test {
     p.pack(hString(text));
   }
 
+  // Sends code (and text) in message as a request of object and expects the
+  // stand-in's answer to echo the code, and the text when one is given. The
+  // message is the caller's: a reply left half read is reported only when
+  // it goes.
+  static void expectEcho(COB& object, Packer& message, int code, char const* text = nullptr) {
+    if (text != nullptr)
+      fill(message, code, text);
+    else
+      fill(message, code);
+    ASSERT_EQ(object.sendAndReceive(message), CommChan::OK);
+    int echoed = 0;
+    message.unpack(echoed);
+    EXPECT_EQ(echoed, code);
+    if (text == nullptr) return;
+    hString back;
+    message.unpack(back);
+    EXPECT_EQ(std::string(back.c_str()), text);
+  }
+
   channeltest::Release myRelease;
   StandinReaper myReaper;
   std::vector<std::string> messages;
