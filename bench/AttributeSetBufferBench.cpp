@@ -15,27 +15,23 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "model/AttributeSetBuffer.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr unsigned int kRanges = 16;
 
 struct Layout {
   char const* name;
-  int traceLength;       // Float32 values per instance
-  bool withKey;          // an Int32 key per instance as well
+  int traceLength;  // Float32 values per instance
+  bool withKey;     // an Int32 key per instance as well
   unsigned int nInstances;
 };
 
@@ -75,19 +71,12 @@ std::unique_ptr<Fixture> makeFixture(Layout const& layout) {
   return f;
 }
 
-std::map<std::string, double>& ratios() {
-  static std::map<std::string, double> r;
-  return r;
-}
-
 void run(benchmark::State& state, Layout const& layout, bool exporting) {
   std::unique_ptr<Fixture> f = makeFixture(layout);
   unsigned int const perRange = layout.nInstances / kRanges;
   std::size_t const rangeBytes = f->bytes / kRanges;
-  double opSeconds = 0;
-  double copySeconds = 0;
-  for (auto _ : state) {
-    auto const t0 = Clock::now();
+  benchsupport::Steps steps;
+  steps.op = [&] {
     for (unsigned int r = 0; r < kRanges; ++r) {
       unsigned int first = r * perRange + 1;
       char* at = f->stream.data() + std::size_t(r) * rangeBytes;
@@ -96,22 +85,14 @@ void run(benchmark::State& state, Layout const& layout, bool exporting) {
       else
         f->target.importRange(at, first, first + perRange - 1, first);
     }
-    benchmark::ClobberMemory();
-    auto const t1 = Clock::now();
+  };
+  steps.baseline = [&] {
     for (unsigned int r = 0; r < kRanges; ++r)
       std::memcpy(f->copy.data() + std::size_t(r) * rangeBytes, f->stream.data() + std::size_t(r) * rangeBytes,
                   rangeBytes);
-    benchmark::ClobberMemory();
-    auto const t2 = Clock::now();
-    double const s = std::chrono::duration<double>(t1 - t0).count();
-    opSeconds += s;
-    copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(s);
-  }
-  double const ratio = copySeconds > 0 ? opSeconds / copySeconds : 0.0;
-  state.counters["vs_memcpy"] = ratio;
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(f->bytes));
-  ratios()[std::string(exporting ? "export, " : "import, ") + layout.name] = ratio;
+  };
+  benchsupport::runAgainst(state, std::string(exporting ? "export, " : "import, ") + layout.name, "vs_memcpy",
+                           std::int64_t(f->bytes), steps);
 }
 
 }  // namespace
@@ -125,11 +106,7 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\nTime relative to memcpy of the same bytes (64 MiB of Float32 values, in 16 ranges):\n");
-  for (auto const& [name, ratio] : ratios()) std::printf("  %-48s %6.2fx\n", name.c_str(), ratio);
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
+  benchsupport::printRatios("Time relative to memcpy of the same bytes (64 MiB of Float32 values, in 16 ranges)", 48);
   return 0;
 }

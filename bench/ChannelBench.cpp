@@ -20,15 +20,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "client/CommChanMaker.h"
 #include "client/Socket.h"
 #include "model/Packer.h"
@@ -41,7 +40,7 @@ constexpr std::size_t kBytes = kFloats * sizeof(float);
 
 enum Command : int { quit = 0, message = 1, raw = 2, unpacked = 3 };
 
-using Clock = std::chrono::steady_clock;
+using namespace benchsupport;
 
 std::vector<float>& values() {
   static std::vector<float> v = [] {
@@ -156,11 +155,6 @@ bool sendRaw(CommChan& channel) {
   return channel.receiveInt32(&answer, 1) == CommChan::OK && answer == 1;
 }
 
-std::map<std::string, double>& ratios() {
-  static std::map<std::string, double> r;
-  return r;
-}
-
 void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpack) {
   CommChan& channel = *peer(kind).channel;
   std::string name = kind + (unpack ? ", unpacked" : ", received");
@@ -176,15 +170,14 @@ void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpa
       state.SkipWithError("the transfer failed");
       break;
     }
-    double const s = std::chrono::duration<double>(t1 - t0).count();
+    double const s = secondsBetween(t0, t1);
     messageSeconds += s;
-    rawSeconds += std::chrono::duration<double>(t2 - t1).count();
+    rawSeconds += secondsBetween(t1, t2);
     state.SetIterationTime(s);
   }
-  double const ratio = messageSeconds > 0 ? rawSeconds / messageSeconds : 0.0;
-  state.counters["vs_raw"] = ratio;
+  // Throughput: the raw loop's time divided by the message's.
+  reportRatio(state, "vs_raw", name, ratioOf(rawSeconds, messageSeconds));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
-  ratios()[name] = ratio;
 }
 
 // A release with an empty system-property table, so that the channel's
@@ -229,14 +222,10 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond);
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
   stopPeers();
   std::error_code ignored;
   std::filesystem::remove_all(release, ignored);
-  std::printf("\nThroughput relative to a write/read loop of the same 256 MiB between the same processes:\n");
-  for (auto const& [name, ratio] : ratios()) std::printf("  %-20s %6.2fx\n", name.c_str(), ratio);
+  printRatios("Throughput relative to a write/read loop of the same 256 MiB between the same processes", 20);
   return 0;
 }

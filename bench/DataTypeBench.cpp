@@ -5,15 +5,13 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "utility/ByteSwap.h"
 #include "utility/DataType.h"
 
@@ -60,33 +58,12 @@ void fillSource() {
   }
 }
 
-std::map<std::string, double>& ratios() {
-  static std::map<std::string, double> r;
-  return r;
-}
-
 // Times op per iteration, and a memcpy of arrayBytes after it.
 void runAgainstMemcpy(benchmark::State& state, std::string const& name, std::function<void()> const& op) {
-  using Clock = std::chrono::steady_clock;
-  double opSeconds = 0;
-  double copySeconds = 0;
-  for (auto _ : state) {
-    auto const t0 = Clock::now();
-    op();
-    benchmark::ClobberMemory();
-    auto const t1 = Clock::now();
-    std::memcpy(copyTo().data(), copyFrom().data(), arrayBytes);
-    benchmark::ClobberMemory();
-    auto const t2 = Clock::now();
-    double const s = std::chrono::duration<double>(t1 - t0).count();
-    opSeconds += s;
-    copySeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(s);
-  }
-  double const ratio = copySeconds > 0 ? opSeconds / copySeconds : 0.0;
-  state.counters["vs_memcpy"] = ratio;
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(arrayBytes));
-  ratios()[name] = ratio;
+  benchsupport::Steps steps;
+  steps.op = op;
+  steps.baseline = [] { std::memcpy(copyTo().data(), copyFrom().data(), arrayBytes); };
+  benchsupport::runAgainst(state, name, "vs_memcpy", std::int64_t(arrayBytes), steps);
 }
 
 template <class S>
@@ -94,9 +71,8 @@ void convert(benchmark::State& state, std::string const& name, DataType from, Da
   fillSource<S>();
   int const n = int(arrayBytes / sizeof(S));
   int nClipped = 0;
-  runAgainstMemcpy(state, name, [&] {
-    hUtl::copyConvert(from, source().data(), to, destination().data(), n, clip, nClipped);
-  });
+  runAgainstMemcpy(state, name,
+                   [&] { hUtl::copyConvert(from, source().data(), to, destination().data(), n, clip, nClipped); });
   benchmark::DoNotOptimize(nClipped);
 }
 
@@ -145,7 +121,9 @@ void registerAll() {
   }
   for (int size : {2, 4, 8}) {
     std::string const name = "swapBytes in place size " + std::to_string(size);
-    benchmark::RegisterBenchmark(name.c_str(), &swapInPlace, name, size)->UseManualTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name.c_str(), &swapInPlace, name, size)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
   }
   struct Strided {
     char const* name;
@@ -166,11 +144,7 @@ void registerAll() {
 
 int main(int argc, char** argv) {
   registerAll();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\nTime relative to memcpy of the same 64 MiB:\n");
-  for (auto const& [name, ratio] : ratios()) std::printf("  %-55s %6.2fx\n", name.c_str(), ratio);
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
+  benchsupport::printRatios("Time relative to memcpy of the same 64 MiB", 55);
   return 0;
 }

@@ -7,17 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "baselib/base/FcConvert.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
@@ -64,34 +62,10 @@ std::vector<float>& reals() {
   return v;
 }
 
-std::map<std::string, double>& ratios() {
-  static std::map<std::string, double> r;
-  return r;
-}
-
 // Times op and then baseline in every iteration; reports op's time.
 void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& op,
                 std::function<void()> const& baseline) {
-  using Clock = std::chrono::steady_clock;
-  double opSeconds = 0;
-  double baseSeconds = 0;
-  for (auto _ : state) {
-    auto const t0 = Clock::now();
-    op();
-    benchmark::ClobberMemory();
-    auto const t1 = Clock::now();
-    baseline();
-    benchmark::ClobberMemory();
-    auto const t2 = Clock::now();
-    double const s = std::chrono::duration<double>(t1 - t0).count();
-    opSeconds += s;
-    baseSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(s);
-  }
-  double const ratio = baseSeconds > 0 ? opSeconds / baseSeconds : 0.0;
-  state.counters["vs_baseline"] = ratio;
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(sampleBytes));
-  ratios()[name] = ratio;
+  benchsupport::runAgainst(state, name, "vs_baseline", std::int64_t(sampleBytes), {op, baseline, {}, {}});
 }
 
 void memcpySamples() { std::memcpy(output().data(), ibmSamples().data(), sampleBytes); }
@@ -109,26 +83,11 @@ void ibmInPlace(benchmark::State& state) {
   output();
   work();
   // The in-place conversion works on a fresh copy each time; the copy is not timed.
-  using Clock = std::chrono::steady_clock;
-  double opSeconds = 0;
-  double baseSeconds = 0;
-  for (auto _ : state) {
-    std::memcpy(work().data(), ibmSamples().data(), sampleBytes);
-    auto const t0 = Clock::now();
-    FC_ibmtoieee(samples, work().data(), work().data());
-    benchmark::ClobberMemory();
-    auto const t1 = Clock::now();
-    memcpySamples();
-    benchmark::ClobberMemory();
-    auto const t2 = Clock::now();
-    double const s = std::chrono::duration<double>(t1 - t0).count();
-    opSeconds += s;
-    baseSeconds += std::chrono::duration<double>(t2 - t1).count();
-    state.SetIterationTime(s);
-  }
-  double const ratio = baseSeconds > 0 ? opSeconds / baseSeconds : 0.0;
-  state.counters["vs_baseline"] = ratio;
-  ratios()["FC_ibmtoieee in place vs memcpy"] = ratio;
+  benchsupport::Steps steps;
+  steps.beforeOp = [] { std::memcpy(work().data(), ibmSamples().data(), sampleBytes); };
+  steps.op = [] { FC_ibmtoieee(samples, work().data(), work().data()); };
+  steps.baseline = memcpySamples;
+  benchsupport::runAgainst(state, "FC_ibmtoieee in place vs memcpy", "vs_baseline", 0, steps);
 }
 
 void scaler(benchmark::State& state) {
@@ -160,11 +119,7 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ds_computescaler_ 10^8", &scaler)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\nTime relative to the baseline over the same 10^8 samples:\n");
-  for (auto const& [name, ratio] : ratios()) std::printf("  %-45s %6.2fx\n", name.c_str(), ratio);
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
+  benchsupport::printRatios("Time relative to the baseline over the same 10^8 samples", 45);
   return 0;
 }

@@ -7,14 +7,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <functional>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "indexing/GroupSizeTemplate.h"
 #include "indexing/hUtlHeapSort.h"
 
@@ -23,38 +21,12 @@ namespace {
 constexpr int nInstances = 10000000;
 constexpr int nGroups = 100000;
 
-std::map<std::string, double>& ratios() {
-  static std::map<std::string, double> r;
-  return r;
-}
-
 // Times op and then baseline per iteration, with untimed preparations
 // before each.
 void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& prepare,
                 std::function<void()> const& op, std::function<void()> const& prepareBaseline,
                 std::function<void()> const& baseline) {
-  using Clock = std::chrono::steady_clock;
-  double opSeconds = 0;
-  double baseSeconds = 0;
-  for (auto _ : state) {
-    prepare();
-    auto const t0 = Clock::now();
-    op();
-    benchmark::ClobberMemory();
-    auto const t1 = Clock::now();
-    prepareBaseline();
-    auto const t2 = Clock::now();
-    baseline();
-    benchmark::ClobberMemory();
-    auto const t3 = Clock::now();
-    double const s = std::chrono::duration<double>(t1 - t0).count();
-    opSeconds += s;
-    baseSeconds += std::chrono::duration<double>(t3 - t2).count();
-    state.SetIterationTime(s);
-  }
-  double const ratio = baseSeconds > 0 ? opSeconds / baseSeconds : 0.0;
-  state.counters["vs_std_sort"] = ratio;
-  ratios()[name] = ratio;
+  benchsupport::runAgainst(state, name, "vs_std_sort", 0, {op, baseline, prepare, prepareBaseline});
 }
 
 std::vector<int> const& groupValues() {
@@ -146,11 +118,7 @@ void registerAll() {
 
 int main(int argc, char** argv) {
   registerAll();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\nTime relative to the std::sort baseline:\n");
-  for (auto const& [name, ratio] : ratios()) std::printf("  %-45s %6.2fx\n", name.c_str(), ratio);
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
+  benchsupport::printRatios("Time relative to the std::sort baseline", 45);
   return 0;
 }

@@ -13,16 +13,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "framework/InMemoryAttributeSet.h"
 #include "framework/Project.h"
 #include "utility/MessageHandling.h"
@@ -32,7 +30,7 @@ namespace {
 constexpr int kSamples = 1000;
 constexpr std::size_t kInstanceBytes = kSamples * sizeof(float);
 
-using Clock = std::chrono::steady_clock;
+using namespace benchsupport;
 
 std::size_t setBytes() {
   static std::size_t const bytes = [] {
@@ -67,11 +65,6 @@ float const* stored(unsigned int instance) {
   return set.getFloat32Pointer(hUCString("TRACE"), instance);
 }
 
-std::map<std::string, double>& ratios() {
-  static std::map<std::string, double> r;
-  return r;
-}
-
 // Reads of ranges of nPerRead instances, one after another through the set.
 void readRanges(benchmark::State& state, std::string const& name, unsigned int nPerRead, bool freshAttribute) {
   InMemoryAttributeSet& set = theSet();
@@ -94,14 +87,14 @@ void readRanges(benchmark::State& state, std::string const& name, unsigned int n
       auto const t0 = Clock::now();
       set.read(*fresh, first, last);
       benchmark::ClobberMemory();
-      s = std::chrono::duration<double>(Clock::now() - t0).count();
+      s = secondsBetween(t0, Clock::now());
       fresh.reset();
       auto const t2 = Clock::now();
       void* block = std::malloc(bytes);
       std::memcpy(block, copyFrom, bytes);
       benchmark::DoNotOptimize(block);
       benchmark::ClobberMemory();
-      copySeconds += std::chrono::duration<double>(Clock::now() - t2).count();
+      copySeconds += secondsBetween(t2, Clock::now());
       std::free(block);
     } else {
       auto const t0 = Clock::now();
@@ -111,16 +104,14 @@ void readRanges(benchmark::State& state, std::string const& name, unsigned int n
       std::memcpy(copyTo.data(), copyFrom, bytes);
       benchmark::ClobberMemory();
       auto const t2 = Clock::now();
-      s = std::chrono::duration<double>(t1 - t0).count();
-      copySeconds += std::chrono::duration<double>(t2 - t1).count();
+      s = secondsBetween(t0, t1);
+      copySeconds += secondsBetween(t1, t2);
     }
     readSeconds += s;
     state.SetIterationTime(s);
   }
-  double const ratio = copySeconds > 0 ? readSeconds / copySeconds : 0.0;
-  state.counters["vs_memcpy"] = ratio;
+  reportRatio(state, "vs_memcpy", name, ratioOf(readSeconds, copySeconds));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
-  ratios()[name] = ratio;
 }
 
 void registerAll() {
@@ -152,12 +143,9 @@ int main(int argc, char** argv) {
   MessageHandling quiet(MessageHandling::optionException, nullptr);
   theSet();
   registerAll();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\nRange reads of a %zu MiB Float32 TRACE attribute, time relative to memcpy of the same bytes:\n",
-              setBytes() >> 20);
-  for (auto const& r : ratios()) std::printf("  %-40s %.2fx\n", r.first.c_str(), r.second);
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
+  printRatios("Range reads of a " + std::to_string(setBytes() >> 20) +
+                  " MiB Float32 TRACE attribute, time relative to memcpy of the same bytes",
+              40, 0);
   return 0;
 }

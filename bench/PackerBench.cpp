@@ -8,17 +8,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "client/testing/MemoryCommChan.h"
 #include "model/Packer.h"
 #include "utility/ByteSwap.h"
@@ -28,8 +26,6 @@ namespace {
 constexpr std::size_t kArrays = 16;
 constexpr std::size_t kFloatsPerArray = std::size_t(1) << 20;
 constexpr std::size_t kPayloadBytes = kArrays * kFloatsPerArray * sizeof(float);  // 64 MiB of values
-
-using Clock = std::chrono::steady_clock;
 
 // The values, one array after another; every page touched before any timing.
 std::vector<float>& values() {
@@ -95,37 +91,16 @@ std::vector<unsigned char> const& reversedMessage() {
   return m;
 }
 
-std::map<std::string, double>& ratios() {
-  static std::map<std::string, double> r;
-  return r;
-}
-
 // Per iteration: setup (not timed), op (timed), teardown (not timed), then a
 // memcpy of the same 64 MiB (timed apart).
 void runAgainstMemcpy(benchmark::State& state, std::string const& name, std::function<void()> const& setup,
                       std::function<void()> const& op, std::function<void()> const& teardown) {
-  double opSeconds = 0;
-  double copySeconds = 0;
-  for (auto _ : state) {
-    setup();
-    auto const t0 = Clock::now();
-    op();
-    benchmark::ClobberMemory();
-    auto const t1 = Clock::now();
-    teardown();
-    auto const t2 = Clock::now();
-    std::memcpy(copyTo().data(), copyFrom().data(), kPayloadBytes);
-    benchmark::ClobberMemory();
-    auto const t3 = Clock::now();
-    double const s = std::chrono::duration<double>(t1 - t0).count();
-    opSeconds += s;
-    copySeconds += std::chrono::duration<double>(t3 - t2).count();
-    state.SetIterationTime(s);
-  }
-  double const ratio = copySeconds > 0 ? opSeconds / copySeconds : 0.0;
-  state.counters["vs_memcpy"] = ratio;
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kPayloadBytes));
-  ratios()[name] = ratio;
+  benchsupport::Steps steps;
+  steps.beforeOp = setup;
+  steps.op = op;
+  steps.beforeBaseline = teardown;
+  steps.baseline = [] { std::memcpy(copyTo().data(), copyFrom().data(), kPayloadBytes); };
+  benchsupport::runAgainst(state, name, "vs_memcpy", std::int64_t(kPayloadBytes), steps);
 }
 
 void nothing() {}
@@ -243,11 +218,7 @@ int main(int argc, char** argv) {
   copyFrom();
   copyTo();
   registerAll();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\nTime relative to memcpy of the same 64 MiB (a message of 16 Float32 arrays of 4 MiB):\n");
-  for (auto const& [name, ratio] : ratios()) std::printf("  %-40s %6.2fx\n", name.c_str(), ratio);
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
+  benchsupport::printRatios("Time relative to memcpy of the same 64 MiB (a message of 16 Float32 arrays of 4 MiB)", 40);
   return 0;
 }

@@ -7,16 +7,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 #include "baselib/base/UtMemory.h"
+#include "bench/BenchSupport.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace benchsupport;
 
 constexpr int kBatch = 1024;
 
@@ -70,13 +70,13 @@ void run(benchmark::State& state, bool measureWorkspace) {
     auto const t1 = Clock::now();
     mallocBatch(blocks);
     auto const t2 = Clock::now();
-    double const w = std::chrono::duration<double>(t1 - t0).count();
-    double const m = std::chrono::duration<double>(t2 - t1).count();
+    double const w = secondsBetween(t0, t1);
+    double const m = secondsBetween(t1, t2);
     workspaceSeconds += w;
     mallocSeconds += m;
     state.SetIterationTime(measureWorkspace ? w : m);
   }
-  state.counters["vs_malloc"] = mallocSeconds > 0 ? workspaceSeconds / mallocSeconds : 0.0;
+  state.counters["vs_malloc"] = ratioOf(workspaceSeconds, mallocSeconds);
   state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
 }
 

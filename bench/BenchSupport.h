@@ -1,0 +1,98 @@
+#ifndef BENCH_BENCHSUPPORT_H
+#define BENCH_BENCHSUPPORT_H
+
+// What the benchmark programs share: a project path timed against its
+// baseline in alternation within each iteration, the ratio of the two kept
+// as a counter and for the table printed after the run, and the run itself.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace benchsupport {
+
+using Clock = std::chrono::steady_clock;
+
+inline double secondsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
+}
+
+// The ratio of each benchmark, by name, for the table after the run.
+inline std::map<std::string, double>& ratios() {
+  static std::map<std::string, double> r;
+  return r;
+}
+
+// numerator / denominator; 0 when the denominator is not positive.
+inline double ratioOf(double numerator, double denominator) { return denominator > 0 ? numerator / denominator : 0.0; }
+
+// Sets the counter to ratio and keeps the ratio under name for the table.
+inline void reportRatio(benchmark::State& state, char const* counter, std::string const& name, double ratio) {
+  state.counters[counter] = ratio;
+  ratios()[name] = ratio;
+}
+
+// The steps of one iteration: op and baseline are timed, each apart; the
+// preparations (either may be empty) are not.
+struct Steps {
+  std::function<void()> op;
+  std::function<void()> baseline;
+  std::function<void()> beforeOp;
+  std::function<void()> beforeBaseline;  // after op
+};
+
+// Runs the steps in every iteration. The iteration's time is op's; the
+// counter is op's total time divided by the baseline's. bytes, when above 0,
+// are what one iteration processes.
+inline void runAgainst(benchmark::State& state, std::string const& name, char const* counter, std::int64_t bytes,
+                       Steps const& steps) {
+  double opSeconds = 0;
+  double baseSeconds = 0;
+  for (auto _ : state) {
+    if (steps.beforeOp) steps.beforeOp();
+    auto const t0 = Clock::now();
+    steps.op();
+    benchmark::ClobberMemory();
+    auto const t1 = Clock::now();
+    auto t2 = t1;
+    if (steps.beforeBaseline) {
+      steps.beforeBaseline();
+      t2 = Clock::now();
+    }
+    steps.baseline();
+    benchmark::ClobberMemory();
+    auto const t3 = Clock::now();
+    double const s = secondsBetween(t0, t1);
+    opSeconds += s;
+    baseSeconds += secondsBetween(t2, t3);
+    state.SetIterationTime(s);
+  }
+  reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
+  if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+
+// Runs the registered benchmarks; false when the command line holds an
+// argument they do not know.
+inline bool runBenchmarks(int& argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return true;
+}
+
+// The title, then one line a ratio: the name left-aligned in nameWidth
+// columns, the ratio in valueWidth.
+inline void printRatios(std::string const& title, int nameWidth, int valueWidth = 6) {
+  std::printf("\n%s:\n", title.c_str());
+  for (auto const& [name, ratio] : ratios()) std::printf("  %-*s %*.2fx\n", nameWidth, name.c_str(), valueWidth, ratio);
+}
+
+}  // namespace benchsupport
+
+#endif
