@@ -16,12 +16,6 @@ namespace {
 typedef std::vector<std::string> Calls;
 typedef std::vector<std::string> Names;
 
-Names namesOf(std::list<Attribute> const& list) {
-  Names names;
-  for (Attribute const& attribute : list) names.push_back(testText(attribute.getName()));
-  return names;
-}
-
 // A store of four attributes: A of class P, B of class Q, C of no class and
 // D of class P.
 class AttributeSelectDecoratorTest : public QuietTest {
@@ -47,26 +41,26 @@ TEST_F(AttributeSelectDecoratorTest, ConstructionTakesTheListAndTheSetNamesOnce)
 
 TEST_F(AttributeSelectDecoratorTest, EverythingIsShownUntilTheFirstSelectionThenTheSelectionInItsOrder) {
   AttributeSelectDecorator decorator(store);
-  EXPECT_EQ(namesOf(decorator.getAttributeList()), (Names{"A", "B", "C", "D"}));
+  EXPECT_EQ(elementNames(decorator.getAttributeList()), (Names{"A", "B", "C", "D"}));
   EXPECT_TRUE(decorator.hasAttribute(hUCString("D")));
 
   decorator.selectAttribute(hUCString("B"));
   decorator.selectAttribute(hUCString("A"));
-  EXPECT_EQ(namesOf(decorator.getAttributeList()), (Names{"B", "A"}));
+  EXPECT_EQ(elementNames(decorator.getAttributeList()), (Names{"B", "A"}));
   std::list<Attribute> filled{Attribute("OLD", "", hINT32, 1, 0.0, 0.0)};
   decorator.getAttributeList(filled);
-  EXPECT_EQ(namesOf(filled), (Names{"B", "A"}));
+  EXPECT_EQ(elementNames(filled), (Names{"B", "A"}));
   // The shown entries are the store's descriptions.
   EXPECT_TRUE(filled.front().compare(*std::next(listing->attributes.begin())));
 
   decorator.selectAttributes({hUCString("D"), hUCString("C")});
-  EXPECT_EQ(namesOf(decorator.getAttributeList()), (Names{"B", "A", "D", "C"}));
+  EXPECT_EQ(elementNames(decorator.getAttributeList()), (Names{"B", "A", "D", "C"}));
 }
 
 TEST_F(AttributeSelectDecoratorTest, ANameSelectedTwiceIsShownTwice) {
   AttributeSelectDecorator decorator(store);
   decorator.selectAttributes({hUCString("A"), hUCString("C"), hUCString("A")});
-  EXPECT_EQ(namesOf(decorator.getAttributeList()), (Names{"A", "C", "A"}));
+  EXPECT_EQ(elementNames(decorator.getAttributeList()), (Names{"A", "C", "A"}));
 }
 
 // hasAttribute answers from the view, getAttribute from the store's list;
@@ -110,12 +104,12 @@ TEST_F(AttributeSelectDecoratorTest, TheClassListFiltersTheShownAttributesInThei
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(c.className) + " " + std::to_string(c.mode));
-    EXPECT_EQ(namesOf(decorator.getAttributeList(hUCString(c.className), c.mode)), c.before);
+    EXPECT_EQ(elementNames(decorator.getAttributeList(hUCString(c.className), c.mode)), c.before);
   }
   decorator.selectAttributes({hUCString("C"), hUCString("B"), hUCString("A")});
   for (Case const& c : cases) {
     SCOPED_TRACE(std::string(c.className) + " " + std::to_string(c.mode));
-    EXPECT_EQ(namesOf(decorator.getAttributeList(hUCString(c.className), c.mode)), c.after);
+    EXPECT_EQ(elementNames(decorator.getAttributeList(hUCString(c.className), c.mode)), c.after);
   }
   EXPECT_EQ(listing->take(), (Calls{"getProject", "getAttributeList(list)", "getAttributeSetList()"}));
 }
@@ -124,13 +118,13 @@ TEST_F(AttributeSelectDecoratorTest, AFailedFirstSelectionLeavesNothingShown) {
   AttributeSelectDecorator decorator(store);
   expectUtlExcept([&] { decorator.selectAttribute(hUCString("NONE")); },
                   "Attribute NONE does not exist in parent store.", "AttributeSelectDecorator::selectAttribute");
-  EXPECT_EQ(namesOf(decorator.getAttributeList()), Names{});
+  EXPECT_EQ(elementNames(decorator.getAttributeList()), Names{});
   EXPECT_FALSE(decorator.hasAttribute(hUCString("A")));
 
   // A failure in a list of names keeps what was selected before it.
   expectUtlExcept([&] { decorator.selectAttributes({hUCString("B"), hUCString("NONE"), hUCString("C")}); },
                   "Attribute NONE does not exist in parent store.", "AttributeSelectDecorator::selectAttribute");
-  EXPECT_EQ(namesOf(decorator.getAttributeList()), Names{"B"});
+  EXPECT_EQ(elementNames(decorator.getAttributeList()), Names{"B"});
 }
 
 TEST_F(AttributeSelectDecoratorTest, DescribingANameTheStoreLacksIsFatal) {
@@ -168,14 +162,14 @@ TEST_F(AttributeSelectDecoratorTest, AStoreOfSeveralAttributeSetsIsRefused) {
 TEST_F(AttributeSelectDecoratorTest, TheStoreIsTakenAsItWasAtConstruction) {
   AttributeSelectDecorator decorator(store);
   listing->attributes.push_back(Attribute("E", "", hINT32, 1, 0.0, 0.0));
-  EXPECT_EQ(namesOf(decorator.getAttributeList()), (Names{"A", "B", "C", "D"}));
+  EXPECT_EQ(elementNames(decorator.getAttributeList()), (Names{"A", "B", "C", "D"}));
   EXPECT_EQ(failure([&] { decorator.getAttribute(hUCString("E")); }),
             "AttributeSelectDecorator::getAttribute: Attribute E does not exist in parent store.");
 
   decorator.releaseDecoratedStore();
   EXPECT_EQ(store.getMasterReferenceCount(), 2);
   decorator.selectAttribute(hUCString("D"));
-  EXPECT_EQ(namesOf(decorator.getAttributeList()), Names{"D"});
+  EXPECT_EQ(elementNames(decorator.getAttributeList()), Names{"D"});
   EXPECT_EQ(decorator.getAttribute(hUCString("B")).getLength(), 3);
   // Operations that go to the decorated store now have none.
   EXPECT_EQ(failure([&] { decorator.getNInstances(); }), "hHandle::get(): Trying to get a NULL pointer");

@@ -33,19 +33,13 @@ std::vector<int> valuesOf(Attribute const& a) {
   return std::vector<int>(p, p + a.getTotalLength());
 }
 
-std::vector<std::string> names(KeyList const& keys) {
-  std::vector<std::string> out;
-  for (Attribute const& a : keys) out.push_back(a.getName().c_str());
-  return out;
-}
-
 TEST_F(KeyListTest, AddKeepsOrderAndCopiesDescriptionsOnly) {
   KeyList keys;
   EXPECT_EQ(keys.getNKeys(), 0u);
   Attribute shot = withValues("shot", {1, 2, 3});
   keys.addKey(shot);
   keys.addKey(key("chan", hFLOAT64, 3));
-  EXPECT_EQ(names(keys), (std::vector<std::string>{"SHOT", "CHAN"}));
+  EXPECT_EQ(elementNames(keys), (std::vector<std::string>{"SHOT", "CHAN"}));
   EXPECT_EQ(keys.begin()->getNInstances(), 0u);  // the description, not the values
   EXPECT_EQ(shot.getNInstances(), 3u);
   EXPECT_EQ((keys.begin() + 1)->getLength(), 3);
@@ -64,7 +58,7 @@ TEST_F(KeyListTest, BlankAndDuplicateNamesAreRefused) {
   r = raisedBy([&] { keys.addKey(key("  ")); });
   EXPECT_EQ(r.reason, "Not allowed to add an empty Attribute to the KeyList");
   EXPECT_EQ(r.method, "KeyList::addKey()");
-  EXPECT_EQ(names(keys), std::vector<std::string>{"SHOT"});
+  EXPECT_EQ(elementNames(keys), std::vector<std::string>{"SHOT"});
 }
 
 TEST_F(KeyListTest, RemoveTakesTheKeyOfThatName) {
@@ -73,7 +67,7 @@ TEST_F(KeyListTest, RemoveTakesTheKeyOfThatName) {
   EXPECT_TRUE(keys.removeKey("b"));
   EXPECT_FALSE(keys.removeKey("B"));
   EXPECT_FALSE(keys.removeKey("x"));
-  EXPECT_EQ(names(keys), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(elementNames(keys), (std::vector<std::string>{"A", "C"}));
   keys.clear();
   EXPECT_EQ(keys.getNKeys(), 0u);
 }
@@ -185,7 +179,7 @@ TEST_F(KeyListTest, UnpackAppendsAndRefusesLikeAdd) {
   keys.addKey(key("a"));
   Packer in = readerOf(bytes);
   keys.unpack(in);
-  EXPECT_EQ(names(keys), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(elementNames(keys), (std::vector<std::string>{"A", "B", "C"}));
 
   // A second time: the first key read is a duplicate; nothing more is added.
   Packer again = readerOf(bytes);
@@ -204,7 +198,7 @@ TEST_F(KeyListTest, UnpackAppendsAndRefusesLikeAdd) {
   Packer third = readerOf(blankSecond);
   r = raisedBy([&] { keys.unpack(third); });
   EXPECT_EQ(r.reason, "Not allowed to add an empty Attribute to the KeyList");
-  EXPECT_EQ(names(keys), (std::vector<std::string>{"A", "B", "C", "D"}));
+  EXPECT_EQ(elementNames(keys), (std::vector<std::string>{"A", "B", "C", "D"}));
 }
 
 TEST_F(KeyListTest, ForeignFramesAreRefused) {
@@ -243,7 +237,7 @@ TEST_F(KeyListTest, CountBeyondTheMessageIsRefusedWithoutReservingForIt) {
   KeyList keys;
   Raised r = raisedBy([&] { keys.unpack(in); });
   EXPECT_NE(r.reason, "<nothing raised>");
-  EXPECT_EQ(names(keys), std::vector<std::string>{"ONLY"});
+  EXPECT_EQ(elementNames(keys), std::vector<std::string>{"ONLY"});
 }
 
 TEST_F(KeyListTest, EmptyListFrameAndListing) {

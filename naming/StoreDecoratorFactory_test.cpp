@@ -15,12 +15,6 @@ namespace {
 typedef std::vector<std::string> Calls;
 typedef std::vector<std::string> Names;
 
-Names namesOf(std::list<Attribute> const& list) {
-  Names names;
-  for (Attribute const& attribute : list) names.push_back(testText(attribute.getName()));
-  return names;
-}
-
 // A listing store that tells when it is destroyed.
 class WatchedStore : public ListingStore {
  public:
@@ -52,11 +46,11 @@ TEST_F(StoreDecoratorFactoryTest, TheTopAndTheTypedHandleShareOneNewDecoratorOve
   EXPECT_EQ(listing->take(), (Calls{"getProject", "getAttributeList(list)", "getAttributeSetList()"}));
 
   selector->selectAttribute(hUCString("B"));
-  EXPECT_EQ(namesOf(top->getAttributeList()), Names{"B"});
+  EXPECT_EQ(elementNames(top->getAttributeList()), Names{"B"});
 
   // The decorator lives as long as either handle.
   selector = hHandle<AttributeSelectDecorator>();
-  EXPECT_EQ(namesOf(top->getAttributeList()), Names{"B"});
+  EXPECT_EQ(elementNames(top->getAttributeList()), Names{"B"});
   EXPECT_EQ(top.getMasterReferenceCount(), 1);
 }
 
@@ -95,8 +89,8 @@ TEST_F(StoreDecoratorFactoryTest, TwoBuildersOnOneStoreGiveIndependentDecorators
   hHandle<Store> top2 = StoreDecoratorFactory::addAttributeSelect(store, second);
   EXPECT_NE(top1.get(), top2.get());
   first->selectAttribute(hUCString("A"));
-  EXPECT_EQ(namesOf(top1->getAttributeList()), Names{"A"});
-  EXPECT_EQ(namesOf(top2->getAttributeList()), (Names{"A", "B"}));
+  EXPECT_EQ(elementNames(top1->getAttributeList()), Names{"A"});
+  EXPECT_EQ(elementNames(top2->getAttributeList()), (Names{"A", "B"}));
   EXPECT_EQ(store.getMasterReferenceCount(), 5);
 }
 
@@ -106,9 +100,9 @@ TEST_F(StoreDecoratorFactoryTest, DecoratorsStackOnTheReturnedTop) {
   hHandle<Store> top = StoreDecoratorFactory::addAttributeSelect(store, lower);
   lower->selectAttributes({hUCString("B"), hUCString("A")});
   top = StoreDecoratorFactory::addAttributeSelect(top, upper);
-  EXPECT_EQ(namesOf(top->getAttributeList()), (Names{"B", "A"}));
+  EXPECT_EQ(elementNames(top->getAttributeList()), (Names{"B", "A"}));
   upper->selectAttribute(hUCString("A"));
-  EXPECT_EQ(namesOf(top->getAttributeList()), Names{"A"});
+  EXPECT_EQ(elementNames(top->getAttributeList()), Names{"A"});
   EXPECT_TRUE(upper->getDecoratedStore().get() == static_cast<Store*>(lower.get()));
 }
 

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
-
-std::vector<std::string> values(SystemProperty const& p) {
-  std::vector<std::string> out;
-  for (int i = 0; i < p.getNValues(); ++i) out.push_back(str(p.getValue(i)));
-  return out;
-}
-
 void makeRelease(TestDirectory const& dir) {
   useTestRelease(dir, "missing.ini");
   dir.write("rel/SystemFiles/SystemPropertyTable2.txt",
@@ -33,22 +25,22 @@ TEST(SystemPropertyManager, EnvironmentWinsOverTheTable) {
   ::unsetenv("SP_UTL_PING");
   EXPECT_TRUE(SystemPropertyManager::hasSystemProperty("utl", "ping"));
   SystemProperty fromTable = SystemPropertyManager::getSystemProperty("UTL", "PING");
-  EXPECT_EQ(values(fromTable), (std::vector<std::string>{"hping %s", "two"}));
-  EXPECT_EQ(str(fromTable.getDescription()), "ping");
+  EXPECT_EQ(propertyValues(fromTable), (std::vector<std::string>{"hping %s", "two"}));
+  EXPECT_EQ(testText(fromTable.getDescription()), "ping");
 
   // Variables are read at every look-up.
   ASSERT_EQ(::setenv("SP_UTL_PING", "myping %s&-c 1", 1), 0);
   SystemProperty fromEnvironment;
   SystemPropertyManager::getSystemProperty("Utl", "Ping", fromEnvironment);
-  EXPECT_EQ(values(fromEnvironment), (std::vector<std::string>{"myping %s", "-c 1"}));
-  EXPECT_EQ(str(fromEnvironment.getDescription()), "");
+  EXPECT_EQ(propertyValues(fromEnvironment), (std::vector<std::string>{"myping %s", "-c 1"}));
+  EXPECT_EQ(testText(fromEnvironment.getDescription()), "");
   // The table itself is unchanged.
-  EXPECT_EQ(values(SystemPropertyTable::instance().getSystemProperty("UTL", "PING")),
+  EXPECT_EQ(propertyValues(SystemPropertyTable::instance().getSystemProperty("UTL", "PING")),
             (std::vector<std::string>{"hping %s", "two"}));
 
   ASSERT_EQ(::setenv("SP_ONLY_ENV", "", 1), 0);
   EXPECT_TRUE(SystemPropertyManager::hasSystemProperty("only", "env"));
-  EXPECT_EQ(values(SystemPropertyManager::getSystemProperty("only", "env")), std::vector<std::string>{""});
+  EXPECT_EQ(propertyValues(SystemPropertyManager::getSystemProperty("only", "env")), std::vector<std::string>{""});
 }
 
 TEST(SystemPropertyManager, MissingPropertyIsFatal) {
@@ -56,8 +48,8 @@ TEST(SystemPropertyManager, MissingPropertyIsFatal) {
   makeRelease(dir);
   EXPECT_FALSE(SystemPropertyManager::hasSystemProperty("NO", "SUCH"));
   UtlExcept e = catchUtlExcept([] { SystemPropertyManager::getSystemProperty("no", "such"); });
-  EXPECT_EQ(str(e.getMethod()), "SystemPropertyTable::getSystemProperty");
-  EXPECT_EQ(str(e.getReason()), "SystemProperty 'NO_SUCH' does not exist");
+  EXPECT_EQ(testText(e.getMethod()), "SystemPropertyTable::getSystemProperty");
+  EXPECT_EQ(testText(e.getReason()), "SystemProperty 'NO_SUCH' does not exist");
 }
 
 TEST(SystemPropertyManager, EnvironmentAloneNeedsNoTable) {
@@ -67,7 +59,7 @@ TEST(SystemPropertyManager, EnvironmentAloneNeedsNoTable) {
   dir.enter("work");
   ASSERT_EQ(::setenv("SP_A_B", "v", 1), 0);
   EXPECT_TRUE(SystemPropertyManager::hasSystemProperty("a", "b"));
-  EXPECT_EQ(values(SystemPropertyManager::getSystemProperty("a", "b")), std::vector<std::string>{"v"});
+  EXPECT_EQ(propertyValues(SystemPropertyManager::getSystemProperty("a", "b")), std::vector<std::string>{"v"});
 }
 
 }  // namespace

@@ -11,14 +11,6 @@
 
 namespace {
 
-std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
-
-std::vector<std::string> values(SystemProperty const& p) {
-  std::vector<std::string> out;
-  for (int i = 0; i < p.getNValues(); ++i) out.push_back(str(p.getValue(i)));
-  return out;
-}
-
 std::string block(char const* package, char const* name, std::vector<char const*> const& vals) {
   std::string text = std::string("<SystemProperty\npackage= ") + package + "\nname= " + name +
                      "\ndescription= \"A test property\"\n";
@@ -63,29 +55,29 @@ void makeRelease(TestDirectory const& dir) {
 TEST(SystemPropertyTable, LoadsBaseThenDomainThenHostTable) {
   TestDirectory dir;
   makeRelease(dir);
-  std::string host = str(hUtl::gethostname());
+  std::string host = testText(hUtl::gethostname());
   dir.write("work/siteSystemPropertyTable2.txt", block("TEST", "SHARED", {"d1"}) + block("test", "domainonly", {"d"}));
   dir.write("rel/SystemFiles/" + host + "SystemPropertyTable2.txt", block("Test", "Shared", {"h1"}));
 
   SystemPropertyTable& table = SystemPropertyTable::instance();
   EXPECT_EQ(&table, &SystemPropertyTable::instance());
-  EXPECT_EQ(str(SystemPropertyTable::getTableName()), "SystemPropertyTable2.txt");
-  EXPECT_EQ(str(SystemPropertyTable::getDomainTableName()), "siteSystemPropertyTable2.txt");
-  EXPECT_EQ(str(SystemPropertyTable::getLocalTableName()), host + "SystemPropertyTable2.txt");
+  EXPECT_EQ(testText(SystemPropertyTable::getTableName()), "SystemPropertyTable2.txt");
+  EXPECT_EQ(testText(SystemPropertyTable::getDomainTableName()), "siteSystemPropertyTable2.txt");
+  EXPECT_EQ(testText(SystemPropertyTable::getLocalTableName()), host + "SystemPropertyTable2.txt");
 
   // A later table replaces the whole property.
-  EXPECT_EQ(values(table.getSystemProperty("test", "shared")), std::vector<std::string>{"h1"});
-  EXPECT_EQ(values(table.getSystemProperty("TEST", "DOMAINONLY")), std::vector<std::string>{"d"});
-  EXPECT_EQ(values(table.getSystemProperty("TEST", "BASEONLY")), std::vector<std::string>{"b"});
+  EXPECT_EQ(propertyValues(table.getSystemProperty("test", "shared")), std::vector<std::string>{"h1"});
+  EXPECT_EQ(propertyValues(table.getSystemProperty("TEST", "DOMAINONLY")), std::vector<std::string>{"d"});
+  EXPECT_EQ(propertyValues(table.getSystemProperty("TEST", "BASEONLY")), std::vector<std::string>{"b"});
 
   // Faulty blocks are skipped quietly, the blocks after them load.
   EXPECT_FALSE(table.hasSystemProperty("BAD", "ONE"));
   EXPECT_FALSE(table.hasSystemProperty("BAD", "TWO"));
-  EXPECT_EQ(values(table.getSystemProperty("utl", "ping")), std::vector<std::string>{"hping %s"});
+  EXPECT_EQ(propertyValues(table.getSystemProperty("utl", "ping")), std::vector<std::string>{"hping %s"});
   SystemProperty db;
   table.getSystemProperty("DB", "NOORACLEONDOMAINS", db);
-  EXPECT_EQ(str(db.getDescription()), "Domains without the database");
-  EXPECT_EQ(values(db), std::vector<std::string>{"other"});
+  EXPECT_EQ(testText(db.getDescription()), "Domains without the database");
+  EXPECT_EQ(propertyValues(db), std::vector<std::string>{"other"});
 }
 
 TEST(SystemPropertyTable, DomainFallsBackToTheHostDomainWithoutADatabaseConfiguration) {
@@ -101,9 +93,9 @@ TEST(SystemPropertyTable, DomainFallsBackToTheHostDomainWithoutADatabaseConfigur
   dir.enter("work");
 
   SystemPropertyTable& table = SystemPropertyTable::instance();
-  EXPECT_EQ(str(SystemPropertyTable::getDomainTableName()), "example.orgSystemPropertyTable2.txt");
-  EXPECT_EQ(values(table.getSystemProperty("A", "B")), std::vector<std::string>{"domain"});
-  EXPECT_EQ(values(table.getSystemProperty("A", "C")), std::vector<std::string>{"base"});
+  EXPECT_EQ(testText(SystemPropertyTable::getDomainTableName()), "example.orgSystemPropertyTable2.txt");
+  EXPECT_EQ(propertyValues(table.getSystemProperty("A", "B")), std::vector<std::string>{"domain"});
+  EXPECT_EQ(propertyValues(table.getSystemProperty("A", "C")), std::vector<std::string>{"base"});
 }
 
 TEST(SystemPropertyTable, MissingBaseTableLeavesAnEmptyTable) {
@@ -111,8 +103,8 @@ TEST(SystemPropertyTable, MissingBaseTableLeavesAnEmptyTable) {
   makeRelease(dir);
   std::remove(dir.file("rel/SystemFiles/SystemPropertyTable2.txt").c_str());
   UtlExcept e = catchUtlExcept([] { SystemPropertyTable::instance(); });
-  EXPECT_EQ(str(e.getMethod()), "SystemFileLoader::myOpen()");
-  EXPECT_EQ(str(e.getReason()),
+  EXPECT_EQ(testText(e.getMethod()), "SystemFileLoader::myOpen()");
+  EXPECT_EQ(testText(e.getReason()),
             "File SystemPropertyTable2.txt was not found in ./ or " + dir.file("rel") + "/SystemFiles/.");
 
   // The empty table stays for the rest of the process.
@@ -126,18 +118,18 @@ TEST(SystemPropertyTable, AddReplaceMissingAndClear) {
   SystemPropertyTable& table = SystemPropertyTable::instance();
   table.addSystemProperty(SystemProperty("new", "one", "1", "d"));
   table.addSystemProperty(SystemProperty("NEW", "ONE", std::deque<hString>{"2", "3"}, "d"));
-  EXPECT_EQ(values(table.getSystemProperty("New", "One")), (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(propertyValues(table.getSystemProperty("New", "One")), (std::vector<std::string>{"2", "3"}));
 
   UtlExcept e = catchUtlExcept([&] { table.getSystemProperty("no", "such"); });
-  EXPECT_EQ(str(e.getMethod()), "SystemPropertyTable::getSystemProperty");
-  EXPECT_EQ(str(e.getReason()), "SystemProperty 'NO_SUCH' does not exist");
+  EXPECT_EQ(testText(e.getMethod()), "SystemPropertyTable::getSystemProperty");
+  EXPECT_EQ(testText(e.getReason()), "SystemProperty 'NO_SUCH' does not exist");
 
   // clear() makes the next instance() read the files again.
   dir.write("rel/SystemFiles/SystemPropertyTable2.txt", block("TEST", "BASEONLY", {"changed"}));
   SystemPropertyTable::clear();
   SystemPropertyTable& again = SystemPropertyTable::instance();
   EXPECT_FALSE(again.hasSystemProperty("NEW", "ONE"));
-  EXPECT_EQ(values(again.getSystemProperty("TEST", "BASEONLY")), std::vector<std::string>{"changed"});
+  EXPECT_EQ(propertyValues(again.getSystemProperty("TEST", "BASEONLY")), std::vector<std::string>{"changed"});
 }
 
 }  // namespace

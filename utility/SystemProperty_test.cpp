@@ -8,18 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "utility/TestDirectory.h"
 #include "utility/UtlExcept.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
-
-std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
-
-std::vector<std::string> values(SystemProperty const& p) {
-  std::vector<std::string> out;
-  for (int i = 0; i < p.getNValues(); ++i) out.push_back(str(p.getValue(i)));
-  return out;
-}
 
 TEST(SystemProperty, WritesTheBlockLayout) {
   SystemProperty p("utl", "Ping", std::deque<hString>{"hping %s", "b c"}, "The ping command");
@@ -55,24 +47,24 @@ TEST(SystemProperty, ReadsWordsAndQuotedTexts) {
       "<SystemProperty package= P2 name= N2 description= d value= v SystemProperty>");
   SystemProperty p;
   in >> p;
-  EXPECT_EQ(str(p.getPackage()), "PKG");
-  EXPECT_EQ(str(p.getName()), "LOWER");
-  EXPECT_EQ(str(p.getDescription()), "first line  second line");
-  EXPECT_EQ(values(p),
+  EXPECT_EQ(testText(p.getPackage()), "PKG");
+  EXPECT_EQ(testText(p.getName()), "LOWER");
+  EXPECT_EQ(testText(p.getDescription()), "first line  second line");
+  EXPECT_EQ(propertyValues(p),
             (std::vector<std::string>{"one", "two words", "/opt/x/bin", "a$b ${KELVO_SP_UNSET}", "$KELVO_SP_DIR", ""}));
 
   // A block ending with the input (no line end) is still read.
   SystemProperty second;
   in >> second;
-  EXPECT_EQ(str(second.getName()), "N2");
-  EXPECT_EQ(values(second), std::vector<std::string>{"v"});
+  EXPECT_EQ(testText(second.getName()), "N2");
+  EXPECT_EQ(propertyValues(second), std::vector<std::string>{"v"});
   EXPECT_FALSE(in.fail());
 
   // Then nothing more: no report, empty property, failed stream.
   SystemProperty none("X", "Y", "v", "d");
   in >> none;
   EXPECT_TRUE(in.fail());
-  EXPECT_TRUE(str(none.getName()).empty());
+  EXPECT_TRUE(testText(none.getName()).empty());
   EXPECT_EQ(none.getNValues(), 0);
 }
 
@@ -80,7 +72,7 @@ TEST(SystemProperty, ALastStrayWordIsNotABlock) {
   std::istringstream in("trailing");
   SystemProperty p;
   in >> p;
-  EXPECT_TRUE(str(p.getName()).empty());
+  EXPECT_TRUE(testText(p.getName()).empty());
 }
 
 TEST(SystemProperty, ReaderFaults) {
@@ -112,8 +104,8 @@ TEST(SystemProperty, ReaderFaults) {
       SystemProperty p;
       in >> p;
     });
-    EXPECT_EQ(str(e.getReason()), c.reason) << c.input;
-    EXPECT_EQ(str(e.getMethod()), "SystemProperty::istream operator") << c.input;
+    EXPECT_EQ(testText(e.getReason()), c.reason) << c.input;
+    EXPECT_EQ(testText(e.getMethod()), "SystemProperty::istream operator") << c.input;
   }
 }
 
@@ -141,9 +133,9 @@ TEST(SystemProperty, NumberValues) {
   EXPECT_EQ(p.getInt32Value(4), 2147483647);
   for (int i : {2, 3, 5}) {
     UtlExcept e = catchUtlExcept([&] { p.getInt32Value(i); });
-    EXPECT_EQ(str(e.getMethod()), "SystemProperty::getInt32Value");
-    EXPECT_NE(str(e.getReason()).find(str(p.getValue(i))), std::string::npos) << str(e.getReason());
-    EXPECT_NE(str(e.getReason()).find("A"), std::string::npos);
+    EXPECT_EQ(testText(e.getMethod()), "SystemProperty::getInt32Value");
+    EXPECT_NE(testText(e.getReason()).find(testText(p.getValue(i))), std::string::npos) << testText(e.getReason());
+    EXPECT_NE(testText(e.getReason()).find("A"), std::string::npos);
   }
   EXPECT_EQ(p.getFloat64Value(5), 2.5);
   EXPECT_EQ(p.getFloat64Value(0), 42.0);
@@ -170,12 +162,12 @@ TEST(SystemProperty, IndexOutOfRange) {
   for (Case const& c : cases) {
     for (int i : {-1, 2}) {
       UtlExcept e = catchUtlExcept([&] { c.call(i); });
-      EXPECT_EQ(str(e.getMethod()), c.origin);
-      EXPECT_EQ(str(e.getReason()), "The value at index " + std::to_string(i) + " does not exists! ");
+      EXPECT_EQ(testText(e.getMethod()), c.origin);
+      EXPECT_EQ(testText(e.getReason()), "The value at index " + std::to_string(i) + " does not exists! ");
     }
   }
   p.getValue(1, out);
-  EXPECT_EQ(str(out), "2");
+  EXPECT_EQ(testText(out), "2");
 }
 
 TEST(SystemProperty, EqualityAndComponents) {
@@ -192,7 +184,7 @@ TEST(SystemProperty, EqualityAndComponents) {
   b.setComponents("a", "b", std::deque<hString>{"1", "2"}, "D");
   EXPECT_TRUE(b != a);
   b.setComponents("a", "c", "1", "d");
-  EXPECT_EQ(str(b.getName()), "C");
+  EXPECT_EQ(testText(b.getName()), "C");
   EXPECT_EQ(b.getNValues(), 1);
   SystemProperty c(a);
   EXPECT_TRUE(c == a);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "utility/MessageHandling.h"
 #include "utility/TestDirectory.h"
@@ -98,6 +99,24 @@ void expectUtlExcept(F f, std::string const& reason, std::string const& method) 
   }
   EXPECT_EQ(r.reason, reason);
   EXPECT_EQ(r.method, method);
+}
+
+// --- values -----------------------------------------------------------------
+
+// The names of the elements of a range (each with getName()), in order.
+template <class Range>
+std::vector<std::string> elementNames(Range const& range) {
+  std::vector<std::string> names;
+  for (auto const& item : range) names.push_back(testText(item.getName()));
+  return names;
+}
+
+// The values of a system property (getNValues, getValue(i)) as texts.
+template <class Property>
+std::vector<std::string> propertyValues(Property const& p) {
+  std::vector<std::string> out;
+  for (int i = 0; i < p.getNValues(); ++i) out.push_back(testText(p.getValue(i)));
+  return out;
 }
 
 // --- environment ------------------------------------------------------------
