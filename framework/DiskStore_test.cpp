@@ -12,6 +12,7 @@
 #include "framework/UTProjectCatalog.h"
 #include "model/AttributeHelper.h"
 #include "model/Property.h"
+#include "model/testing/AttributeTestSupport.h"
 #include "naming/FullStoreName.h"
 #include "utility/Message.h"
 #include "utility/hFilename.h"
@@ -126,12 +127,6 @@ void fill(BareDiskStore& store) {
     amp.setFloat32(i, 100.0f * i);
     name.setString(i, hString(std::string(1, static_cast<char>('a' + i - 1)).c_str()));
   }
-}
-
-std::vector<double> valuesOf(Attribute const& attribute) {
-  std::vector<double> values;
-  attribute.getValues(values);
-  return values;
 }
 
 // A key list of LINE and CDP holding the given tuples.
@@ -327,7 +322,7 @@ TEST_F(DiskStoreTest, ReadByKeysReadsTheKeysThenTheListedInstances) {
   KeyList keys = lineCdpKeys({{3, 10}, {1, 11}, {2, 10}});
   Attribute amp("AMP", "", hFLOAT32, 1, 0.0, 0.0);
   store.read(amp, keys);
-  EXPECT_EQ(valuesOf(amp), (std::vector<double>{500, 200, 300}));
+  EXPECT_EQ(attributeValues(amp), (std::vector<double>{500, 200, 300}));
   EXPECT_EQ(store.take(), (Calls{"read(range) LINE 1 6", "read(range) CDP 1 6", "read(list) AMP [5,2,3]"}));
 }
 
@@ -394,7 +389,7 @@ TEST_F(DiskStoreTest, ReadByGroupsListsTheGroupsInTheOrderOfTheirValues) {
     SCOPED_TRACE(c.list);
     Attribute amp("AMP", "", hFLOAT32, 1, 0.0, 0.0);
     store.read(amp, lines, c.first, c.last);
-    EXPECT_EQ(valuesOf(amp), c.amp);
+    EXPECT_EQ(attributeValues(amp), c.amp);
     Calls calls = store.take();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), std::string("read(list) AMP ") + c.list);
@@ -420,7 +415,7 @@ TEST_F(DiskStoreTest, GroupsAndValuesMayBeOneAttribute) {
   fill(store);
   Attribute cdp = groupValues("CDP", hINT32, {11});
   store.read(cdp, cdp, 1, 0);
-  EXPECT_EQ(valuesOf(cdp), (std::vector<double>{11, 11, 11}));
+  EXPECT_EQ(attributeValues(cdp), (std::vector<double>{11, 11, 11}));
 }
 
 TEST_F(DiskStoreTest, ReadByGroupsRefusesBadPositionsAndTypesBeforeReadingValues) {
@@ -458,13 +453,13 @@ TEST_F(DiskStoreTest, UniqueValuesAndGroupSizesComeFromTheIndexingTable) {
   fill(store);
   Attribute cdp("CDP", "", hINT32, 1, 0.0, 0.0);
   store.getUnique(cdp, hUtlSort::SortOrder::DESCENDING);
-  EXPECT_EQ(valuesOf(cdp), (std::vector<double>{11, 10}));
+  EXPECT_EQ(attributeValues(cdp), (std::vector<double>{11, 10}));
   EXPECT_EQ(store.take(), Calls{"read(range) CDP 1 6"});
 
   Attribute line("LINE", "", hINT32, 1, 0.0, 0.0);
   std::vector<unsigned int> sizes{99};
   store.getGroupsAndSizes(line, sizes, hUtlSort::SortOrder::ASCENDING);
-  EXPECT_EQ(valuesOf(line), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(attributeValues(line), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(sizes, (std::vector<unsigned int>{2, 2, 2}));
   EXPECT_EQ(store.take(), Calls{"read(range) LINE 1 6"});
 }

@@ -14,6 +14,7 @@
 #include "model/Packer.h"
 #include "model/Property.h"
 #include "model/testing/AttributeSetTestStub.h"
+#include "model/testing/AttributeTestSupport.h"
 #include "model/testing/PackerTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
@@ -44,12 +45,6 @@ Attribute& made(char const* name, DataType type, int length, std::vector<double>
 }
 
 Attribute& ints(char const* name, std::vector<double> const& values) { return made(name, hINT32, 1, values); }
-
-std::vector<double> valuesOf(Attribute const& a) {
-  std::vector<double> v;
-  a.getValues(v);
-  return v;
-}
 
 std::vector<double> range(double first, double last) {
   std::vector<double> v;
@@ -84,7 +79,7 @@ std::string contentOf(InMemoryAttributeSet const& set) {
   for (Attribute const& a : set.getAttributeList()) {
     Attribute const& stored = set.readAttributeAndData(a.getName());
     out << "|" << text(a.getName()) << ":" << a.getDataType() << "x" << a.getLength() << ":";
-    for (double v : valuesOf(stored)) out << v << " ";
+    for (double v : attributeValues(stored)) out << v << " ";
   }
   return out.str();
 }
@@ -131,23 +126,23 @@ TEST_F(InMemoryAttributeSetTest, WritesAndReadsByRangeAndList) {
   fill(set);
   Attribute trace = description("TRACE", hFLOAT32, 3);
   set.read(trace, 2, 3);
-  EXPECT_EQ(valuesOf(trace), range(4, 9));
+  EXPECT_EQ(attributeValues(trace), range(4, 9));
   set.read(trace, 5, 0);
-  EXPECT_EQ(valuesOf(trace), range(13, 18));
+  EXPECT_EQ(attributeValues(trace), range(13, 18));
   set.read(trace, std::vector<unsigned int>{6, 1, 6});
-  EXPECT_EQ(valuesOf(trace), (std::vector<double>{16, 17, 18, 1, 2, 3, 16, 17, 18}));
+  EXPECT_EQ(attributeValues(trace), (std::vector<double>{16, 17, 18, 1, 2, 3, 16, 17, 18}));
   // A read into another numeric type converts.
   Attribute asDoubles = description("TRACE", hFLOAT64, 3);
   set.read(asDoubles, 1, 1);
-  EXPECT_EQ(valuesOf(asDoubles), (std::vector<double>{1, 2, 3}));
+  EXPECT_EQ(attributeValues(asDoubles), (std::vector<double>{1, 2, 3}));
 
   set.write(made("TRACE", hFLOAT32, 3, {-1, -2, -3, -4, -5, -6}), std::vector<unsigned int>{4, 2});
   set.write(ints("INLINE", {7}), 3, 3);
   set.read(trace, 1, 4);
-  EXPECT_EQ(valuesOf(trace), (std::vector<double>{1, 2, 3, -4, -5, -6, 7, 8, 9, -1, -2, -3}));
+  EXPECT_EQ(attributeValues(trace), (std::vector<double>{1, 2, 3, -4, -5, -6, 7, 8, 9, -1, -2, -3}));
   Attribute inl = description("INLINE");
   set.read(inl, 1, 0);
-  EXPECT_EQ(valuesOf(inl), (std::vector<double>{1, 1, 7, 2, 2, 2}));
+  EXPECT_EQ(attributeValues(inl), (std::vector<double>{1, 1, 7, 2, 2, 2}));
   EXPECT_EQ(failure([&] { set.read(trace, 1, 7); }),
             "CapiAttributeSet::myCheckFirstLast(): last instance 7 must be <= number of instances 6.");
 }
@@ -157,16 +152,16 @@ TEST_F(InMemoryAttributeSetTest, GroupAndKeyAccessThroughTheIndexingTable) {
   fill(set);
   Attribute trace = description("TRACE", hFLOAT32, 3);
   set.read(trace, ints("INLINE", {2}), 1, 0);
-  EXPECT_EQ(valuesOf(trace), range(10, 18));
+  EXPECT_EQ(attributeValues(trace), range(10, 18));
   KeyList keys = keysNamed({"INLINE", "CROSSLINE"});
   KeyList::iterator key = keys.begin();
   (key++)->copyData(ints("INLINE", {2, 1}));
   key->copyData(ints("CROSSLINE", {30, 20}));
   set.read(trace, keys);
-  EXPECT_EQ(valuesOf(trace), (std::vector<double>{16, 17, 18, 4, 5, 6}));
+  EXPECT_EQ(attributeValues(trace), (std::vector<double>{16, 17, 18, 4, 5, 6}));
   set.write(made("TRACE", hFLOAT32, 3, {0, 0, 0, 9, 9, 9}), keys);
   set.read(trace, std::vector<unsigned int>{2, 6});
-  EXPECT_EQ(valuesOf(trace), (std::vector<double>{9, 9, 9, 0, 0, 0}));
+  EXPECT_EQ(attributeValues(trace), (std::vector<double>{9, 9, 9, 0, 0, 0}));
 }
 
 TEST_F(InMemoryAttributeSetTest, TypedPointersReachTheStoredValues) {
@@ -191,7 +186,7 @@ TEST_F(InMemoryAttributeSetTest, TypedPointersReachTheStoredValues) {
 
   Attribute trace = description("TRACE", hFLOAT32, 3);
   set.read(trace, 2, 2);
-  EXPECT_EQ(valuesOf(trace), (std::vector<double>{4, 50, 6}));
+  EXPECT_EQ(attributeValues(trace), (std::vector<double>{4, 50, 6}));
   EXPECT_EQ(failure([&] { set.getFloat32Pointer(hUCString("NOPE"), 1); }),
             "AttributeSetBuffer::updateAttributeAndData: Attribute 'NOPE' is not stored in this AttributeSetBuffer.");
   EXPECT_TRUE(raisedBy([&] { set.getInt32Pointer(hUCString("TRACE"), 1); }).raised);
@@ -213,7 +208,7 @@ TEST_F(InMemoryAttributeSetTest, SetAttributeAndDataChecksCountThenName) {
   Attribute& replacement = ints("CROSSLINE", range(31, 36));
   set.setAttributeAndData(replacement);
   EXPECT_EQ(replacement.getNInstances(), 0u);
-  EXPECT_EQ(valuesOf(set.readAttributeAndData(hUCString("CROSSLINE"))), range(31, 36));
+  EXPECT_EQ(attributeValues(set.readAttributeAndData(hUCString("CROSSLINE"))), range(31, 36));
 }
 
 TEST_F(InMemoryAttributeSetTest, SetKeyListNeedsEveryKeyHeld) {
@@ -236,7 +231,7 @@ TEST_F(InMemoryAttributeSetTest, KeepRenameAndDeleteEditTheBuffer) {
   fill(set);
   set.keepInstances({3, 1, 3});
   EXPECT_EQ(set.getNInstances(), 3u);
-  EXPECT_EQ(valuesOf(set.readAttributeAndData(hUCString("CROSSLINE"))), (std::vector<double>{30, 10, 30}));
+  EXPECT_EQ(attributeValues(set.readAttributeAndData(hUCString("CROSSLINE"))), (std::vector<double>{30, 10, 30}));
 
   set.renameAttribute(hUCString("INLINE"), hUCString("ILINE"));
   EXPECT_TRUE(set.hasAttribute(hUCString("ILINE")));
@@ -287,11 +282,11 @@ TEST_F(InMemoryAttributeSetTest, CopyIsDeep) {
   EXPECT_EQ(contentOf(copy), contentOf(set));
   copy.write(ints("INLINE", {5}), 1, 1);
   copy.addProperty(Property("MORE", hString("x")));
-  EXPECT_EQ(valuesOf(set.readAttributeAndData(hUCString("INLINE")))[0], 1.0);
+  EXPECT_EQ(attributeValues(set.readAttributeAndData(hUCString("INLINE")))[0], 1.0);
   EXPECT_FALSE(set.hasProperty(hUCString("MORE")));
   Attribute trace = description("TRACE", hFLOAT32, 3);
   copy.read(trace, ints("INLINE", {5}), 1, 1);
-  EXPECT_EQ(valuesOf(trace), range(1, 3));
+  EXPECT_EQ(attributeValues(trace), range(1, 3));
 }
 
 TEST_F(InMemoryAttributeSetTest, SetWithoutBufferFailsOnTheEmptyHandle) {
@@ -315,10 +310,10 @@ TEST_F(InMemoryAttributeSetTest, PrepareBufferCopiesTheWholeBuffer) {
   AttributeSetBuffer buffer;
   EXPECT_TRUE(set.prepareBuffer(buffer));
   EXPECT_EQ(buffer.getNInstances(), 6u);
-  EXPECT_EQ(valuesOf(buffer.readAttributeAndData(hUCString("TRACE"))), range(1, 18));
+  EXPECT_EQ(attributeValues(buffer.readAttributeAndData(hUCString("TRACE"))), range(1, 18));
   set.readBufferRange(buffer, 2, 3);
   EXPECT_EQ(buffer.getNInstances(), 2u);
-  EXPECT_EQ(valuesOf(buffer.readAttributeAndData(hUCString("CROSSLINE"))), (std::vector<double>{20, 30}));
+  EXPECT_EQ(attributeValues(buffer.readAttributeAndData(hUCString("CROSSLINE"))), (std::vector<double>{20, 30}));
   EXPECT_TRUE(set.prepareBuffer(set.getAttributeSetBuffer()));
   EXPECT_EQ(set.getNInstances(), 6u);
 }
@@ -339,11 +334,11 @@ TEST_F(InMemoryAttributeSetTest, PreparedLoadTakesTheSourceDescriptionAndRange) 
   EXPECT_EQ(part.getNInstances(), 3u);
   EXPECT_EQ(text(part.getName()), "lines");
   EXPECT_EQ(keyNames(part.getKeyList()), "INLINE CROSSLINE ");
-  EXPECT_EQ(valuesOf(part.readAttributeAndData(hUCString("TRACE"))), range(7, 15));
+  EXPECT_EQ(attributeValues(part.readAttributeAndData(hUCString("TRACE"))), range(7, 15));
 
   // Without preparation: a range into the buffer the earlier load prepared.
   EXPECT_TRUE(part.loadRangeFromStore(false, source, 1, 2));
-  EXPECT_EQ(valuesOf(part.readAttributeAndData(hUCString("CROSSLINE"))), (std::vector<double>{10, 20}));
+  EXPECT_EQ(attributeValues(part.readAttributeAndData(hUCString("CROSSLINE"))), (std::vector<double>{10, 20}));
   std::string const loaded = contentOf(part);
   EXPECT_TRUE(part.loadRangeFromStore(false, source, 0, 0));
   EXPECT_EQ(contentOf(part), loaded);
@@ -381,7 +376,7 @@ TEST_F(InMemoryAttributeSetTest, PackAndUnpackGiveAnEqualOpenSet) {
   // Its own indexing table serves group reads.
   Attribute trace = description("TRACE", hFLOAT32, 3);
   back.read(trace, ints("CROSSLINE", {20}), 1, 1);
-  EXPECT_EQ(valuesOf(trace), (std::vector<double>{4, 5, 6, 13, 14, 15}));
+  EXPECT_EQ(attributeValues(trace), (std::vector<double>{4, 5, 6, 13, 14, 15}));
 }
 
 TEST_F(InMemoryAttributeSetTest, NeverCreatedSetPacksAsAnEmptySet) {

@@ -15,6 +15,7 @@
 #include "model/AttributeSetBuffer.h"
 #include "model/Packer.h"
 #include "model/Property.h"
+#include "model/testing/AttributeTestSupport.h"
 #include "model/testing/PackerTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
@@ -31,12 +32,6 @@ Attribute& ints(char const* name, std::vector<int> const& values) {
   a.resize(static_cast<unsigned int>(values.size()), nullptr, nullptr, nullptr);
   for (unsigned int i = 0; i < values.size(); ++i) a.setInt32(i + 1, values[i]);
   return a;
-}
-
-std::vector<double> valuesOf(Attribute const& a) {
-  std::vector<double> v;
-  a.getValues(v);
-  return v;
 }
 
 Attribute description(char const* name) { return Attribute(name, "", hINT32, 1, 0.0, 0.0); }
@@ -56,7 +51,7 @@ std::string contentOf(Store const& store) {
     Attribute values = a;
     if (store.getNInstances() > 0) store.read(values, 1, 0);
     out << "|" << text(a.getName()) << ":";
-    for (double v : valuesOf(values)) out << v << " ";
+    for (double v : attributeValues(values)) out << v << " ";
   }
   return out.str();
 }
@@ -280,7 +275,7 @@ TEST_F(InMemoryStoreTest, ForwardedOperationsReachTheActiveSet) {
   Attribute& cdp = constStore.getAttributeAndData(hUCString("CDP"));
   EXPECT_TRUE(store.getAttributeSetBuffer().isDirty(hUCString("CDP")));
   cdp.setInt32(2, 80);
-  EXPECT_EQ(valuesOf(constStore.readAttributeAndData(Attribute::getNameID(hUCString("CDP")))),
+  EXPECT_EQ(attributeValues(constStore.readAttributeAndData(Attribute::getNameID(hUCString("CDP")))),
             (std::vector<double>{7, 80, 9}));
   EXPECT_TRUE(store.hasAttribute(Attribute::getNameID(hUCString("CDP"))));
   EXPECT_TRUE(store.hasAttribute(hUCString("CDP")));

@@ -11,6 +11,7 @@
 
 #include "framework/testing/TimesliceTestStore.h"
 #include "model/Property.h"
+#include "model/testing/AttributeTestSupport.h"
 #include "utility/ErrorHandler.h"
 #include "utility/testing/TestSupport.h"
 
@@ -28,17 +29,11 @@ std::vector<std::string> namesOf(std::list<Attribute> const& attributes) {
   return names;
 }
 
-std::vector<double> valuesOf(Attribute const& a) {
-  std::vector<double> v;
-  a.getValues(v);
-  return v;
-}
-
 // Reads instances first to last of the named map attribute.
 std::vector<double> readMap(Store const& map, char const* name, DataType type, unsigned int first, unsigned int last) {
   Attribute values(name, "", type, 1, 0.0, 0.0);
   map.read(values, first, last);
-  return valuesOf(values);
+  return attributeValues(values);
 }
 
 // The grid as the layout defines it, worked out from the stored traces: the
@@ -266,7 +261,7 @@ TEST_F(TimesliceToMapdataDecoratorTest, FirstCharacterOfTheNameChoosesTheRead) {
     values.setFloat32(1, 1.5f);
     values.setFloat32(2, 2.5f);
     map.read(values, 1, 12);
-    EXPECT_EQ(valuesOf(values), (std::vector<double>{1.5, 2.5})) << name;
+    EXPECT_EQ(attributeValues(values), (std::vector<double>{1.5, 2.5})) << name;
   }
 }
 
@@ -303,7 +298,7 @@ TEST_F(TimesliceToMapdataDecoratorTest, OtherOperationsReachTheDecoratedStore) {
   EXPECT_EQ(map.getNAttributes(), 3u);
   Attribute times("SLICE.TIME", "", hFLOAT32, 1, 0.0, 0.0);
   map.getUnique(times, hUtlSort::SortOrder::ASCENDING);
-  EXPECT_EQ(valuesOf(times), (std::vector<double>{1000, 1004}));
+  EXPECT_EQ(attributeValues(times), (std::vector<double>{1000, 1004}));
   EXPECT_EQ(store.getMasterReferenceCount(), 2);
 }
 
@@ -367,7 +362,7 @@ TEST_F(TimesliceToMapdataDecoratorTest, RangesOutsideTheMapAreRefused) {
       expected.printf(c.reason, name);
       expectUtlExcept([&] { map.read(values, c.first, c.last); }, text(expected),
                       "TimesliceToMapdataDecorator::read(range)");
-      EXPECT_EQ(valuesOf(values), std::vector<double>{77.0}) << name << " " << c.first << ".." << c.last;
+      EXPECT_EQ(attributeValues(values), std::vector<double>{77.0}) << name << " " << c.first << ".." << c.last;
     }
     for (unsigned int first : {1u, 7u, 13u}) {
       Attribute values(name, "", name[0] == 'A' ? hFLOAT32 : hINT32, 1, 0.0, 0.0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "baselib/base/consoleChild_test.h"
+#include "model/testing/AttributeTestSupport.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/hUtl.h"
@@ -58,12 +59,6 @@ std::vector<std::string> textValues(Attribute const& a) {
   if (a.getNInstances() == 0) return out;
   hString const* p = a.getStringPointer(1);
   for (long long i = 0; i < a.getTotalLength(); ++i) out.push_back(p[i].c_str());
-  return out;
-}
-
-std::vector<int> lengthsOf(Attribute const& a) {
-  std::vector<int> out;
-  for (unsigned int i = 1; i <= a.getNInstances(); ++i) out.push_back(a.getLength(i));
   return out;
 }
 
@@ -209,7 +204,7 @@ TEST_F(AttributeHelperTest, CopyRangeOfTextsAndOfVariableLengths) {
   Attribute source = variable<int>("S", hINT32, {3, 0, 1}, {1, 2, 3, 4});
   Attribute destination = variable<int>("D", hINT32, {1, 1, 1, 2}, {10, 20, 30, 40, 41});
   AttributeHelper::copyRange(source, 1, 2, destination, 2);
-  EXPECT_EQ(lengthsOf(destination), (std::vector<int>{1, 3, 0, 2}));
+  EXPECT_EQ(attributeLengths(destination), (std::vector<int>{1, 3, 0, 2}));
   EXPECT_EQ(intValues(destination), (std::vector<int>{10, 1, 2, 3, 40, 41}));
 
   Attribute varWords = variable<hString>("VW", hSTRING, {1, 2}, {"x", "y", "z"});
@@ -279,7 +274,7 @@ TEST_F(AttributeHelperTest, CopyListedVariableLengthInstances) {
   Attribute source = variable<int>("S", hINT32, {2, 0, 3}, {1, 2, 3, 4, 5});
   Attribute destination = variable<int>("D", hINT32, {1}, {9});
   AttributeHelper::copy(source, std::vector<unsigned int>{3, 1, 2}, destination, 1);
-  EXPECT_EQ(lengthsOf(destination), (std::vector<int>{3, 2, 0}));
+  EXPECT_EQ(attributeLengths(destination), (std::vector<int>{3, 2, 0}));
   EXPECT_EQ(intValues(destination), (std::vector<int>{3, 4, 5, 1, 2}));
 
   EXPECT_EQ(reasonAndMethod([&] { AttributeHelper::copy(source, std::vector<unsigned int>{1}, destination, 2); }),
@@ -368,7 +363,7 @@ TEST_F(AttributeHelperTest, KeepInstances) {
 
   Attribute v = variable<int>("V", hINT32, {1, 2}, {1, 2, 3});
   AttributeHelper::keepInstances(v, {2});
-  EXPECT_EQ(lengthsOf(v), std::vector<int>{2});
+  EXPECT_EQ(attributeLengths(v), std::vector<int>{2});
   EXPECT_EQ(intValues(v), (std::vector<int>{2, 3}));
 }
 
@@ -394,10 +389,10 @@ TEST_F(AttributeHelperTest, ReallocateVariableLength) {
   Attribute w(v);
   w.copyData(v);
   AttributeHelper::reallocate(v, 2);
-  EXPECT_EQ(lengthsOf(v), (std::vector<int>{2, 3}));
+  EXPECT_EQ(attributeLengths(v), (std::vector<int>{2, 3}));
   EXPECT_EQ(intValues(v), (std::vector<int>{1, 2, 3, 4, 5}));
   AttributeHelper::reallocate(w, 4);
-  EXPECT_EQ(lengthsOf(w), (std::vector<int>{2, 3, 1, 0}));
+  EXPECT_EQ(attributeLengths(w), (std::vector<int>{2, 3, 1, 0}));
   EXPECT_EQ(intValues(w), (std::vector<int>{1, 2, 3, 4, 5, 6}));
 }
 

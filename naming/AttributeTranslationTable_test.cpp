@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/Attribute.h"
+#include "model/testing/AttributeTestSupport.h"
 #include "naming/TestSystemFiles.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestSupport.h"
@@ -34,26 +35,6 @@ Pairs pairsOf(AttributeTranslationTable* table) {
   Pairs out;
   for (auto const& p : pairs) out.emplace_back(str(p.first), str(p.second));
   return out;
-}
-
-// An attribute of length 1 with the values.
-Attribute scalars(char const* name, char const* className, DataType type, std::vector<double> const& values) {
-  Attribute a(name, className, type, 1, 0.0, 0.0);
-  a.resize(static_cast<unsigned int>(values.size()), nullptr, nullptr, nullptr);
-  for (unsigned int i = 0; i < values.size(); ++i) a.setValue(i + 1, values[i]);
-  return a;
-}
-
-std::vector<double> valuesOf(Attribute const& a) {
-  std::vector<double> v;
-  if (a.getNInstances() != 0) a.getValues(v);
-  return v;
-}
-
-std::vector<int> lengthsOf(Attribute const& a) {
-  std::vector<int> v;
-  for (unsigned int i = 1; i <= a.getNInstances(); ++i) v.push_back(a.getLength(i));
-  return v;
 }
 
 class AttributeTranslationTableTest : public QuietTest {
@@ -176,7 +157,7 @@ TEST_F(AttributeTranslationTableTest, TranslatedAttributesRecordTheirTypeOnTheWa
   EXPECT_EQ(&same, &back);
   EXPECT_EQ(str(back->getName()), "AMPL");
   EXPECT_EQ(back->getDataType(), hINT32);
-  EXPECT_EQ(valuesOf(*back), (std::vector<double>{3, -4}));
+  EXPECT_EQ(attributeValues(*back), (std::vector<double>{3, -4}));
   EXPECT_EQ(hesk->getNInstances(), 2u);
 
   Attribute cdp = scalars("CDP", "", hINT32, {7});
@@ -188,7 +169,7 @@ TEST_F(AttributeTranslationTableTest, TranslatedAttributesRecordTheirTypeOnTheWa
   hHandle<Attribute> heskCdp;
   table->convertToHesk(*capiCdp, heskCdp);
   EXPECT_EQ(str(heskCdp->getName()), "CDP");
-  EXPECT_EQ(valuesOf(*heskCdp), std::vector<double>{7});
+  EXPECT_EQ(attributeValues(*heskCdp), std::vector<double>{7});
 }
 
 TEST_F(AttributeTranslationTableTest, UntranslatedAttributesPassThroughWithAReversiblePrefix) {
@@ -209,16 +190,16 @@ TEST_F(AttributeTranslationTableTest, UntranslatedAttributesPassThroughWithAReve
     hHandle<Attribute> hesk = table->convertToHesk(capi);
     EXPECT_EQ(str(hesk->getName()), c.heskName);
     EXPECT_EQ(capi.getNInstances(), 0u);
-    EXPECT_EQ(valuesOf(*hesk), (std::vector<double>{1, 2}));
+    EXPECT_EQ(attributeValues(*hesk), (std::vector<double>{1, 2}));
 
     hHandle<Attribute> copied = table->convertToCapi(static_cast<Attribute const&>(*hesk));
     EXPECT_EQ(str(copied->getName()), c.capiName);
-    EXPECT_EQ(valuesOf(*copied), (std::vector<double>{1, 2}));
+    EXPECT_EQ(attributeValues(*copied), (std::vector<double>{1, 2}));
     EXPECT_EQ(hesk->getNInstances(), 2u);
     hHandle<Attribute> moved = table->convertToCapi(*hesk);
     EXPECT_EQ(str(moved->getName()), c.capiName);
     EXPECT_EQ(moved->getDataType(), hINT32);
-    EXPECT_EQ(valuesOf(*moved), (std::vector<double>{1, 2}));
+    EXPECT_EQ(attributeValues(*moved), (std::vector<double>{1, 2}));
     EXPECT_EQ(hesk->getNInstances(), 0u);
   }
 }
@@ -234,8 +215,8 @@ TEST_F(AttributeTranslationTableTest, UntranslatedInt16BecomesInt32InTheConverti
   EXPECT_EQ(wide->getDataType(), hINT32);
   EXPECT_EQ(str(wide->getName()), "WORDS");
   EXPECT_EQ(wide->getLength(), 1);
-  EXPECT_EQ(valuesOf(*wide), (std::vector<double>{1, -2, 32767, -32768}));
-  EXPECT_EQ(valuesOf(shorts), (std::vector<double>{1, -2, 32767, -32768}));
+  EXPECT_EQ(attributeValues(*wide), (std::vector<double>{1, -2, 32767, -32768}));
+  EXPECT_EQ(attributeValues(shorts), (std::vector<double>{1, -2, 32767, -32768}));
 
   // A variable length keeps the length of every instance.
   Attribute variable("SEQ16", "", hINT16, Attribute::VARIABLE_LENGTH, 0.0, 0.0);
@@ -245,8 +226,8 @@ TEST_F(AttributeTranslationTableTest, UntranslatedInt16BecomesInt32InTheConverti
   hHandle<Attribute> wideVariable = table->convertToCapi(variable);
   EXPECT_EQ(wideVariable->getDataType(), hINT32);
   EXPECT_TRUE(wideVariable->isVariableLength());
-  EXPECT_EQ(lengthsOf(*wideVariable), (std::vector<int>{2, 0, 3}));
-  EXPECT_EQ(valuesOf(*wideVariable), (std::vector<double>{-1, 5, 7, -32768, 32767}));
+  EXPECT_EQ(attributeLengths(*wideVariable), (std::vector<int>{2, 0, 3}));
+  EXPECT_EQ(attributeValues(*wideVariable), (std::vector<double>{-1, 5, 7, -32768, 32767}));
 
   Attribute empty("EMPTY16", "", hINT16, 1, 0.0, 0.0);
   hHandle<Attribute> wideEmpty = table->convertToCapi(empty);
@@ -268,7 +249,7 @@ TEST_F(AttributeTranslationTableTest, ReloadReadsTheFileAgain) {
   Attribute source = scalars("OFFSET", "", hFLOAT32, {2.0});
   hHandle<Attribute> result = offset->convertToCapi(source);
   EXPECT_EQ(str(result->getName()), "OFFS");
-  EXPECT_EQ(valuesOf(*result), std::vector<double>{2});
+  EXPECT_EQ(attributeValues(*result), std::vector<double>{2});
 }
 
 TEST_F(AttributeTranslationTableTest, ATableWhoseLoadFailedIsReadAgain) {

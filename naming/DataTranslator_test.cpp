@@ -7,6 +7,7 @@
 
 #include "model/AttributeDataHandler.h"
 #include "model/BuildConverter.h"
+#include "model/testing/AttributeTestSupport.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestSupport.h"
 
@@ -14,31 +15,11 @@ namespace {
 
 std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
-// An attribute of length 1 with the values.
-Attribute scalars(char const* name, char const* className, DataType type, std::vector<double> const& values) {
-  Attribute a(name, className, type, 1, 0.0, 0.0);
-  a.resize(static_cast<unsigned int>(values.size()), nullptr, nullptr, nullptr);
-  for (unsigned int i = 0; i < values.size(); ++i) a.setValue(i + 1, values[i]);
-  return a;
-}
-
 // Gives an Int32 variable-length attribute the lengths and the values in order.
 void fillVariable(Attribute& a, std::vector<int> const& lengths, std::vector<int> const& values) {
   a.copyData(static_cast<unsigned int>(lengths.size()), nullptr, lengths.data());
   int* p = a.getInt32Pointer(1);
   for (std::size_t k = 0; k < values.size(); ++k) p[k] = values[k];
-}
-
-std::vector<double> valuesOf(Attribute const& a) {
-  std::vector<double> v;
-  if (a.getNInstances() != 0) a.getValues(v);
-  return v;
-}
-
-std::vector<int> lengthsOf(Attribute const& a) {
-  std::vector<int> v;
-  for (unsigned int i = 1; i <= a.getNInstances(); ++i) v.push_back(a.getLength(i));
-  return v;
 }
 
 hHandle<DataConverterI> chain(char const* specification) { return BuildConverter::createConverter(specification); }
@@ -144,8 +125,8 @@ TEST_F(DataTranslatorTest, ConstConvertToCapiCopiesTheValues) {
   EXPECT_EQ(str(result->getClass()), "CDP");
   EXPECT_EQ(result->getDataType(), hFLOAT64);
   EXPECT_EQ(result->getFirstTime(), 5.0);
-  EXPECT_EQ(valuesOf(*result), (std::vector<double>{1, 2, -3}));
-  EXPECT_EQ(valuesOf(source), (std::vector<double>{1, 2, -3}));
+  EXPECT_EQ(attributeValues(*result), (std::vector<double>{1, 2, -3}));
+  EXPECT_EQ(attributeValues(source), (std::vector<double>{1, 2, -3}));
 }
 
 TEST_F(DataTranslatorTest, ConvertingFormsTakeTheValuesOver) {
@@ -154,14 +135,14 @@ TEST_F(DataTranslatorTest, ConvertingFormsTakeTheValuesOver) {
   hHandle<Attribute> capi = t.convertToCapi(hesk);
   EXPECT_EQ(hesk.getNInstances(), 0u);
   EXPECT_EQ(str(capi->getName()), "CDP_NO");
-  EXPECT_EQ(valuesOf(*capi), (std::vector<double>{1, 2, -3}));
+  EXPECT_EQ(attributeValues(*capi), (std::vector<double>{1, 2, -3}));
 
   Attribute back = scalars("CDP_NO", "", hFLOAT64, {1.4, -2.6});
   hHandle<Attribute> result = t.convertToHesk(back);
   EXPECT_EQ(back.getNInstances(), 0u);
   EXPECT_EQ(str(result->getName()), "CDP");
   EXPECT_EQ(result->getDataType(), hINT32);
-  EXPECT_EQ(valuesOf(*result), (std::vector<double>{1, -3}));
+  EXPECT_EQ(attributeValues(*result), (std::vector<double>{1, -3}));
 }
 
 TEST_F(DataTranslatorTest, AnAttributeOfAnotherNameKeepsItsName) {
@@ -171,7 +152,7 @@ TEST_F(DataTranslatorTest, AnAttributeOfAnotherNameKeepsItsName) {
   EXPECT_EQ(str(result->getName()), "CDP2");
   EXPECT_EQ(str(result->getClass()), "CDP");
   EXPECT_EQ(result->getDataType(), hFLOAT64);
-  EXPECT_EQ(valuesOf(*result), std::vector<double>{4});
+  EXPECT_EQ(attributeValues(*result), std::vector<double>{4});
 }
 
 TEST_F(DataTranslatorTest, ASourceWithoutInstancesGivesItsShapeAndNoCall) {
@@ -208,13 +189,13 @@ TEST_F(DataTranslatorTest, AnOriginalDataConverterRestoresTheRecordedType) {
                                              : t.convertToCapi(static_cast<Attribute const&>(recorded));
     EXPECT_EQ(str(restored->getName()), "AMP_C");
     EXPECT_EQ(restored->getDataType(), hINT32);
-    EXPECT_EQ(valuesOf(*restored), (std::vector<double>{2, -2}));
+    EXPECT_EQ(attributeValues(*restored), (std::vector<double>{2, -2}));
 
     Attribute plain = scalars("AMP", "AMP", hFLOAT32, {2.5});
     hHandle<Attribute> result =
         converting ? t.convertToCapi(plain) : t.convertToCapi(static_cast<Attribute const&>(plain));
     EXPECT_EQ(result->getDataType(), hFLOAT64);
-    EXPECT_EQ(valuesOf(*result), std::vector<double>{2.5});
+    EXPECT_EQ(attributeValues(*result), std::vector<double>{2.5});
   }
 }
 
@@ -226,7 +207,7 @@ TEST_F(DataTranslatorTest, ConstConversionGivesValuesOfTheResultsType) {
   Attribute source = scalars("AMP", "AMP", hFLOAT32, {0.5, -1.25});
   hHandle<Attribute> result = t.convertToCapi(static_cast<Attribute const&>(source));
   EXPECT_EQ(result->getDataType(), hFLOAT64);
-  EXPECT_EQ(valuesOf(*result), (std::vector<double>{0.5, -1.25}));
+  EXPECT_EQ(attributeValues(*result), (std::vector<double>{0.5, -1.25}));
 }
 
 TEST_F(DataTranslatorTest, FailedConversionsLeaveTheSourceAsItWas) {
@@ -268,7 +249,7 @@ TEST_F(DataTranslatorTest, FailedConversionsLeaveTheSourceAsItWas) {
       if (at != std::string::npos) reason.replace(at, 1, form == 2 ? "X" : "X_C");
       EXPECT_EQ(str(e.getReason()), reason) << form;
       EXPECT_EQ(str(e.getMethod()), c.origin) << form;
-      EXPECT_EQ(valuesOf(c.source), (std::vector<double>{1, 2})) << form;
+      EXPECT_EQ(attributeValues(c.source), (std::vector<double>{1, 2})) << form;
     }
   }
 
@@ -289,17 +270,17 @@ TEST_F(DataTranslatorTest, VariableLengthsComeThroughBothForms) {
   fillVariable(source, {2, 0, 3}, {1, 2, 3, 4, 5});
   hHandle<Attribute> copied = t.convertToCapi(static_cast<Attribute const&>(source));
   EXPECT_TRUE(copied->isVariableLength());
-  EXPECT_EQ(lengthsOf(*copied), (std::vector<int>{2, 0, 3}));
-  EXPECT_EQ(valuesOf(*copied), (std::vector<double>{1, 2, 3, 4, 5}));
-  EXPECT_EQ(lengthsOf(source), (std::vector<int>{2, 0, 3}));
+  EXPECT_EQ(attributeLengths(*copied), (std::vector<int>{2, 0, 3}));
+  EXPECT_EQ(attributeValues(*copied), (std::vector<double>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(attributeLengths(source), (std::vector<int>{2, 0, 3}));
 
   hHandle<Attribute> moved = t.convertToCapi(source);
   EXPECT_EQ(source.getNInstances(), 0u);
-  EXPECT_EQ(lengthsOf(*moved), (std::vector<int>{2, 0, 3}));
+  EXPECT_EQ(attributeLengths(*moved), (std::vector<int>{2, 0, 3}));
   hHandle<Attribute> back = t.convertToHesk(*moved);
   EXPECT_EQ(back->getDataType(), hINT32);
-  EXPECT_EQ(lengthsOf(*back), (std::vector<int>{2, 0, 3}));
-  EXPECT_EQ(valuesOf(*back), (std::vector<double>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(attributeLengths(*back), (std::vector<int>{2, 0, 3}));
+  EXPECT_EQ(attributeValues(*back), (std::vector<double>{1, 2, 3, 4, 5}));
 }
 
 TEST_F(DataTranslatorTest, AnUnchangedBufferMovesOverWithItsDataHandler) {
@@ -323,7 +304,7 @@ TEST_F(DataTranslatorTest, AnUnchangedBufferMovesOverWithItsDataHandler) {
     EXPECT_FALSE(source.hasDataHandler());
     EXPECT_EQ(source.getNInstances(), 0u);
     EXPECT_EQ(handler.getMasterReferenceCount(), 2);
-    EXPECT_EQ(valuesOf(*shared), (std::vector<double>{7, -8, 9}));
+    EXPECT_EQ(attributeValues(*shared), (std::vector<double>{7, -8, 9}));
   }
   EXPECT_EQ(handler.getMasterReferenceCount(), 1);
   EXPECT_FALSE(deleted);
@@ -335,7 +316,7 @@ TEST_F(DataTranslatorTest, AnUnchangedBufferMovesOverWithItsDataHandler) {
     source.resize(3, values, nullptr, &handler);
     hHandle<Attribute> converted = toFloat.convertToCapi(source);
     EXPECT_FALSE(converted->hasDataHandler());
-    EXPECT_EQ(valuesOf(*converted), (std::vector<double>{7, -8, 9}));
+    EXPECT_EQ(attributeValues(*converted), (std::vector<double>{7, -8, 9}));
     EXPECT_EQ(source.getNInstances(), 0u);
     EXPECT_EQ(handler.getMasterReferenceCount(), 1);
   }
@@ -350,7 +331,7 @@ TEST_F(DataTranslatorTest, AnUnchangedOwnBufferMovesOver) {
   hHandle<Attribute> result = t.convertToHesk(source);
   EXPECT_EQ(result->getPointer(1), buffer);
   EXPECT_EQ(source.getNInstances(), 0u);
-  EXPECT_EQ(valuesOf(*result), (std::vector<double>{3, 4}));
+  EXPECT_EQ(attributeValues(*result), (std::vector<double>{3, 4}));
 }
 
 TEST_F(DataTranslatorTest, ACopyHasDescriptionsOfItsOwn) {
@@ -360,7 +341,7 @@ TEST_F(DataTranslatorTest, ACopyHasDescriptionsOfItsOwn) {
   EXPECT_NE(copy.getHeskAttribute(nullptr).get(), t.getHeskAttribute(nullptr).get());
   EXPECT_EQ(str(copy.getCapiName()), "CDP_NO");
   Attribute source = scalars("CDP", "CDP", hINT32, {6});
-  EXPECT_EQ(valuesOf(*copy.convertToCapi(source)), std::vector<double>{6});
+  EXPECT_EQ(attributeValues(*copy.convertToCapi(source)), std::vector<double>{6});
 }
 
 }  // namespace
