@@ -383,10 +383,7 @@ TEST_F(COBPortalTest, PortalThatNeverCarriedAMessageSendsNoShutdown) {
 TEST_F(COBPortalTest, BlankHostGivesATcpChannelAndRunsOnThisHostWithoutTheRemoteShell) {
   hString blank("");
   hString command = commandLine();
-  std::string rshLog = myRelease.dir().file("rsh.log");
-  ::setenv("KELVO_RSH_LOG", rshLog.c_str(), 1);
-  std::string path = std::string(KELVO_RSH_STANDIN_DIR) + ":" + std::getenv("PATH");
-  ::setenv("PATH", path.c_str(), 1);
+  std::string rshLog = useRemoteShellStandin();
   testing::internal::CaptureStdout();
   std::string address;
   {
@@ -423,10 +420,7 @@ TEST_F(COBPortalTest, LocalhostRunsThroughTheRemoteShellOverTcp) {
   if (rshPort.get() < 0) GTEST_SKIP() << "the remote-shell port 514 of 127.0.0.1 cannot be listened on";
   hString host("localhost");
   hString command = commandLine();
-  std::string rshLog = myRelease.dir().file("rsh.log");
-  ::setenv("KELVO_RSH_LOG", rshLog.c_str(), 1);
-  std::string path = std::string(KELVO_RSH_STANDIN_DIR) + ":" + std::getenv("PATH");
-  ::setenv("PATH", path.c_str(), 1);
+  std::string rshLog = useRemoteShellStandin();
   testing::internal::CaptureStdout();
   std::string address;
   {

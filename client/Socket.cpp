@@ -390,21 +390,8 @@ CommChan::StatusType Socket::connectRemote(char const* host, int port, float tim
   struct sockaddr* target = reinterpret_cast<struct sockaddr*>(&address);
 
   if (timeout == 0) {
-    for (;;) {
-      if (::connect(myDescriptor, target, sizeof address) == 0) break;
-      int error = errno;
-      if (error == ETIMEDOUT) continue;
-      if (error == EINTR) {
-        // The connect goes on in the background; wait for its result.
-        bool retry;
-        StatusType status = myFinishConnect(FOREVER, origin, retry);
-        if (status != OK) return status;
-        if (retry) continue;
-        break;
-      }
-      if (error == ECONNREFUSED) return NOTFOUND;
-      myFail(error, origin, origin, "connect error: %d");
-    }
+    StatusType status = myConnectBlocking(target, sizeof address, origin, true, "connect error: %d");
+    if (status != OK) return status;
   } else {
     // Bounded: a non-blocking connect and a wait for it to finish. Repeated
     // attempts (the kernel gave up, or a signal came) share the time-out.
@@ -461,8 +448,15 @@ CommChan::StatusType Socket::connectLocal(char const* name) {
   std::memset(&address, 0, sizeof address);
   address.sun_family = AF_UNIX;
   std::memcpy(address.sun_path, myLocalName, std::strlen(myLocalName) + 1);
+  return myConnectBlocking(&address, sizeof address, origin, false, "Error %d from connect");
+}
+
+// Repeated when the kernel gave up; after a signal the connect goes on in
+// the background, and its result is waited for.
+CommChan::StatusType Socket::myConnectBlocking(void const* target, unsigned int length, char const* origin,
+                                               bool refusedIsNotFound, char const* failFormat) {
   for (;;) {
-    if (::connect(myDescriptor, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0) break;
+    if (::connect(myDescriptor, static_cast<struct sockaddr const*>(target), socklen_t(length)) == 0) return OK;
     int error = errno;
     if (error == ETIMEDOUT) continue;
     if (error == EINTR) {
@@ -470,11 +464,11 @@ CommChan::StatusType Socket::connectLocal(char const* name) {
       StatusType status = myFinishConnect(FOREVER, origin, retry);
       if (status != OK) return status;
       if (retry) continue;
-      break;
+      return OK;
     }
-    myFail(error, origin, origin, "Error %d from connect");
+    if (error == ECONNREFUSED && refusedIsNotFound) return NOTFOUND;
+    myFail(error, origin, origin, failFormat);
   }
-  return OK;
 }
 
 // --- byte-order handshake -------------------------------------------------------------------

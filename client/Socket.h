@@ -90,6 +90,11 @@ class Socket : public CommChanImp {
   // Waits for a connect in progress to finish and judges its result;
   // timeout as connectRemote's. Sets retry when the connect is to be made again.
   StatusType myFinishConnect(float timeout, char const* origin, bool& retry);
+  // A blocking connect of the descriptor to the address target of length
+  // bytes. A refused connection is NOTFOUND when refusedIsNotFound; other
+  // failures are fatal reports of origin with failFormat.
+  StatusType myConnectBlocking(void const* target, unsigned int length, char const* origin, bool refusedIsNotFound,
+                               char const* failFormat);
   StatusType myDoRead(char* buffer, int n, int& nRead);
   StatusType myDoSend(char const* buffer, int n, int& nSent);
   StatusType mySendMagic();

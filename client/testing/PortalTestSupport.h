@@ -142,6 +142,16 @@ class PortalTest : public ::testing::Test {
 
   static void script(char const* text) { ::setenv("KELVO_STANDIN_SCRIPT", text, 1); }
 
+  // Puts the remote-shell stand-in first on the PATH, logging to a file of
+  // the release directory; gives the log's path.
+  std::string useRemoteShellStandin() {
+    std::string rshLog = myRelease.dir().file("rsh.log");
+    ::setenv("KELVO_RSH_LOG", rshLog.c_str(), 1);
+    std::string path = std::string(KELVO_RSH_STANDIN_DIR) + ":" + std::getenv("PATH");
+    ::setenv("PATH", path.c_str(), 1);
+    return rshLog;
+  }
+
   // The command line of the stand-in as the catalog composes it.
   static hString commandLine() {
     return hString(KELVO_DATASERVER_STANDIN) + hString(" Kelvo ") + COBPortal::addressToken + hString(" -build 204323");
