@@ -163,9 +163,11 @@ Packer::Packer(Packer const& other)
       myWritePosition(other.myWritePosition),
       myState(other.myState),
       myReadPosition(other.myReadPosition),
+      myFrameDepth(other.myFrameDepth),  // the reader's place goes with the read position
       myNAddressEntries(other.myNAddressEntries),
       myAddressBytes(other.myAddressBytes),
       myNEntries(other.myNEntries),
+      myLastTag(other.myLastTag),
       myDataEnd(other.myDataEnd),
       myFromPeer(other.myFromPeer) {
   myBuffer = copiedBuffer(other.myBuffer, other.myCapacity, std::max(other.myWritePosition, other.myDataEnd),
@@ -189,6 +191,9 @@ Packer& Packer::operator=(Packer const& other) {
   myNEntries = other.myNEntries;
   myDataEnd = other.myDataEnd;
   myFromPeer = other.myFromPeer;
+  // The reader's place goes with the read position: open frames and last tag.
+  myFrameDepth = other.myFrameDepth;
+  myLastTag = other.myLastTag;
   return *this;
 }
 

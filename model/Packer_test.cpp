@@ -644,6 +644,29 @@ TEST_F(PackerTest, SkipFrameAfterANestedFrameEndSkipsTheRestOfTheOuterFrame) {
   EXPECT_EQ(i, 5);
 }
 
+// A copy or an assignment made in the middle of a frame carries the reader's
+// place: the frames open at that point, so skipFrame ends where it would in
+// the original.
+TEST_F(PackerTest, CopiesMadeInsideAFrameSkipLikeTheOriginal) {
+  auto r = fromBytes(nestedMessage());
+  short m, v;
+  int i;
+  r->unpackFrame(m, v);
+  r->unpack(i);
+  r->unpackFrame(m, v);  // frames 10 and 11 are open
+  Packer copy(*r);
+  Packer assigned(0);
+  assigned = *r;
+  for (Packer* p : {&copy, &assigned}) {
+    p->skipFrame();  // the rest of frame 11
+    p->unpack(i);
+    EXPECT_EQ(i, 4);
+    p->endFrame();
+    p->unpack(i);
+    EXPECT_EQ(i, 5);
+  }
+}
+
 TEST_F(PackerTest, SkipFrameAfterAWholeFrameSkipsTheNextEntry) {
   Packer p(0);
   p.packFrame(10, 1);
