@@ -1,5 +1,7 @@
 #include "baselib/base/terminalPrompts.h"
 
+#include "baselib/base/ErFacility.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -75,22 +77,11 @@ void setDefault(char const* text, int n) {
   defaultArea.length = n;
 }
 
-// The main line of the base library's report blocks, on standard output.
-void printReport(char const* level, char const* module, char const* text) {
-  std::fflush(stdout);
-  std::printf(" %7s:%s:%s\n", level, module, text);
-  std::fflush(stdout);
-}
-
 // A failed answer after which the caller goes on.
-void reportError(char const* module, char const* text) { printReport("ERROR", module, text); }
+void reportError(char const* module, char const* text) { ErFacility::error(module, 0, "%s", text); }
 
 // A failed answer that ends the process with failure.
-[[noreturn]] void reportFatal(char const* module, char const* text) {
-  printReport("FATAL", module, text);
-  std::fflush(stderr);
-  std::exit(1);
-}
+[[noreturn]] void reportFatal(char const* module, char const* text) { ErFacility::fatal(module, 0, "%s", text); }
 
 // True when text is an integer that fits an int, alone or followed by a
 // blank and anything; the number may be preceded by white space and a sign.

@@ -284,7 +284,11 @@ TEST(terminalPrompts, IntegerPromptReportsTheEndOfTheInput) {
     EXPECT_TRUE(consoletest::exitedWith(r.status, 0)) << input;
     std::string prompt = " Enter count [7] : ";
     std::string bad = std::strlen(input) > 0 ? prompt + kBadNumber : "";
-    EXPECT_EQ(r.output, bad + prompt + "   ERROR:UT_enteri:End of input.\n=7|") << input;
+    // The base library's report block: its header line, then the level line.
+    std::string const report = "   ERROR:UT_enteri:End of input.\n=7|";
+    EXPECT_EQ(r.output.rfind(bad + prompt + "(Next error from ", 0), 0u) << r.output;
+    ASSERT_GE(r.output.size(), report.size());
+    EXPECT_EQ(r.output.substr(r.output.size() - report.size()), report) << input;
   }
 }
 
@@ -306,7 +310,7 @@ TEST(terminalPromptsDeathTest, TheFiftyFirstBadIntegerIsFatal) {
         int value = 7;
         UT_enteri("count", &value);
       },
-      testing::ExitedWithCode(1), "re-enter !\n   FATAL:UT_enteri:Bad integers entered.\n$");
+      testing::ExitedWithCode(1), "re-enter !\n\\(Next fatal from [^\n]*\n   FATAL:UT_enteri:Bad integers entered.\n");
 }
 
 TEST(terminalPromptsDeathTest, StopEndsTheProcess) {
