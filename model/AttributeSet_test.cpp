@@ -1,8 +1,8 @@
 #include "model/AttributeSet.h"
+#include "model/AttributeSetBuffer.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <list>
 
 #include "model/Property.h"
@@ -51,20 +51,20 @@ TEST_F(AttributeSetTest, FillingFormsGiveWhatTheValueFormsReturn) {
   }
 }
 
-// The buffer type is only named here: the defaults never touch the buffer,
-// so a block of bytes stands in for it and is checked to be unchanged.
+// The defaults hand out no buffer: prepareBuffer leaves it alone and the
+// range read is refused.
 TEST_F(AttributeSetTest, SetWithoutBufferRefusesBufferReads) {
   NamedSet named;
   AttributeSet const& set = named;
-  alignas(16) unsigned char storage[64];
-  std::memset(storage, 0x5a, sizeof storage);
-  AttributeSetBuffer& buffer = *reinterpret_cast<AttributeSetBuffer*>(storage);
+  AttributeSetBuffer buffer;
 
   EXPECT_FALSE(set.prepareBuffer(buffer));
+  std::list<Attribute> attributes;
+  EXPECT_TRUE(buffer.getAttributeList(attributes).empty());
   Raised const r = raisedBy([&] { set.readBufferRange(buffer, 1, 10); });
   EXPECT_EQ(r.reason, "This store 'survey_a' does not support this method.");
   EXPECT_EQ(r.method, "AttributeSet::readBufferRange");
-  for (unsigned char byte : storage) ASSERT_EQ(byte, 0x5a);
+  EXPECT_EQ(buffer.getNInstances(), 0u);
 }
 
 TEST_F(AttributeSetTest, PropertiesThroughTheSet) {
