@@ -183,7 +183,7 @@ TEST_F(BinnerTest, RunsThatCannotEndAreRefusedAndRecordNothing) {
   std::vector<Case> const cases = {
       {1, 5, -1, "The increment -1 is negative: bins are made upward from the minimum 1."},
       {1e16, 1e16, 1, "The increment 1 is too small to step from 1e+16 to 1e+16."},
-      {-std::numeric_limits<double>::infinity(), 0, 1, "The increment 1 is too small to step from -inf to 0."},
+      {-std::numeric_limits<double>::infinity(), 0, 1, "Bins from -inf to 0 by 1 would make more than the 1000000 bins a Binner holds."},
       {0, 1e7, 1, "Bins from 0 to 1e+07 by 1 would make more than the 1000000 bins a Binner holds."},
   };
   for (Case const& c : cases) {
