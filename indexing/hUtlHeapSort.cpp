@@ -65,11 +65,30 @@ struct TwoKeys {
   bool follows(long long p, long long q) const { return follows(primary[p], secondary[p], primary[q], secondary[q]); }
 };
 
+// Whether the elements are already in strict order (each follows the one
+// before it), or in strict reverse order, which is then turned round. Either
+// way the order is the only sorted one, the very one the heap sort gives.
+template <class Elements>
+bool isStrictlyOrdered(int n, Elements const& e) {
+  long long k = 1;
+  while (k < n && e.follows(k, k - 1)) ++k;
+  if (k == n) return true;
+  if (k > 1) return false;
+  while (k < n && e.follows(k - 1, k)) ++k;
+  if (k < n) return false;
+  for (long long i = 0, j = n - 1; i < j; ++i, --j) {
+    typename Elements::Held hold = e.take(i);
+    e.copy(i, j);
+    e.put(j, hold);
+  }
+  return true;
+}
+
 // The heap sort of the elements 1 to n (array positions 0 to n - 1). The
 // positions are 64-bit so that 2 * i cannot overflow for any int count.
 template <class Elements>
 void sortElements(int n, Elements const& e) {
-  if (n < 2) return;
+  if (n < 2 || isStrictlyOrdered(n, e)) return;
   long long left = n / 2 + 1;
   long long right = n;
   for (;;) {

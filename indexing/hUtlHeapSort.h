@@ -10,7 +10,9 @@ namespace hUtl {
 // stable. The order in which equal values (and so their companions) come out
 // is fixed by the algorithm, and callers rely on it: 5, 5 with companions
 // 1, 2 gives companions 2, 1. A NaN compares false both ways and stays where
-// the sift leaves it. n below 2 changes nothing.
+// the sift leaves it. n below 2 changes nothing. Values already in strict
+// order (or strict reverse order) cost one pass: their sorted order is the
+// only one.
 //
 // Defined for short, int, long long, float and double values.
 template <class T>

@@ -29,6 +29,11 @@ TEST(HeapSortTest, ExactOrderOfCompanions) {
       {{4, 4, 4, 4, 4}, {1, 2, 3, 4, 5}, {4, 4, 4, 4, 4}, {2, 3, 4, 5, 1}},
       {{3, 1, 3, 2, 1, 3, 2}, {1, 2, 3, 4, 5, 6, 7}, {1, 1, 2, 2, 3, 3, 3}, {5, 2, 7, 4, 6, 3, 1}},
       {{1, 2, 3, 4}, {7, 8, 9, 10}, {1, 2, 3, 4}, {7, 8, 9, 10}},
+      // Input in strict order, or its strict reverse, has only one sorted
+      // order; one tie and the heap decides.
+      {{9, 7, 4, 1}, {1, 2, 3, 4}, {1, 4, 7, 9}, {4, 3, 2, 1}},
+      {{9, 7, 4, 4}, {1, 2, 3, 4}, {4, 4, 7, 9}, {4, 3, 2, 1}},
+      {{1, 2, 2, 3}, {1, 2, 3, 4}, {1, 2, 2, 3}, {1, 3, 2, 4}},
   };
   for (auto c : cases) {
     hUtl::heapSort(static_cast<int>(c.values.size()), c.values.data(), c.companions.data());
@@ -171,6 +176,15 @@ void expectCase(TwoKeyCase const& got, TwoKeyCase const& want) {
 TEST(HeapSort2KeyTest, FiveElementsInEveryOrderPair) {
   for (TwoKeyCase const& want : fiveElementCases)
     expectCase(sortTwoKeys<int, int>(primary5, secondary5, want.primaryOrder, want.secondaryOrder), want);
+}
+
+// Elements already in strict order stay; in strict reverse order they turn
+// round; with one pair equal in both keys the heap decides.
+TEST(HeapSort2KeyTest, StrictlyOrderedInputHasOneResult) {
+  expectCase(sortTwoKeys<int, double>({1, 1, 2}, {3, 2, 9}, up, down), {up, down, {1, 1, 2}, {3, 2, 9}, {1, 2, 3}});
+  expectCase(sortTwoKeys<int, double>({1, 1, 2}, {3, 2, 9}, down, up), {down, up, {2, 1, 1}, {9, 2, 3}, {3, 2, 1}});
+  expectCase(sortTwoKeys<int, double>({1, 1, 2}, {3, 3, 9}, down, up), {down, up, {2, 1, 1}, {9, 3, 3}, {3, 2, 1}});
+  expectCase(sortTwoKeys<int, double>({2, 1, 1}, {9, 3, 3}, down, up), {down, up, {2, 1, 1}, {9, 3, 3}, {1, 3, 2}});
 }
 
 TEST(HeapSort2KeyTest, ElementsEqualInBothKeysComeOutReversedHere) {
