@@ -254,6 +254,14 @@ TEST_F(BinnerTest, AnEmptyNameRoundTrips) {
   EXPECT_EQ(textOf(read), textOf(binner));
 }
 
+// What a block read replaces: name KEEP, one bin 4.5..5.5 of value 5.
+Binner kept() {
+  Binner binner;
+  binner.putAttributeName(hUCString("keep"));
+  binner.addBins(5, 5, 1, 0);
+  return binner;
+}
+
 TEST_F(BinnerTest, BlocksAreReadAsFarAsTheyGo) {
   struct Case {
     std::string text;
@@ -273,9 +281,7 @@ TEST_F(BinnerTest, BlocksAreReadAsFarAsTheyGo) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
-    Binner binner;
-    binner.putAttributeName(hUCString("keep"));
-    binner.addBins(5, 5, 1, 0);
+    Binner binner = kept();
     std::istringstream in(c.text);
     in >> binner;
     EXPECT_EQ(binsOf(binner), c.bins);
@@ -305,14 +311,11 @@ TEST_F(BinnerTest, BlocksThatCannotBeUsedAreRefusedAndChangeNothing) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
-    Binner binner;
-    binner.putAttributeName(hUCString("KEEP"));
-    binner.addBins(5, 5, 1, 0);
+    Binner binner = kept();
     std::istringstream in(c.text);
     expectUtlExcept([&] { in >> binner; }, c.reason, c.origin);
-    EXPECT_EQ(binsOf(binner), (std::vector<Bin>{{5, 4.5, 5.5}}));
-    EXPECT_EQ(listed(binner.getOriginalMinValues()), (Values{5}));
-    EXPECT_EQ(testText(binner.getAttributeName()), "KEEP");
+    EXPECT_EQ(textOf(binner), textOf(kept()));
+    EXPECT_EQ(binsOf(binner), binsOf(kept()));
   }
 }
 
