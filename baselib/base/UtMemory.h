@@ -86,7 +86,8 @@ void ut_verify_();
 // Prints the counters.
 void UT_memlist();
 void ut_memlist_();
-// 1 live blocks, 2 words allocated, 3 allocations so far, 4 limit, 6 maximum.
+// 1 live blocks, 2 words allocated, 3 allocations so far, 4 limit, 6 maximum
+// (a count beyond 32 bits reads as INT32_MAX).
 int32_t UT_meminfo(int32_t scope);
 int32_t ut_meminfo_(int32_t* scope);
 void UT_meminit();
@@ -143,10 +144,10 @@ char* base64();
 // The manager's record.
 struct Record {
   int32_t limit;          // always 0: no limit
-  int32_t words;          // words currently allocated
-  int32_t blocks;         // live blocks
-  uint32_t allocations;   // allocations and resizes so far
-  int32_t maximum;        // largest value of words
+  int64_t words;          // words currently allocated
+  int64_t blocks;         // live blocks
+  int64_t allocations;    // allocations and resizes so far
+  int64_t maximum;        // largest value of words
   int32_t threshold;      // requests above it print a notice (0 none)
   int32_t level;          // debug level 0-3
   int32_t limitWarnings;  // always 0
