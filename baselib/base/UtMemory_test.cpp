@@ -832,6 +832,29 @@ TEST_F(UtSharedMemory, SegmentWithSemaphoreIsMadeListedAndRemoved) {
   EXPECT_EQ(shmctl(second5, IPC_STAT, &status), -1);
 }
 
+// A scratch file that cannot be opened fails the segment, and the next
+// segment opens one again.
+TEST_F(UtSharedMemory, FailedScratchOpenIsNotKept) {
+  TestDoubles::scratchDirectory() = myDirectory.path() + "/missing";
+  int32_t n = 10;
+  try {
+    ut_smalloc_(&n);
+    ADD_FAILURE() << "no exception";
+  } catch (UtlExcept const& e) {
+    EXPECT_EQ(e.getMethod(), "UT_smalloc");
+    EXPECT_EQ(e.getReason(), "Could not open the scratch file that seeds the shared memory keys");
+  }
+  EXPECT_TRUE(TestDoubles::openedFiles().empty());
+  TestDoubles::scratchDirectory() = myDirectory.path();
+  testing::internal::CaptureStdout();
+  int32_t entry = ut_smalloc_(&n);
+  captured(testing::internal::GetCapturedStdout);
+  ASSERT_EQ(TestDoubles::openedFiles().size(), 1u);
+  ss_ih_();
+  EXPECT_EQ(ih[entry + 4], ftok(TestDoubles::openedFiles()[0].c_str(), 0));
+  ut_smfree_(&entry);
+}
+
 TEST_F(UtSharedMemory, KeyCollisionTriesTheNextKey) {
   std::string name = TestDoubles::nextScratchName();
   std::ofstream(name).flush();
