@@ -294,6 +294,12 @@ class Depth {
   }
 };
 
+// After a dialogue that failed its request the process goes on: the spare
+// block is taken again for the next dialogue when there is room.
+void retakeSpare() {
+  if (theSpare == nullptr) theSpare = arena().allocate(spareBytes, false);
+}
+
 // Requests whose byte size overflows a signed 32-bit integer are refused
 // before the allocator is asked.
 [[noreturn]] void refuseOverflow(size_t bytes) {
@@ -613,6 +619,7 @@ void UT_moremem(int32_t n) {
         ut_morememf_(&allocated, &wanted, &abortFlag);
       } catch (...) {
         theDialogue = false;
+        retakeSpare();
         throw;
       }
       if (abortFlag != 0) break;
@@ -629,9 +636,8 @@ void UT_moremem(int32_t n) {
   }
   UT_memlist();
   // The request fails, whatever its size: the library lives inside the
-  // application, which goes on, so the spare block is taken again for the
-  // next dialogue when there is room.
-  if (theSpare == nullptr) theSpare = arena().allocate(spareBytes, false);
+  // application, which goes on.
+  if (!theDialogue) retakeSpare();
   theRecord.checking = 0;
   text[std::strlen(text) - 1] = '\0';
   ErFacility::failCall("UT_moremem", 2, "%s", text);
@@ -695,7 +701,8 @@ extern "C" void ut_morememf_(int32_t* wordsAllocated, int32_t* wordsWanted, int3
     *abortFlag = -1;
     return;
   }
+  // A broken operator channel fails the request; the process goes on.
   std::printf("Unexpected response%s from OC_interact.\n", number(reply).c_str());
   std::fflush(stdout);
-  ut_abort_();
+  ErFacility::failCall("UT_morememf", 0, "Unexpected response %d from OC_interact.", reply);
 }

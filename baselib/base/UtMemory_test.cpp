@@ -630,11 +630,22 @@ TEST(UtMemory, OperatorAbortSetsTheAbortFlag) {
   EXPECT_EQ(abortFlag, -1);
 }
 
-TEST(UtMemoryDeathTest, UnexpectedOperatorReplyAbortsTheProcess) {
+TEST(UtMemory, UnexpectedOperatorReplyFailsTheCall) {
+  UT_free(UT_alloc(1));
   TestDoubles::operatorReplies() = {7};
-  int32_t allocated = 10, wanted = 10, abortFlag = 0;
-  EXPECT_EXIT_WITH_STDOUT(ut_morememf_(&allocated, &wanted, &abortFlag), 1,
-                          "Unexpected response7 from OC_interact\\.\n");
+  testing::internal::CaptureStdout();
+  try {
+    UT_moremem(10);
+    ADD_FAILURE() << "no exception";
+  } catch (UtlExcept const& e) {
+    EXPECT_EQ(e.getMethod(), "UT_morememf");
+    EXPECT_EQ(e.getReason(), "Unexpected response 7 from OC_interact.");
+  }
+  EXPECT_EQ(captured(testing::internal::GetCapturedStdout), "Unexpected response7 from OC_interact.\n");
+  // The dialogue is over: the next request asks again.
+  TestDoubles::operatorReplies() = {16};
+  UT_moremem(10);
+  EXPECT_EQ(TestDoubles::operatorQuestions().size(), 2u);
 }
 
 TEST(UtMemory, ContinueReturnsWithTheSpareBlockBack) {

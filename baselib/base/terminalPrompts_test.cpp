@@ -274,6 +274,12 @@ TEST(terminalPrompts, IntegerPromptWithAFieldLabel) {
   EXPECT_EQ(r.output, " Enter n   [-1] : =9|");
 }
 
+void askCount() {
+  int value = 7;
+  UT_enteri("count", &value);
+  std::printf("=%d|", value);
+}
+
 // At the end of the input every prompt reports it, and the answer stays as
 // it was.
 TEST(terminalPrompts, PromptsReportTheEndOfTheInput) {
@@ -299,27 +305,11 @@ TEST(terminalPrompts, PromptsReportTheEndOfTheInput) {
          std::printf("=%s|", answer);
        },
        " Enter drive [tape1] : ", "   ERROR:UT_enterc:End of input.\n=tape1|"},
-      {"integer", "",
-       [] {
-         int value = 7;
-         UT_enteri("count", &value);
-         std::printf("=%d|", value);
-       },
-       " Enter count [7] : ", "   ERROR:UT_enteri:End of input.\n=7|"},
-      {"integer after a bad line", "x\n",
-       [] {
-         int value = 7;
-         UT_enteri("count", &value);
-         std::printf("=%d|", value);
-       },
+      {"integer", "", askCount, " Enter count [7] : ", "   ERROR:UT_enteri:End of input.\n=7|"},
+      {"integer after a bad line", "x\n", askCount,
        " Enter count [7] : Bad number, integer required, re-enter !\n Enter count [7] : ",
        "   ERROR:UT_enteri:End of input.\n=7|"},
-      {"integer after a cut line", "x",
-       [] {
-         int value = 7;
-         UT_enteri("count", &value);
-         std::printf("=%d|", value);
-       },
+      {"integer after a cut line", "x", askCount,
        " Enter count [7] : Bad number, integer required, re-enter !\n Enter count [7] : ",
        "   ERROR:UT_enteri:End of input.\n=7|"},
   };
