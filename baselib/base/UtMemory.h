@@ -92,9 +92,11 @@ int32_t UT_meminfo(int32_t scope);
 int32_t ut_meminfo_(int32_t* scope);
 void UT_meminit();
 void UT_memnew();
-// The growth dialogue for n words: returns when the caller may try again.
+// The growth dialogue for n words: returns when the caller may try again;
+// a request the operator gives up fails the call (UtlExcept), whatever its size.
 void UT_moremem(int32_t n);
-// Asks the operator for memory; abortFlag becomes -1 when the operator aborts.
+// Asks the operator for memory; abortFlag becomes -1 when the operator
+// aborts. An unexpected reply fails the call.
 void ut_morememf_(int32_t* wordsAllocated, int32_t* wordsWanted, int32_t* abortFlag);
 
 // A pointer-sized value kept in two consecutive workspace words.
