@@ -853,7 +853,12 @@ Packer::Entry Packer::myReadEntry(std::int64_t at, bool addressHolder, char cons
     }
     e.bytes = p - e.data;
   } else {
-    e.bytes = e.count * myWireElementSize(e.base);
+    std::int64_t size = myWireElementSize(e.base);
+    // Elements of no size would let a count claim any number of values
+    // that the message never has to carry.
+    if (e.isArray && size == 0 && e.count > 0)
+      myBadMessage(origin, "Bad message: array of %d elements of a type without size at byte %d.", e.count, at);
+    e.bytes = e.count * size;
     if (e.bytes > end - p) myBadMessage(origin, pastEnd, at, end);
   }
   e.next = e.data + e.bytes;

@@ -1306,6 +1306,10 @@ std::vector<BadMessage> badMessages() {
          p.unpack(d);
        },
        "Bad message: entry at byte 16 runs past the end of the message (26 bytes)."},
+      {"array of a type without size", PeerWriter(false).u8(0x80).n32(200000000).payload(),
+       [](Packer& p) { p.getNElements(); }, "Bad message: array of 200000000 elements of a type without size at byte 16."},
+      {"array of frame ends", PeerWriter(false).u8(0xFE).n32(1).payload(), [](Packer& p) { p.next(); },
+       "Bad message: array of 1 elements of a type without size at byte 16."},
       {"unknown type", PeerWriter(false).u8(0x19).payload(), [](Packer& p) { p.next(); }, "Unknown DataType 25."},
       {"second entry past the end", PeerWriter(false).u8(0x05).n32(1).u8(0x86).n32(1).payload(),
        [](Packer& p) {
@@ -1351,6 +1355,8 @@ TEST_F(PackerTest, BadMessagesOfTheOtherByteOrderAreRefusedByTheWalk) {
        "Bad message: entry at byte 16 runs past the end of the message (18 bytes)."},
       {"negative count", PeerWriter(true).u8(0x83).n32(0x80000000u).payload(),
        "Bad message: negative count -2147483648 at byte 16."},
+      {"array of a type without size", PeerWriter(true).u8(0x80).n32(7).payload(),
+       "Bad message: array of 7 elements of a type without size at byte 16."},
   };
   for (Case const& c : cases) {
     Bytes m = PeerWriter(true).raw(c.payload).message(0);
