@@ -90,6 +90,9 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
                            std::list<std::pair<unsigned int, unsigned int>>& pairs) const;
 
  private:
+  // Tests look at the grid and the templates (indexing/testing).
+  friend class InfillAttributeSetIndexingTablePeer;
+
   struct PadSettings {
     double lower;
     double upper;

@@ -145,8 +145,11 @@ void templateInfillValues(double group, std::vector<std::pair<T2, unsigned int>>
                                      [](Position const& a, Position const& b) { return a.first < b.first; });
       } else {
         double const exact = static_cast<double>(lower) + static_cast<double>(k) * static_cast<double>(step);
-        candidate = exact > static_cast<double>(upper) ? upper : static_cast<T2>(exact);
         double const tolerance = 0.001 * static_cast<double>(step);
+        // The run ends on upper itself, never beside it.
+        bool const atUpper = exact > static_cast<double>(upper) ||
+                             (k + 1 == count && static_cast<double>(upper) - exact <= tolerance);
+        candidate = atUpper ? upper : static_cast<T2>(exact);
         auto near = std::lower_bound(work.begin(), work.begin() + nStored, candidate - tolerance,
                                      [](Position const& a, double v) { return static_cast<double>(a.first) < v; });
         present = near != work.begin() + nStored &&
