@@ -125,6 +125,15 @@ void InfillAttributeSetIndexingTable::myResetPaddingForKeyAttributes(PadSettings
     throw;
   }
   myGridReady = false;
+  // The primary key's padded positions are those of the old grid: cleared,
+  // so that its lay-out leaves no store instance of the old grid at a
+  // position that the new one pads.
+  withIndexValueType(myPrimaryDataType, [&](auto p) {
+    using T = decltype(p);
+    InfillTemplateMap<T, T>& map = GetMapInstance<T, T>();
+    auto found = map.find(myPrimaryKey.getName());
+    if (found != map.end()) found->second.removeNonStoreValues();
+  });
   myAddAttribute(myPrimaryKey, myPrimaryKey, false);
   myResetPrimaryAttrValues(myPrimaryKey);
   myGridReady = true;
