@@ -1,6 +1,9 @@
 #ifndef INDEXING_INDEXVALUETYPE_H
 #define INDEXING_INDEXVALUETYPE_H
 
+#include <type_traits>
+
+#include "model/TypedDataConversion.h"
 #include "utility/DataType.h"
 
 // The four value types that the indexing tables can index, hINT32, hINT64,
@@ -58,22 +61,9 @@ struct IndexValueTypeAt<3> {
 // without calling f, for any other data type.
 template <class F>
 bool withIndexValueType(DataType type, F&& f) {
-  switch (type) {
-    case hINT32:
-      f(int());
-      return true;
-    case hINT64:
-      f((long long)0);
-      return true;
-    case hFLOAT32:
-      f(float());
-      return true;
-    case hFLOAT64:
-      f(double());
-      return true;
-    default:
-      return false;
-  }
+  return type != hINT16 && DataConversion::withElementType(type, [&](auto value) {
+    if constexpr (!std::is_same<decltype(value), short>::value) f(value);
+  });
 }
 
 #endif

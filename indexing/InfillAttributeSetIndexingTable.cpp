@@ -11,6 +11,23 @@ char const* const keysText = "Key attributes have to be added first before calli
 
 hString typeName(DataType type) { return hUtl::dataTypeName(type); }
 
+typedef InfillTableDetail::TypeRefusal Refusal;
+
+[[noreturn]] void refuse(Refusal const& refusal) {
+  Message::fatal(refusal.origin, 0, refusal.text, typeName(refusal.type).c_str());
+}
+
+// Calls f with zeros of the C++ types of the primary key's type and the
+// attribute's type; refused, fatal, when either is not one of the four.
+template <class F>
+void withTypePair(DataType primary, DataType attribute, Refusal const& attributeRefusal,
+                  Refusal const& primaryRefusal, F&& f) {
+  bool const known = withIndexValueType(primary, [&](auto p) {
+    if (!withIndexValueType(attribute, [&](auto a) { f(p, a); })) refuse(attributeRefusal);
+  });
+  if (!known) refuse(primaryRefusal);
+}
+
 }  // namespace
 
 InfillAttributeSetIndexingTable::InfillAttributeSetIndexingTable(AttributeSet& attributeSet, AttrPadType padType)
@@ -73,17 +90,11 @@ void InfillAttributeSetIndexingTable::getAttributePadLimits(double& lower, doubl
 
 void InfillAttributeSetIndexingTable::myAddAttribute(Attribute const& primary, Attribute const& attribute,
                                                      bool isKey) {
-  bool const known = withIndexValueType(primary.getDataType(), [&](auto p) {
-    using T1 = decltype(p);
-    if (!withIndexValueType(attribute.getDataType(), [&](auto a) {
-          myAddAttributeOfPair<T1, decltype(a)>(primary, attribute, isKey);
-        }))
-      Message::fatal("AttributeSetIndexingTable::addKeyAttributes", 0, "Can't handle data type %s of primary Attribute",
-                     typeName(attribute.getDataType()).c_str());
-  });
-  if (!known)
-    Message::fatal("InfillAttributeSetIndexingTable::myAddAttribute", 0,
-                   "Can't handle data type %s of primary Attribute", typeName(primary.getDataType()).c_str());
+  char const* const text = "Can't handle data type %s of primary Attribute";
+  withTypePair(primary.getDataType(), attribute.getDataType(),
+               {"AttributeSetIndexingTable::addKeyAttributes", text, attribute.getDataType()},
+               {"InfillAttributeSetIndexingTable::myAddAttribute", text, primary.getDataType()},
+               [&](auto p, auto a) { myAddAttributeOfPair<decltype(p), decltype(a)>(primary, attribute, isKey); });
 }
 
 template <class T1, class T2>
@@ -107,15 +118,10 @@ void InfillAttributeSetIndexingTable::myAddAttributeOfPair(Attribute const& prim
 void InfillAttributeSetIndexingTable::myResetPaddingForKeyAttributes(PadSettings const& previous) {
   static char const* const origin = "InfillAttributeSetIndexingTable::resetPaddingForKeyAttributes";
   try {
-    bool const known = withIndexValueType(myPrimaryKey.getDataType(), [&](auto p) {
-      using T1 = decltype(p);
-      if (!withIndexValueType(mySecondaryKey.getDataType(),
-                              [&](auto s) { myRebuildSecondaryKey<T1, decltype(s)>(); }))
-        Message::fatal(origin, 0, "Can't handle the secondary key attribute's data type%s ",
-                       typeName(mySecondaryKey.getDataType()).c_str());
-    });
-    if (!known)
-      Message::fatal(origin, 0, "Can't handle data type %s of Attribute", typeName(myPrimaryKey.getDataType()).c_str());
+    withTypePair(myPrimaryKey.getDataType(), mySecondaryKey.getDataType(),
+                 {origin, "Can't handle the secondary key attribute's data type%s ", mySecondaryKey.getDataType()},
+                 {origin, "Can't handle data type %s of Attribute", myPrimaryKey.getDataType()},
+                 [&](auto p, auto s) { myRebuildSecondaryKey<decltype(p), decltype(s)>(); });
   } catch (...) {
     // The grid has not changed: the settings that made it stay in force.
     myPadLower = previous.lower;
@@ -245,34 +251,22 @@ void InfillAttributeSetIndexingTable::getGroupsAndSizes(Attribute& groups, std::
                                                         hUtlSort::SortOrder::SortOrderType /*order*/) {
   static char const* const origin = "InfillAttributeSetIndexingTable::getGroupsAndSizes";
   myMustHaveKeys(origin);
-  bool const known = withIndexValueType(myPrimaryDataType, [&](auto p) {
-    using T1 = decltype(p);
-    if (!withIndexValueType(groups.getDataType(), [&](auto a) {
-          myAddAttributeOfPair<T1, decltype(a)>(myPrimaryKey, groups, false);
-          InfillPlaceholders::notAvailable(origin, "Groups and sizes");
-        }))
-      Message::fatal("AttributeSetIndexingTable::getGroupsAndSizes", 0, "Can't handle data type %s of Attribute",
-                     typeName(groups.getDataType()).c_str());
-  });
-  if (!known)
-    Message::fatal(origin, 0, "Can't handle data type %s of primary Attribute", typeName(myPrimaryDataType).c_str());
+  myRegisterForQuery(groups,
+                     {"AttributeSetIndexingTable::getGroupsAndSizes", "Can't handle data type %s of Attribute",
+                      groups.getDataType()},
+                     {origin, "Can't handle data type %s of primary Attribute", myPrimaryDataType});
+  InfillPlaceholders::notAvailable(origin, "Groups and sizes");
 }
 
 void InfillAttributeSetIndexingTable::getUnique(Attribute& values, hUtlSort::SortOrder::SortOrderType /*order*/) {
   static char const* const origin = "InfillAttributeSetIndexingTable::getUnique";
   myMustHaveKeys(origin);
   myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
-  bool const known = withIndexValueType(myPrimaryDataType, [&](auto p) {
-    using T1 = decltype(p);
-    if (!withIndexValueType(values.getDataType(), [&](auto a) {
-          myAddAttributeOfPair<T1, decltype(a)>(myPrimaryKey, values, false);
-          InfillPlaceholders::notAvailable(origin, "Distinct values");
-        }))
-      Message::fatal("AttributeSetIndexingTable::getUniquw", 0, "Can't handle the attribute's data type %s ",
-                     typeName(values.getDataType()).c_str());
-  });
-  if (!known)
-    Message::fatal(origin, 0, "Can't handle data type %s of Attribute", typeName(values.getDataType()).c_str());
+  myRegisterForQuery(values,
+                     {"AttributeSetIndexingTable::getUniquw", "Can't handle the attribute's data type %s ",
+                      values.getDataType()},
+                     {origin, "Can't handle data type %s of Attribute", values.getDataType()});
+  InfillPlaceholders::notAvailable(origin, "Distinct values");
 }
 
 void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned int first, unsigned int last) {
@@ -283,17 +277,8 @@ void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned in
                    static_cast<int>(last), static_cast<int>(first));
   myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
   values.resize(last - first + 1, nullptr, nullptr, nullptr);
-  bool const known = withIndexValueType(myPrimaryDataType, [&](auto p) {
-    using T1 = decltype(p);
-    if (!withIndexValueType(values.getDataType(), [&](auto a) {
-          myAddAttributeOfPair<T1, decltype(a)>(myPrimaryKey, values, false);
-          InfillPlaceholders::notAvailable(origin, "Reading a range of virtual instances");
-        }))
-      Message::fatal("memberName", 0, "Can't handle the attribute's data type %s ",
-                     typeName(values.getDataType()).c_str());
-  });
-  if (!known)
-    Message::fatal(origin, 0, "Can't handle data type %s of Attribute", typeName(values.getDataType()).c_str());
+  myRegisterForRead(origin, values);
+  InfillPlaceholders::notAvailable(origin, "Reading a range of virtual instances");
 }
 
 void InfillAttributeSetIndexingTable::doReadList(Attribute& values, std::vector<unsigned int> const& list) {
@@ -301,17 +286,20 @@ void InfillAttributeSetIndexingTable::doReadList(Attribute& values, std::vector<
   myMustHaveKeys(origin);
   myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
   values.resize(static_cast<unsigned int>(list.size()), nullptr, nullptr, nullptr);
-  bool const known = withIndexValueType(myPrimaryDataType, [&](auto p) {
-    using T1 = decltype(p);
-    if (!withIndexValueType(values.getDataType(), [&](auto a) {
-          myAddAttributeOfPair<T1, decltype(a)>(myPrimaryKey, values, false);
-          InfillPlaceholders::notAvailable(origin, "Reading a list of virtual instances");
-        }))
-      Message::fatal("memberName", 0, "Can't handle the attribute's data type %s ",
-                     typeName(values.getDataType()).c_str());
+  myRegisterForRead(origin, values);
+  InfillPlaceholders::notAvailable(origin, "Reading a list of virtual instances");
+}
+
+void InfillAttributeSetIndexingTable::myRegisterForRead(char const* origin, Attribute const& values) {
+  myRegisterForQuery(values, {"memberName", "Can't handle the attribute's data type %s ", values.getDataType()},
+                     {origin, "Can't handle data type %s of Attribute", values.getDataType()});
+}
+
+void InfillAttributeSetIndexingTable::myRegisterForQuery(Attribute const& attribute, Refusal const& attributeType,
+                                                         Refusal const& primaryType) {
+  withTypePair(myPrimaryDataType, attribute.getDataType(), attributeType, primaryType, [&](auto p, auto a) {
+    myAddAttributeOfPair<decltype(p), decltype(a)>(myPrimaryKey, attribute, false);
   });
-  if (!known)
-    Message::fatal(origin, 0, "Can't handle data type %s of Attribute", typeName(values.getDataType()).c_str());
 }
 
 // --- translation ------------------------------------------------------------

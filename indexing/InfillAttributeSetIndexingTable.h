@@ -28,6 +28,14 @@ std::tuple<std::unique_ptr<InfillTemplateMap<typename IndexValueTypeAt<K / 4>::t
                                              typename IndexValueTypeAt<K % 4>::type>>...>
     makeTemplateMaps(std::index_sequence<K...>);
 typedef decltype(makeTemplateMaps(std::make_index_sequence<16>())) TemplateMaps;
+
+// A fatal report of a data type that the table cannot handle: origin, a text
+// with one %s, and the type whose name fills it.
+struct TypeRefusal {
+  char const* origin;
+  char const* text;
+  DataType type;
+};
 }  // namespace InfillTableDetail
 
 // An index that presents a store whose instances are identified by two keys,
@@ -121,6 +129,12 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   void myRelayOtherTemplates();
   template <class T1, class T2>
   void myRelayOtherTemplatesOfPair();
+  // Registers the attribute (myAddAttribute, not the key) under the primary
+  // key's type and its own; either type refused as given.
+  void myRegisterForQuery(Attribute const& attribute, InfillTableDetail::TypeRefusal const& attributeType,
+                          InfillTableDetail::TypeRefusal const& primaryType);
+  // The same with the refusals of the reads.
+  void myRegisterForRead(char const* origin, Attribute const& values);
   // Fatal, with the origin, until the grid has been built.
   void myMustHaveKeys(char const* origin) const;
 
