@@ -31,22 +31,10 @@ void withTypePair(DataType primary, DataType attribute, Refusal const& attribute
 }  // namespace
 
 InfillAttributeSetIndexingTable::InfillAttributeSetIndexingTable(AttributeSet& attributeSet, AttrPadType padType)
-    : AttributeSetIndexingTable(attributeSet),
-      myPrimaryDataType(hNOTYPE),
-      myPadLower(0.0),
-      myPadUpper(0.0),
-      myPadIncrement(0.0),
-      myPadType(padType),
-      myGridReady(false) {}
+    : AttributeSetIndexingTable(attributeSet), myPadType(padType) {}
 
 InfillAttributeSetIndexingTable::InfillAttributeSetIndexingTable(AttributeFile* attributeFile, AttrPadType padType)
-    : AttributeSetIndexingTable(attributeFile),
-      myPrimaryDataType(hNOTYPE),
-      myPadLower(0.0),
-      myPadUpper(0.0),
-      myPadIncrement(0.0),
-      myPadType(padType),
-      myGridReady(false) {}
+    : AttributeSetIndexingTable(attributeFile), myPadType(padType) {}
 
 InfillAttributeSetIndexingTable::~InfillAttributeSetIndexingTable() {}
 

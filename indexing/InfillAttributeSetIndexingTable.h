@@ -141,15 +141,15 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   hUCString myInfilledAttributeName;
   Attribute myPrimaryKey;
   Attribute mySecondaryKey;
-  DataType myPrimaryDataType;
+  DataType myPrimaryDataType = hNOTYPE;
   InfillGroupIndex myGroupIndex;
   InfillTableDetail::TemplateMaps myTemplateMaps;
-  double myPadLower;
-  double myPadUpper;
-  double myPadIncrement;
+  double myPadLower = 0.0;
+  double myPadUpper = 0.0;
+  double myPadIncrement = 0.0;
   AttrPadType myPadType;
   // True once the keys' grid has been built.
-  bool myGridReady;
+  bool myGridReady = false;
 };
 
 #endif
