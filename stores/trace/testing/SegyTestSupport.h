@@ -34,7 +34,7 @@ inline char const* rulmTranslations() {
   return "OFFSET Hesk(float32()) Local(int32()) OFFS HINT32 1\n"
          "INLINE Hesk(int32()) Local(int32()) ILINE HINT32 1\n"
          "CROSSLINE Hesk(int32()) Local(int32()) XLINE HINT32 1\n"
-         "STATIC Hesk(int16()) Local(int16()) STAT HINT16 1\n";
+         "STATIC Hesk(null()) Local(null()) STAT HINT16 1\n";
 }
 
 // A release (HREL) holding those two system files, and a working directory.
