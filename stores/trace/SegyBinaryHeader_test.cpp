@@ -12,62 +12,14 @@
 namespace {
 
 using segytest::BinaryHeaderBytes;
-
-// Every accessor with its offset and width, and a value that tells byte
-// orders and signedness apart.
-struct Field {
-  char const* name;
-  int offset;
-  int width;
-  long long value;
-  long long (*get)(SegyBinaryHeader const&);
-};
-
-#define FIELD(accessor, offset, width, value) \
-  { #accessor, offset, width, value, [](SegyBinaryHeader const& h) -> long long { return h.accessor(); } }
-
-const Field fields[] = {
-    FIELD(getJobIdentNumber, 0, 4, -123456789),
-    FIELD(getLineNumber, 4, 4, 0x01020304),
-    FIELD(getReelNumber, 8, 4, 2000000001),
-    FIELD(getNumberDataTracesPerRecord, 12, 2, 96),
-    FIELD(getNumberAuxiliaryTracesPerRecord, 14, 2, -2),
-    FIELD(getSampleInterval, 16, 2, 40000),  // above 32767: read unsigned
-    FIELD(getSampleIntervalInField, 18, 2, 1000),
-    FIELD(getNumberSamplePerTrace, 20, 2, 1501),
-    FIELD(getNumberSamplePerTraceInField, 22, 2, 3001),
-    FIELD(getFormatCode, 24, 2, 5),
-    FIELD(getCdpFold, 26, 2, 48),
-    FIELD(getTraceSortingCode, 28, 2, 4),
-    FIELD(getVerticalSumCode, 30, 2, 1),
-    FIELD(getSweepFrequencyStart, 32, 2, 8),
-    FIELD(getSweepFrequencyEnd, 34, 2, 120),
-    FIELD(getSweepLength, 36, 2, 12000),
-    FIELD(getSweepTypeCode, 38, 2, 3),
-    FIELD(getSweepTraceNumber, 40, 2, 7),
-    FIELD(getSweepTaperlengthStart, 42, 2, 250),
-    FIELD(getSweepTaperlengthEnd, 44, 2, 300),
-    FIELD(getSweepTaperType, 46, 2, 2),
-    FIELD(getCorrelatedDataTraces, 48, 2, 1),
-    FIELD(getBinaryGainRecovered, 50, 2, 2),
-    FIELD(getAmplitudeRecoveryMethod, 52, 2, 4),
-    FIELD(getMeasurementSystem, 54, 2, 1),
-    FIELD(getImpulseSignalPolarity, 56, 2, -1),
-    FIELD(getVibratoryPolarityCode, 58, 2, 8),
-};
-
-#undef FIELD
-
-BinaryHeaderBytes headerWithAllFields(bool bigEndian) {
-  BinaryHeaderBytes bytes(bigEndian);
-  for (Field const& f : fields) bytes.set(f.offset, f.width, f.value);
-  return bytes;
-}
+using segytest::binaryFields;
+using segytest::headerWithAllFields;
+typedef segytest::BinaryField Field;
 
 TEST(SegyBinaryHeader, EveryFieldReadsInEitherByteOrder) {
   for (bool bigEndian : {true, false}) {
     SegyBinaryHeader header(headerWithAllFields(bigEndian).data());
-    for (Field const& f : fields) {
+    for (Field const& f : binaryFields()) {
       EXPECT_EQ(f.get(header), f.value) << f.name << (bigEndian ? " big-endian" : " little-endian");
     }
     EXPECT_EQ(header.isByteSwapped(), bigEndian != segytest::hostIsBigEndian());
@@ -90,7 +42,7 @@ TEST(SegyBinaryHeader, SwapsOnceInPlaceOnFirstUse) {
 
   EXPECT_EQ(header.getNumberSamplePerTrace(), 1501);
   std::vector<unsigned char> expected = BinaryHeaderBytes(!otherOrder).bytes();
-  for (Field const& f : fields) segytest::putInt(expected.data() + f.offset, f.width, f.value, !otherOrder);
+  for (Field const& f : binaryFields()) segytest::putInt(expected.data() + f.offset, f.width, f.value, !otherOrder);
   int const words[] = {0x0100, 1, 3, 0x0A0B, 0x0C0D};
   for (int k = 0; k < 5; ++k) segytest::putInt(expected.data() + 300 + 2 * k, 2, words[k], !otherOrder);
   for (int i = 60; i < 300; ++i) expected[i] = asRead[i];

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,15 @@ std::vector<std::string> propertyValues(Property const& p) {
   std::vector<std::string> out;
   for (int i = 0; i < p.getNValues(); ++i) out.push_back(testText(p.getValue(i)));
   return out;
+}
+
+// --- peer programs ----------------------------------------------------------
+
+// Runs command through the shell, ended after 100 seconds; its exit status,
+// -1 when it did not exit by itself.
+inline int runBounded(std::string const& command) {
+  int const status = std::system(("timeout 100 " + command).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // --- environment ------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "naming/TestSystemFiles.h"
+#include "stores/trace/SegyBinaryHeader.h"
 #include "utility/DataType.h"
 
 namespace segytest {
@@ -90,6 +91,62 @@ class BinaryHeaderBytes {
   std::vector<unsigned char> myBytes;
   bool myBigEndian;
 };
+
+// An accessor of the binary header with the offset and width of its field
+// and a value that tells byte orders and signedness apart (a valid format
+// code, a sample interval above 32767).
+struct BinaryField {
+  char const* name;
+  int offset;
+  int width;
+  long long value;
+  long long (*get)(SegyBinaryHeader const&);
+};
+
+#define SEGYTEST_FIELD(accessor, offset, width, value) \
+  { #accessor, offset, width, value, [](SegyBinaryHeader const& h) -> long long { return h.accessor(); } }
+
+inline std::vector<BinaryField> const& binaryFields() {
+  static const std::vector<BinaryField> fields = {
+      SEGYTEST_FIELD(getJobIdentNumber, 0, 4, -123456789),
+      SEGYTEST_FIELD(getLineNumber, 4, 4, 0x01020304),
+      SEGYTEST_FIELD(getReelNumber, 8, 4, 2000000001),
+      SEGYTEST_FIELD(getNumberDataTracesPerRecord, 12, 2, 96),
+      SEGYTEST_FIELD(getNumberAuxiliaryTracesPerRecord, 14, 2, -2),
+      SEGYTEST_FIELD(getSampleInterval, 16, 2, 40000),
+      SEGYTEST_FIELD(getSampleIntervalInField, 18, 2, 1000),
+      SEGYTEST_FIELD(getNumberSamplePerTrace, 20, 2, 1501),
+      SEGYTEST_FIELD(getNumberSamplePerTraceInField, 22, 2, 3001),
+      SEGYTEST_FIELD(getFormatCode, 24, 2, 5),
+      SEGYTEST_FIELD(getCdpFold, 26, 2, 48),
+      SEGYTEST_FIELD(getTraceSortingCode, 28, 2, 4),
+      SEGYTEST_FIELD(getVerticalSumCode, 30, 2, 1),
+      SEGYTEST_FIELD(getSweepFrequencyStart, 32, 2, 8),
+      SEGYTEST_FIELD(getSweepFrequencyEnd, 34, 2, 120),
+      SEGYTEST_FIELD(getSweepLength, 36, 2, 12000),
+      SEGYTEST_FIELD(getSweepTypeCode, 38, 2, 3),
+      SEGYTEST_FIELD(getSweepTraceNumber, 40, 2, 7),
+      SEGYTEST_FIELD(getSweepTaperlengthStart, 42, 2, 250),
+      SEGYTEST_FIELD(getSweepTaperlengthEnd, 44, 2, 300),
+      SEGYTEST_FIELD(getSweepTaperType, 46, 2, 2),
+      SEGYTEST_FIELD(getCorrelatedDataTraces, 48, 2, 1),
+      SEGYTEST_FIELD(getBinaryGainRecovered, 50, 2, 2),
+      SEGYTEST_FIELD(getAmplitudeRecoveryMethod, 52, 2, 4),
+      SEGYTEST_FIELD(getMeasurementSystem, 54, 2, 1),
+      SEGYTEST_FIELD(getImpulseSignalPolarity, 56, 2, -1),
+      SEGYTEST_FIELD(getVibratoryPolarityCode, 58, 2, 8),
+  };
+  return fields;
+}
+
+#undef SEGYTEST_FIELD
+
+// A header with every field of binaryFields at its value.
+inline BinaryHeaderBytes headerWithAllFields(bool bigEndian) {
+  BinaryHeaderBytes bytes(bigEndian);
+  for (BinaryField const& f : binaryFields()) bytes.set(f.offset, f.width, f.value);
+  return bytes;
+}
 
 }  // namespace segytest
 
