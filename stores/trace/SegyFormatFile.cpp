@@ -235,12 +235,14 @@ void SegyFormatFile::myCreateRulmAttributes(SegyFormatSpecs& specs, std::list<At
     }
     attributes.push_back(*attribute);
     spec.attribute = attribute;
-
-    // From here on the spec answers to the attribute's name.
-    auto old = specs.traceSpecs.find(spec.name);
-    if (old != specs.traceSpecs.end() && old->second == &spec) specs.traceSpecs.erase(old);
     spec.name = attribute->getName();
-    specs.traceSpecs.emplace(spec.name, &spec);
+  }
+  // From here on the specs answer to their attributes' names, the first line
+  // of a name for all of them. The index is made anew, so that a line whose
+  // old name is another line's new name cannot take that name's entry away.
+  specs.traceSpecs.clear();
+  for (std::unique_ptr<linespec> const& line : specs.lines) {
+    if (line->location == LOCATION_TRACE) specs.traceSpecs.emplace(line->name, line.get());
   }
 }
 

@@ -127,6 +127,17 @@ TEST_F(SegyFormatFileTest, RepeatedNames) {
   EXPECT_EQ(layout.getSegyType("CMP.X"), hINT32);
 }
 
+// A line written under another line's new name keeps that name's entry
+// from being lost: every listed attribute answers.
+TEST_F(SegyFormatFileTest, EveryListedAttributeAnswers) {
+  ASSERT_TRUE(load("CDP_X a trace 181 int4\nCMP.X b trace 21 int2\n"));
+  EXPECT_EQ(attributeNames(), (Names{"CMP.X", "RULM.CMP.X", "TRACE", "CMP"}));
+  EXPECT_EQ(layout.getAttributeOffset("CMP.X"), 180);
+  EXPECT_EQ(layout.getSegyType("CMP.X"), hINT32);
+  EXPECT_EQ(layout.getAttributeOffset("RULM.CMP.X"), 20);
+  EXPECT_EQ(layout.getSegyType("RULM.CMP.X"), hINT16);
+}
+
 // A file that maps a field to CMP gets no second CMP; TRACE is still added.
 TEST_F(SegyFormatFileTest, CmpFromTheFileStays) {
   release.system("RulmAttributeTranslations3.txt",
