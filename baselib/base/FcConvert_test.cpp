@@ -172,12 +172,6 @@ TEST(FcConvert, IbmCountOfZeroOrLessConvertsNothing) {
   }
 }
 
-// Runs command through the shell, bounded by timeout; its exit status.
-int runBounded(std::string const& command) {
-  int const status = std::system(("timeout 100 " + command).c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A million normalised IBM words over the whole exponent range, converted
 // here and by segyio's conversion (run by the system's Python).
 //
