@@ -12,7 +12,9 @@
 // "Unpacked" when the child has also unpacked the values into its array (one
 // more copy of 256 MiB, which the raw loop does not make). The time reported
 // is that of the message path; the counter "vs_raw" is the throughput of the
-// message path divided by that of the raw loop, measured in alternation.
+// message path divided by that of the raw loop, measured in alternation:
+// the medians over several iterations, after an untimed round that warms
+// the buffers of both processes (steady state).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -155,11 +157,25 @@ bool sendRaw(CommChan& channel) {
   return channel.receiveInt32(&answer, 1) == CommChan::OK && answer == 1;
 }
 
+// Iterations of each case after the untimed warm-up round.
+constexpr int kIterations = 9;
+
 void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpack) {
   CommChan& channel = *peer(kind).channel;
   std::string name = kind + (unpack ? ", unpacked" : ", received");
-  double messageSeconds = 0;
-  double rawSeconds = 0;
+  // Steady state: one round of both paths first, untimed, so that the
+  // buffers of both processes exist and their pages are mapped.
+  auto const c0 = Clock::now();
+  bool warm = sendMessage(channel, unpack ? unpacked : message);
+  auto const c1 = Clock::now();
+  warm = warm && sendRaw(channel);
+  auto const c2 = Clock::now();
+  if (!warm) {
+    state.SkipWithError("the transfer failed");
+    return;
+  }
+  std::vector<double> messageSeconds;
+  std::vector<double> rawSeconds;
   for (auto _ : state) {
     auto const t0 = Clock::now();
     bool ok = sendMessage(channel, unpack ? unpacked : message);
@@ -171,12 +187,16 @@ void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpa
       break;
     }
     double const s = secondsBetween(t0, t1);
-    messageSeconds += s;
-    rawSeconds += secondsBetween(t1, t2);
+    messageSeconds.push_back(s);
+    rawSeconds.push_back(secondsBetween(t1, t2));
     state.SetIterationTime(s);
   }
-  // Throughput: the raw loop's time divided by the message's.
-  reportRatio(state, "vs_raw", name, ratioOf(rawSeconds, messageSeconds));
+  // Throughput: the raw loop's median time divided by the message's.
+  reportRatio(state, "vs_raw", name, ratioOf(median(rawSeconds), median(messageSeconds)));
+  state.counters["cold_ms"] = secondsBetween(c0, c1) * 1000;
+  state.counters["cold_raw_ms"] = secondsBetween(c1, c2) * 1000;
+  state.counters["median_ms"] = median(messageSeconds) * 1000;
+  state.counters["raw_median_ms"] = median(rawSeconds) * 1000;
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
 }
 
@@ -219,6 +239,7 @@ int main(int argc, char** argv) {
                          (unpack ? "/Unpacked" : "/Received");
       benchmark::RegisterBenchmark(name.c_str(), BM_Float32Array, std::string(kind), unpack)
           ->UseManualTime()
+          ->Iterations(kIterations)
           ->Unit(benchmark::kMillisecond);
     }
   }
