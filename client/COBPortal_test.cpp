@@ -16,6 +16,7 @@
 namespace {
 
 using namespace portaltest;
+using channeltest::connectFrom;
 using channeltest::Fd;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -495,17 +496,6 @@ TEST_F(COBPortalTest, HostNameThatIsNoValidNameNeverReachesACommandLine) {
 }
 
 // --- who may connect ------------------------------------------------------------------------
-
-// A TCP connection to the port from the loopback address source.
-Fd connectFrom(char const* source, int port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in from = channeltest::loopback(0);
-  ::inet_pton(AF_INET, source, &from.sin_addr);
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return Fd();
-  sockaddr_in to = channeltest::loopback(port);
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return Fd();
-  return fd;
-}
 
 int portOf(COBPortal& portal) {
   std::unique_ptr<CommChanAddress> address(portal.getAddress());
