@@ -310,17 +310,74 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
   COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
   testing::internal::CaptureStdout();
-  hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
-  TestCOB catalog("ProjectCatalog", nullptr);
-  std::string report = fatalOf([&] { catalog.setPortal(portal); });
+  std::string report;
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr);
+    report = fatalOf([&] { catalog.setPortal(portal); });
+    EXPECT_EQ(catalog.getID(), 0);
+    portal = hHandle<COBPortal>();
+  }  // the catalog that was not registered goes, and the portal with it
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(report,
             "COBPortal::create:Failed to create SOB for ProjectCatalog, CommChan::StatusType=CommChan::TIMEOUT");
   // The reconnection registers the catalog again, whose create fails in
   // its turn without a reconnection of its own: that ends the attempts.
+  // Their end starts no server and waits for none.
   EXPECT_EQ(executed(out, str(myThisHost)).size(), 2u);
   EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on " +
                                                str(myThisHost) + " was lost.\nWill attempt to re-connect."});
+  EXPECT_THAT(without(finalLog(), {"start"}), ::testing::IsEmpty());
+  messages.clear();
+}
+
+TEST_F(COBPortalTest, RegistrationThatReconnectsSendsItsCreateOnce) {
+  // The first server never connects; the catalog's registration reconnects
+  // to the second, and the replay of the registrations sends its create.
+  script("noconnect,echo");
+  COBPortal::setConnectTimeout(0.3f);
+  hString command = commandLine();
+  std::vector<std::string> events;
+  testing::internal::CaptureStdout();
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr, &events);
+    catalog.setPortal(portal);
+    EXPECT_EQ(catalog.getID(), 1);
+    Packer message(100);
+    ASSERT_NO_FATAL_FAILURE(expectEcho(catalog, message, 7));
+    portal = hHandle<COBPortal>();
+  }
+  testing::internal::GetCapturedStdout();
+  // The hook is the client class's, which has not registered yet.
+  EXPECT_TRUE(events.empty());
+  EXPECT_THAT(without(finalLog(), {"start"}),
+              ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"));
+  messages.clear();
+}
+
+TEST_F(COBPortalTest, ChildThatFindsTheConnectionLostIsCreatedOnce) {
+  // The first server ends after the catalog's create (a Unix-domain send to
+  // it fails at once).
+  script("die:1,echo");
+  hString command = commandLine();
+  std::vector<std::string> events;
+  testing::internal::CaptureStdout();
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr, &events);
+    catalog.setPortal(portal);
+    ASSERT_TRUE(StandinReaper::waitForAll());
+    TestCOB project("Project", &catalog, &events);
+    Packer message(100);
+    ASSERT_NO_FATAL_FAILURE(expectEcho(project, message, 8));
+    portal = hHandle<COBPortal>();
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_THAT(events, ElementsAre("hook 1"));
+  EXPECT_THAT(without(finalLog(), {"start"}),
+              ElementsAre("create 1 ProjectCatalog 0", "die", "create 1 ProjectCatalog 0", "create 2 Project 1",
+                          "request 2 8", "destroy 2", "destroy 1", "shutdown"));
   messages.clear();
 }
 
@@ -549,6 +606,76 @@ TEST_F(COBPortalTest, PeerFromElsewhereIsRefusedAndTheSendFailsWithinTheTimeOut)
   char c;
   ASSERT_TRUE(channeltest::readable(stranger.get()));
   EXPECT_LE(::recv(stranger.get(), &c, 1, 0), 0);
+}
+
+// A raw server for a TCP portal on this host: it connects from 127.0.0.1 and
+// answers the portal's byte-order word.
+Fd rawServerOf(COBPortal& portal) {
+  Fd fd = connectFrom("127.0.0.1", portOf(portal));
+  std::vector<unsigned char> word = channeltest::readBytes(fd.get(), 4);
+  channeltest::writeAll(fd.get(), word);
+  return fd;
+}
+
+// One message as the portal sent it: header and payload.
+std::vector<unsigned char> readMessage(int fd) {
+  std::vector<unsigned char> header = channeltest::readBytes(fd, 16);
+  if (header.size() != 16) return {};
+  std::int32_t length = 0;
+  std::memcpy(&length, header.data() + 8, 4);
+  std::vector<unsigned char> payload = channeltest::readBytes(fd, size_t(length));
+  header.insert(header.end(), payload.begin(), payload.end());
+  return header;
+}
+
+TEST_F(COBPortalTest, ServerThatConnectsAndSaysNothingEndsEachAttemptAtTheTimeOut) {
+  hString host("");
+  hString empty("");
+  COBPortal::setConnectTimeout(0.3f);
+  COBPortal portal(&host, &empty);
+  // It connects, and never sends its byte-order word.
+  Fd hung = connectFrom("127.0.0.1", portOf(portal));
+  ASSERT_GE(hung.get(), 0);
+  Packer message(50);
+  message.pack(1);
+  EXPECT_EQ(portal.send(3, message), CommChan::TIMEOUT);
+  EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on  was "
+                                               "lost.\nWill attempt to re-connect."});
+  size_t before = 0;
+  EXPECT_TRUE(channeltest::endsWithin(hung.get(), before));
+  messages.clear();
+}
+
+TEST_F(COBPortalTest, ReplyThatBreaksOffRaisesAndClosesTheChannel) {
+  hString host("");
+  hString empty("");
+  COBPortal portal(&host, &empty);
+  std::vector<unsigned char> request;
+  bool ended = false;
+  std::thread server([&] {
+    Fd fd = rawServerOf(portal);
+    request = readMessage(fd.get());
+    // A reply of an unknown version, whose eight bytes of entries the
+    // portal does not read.
+    std::int32_t header[4] = {40506070, 7, 8, 5};
+    channeltest::writeAll(fd.get(), header, sizeof header);
+    channeltest::writeAll(fd.get(), "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    size_t before = 0;
+    ended = channeltest::endsWithin(fd.get(), before);
+  });
+  Packer message(50);
+  message.pack(11);
+  std::string report = fatalOf([&] { portal.sendAndReceive(5, message); });
+  server.join();
+  EXPECT_EQ(report, "Packer::receive:Bad version received.");
+  EXPECT_EQ(request.size(), 21u);
+  EXPECT_TRUE(ended);  // the portal closed its end
+  // The next transfer finds the channel closed: it reconnects (to nobody here).
+  COBPortal::setConnectTimeout(0.2f);
+  Packer again(50);
+  again.pack(12);
+  EXPECT_EQ(portal.send(5, again), CommChan::TIMEOUT);
+  messages.clear();
 }
 
 // --- construction ---------------------------------------------------------------------------
