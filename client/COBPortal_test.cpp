@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "client/CommChanAddress.h"
 #include "client/CommChanUtl.h"
 #include "client/testing/PortalTestSupport.h"
+#include "utility/SystemPropertyManager.h"
+#include "utility/hUCString.h"
 
 namespace {
 
@@ -404,6 +408,52 @@ TEST_F(COBPortalTest, ReconnectionInsideADropRunsNoHookOfTheObjectThatGoes) {
   EXPECT_THAT(without(finalLog(), {"start"}),
               ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 40", "die",
                           "create 1 ProjectCatalog 0", "create 2 Project 1", "destroy 2", "destroy 1", "shutdown"));
+}
+
+// --- threads -----------------------------------------------------------------------------------
+
+TEST_F(COBPortalTest, SeveralThreadsOpenPortalsAtOnce) {
+  // The system-property table is loaded before the threads start (its own
+  // first load is not theirs to share).
+  SystemPropertyManager::hasSystemProperty(hUCString("CAPI"), hUCString("RSHTIMEOUT"));
+  hString command = commandLine();
+  constexpr int kThreads = 4;
+  std::atomic<int> started{0};
+  std::vector<std::string> addresses(kThreads);
+  std::vector<int> answers(kThreads, 0);
+  testing::internal::CaptureStdout();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ++started;
+      while (started < kThreads) std::this_thread::yield();
+      try {
+        hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+        addresses[size_t(t)] = addressOf(*portal);
+        TestCOB catalog("ProjectCatalog", nullptr);
+        catalog.setPortal(portal);
+        Packer message(50);
+        message.pack(100 + t);
+        if (catalog.sendAndReceive(message) == CommChan::OK) message.unpack(answers[size_t(t)]);
+        portal = hHandle<COBPortal>();
+      } catch (UtlExcept const&) {
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(executed(out, str(myThisHost)).size(), size_t(kThreads));
+  EXPECT_EQ(std::set<std::string>(addresses.begin(), addresses.end()).size(), size_t(kThreads));
+  std::multiset<std::string> lines;
+  for (std::string const& line : without(finalLog(), {"start"})) lines.insert(line);
+  std::multiset<std::string> expected;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(answers[size_t(t)], 100 + t);
+    for (std::string line : {"create 1 ProjectCatalog 0", "destroy 1", "shutdown"}) expected.insert(line);
+    expected.insert("request 1 " + std::to_string(100 + t));
+  }
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(messages.empty());
 }
 
 // --- destroy and shutdown -------------------------------------------------------------------

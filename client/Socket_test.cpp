@@ -14,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -724,6 +726,61 @@ TEST_F(SocketTest, PortRangeWithEveryPortTakenIsFatal) {
   EXPECT_EQ(reasonOf(e),
             "No free ports available in the range " + std::to_string(base) + " to " + std::to_string(base + 2) + "!");
   EXPECT_EQ(listener.getChannel(), CommChan::UNUSED);  // nothing left open
+}
+
+TEST_F(SocketTest, SocketsOfSeveralThreadsAtOnce) {
+  // The port range, read by whichever thread comes first: a stretch that
+  // starts at a port the system has free.
+  int base = 0;
+  { Fd probe = rawListen(base); }
+  if (base > 65535 - 64) base -= 64;
+  std::string range = std::to_string(base) + "&" + std::to_string(base + 63);
+  ASSERT_EQ(::setenv("SP_COMMCHAN_USE_PORT_RANGE", range.c_str(), 1), 0);
+  constexpr int kThreads = 8;
+  constexpr int kEach = 3;
+  std::atomic<int> started{0};
+  std::atomic<int> made{0};
+  std::vector<std::vector<std::string>> names(kThreads);
+  std::vector<std::vector<int>> ports(kThreads);
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ++started;
+      while (started < kThreads) std::this_thread::yield();
+      std::vector<std::unique_ptr<Socket>> mine;
+      try {
+        for (int i = 0; i < kEach; ++i) {
+          mine.push_back(std::make_unique<Socket>());
+          if (mine.back()->createLocal(nullptr) != CommChan::OK) failures[size_t(t)] += "local ";
+          names[size_t(t)].push_back(mine.back()->getName());
+          mine.push_back(std::make_unique<Socket>());
+          int port = 0;
+          if (mine.back()->createRemote(port) != CommChan::OK) failures[size_t(t)] += "remote ";
+          ports[size_t(t)].push_back(port);
+        }
+      } catch (UtlExcept const& e) {
+        failures[size_t(t)] += reasonOf(e);
+      }
+      // All stay open until every thread has made its own.
+      ++made;
+      while (made < kThreads) std::this_thread::yield();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::string> distinctNames;
+  std::set<int> distinctPorts;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[size_t(t)], "") << t;
+    distinctNames.insert(names[size_t(t)].begin(), names[size_t(t)].end());
+    for (int port : ports[size_t(t)]) {
+      EXPECT_GE(port, base);
+      EXPECT_LE(port, base + 63);
+      distinctPorts.insert(port);
+    }
+  }
+  EXPECT_EQ(distinctNames.size(), size_t(kThreads * kEach));
+  EXPECT_EQ(distinctPorts.size(), size_t(kThreads * kEach));
 }
 
 struct BadRange {
