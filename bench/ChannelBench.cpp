@@ -14,7 +14,10 @@
 // is that of the message path; the counter "vs_raw" is the throughput of the
 // message path divided by that of the raw loop, measured in alternation:
 // the medians over several iterations, after an untimed round that warms
-// the buffers of both processes (steady state).
+// the buffers of both processes (steady state). That first round's times
+// are the counters "cold_ms" and "cold_raw_ms": in it the child's message
+// buffer is new, and filling its pages (tens of thousands of page faults)
+// takes most of the time.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
