@@ -166,38 +166,42 @@ constexpr int kIterations = 9;
 void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpack) {
   CommChan& channel = *peer(kind).channel;
   std::string name = kind + (unpack ? ", unpacked" : ", received");
-  // Steady state: one round of both paths first, untimed, so that the
-  // buffers of both processes exist and their pages are mapped.
-  auto const c0 = Clock::now();
-  bool warm = sendMessage(channel, unpack ? unpacked : message);
-  auto const c1 = Clock::now();
-  warm = warm && sendRaw(channel);
-  auto const c2 = Clock::now();
-  if (!warm) {
+  // One round: the message path, then the raw loop; false when either failed.
+  auto round = [&](double& messageSeconds, double& rawSeconds) {
+    auto const t0 = Clock::now();
+    bool ok = sendMessage(channel, unpack ? unpacked : message);
+    auto const t1 = Clock::now();
+    ok = ok && sendRaw(channel);
+    auto const t2 = Clock::now();
+    messageSeconds = secondsBetween(t0, t1);
+    rawSeconds = secondsBetween(t1, t2);
+    return ok;
+  };
+  // Steady state: one round first, untimed, so that the buffers of both
+  // processes exist and their pages are mapped.
+  double coldSeconds = 0;
+  double coldRawSeconds = 0;
+  if (!round(coldSeconds, coldRawSeconds)) {
     state.SkipWithError("the transfer failed");
     return;
   }
   std::vector<double> messageSeconds;
   std::vector<double> rawSeconds;
   for (auto _ : state) {
-    auto const t0 = Clock::now();
-    bool ok = sendMessage(channel, unpack ? unpacked : message);
-    auto const t1 = Clock::now();
-    ok = ok && sendRaw(channel);
-    auto const t2 = Clock::now();
-    if (!ok) {
+    double s = 0;
+    double r = 0;
+    if (!round(s, r)) {
       state.SkipWithError("the transfer failed");
       break;
     }
-    double const s = secondsBetween(t0, t1);
     messageSeconds.push_back(s);
-    rawSeconds.push_back(secondsBetween(t1, t2));
+    rawSeconds.push_back(r);
     state.SetIterationTime(s);
   }
   // Throughput: the raw loop's median time divided by the message's.
   reportRatio(state, "vs_raw", name, ratioOf(median(rawSeconds), median(messageSeconds)));
-  state.counters["cold_ms"] = secondsBetween(c0, c1) * 1000;
-  state.counters["cold_raw_ms"] = secondsBetween(c1, c2) * 1000;
+  state.counters["cold_ms"] = coldSeconds * 1000;
+  state.counters["cold_raw_ms"] = coldRawSeconds * 1000;
   state.counters["median_ms"] = median(messageSeconds) * 1000;
   state.counters["raw_median_ms"] = median(rawSeconds) * 1000;
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));

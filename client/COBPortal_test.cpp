@@ -335,10 +335,24 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
   messages.clear();
 }
 
-TEST_F(COBPortalTest, RegistrationThatReconnectsSendsItsCreateOnce) {
-  // The first server never connects; the catalog's registration reconnects
-  // to the second, and the replay of the registrations sends its create.
-  script("noconnect,echo");
+// A registration whose send finds the connection lost: the reconnection's
+// replay of the registrations sends its create, and the registration does
+// not send it again.
+struct LostRegistrationCase {
+  char const* name;
+  char const* script;
+  bool child;  // the project's registration finds it lost, else the catalog's
+  std::vector<std::string> events;
+  std::vector<std::string> log;
+};
+
+void PrintTo(LostRegistrationCase const& c, std::ostream* out) { *out << c.name; }
+
+class LostRegistration : public COBPortalTest, public ::testing::WithParamInterface<LostRegistrationCase> {};
+
+TEST_P(LostRegistration, SendsTheCreateOnce) {
+  LostRegistrationCase const& c = GetParam();
+  script(c.script);
   COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
   std::vector<std::string> events;
@@ -349,41 +363,40 @@ TEST_F(COBPortalTest, RegistrationThatReconnectsSendsItsCreateOnce) {
     catalog.setPortal(portal);
     EXPECT_EQ(catalog.getID(), 1);
     Packer message(100);
-    ASSERT_NO_FATAL_FAILURE(expectEcho(catalog, message, 7));
+    if (c.child) {
+      ASSERT_TRUE(StandinReaper::waitForAll());
+      TestCOB project("Project", &catalog, &events);
+      ASSERT_NO_FATAL_FAILURE(expectEcho(project, message, 8));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(expectEcho(catalog, message, 7));
+    }
     portal = hHandle<COBPortal>();
   }
   testing::internal::GetCapturedStdout();
-  // The hook is the client class's, which has not registered yet.
-  EXPECT_TRUE(events.empty());
-  EXPECT_THAT(without(finalLog(), {"start"}),
-              ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"));
+  EXPECT_EQ(events, c.events);
+  EXPECT_EQ(without(finalLog(), {"start"}), c.log);
   messages.clear();
 }
 
-TEST_F(COBPortalTest, ChildThatFindsTheConnectionLostIsCreatedOnce) {
-  // The first server ends after the catalog's create (a Unix-domain send to
-  // it fails at once).
-  script("die:1,echo");
-  hString command = commandLine();
-  std::vector<std::string> events;
-  testing::internal::CaptureStdout();
-  {
-    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
-    TestCOB catalog("ProjectCatalog", nullptr, &events);
-    catalog.setPortal(portal);
-    ASSERT_TRUE(StandinReaper::waitForAll());
-    TestCOB project("Project", &catalog, &events);
-    Packer message(100);
-    ASSERT_NO_FATAL_FAILURE(expectEcho(project, message, 8));
-    portal = hHandle<COBPortal>();
-  }
-  testing::internal::GetCapturedStdout();
-  EXPECT_THAT(events, ElementsAre("hook 1"));
-  EXPECT_THAT(without(finalLog(), {"start"}),
-              ElementsAre("create 1 ProjectCatalog 0", "die", "create 1 ProjectCatalog 0", "create 2 Project 1",
-                          "request 2 8", "destroy 2", "destroy 1", "shutdown"));
-  messages.clear();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Portal, LostRegistration,
+    ::testing::Values(
+        // The first server never connects. The catalog's hook is the client
+        // class's, which has not registered yet: it is not run.
+        LostRegistrationCase{"Root",
+                             "noconnect,echo",
+                             false,
+                             {},
+                             {"create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"}},
+        // The first server ends after the catalog's create (a Unix-domain
+        // send to it fails at once).
+        LostRegistrationCase{"Child",
+                             "die:1,echo",
+                             true,
+                             {"hook 1"},
+                             {"create 1 ProjectCatalog 0", "die", "create 1 ProjectCatalog 0", "create 2 Project 1",
+                              "request 2 8", "destroy 2", "destroy 1", "shutdown"}}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(COBPortalTest, ReconnectionInsideADropRunsNoHookOfTheObjectThatGoes) {
   script("die:3,echo");
