@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Property.h"
+#include "framework/testing/FactoryQueues.h"
 #include "framework/testing/ProjectTestStub.h"
 #include "model/testing/AttributeSetTestStub.h"
 #include "naming/AttributeSetFactory.h"
@@ -110,6 +111,8 @@ class StoreImpTest : public QuietTest {
     ::unsetenv("SP_CAPI_ATTRIBUTESETDECORATORS");
     ::unsetenv("SP_CAPI_TRANSLATIONS");
   }
+  // The fake sets log into this fixture: none may stay queued after it.
+  void TearDown() override { clearFactoryQueues(); }
 
   // Queues n more fake sets; the first of them gets the properties.
   void queueSets(int n, std::vector<Property> const& firstProperties = {}) {
