@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/base/consoleChild_test.h"
+#include "baselib/base/testing/ConsoleChild.h"
 
 namespace {
 

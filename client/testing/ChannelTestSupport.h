@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "utility/ErrorHandler.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace channeltest {
 

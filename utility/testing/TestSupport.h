@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
 #include "utility/UtlExcept.h"
 #include "utility/hString.h"
+#include "utility/testing/TestDirectory.h"
 
 // --- fatal reports ----------------------------------------------------------
 
