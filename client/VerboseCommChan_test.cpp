@@ -12,7 +12,7 @@
 
 #include "client/CommChanAddress.h"
 #include "client/testing/MemoryCommChan.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 

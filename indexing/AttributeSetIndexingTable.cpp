@@ -195,6 +195,7 @@ GroupSizeTemplate<T> const& AttributeSetIndexingTable::myBuildAndGetGroupSize(At
   // Built aside and kept only when complete: a failed read leaves no table.
   GroupSizeTemplate<T> table;
   unsigned long long const n = myDataAdaptor->getNInstances();
+  table.reserve(static_cast<std::size_t>(n));
   for (unsigned long long first = 1; first <= n; first += myGetBatch()) {
     unsigned long long const last = std::min(first + myGetBatch() - 1, n);
     Attribute values(attribute);
@@ -202,6 +203,8 @@ GroupSizeTemplate<T> const& AttributeSetIndexingTable::myBuildAndGetGroupSize(At
     T const* p = valuesOf<T>(values);
     for (unsigned long long i = 0; i <= last - first; ++i) table.add(p[i]);
   }
+  // Complete before it is kept, so that the queries only read it.
+  table.finish();
   return map.emplace(attribute.getName(), std::move(table)).first->second;
 }
 

@@ -204,7 +204,7 @@ TEST(FcConvertPeer, MillionNormalisedWordsAgreeWithSegyio) {
   }
   char const* sourceDir = std::getenv("KELVO_TEST_SOURCE_DIR");
   ASSERT_NE(sourceDir, nullptr);
-  std::string const script = std::string(sourceDir) + "/testdata/ibm_to_float.py";
+  std::string const script = std::string(sourceDir) + "/testing/ibm_to_float.py";
   ASSERT_EQ(runBounded("/usr/bin/python3 " + script + " " + inPath + " " + outPath), 0)
       << "segyio's conversion did not run (Debian packages python3-segyio and python3-numpy)";
 

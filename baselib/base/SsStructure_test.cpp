@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "baselib/base/SsTestSupport.h"
-#include "baselib/base/TestDoubles.h"
+#include "baselib/base/testing/SsTestSupport.h"
+#include "baselib/base/testing/TestDoubles.h"
 #include "utility/UtlExcept.h"
 
 namespace {

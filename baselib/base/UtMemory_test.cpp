@@ -17,7 +17,7 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/TestDoubles.h"
+#include "baselib/base/testing/TestDoubles.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
 

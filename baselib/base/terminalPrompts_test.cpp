@@ -12,7 +12,7 @@
 #include <string>
 
 #include "baselib/base/ErFacility.h"
-#include "baselib/base/consoleChild_test.h"
+#include "baselib/base/testing/ConsoleChild.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "utility/ErrorHandler.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
 #include "utility/testing/TestSupport.h"
 
 namespace channeltest {

@@ -15,9 +15,9 @@
 
 #include "utility/ErrorHandler.h"
 #include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
 #include "utility/UtlExcept.h"
 #include "utility/hString.h"
+#include "utility/testing/TestDirectory.h"
 
 // --- fatal reports ----------------------------------------------------------
 

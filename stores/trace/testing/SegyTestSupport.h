@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "naming/TestSystemFiles.h"
+#include "naming/testing/TestSystemFiles.h"
 #include "stores/trace/SegyBinaryHeader.h"
 #include "utility/DataType.h"
 

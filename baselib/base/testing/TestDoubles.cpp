@@ -1,5 +1,5 @@
 // Test doubles of the routines of facilities built later (see TestDoubles.h).
-#include "baselib/base/TestDoubles.h"
+#include "baselib/base/testing/TestDoubles.h"
 
 #include <cstdio>
 #include <cstdlib>
