@@ -36,17 +36,33 @@ class QvdByteReader {
   }
   // A 32-bit code (stored as its unsigned bit pattern).
   int code() { return static_cast<int>(u32()); }
-  // A text: a 16-bit length, then its bytes; refused (failure) when longer than maxLength.
+  // A 32-bit count or width that must fit an int; -1 (not a failure) when it does not.
+  int size() {
+    std::uint32_t const v = u32();
+    return v > 0x7FFFFFFFu ? -1 : static_cast<int>(v);
+  }
+  // A text: a 16-bit length, then its bytes; refused (failure) when longer than
+  // maxLength or holding a zero byte (texts are handed out as C strings).
   std::string text(std::size_t maxLength) {
     std::uint8_t b[2] = {0, 0};
     take(b, 2);
     std::size_t const length = std::size_t(b[0]) | (std::size_t(b[1]) << 8);
     if (myFailed) return std::string();
-    if (length > maxLength || length > remaining()) {
+    if (length > remaining()) {
+      fail();
+      return std::string();
+    }
+    if (length > maxLength) {
+      myBadText = true;
       fail();
       return std::string();
     }
     std::string s(reinterpret_cast<char const*>(myData + myPosition), length);
+    if (s.find('\0') != std::string::npos) {
+      myBadText = true;
+      fail();
+      return std::string();
+    }
     myPosition += length;
     return s;
   }
@@ -74,6 +90,8 @@ class QvdByteReader {
   std::size_t remaining() const { return myFailed ? 0 : mySize - myPosition; }
   std::size_t position() const { return myPosition; }
   bool failed() const { return myFailed; }
+  // Whether the failure came from a text that was too long or held a zero byte.
+  bool badText() const { return myBadText; }
   // Marks the input as refused (used for checks beyond lengths too).
   void fail() { myFailed = true; }
 
@@ -82,6 +100,7 @@ class QvdByteReader {
   std::size_t mySize;
   std::size_t myPosition = 0;
   bool myFailed = false;
+  bool myBadText = false;
 };
 
 #endif

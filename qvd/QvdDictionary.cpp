@@ -185,15 +185,16 @@ std::unique_ptr<QvdDictionary> QvdDictionary::decode(std::uint8_t const* data, s
     why = "unknown dictionary version " + std::to_string(version);
     return nullptr;
   }
-  auto truncated = [&why]() {
-    why = "the dictionary ends early";
+  auto truncated = [&why, &in]() {
+    why = in.badText() ? "the dictionary holds a name longer than 255 bytes or with a zero byte"
+                       : "the dictionary ends early";
     return nullptr;
   };
   std::uint32_t n = 0;
   if (!readCount(in, 8, n)) return truncated();
   for (std::uint32_t i = 0; i < n; ++i) {
     int const code = in.code();
-    int const width = static_cast<int>(in.u32() & 0x7FFFFFFF);
+    int const width = in.size();
     if (in.failed()) return truncated();
     if (!dictionary->myAddFormat(code, width, why)) return nullptr;
   }

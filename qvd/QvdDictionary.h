@@ -30,7 +30,8 @@
 //   u32 n, n parameter sets: class (an attribute of format PAR), u32 n,
 //                            n parameter attribute codes
 //
-// Codes are unique within their table, names at most 255 bytes; every
+// Codes are unique within their table, names at most 255 bytes without a
+// zero byte; every
 // reference names a declared entry; nothing follows the last parameter set.
 //
 //   std::string why;

@@ -150,6 +150,15 @@ TEST(QvdDictionary, RefusesWhatBreaksItsRules) {
   }
 }
 
+TEST(QvdDictionary, NamesWithZeroBytesAreRefused) {
+  std::vector<std::uint8_t> bytes = small(4, "INT", layoutAndSets("VI", "2D", "CDP", 1));
+  std::string const text(bytes.begin(), bytes.end());
+  bytes[text.find("Cdp") + 1] = 0;
+  std::string why;
+  EXPECT_FALSE(decoded(bytes, why));
+  EXPECT_EQ(why, "the dictionary holds a name longer than 255 bytes or with a zero byte");
+}
+
 TEST(QvdDictionary, HugeCountsAreRefusedBeforeAnythingIsReserved) {
   QvdByteWriter out;
   out.bytes("QVDD", 4);

@@ -34,8 +34,9 @@ std::string describe(int code) { return "'" + qvd::codeText(code) + "'"; }
 // Reads the header after its first 16 bytes; the arrays get no data. dataBytes
 // receives the length of the data section that the header announces.
 bool decodeStructure(QvdByteReader& in, QvdStoredDataset& dataset, std::uint64_t& dataBytes, std::string& why) {
-  auto truncated = [&why]() {
-    why = "the dataset header ends early";
+  auto truncated = [&why, &in]() {
+    why = in.badText() ? "the dataset header holds a text longer than 255 bytes or with a zero byte"
+                       : "the dataset header ends early";
     return false;
   };
   std::size_t const maxText = QvdStoredDataset::maxTextLength;
@@ -62,7 +63,7 @@ bool decodeStructure(QvdByteReader& in, QvdStoredDataset& dataset, std::uint64_t
       QvdStoredAttribute attribute;
       attribute.code = in.code();
       attribute.format = in.code();
-      attribute.width = static_cast<int>(in.u32() & 0x7FFFFFFF);
+      attribute.width = in.size();
       std::uint8_t const key = in.u8();
       attribute.name = in.text(maxText);
       if (in.failed()) return truncated();
@@ -88,7 +89,7 @@ bool decodeStructure(QvdByteReader& in, QvdStoredDataset& dataset, std::uint64_t
           QvdStoredParameter parameter;
           parameter.code = in.code();
           parameter.format = in.code();
-          parameter.width = static_cast<int>(in.u32() & 0x7FFFFFFF);
+          parameter.width = in.size();
           if (in.failed()) return truncated();
           if (parameter.code == 0 || !parameterCodes.insert(parameter.code).second) {
             why = "parameter set " + describe(attribute.code) + " holds parameter " + describe(parameter.code) +

@@ -22,7 +22,7 @@
 //   data    from byte H: for every table, for every attribute that is not a
 //           parameter set, in order, records x width bytes of values
 //
-// Texts are at most 255 bytes; widths fit their formats (QvdFormat); codes
+// Texts are at most 255 bytes without a zero byte; widths fit their formats (QvdFormat); codes
 // are unique within a table and within a parameter set; the file ends with
 // the last array's values.
 //

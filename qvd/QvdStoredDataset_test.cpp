@@ -118,6 +118,8 @@ TEST(QvdStoredDataset, RefusesBrokenHeaders) {
       {4, 2, "unknown dataset file version 2"},
       {70, 8, "attribute 'SP' has format 'INT' of width 8"},
       {74, 3, "attribute 'SP' has the key flag 3"},
+      {73, 0x80, "attribute 'SP' has format 'INT' of width -1"},
+      {77, 0, "the dataset header holds a text longer than 255 bytes or with a zero byte"},
       {62, 0, nullptr},
   };
   for (Case const& c : cases) {
