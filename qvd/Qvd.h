@@ -31,7 +31,8 @@
 // receive); a few carry no marker (code 1, or 0 for "Deleting version : "
 // and "Closing %s"). Every call checks its object against the registry of
 // live objects: a stale or foreign pointer gives "%E <call> : not a Qvd
-// object" and status 8 (null for calls that return objects).
+// object" and status 8 (null for calls that return objects, -1 for QvdRead
+// and QvdWrite, whose results count records).
 //
 // Threads: none; the globals are unguarded.
 //

@@ -41,6 +41,16 @@ class QvdByteReader {
     std::uint32_t const v = u32();
     return v > 0x7FFFFFFFu ? -1 : static_cast<int>(v);
   }
+  // A 32-bit count of entries of at least minBytes each; false (failure) when
+  // that many cannot fit in what remains, so nothing is reserved for them.
+  bool count(std::size_t minBytes, std::uint32_t& n) {
+    n = u32();
+    if (myFailed || std::uint64_t(n) * minBytes > remaining()) {
+      fail();
+      return false;
+    }
+    return true;
+  }
   // A text: a 16-bit length, then its bytes; refused (failure) when longer than
   // maxLength or holding a zero byte (texts are handed out as C strings).
   std::string text(std::size_t maxLength) {

@@ -81,8 +81,13 @@ bool matches(QvdObject o, QvdResourceList const& resources) {
   return true;
 }
 
-int tooMany(char const* call) {
-  return QvdLog::write(QvdLog::error, "%%E %s : more than %d resources given", call, QvdResourceList::maxPairs);
+// Whether a call may go on with its resources and its object (else the log line is written).
+bool accepted(QvdResourceList const& resources, QvdObject object, char const* call) {
+  if (!resources.complete()) {
+    QvdLog::write(QvdLog::error, "%%E %s : more than %d resources given", call, QvdResourceList::maxPairs);
+    return false;
+  }
+  return QvdObjects::check(object, call);
 }
 
 int notAvailable(QvdResourceList::Pair const& pair, QvdObject o, char const* what) {
@@ -275,6 +280,32 @@ int setResource(QvdObject o, QvdResourceList::Pair const& pair) {
   return notAvailable(pair, o, "cannot be set on the");
 }
 
+// QvdRead and QvdWrite: the class's slot, or -1 after a log line.
+int transfer(QvdObject object, int n, int (*_QvdClassRec::*slot)(QvdObject, int), char const* call, char const* done) {
+  if (!QvdObjects::check(object, call)) return -1;
+  if (object->objectClass->*slot == nullptr) {
+    QvdLog::write(QvdLog::error, "%%E %s : the %s object %s cannot be %s", call, object->objectClass->name,
+                  object->name.c_str(), done);
+    return -1;
+  }
+  return (object->objectClass->*slot)(object, n);
+}
+
+// Whether object is a live dataset; else a log line (code 8).
+bool isDataset(QvdObject object, char const* call) {
+  if (!QvdObjects::check(object, call)) return false;
+  if (QvdObjects::idOf(object) == 'D') return true;
+  QvdLog::write(QvdLog::error, "%%E %s : %s is not a dataset", call, object->name.c_str());
+  return false;
+}
+
+// The parameter calls' check: 0 for a live dataset, else the status (8 not an object, 1 another object).
+int parameterArgument(QvdObject object, char const* call) {
+  if (!QvdObjects::check(object, call)) return QvdLog::error;
+  if (QvdObjects::idOf(object) != 'D') return QvdLog::write(QvdLog::plain, "Arguement must be a dataset.");
+  return 0;
+}
+
 bool jobMode() { return std::getenv("JOBN") != nullptr && std::getenv("STEP") != nullptr; }
 
 bool needsRoot(char const* call) {
@@ -296,16 +327,11 @@ int QvdListProjectSite(int mode, char const* pattern, int* count, char*** names)
 }
 
 QvdObject QvdCreate(QvdObject parent, ...) {
-  QvdResourceList resources;
   va_list arguments;
   va_start(arguments, parent);
-  bool const read = resources.read(arguments, false);
+  QvdResourceList const resources(arguments, false);
   va_end(arguments);
-  if (!read) {
-    tooMany("QvdCreate");
-    return nullptr;
-  }
-  if (!QvdObjects::check(parent, "QvdCreate")) return nullptr;
+  if (!accepted(resources, parent, "QvdCreate")) return nullptr;
   switch (QvdObjects::idOf(parent)) {
     case 'R': return createSession(parent, resources);
     case 'S': return createDataset(parent, resources);
@@ -319,30 +345,20 @@ QvdObject QvdCreate(QvdObject parent, ...) {
 }
 
 QvdObject QvdOpen(QvdObject session, ...) {
-  QvdResourceList resources;
   va_list arguments;
   va_start(arguments, session);
-  bool const read = resources.read(arguments, false);
+  QvdResourceList const resources(arguments, false);
   va_end(arguments);
-  if (!read) {
-    tooMany("QvdOpen");
-    return nullptr;
-  }
-  if (!QvdObjects::check(session, "QvdOpen")) return nullptr;
+  if (!accepted(resources, session, "QvdOpen")) return nullptr;
   return QvdDatasetOps::open(session, resources);
 }
 
 QvdObject QvdFind(QvdObject parent, ...) {
-  QvdResourceList resources;
   va_list arguments;
   va_start(arguments, parent);
-  bool const read = resources.read(arguments, false);
+  QvdResourceList const resources(arguments, false);
   va_end(arguments);
-  if (!read) {
-    tooMany("QvdFind");
-    return nullptr;
-  }
-  if (!QvdObjects::check(parent, "QvdFind")) return nullptr;
+  if (!accepted(resources, parent, "QvdFind")) return nullptr;
   char const c = QvdObjects::idOf(parent);
   if (c != 'R' && c != 'S' && c != 'D' && c != 'T') {
     QvdLog::write(QvdLog::error, "%%E QvdFind : the %s object %s has no children", parent->objectClass->name,
@@ -355,13 +371,11 @@ QvdObject QvdFind(QvdObject parent, ...) {
 }
 
 int QvdGet(QvdObject object, ...) {
-  QvdResourceList resources;
   va_list arguments;
   va_start(arguments, object);
-  bool const read = resources.read(arguments, true);
+  QvdResourceList const resources(arguments, true);
   va_end(arguments);
-  if (!read) return tooMany("QvdGet");
-  if (!QvdObjects::check(object, "QvdGet")) return QvdLog::error;
+  if (!accepted(resources, object, "QvdGet")) return QvdLog::error;
   for (QvdResourceList::Pair const& pair : resources.pairs) {
     if (pair.pointer == nullptr) return notAvailable(pair, object, "has no address in QvdGet on the");
     Value const v = valueOf(object, pair.id);
@@ -376,13 +390,11 @@ int QvdGet(QvdObject object, ...) {
 }
 
 int QvdSet(QvdObject object, ...) {
-  QvdResourceList resources;
   va_list arguments;
   va_start(arguments, object);
-  bool const read = resources.read(arguments, false);
+  QvdResourceList const resources(arguments, false);
   va_end(arguments);
-  if (!read) return tooMany("QvdSet");
-  if (!QvdObjects::check(object, "QvdSet")) return QvdLog::error;
+  if (!accepted(resources, object, "QvdSet")) return QvdLog::error;
   for (QvdResourceList::Pair const& pair : resources.pairs) {
     int const status = setResource(object, pair);
     if (status != 0) return status;
@@ -390,38 +402,16 @@ int QvdSet(QvdObject object, ...) {
   return 0;
 }
 
-int QvdRead(QvdObject object, int n) {
-  if (!QvdObjects::check(object, "QvdRead")) return -1;
-  if (object->objectClass->read == nullptr) {
-    QvdLog::write(QvdLog::error, "%%E QvdRead : the %s object %s cannot be read", object->objectClass->name,
-                  object->name.c_str());
-    return -1;
-  }
-  return object->objectClass->read(object, n);
-}
+int QvdRead(QvdObject object, int n) { return transfer(object, n, &_QvdClassRec::read, "QvdRead", "read"); }
 
-int QvdWrite(QvdObject object, int n) {
-  if (!QvdObjects::check(object, "QvdWrite")) return -1;
-  if (object->objectClass->write == nullptr) {
-    QvdLog::write(QvdLog::error, "%%E QvdWrite : the %s object %s cannot be written", object->objectClass->name,
-                  object->name.c_str());
-    return -1;
-  }
-  return object->objectClass->write(object, n);
-}
+int QvdWrite(QvdObject object, int n) { return transfer(object, n, &_QvdClassRec::write, "QvdWrite", "written"); }
 
 int QvdReplace(QvdObject dataset) {
-  if (!QvdObjects::check(dataset, "QvdReplace")) return QvdLog::error;
-  if (QvdObjects::idOf(dataset) != 'D')
-    return QvdLog::write(QvdLog::error, "%%E QvdReplace : %s is not a dataset", dataset->name.c_str());
-  return dataset->objectClass->replace(dataset);
+  return isDataset(dataset, "QvdReplace") ? dataset->objectClass->replace(dataset) : qvdErrorNo;
 }
 
 int QvdDelete(QvdObject dataset) {
-  if (!QvdObjects::check(dataset, "QvdDelete")) return QvdLog::error;
-  if (QvdObjects::idOf(dataset) != 'D')
-    return QvdLog::write(QvdLog::error, "%%E QvdDelete : %s is not a dataset", dataset->name.c_str());
-  return dataset->objectClass->remove(dataset);
+  return isDataset(dataset, "QvdDelete") ? dataset->objectClass->remove(dataset) : qvdErrorNo;
 }
 
 int QvdClose(QvdObject object) {
@@ -493,23 +483,20 @@ int _QvdSetSession(QvdObject session) {
 
 int GetParamSGD(QvdObject dataset, double* xor_, double* yor, double* azx, double* azy, float* dx, float* dy,
                 int* finl, int* linl, int* fcrl, int* lcrl) {
-  if (!QvdObjects::check(dataset, "GetParamSGD")) return QvdLog::error;
-  if (QvdObjects::idOf(dataset) != 'D') return QvdLog::write(QvdLog::plain, "Arguement must be a dataset.");
+  if (int const refused = parameterArgument(dataset, "GetParamSGD")) return refused;
   void* const outputs[10] = {xor_, yor, azx, azy, dx, dy, finl, linl, fcrl, lcrl};
   return QvdTableOps::getSGD(dataset, outputs);
 }
 
 int SetParamSGD(QvdObject dataset, double* xor_, double* yor, double* azx, double* azy, float* dx, float* dy,
                 int* finl, int* linl, int* fcrl, int* lcrl) {
-  if (!QvdObjects::check(dataset, "SetParamSGD")) return QvdLog::error;
-  if (QvdObjects::idOf(dataset) != 'D') return QvdLog::write(QvdLog::plain, "Arguement must be a dataset.");
+  if (int const refused = parameterArgument(dataset, "SetParamSGD")) return refused;
   void const* const inputs[10] = {xor_, yor, azx, azy, dx, dy, finl, linl, fcrl, lcrl};
   return QvdTableOps::setSGD(dataset, inputs);
 }
 
 int GetParamSEIS(QvdObject dataset, int* nt, double* sze, char* status, char* site) {
-  if (!QvdObjects::check(dataset, "GetParamSEIS")) return QvdLog::error;
-  if (QvdObjects::idOf(dataset) != 'D') return QvdLog::write(QvdLog::plain, "Arguement must be a dataset.");
+  if (int const refused = parameterArgument(dataset, "GetParamSEIS")) return refused;
   return QvdTableOps::getSEIS(dataset, nt, sze, status, site);
 }
 

@@ -34,6 +34,8 @@ std::string codeText(int code) {
   return text;
 }
 
+std::string quotedCode(int code) { return "'" + codeText(code) + "'"; }
+
 int dictionaryKey(char const* text, bool cut) {
   unsigned char bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
   if (text != nullptr)

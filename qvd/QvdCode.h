@@ -22,6 +22,9 @@ inline int packCode(std::string const& text) { return packCode(text.c_str()); }
 // The characters of code, most significant byte first, up to its first zero byte.
 std::string codeText(int code);
 
+// The text of code between single quotes, for messages ("'TIME'").
+std::string quotedCode(int code);
+
 // The wildcard code "*".
 constexpr int wildcardCode = 0x2A000000;
 

@@ -23,31 +23,19 @@ void setCodeText(char (&field)[8], int code) {
   std::memcpy(field, text.data(), text.size());
 }
 
-// A count read from in, refused when n entries of at least minBytes cannot fit in what remains.
-bool readCount(QvdByteReader& in, std::size_t minBytes, std::uint32_t& n) {
-  n = in.u32();
-  if (in.failed() || std::uint64_t(n) * minBytes > in.remaining()) {
-    in.fail();
-    return false;
-  }
-  return true;
-}
-
-std::string describe(int code) { return "'" + qvd::codeText(code) + "'"; }
-
 }  // namespace
 
 bool QvdDictionary::myAddFormat(int code, int width, std::string& why) {
   if (!wellFormedCode(code)) {
-    why = "format code " + describe(code) + " is not a code";
+    why = "format code " + qvd::quotedCode(code) + " is not a code";
     return false;
   }
   if (myFormatWidths.count(code) != 0) {
-    why = "format " + describe(code) + " is declared twice";
+    why = "format " + qvd::quotedCode(code) + " is declared twice";
     return false;
   }
   if (!QvdFormat::widthFits(code, width)) {
-    why = "format " + describe(code) + " cannot have width " + std::to_string(width);
+    why = "format " + qvd::quotedCode(code) + " cannot have width " + std::to_string(width);
     return false;
   }
   myFormats.emplace_back(code, width);
@@ -58,15 +46,15 @@ bool QvdDictionary::myAddFormat(int code, int width, std::string& why) {
 bool QvdDictionary::myAddEntry(std::vector<QvdDictEntry>& table, std::unordered_map<int, std::size_t>& index,
                                char const* what, int code, std::string const& name, std::string& why) {
   if (!wellFormedCode(code)) {
-    why = std::string(what) + " code " + describe(code) + " is not a code";
+    why = std::string(what) + " code " + qvd::quotedCode(code) + " is not a code";
     return false;
   }
   if (index.count(code) != 0) {
-    why = std::string(what) + " " + describe(code) + " is declared twice";
+    why = std::string(what) + " " + qvd::quotedCode(code) + " is declared twice";
     return false;
   }
   if (name.size() > maxNameLength) {
-    why = std::string(what) + " " + describe(code) + " has a name longer than 255 bytes";
+    why = std::string(what) + " " + qvd::quotedCode(code) + " has a name longer than 255 bytes";
     return false;
   }
   QvdDictEntry entry;
@@ -80,19 +68,19 @@ bool QvdDictionary::myAddEntry(std::vector<QvdDictEntry>& table, std::unordered_
 
 bool QvdDictionary::myAddAttribute(int code, int format, std::string const& name, std::string& why) {
   if (!wellFormedCode(code)) {
-    why = "attribute code " + describe(code) + " is not a code";
+    why = "attribute code " + qvd::quotedCode(code) + " is not a code";
     return false;
   }
   if (myAttributeIndex.count(code) != 0) {
-    why = "attribute " + describe(code) + " is declared twice";
+    why = "attribute " + qvd::quotedCode(code) + " is declared twice";
     return false;
   }
   if (myFormatWidths.count(format) == 0) {
-    why = "attribute " + describe(code) + " has the undeclared format " + describe(format);
+    why = "attribute " + qvd::quotedCode(code) + " has the undeclared format " + qvd::quotedCode(format);
     return false;
   }
   if (name.size() > maxNameLength) {
-    why = "attribute " + describe(code) + " has a name longer than 255 bytes";
+    why = "attribute " + qvd::quotedCode(code) + " has a name longer than 255 bytes";
     return false;
   }
   QvdDictAttribute attribute;
@@ -123,25 +111,25 @@ bool QvdDictionary::addAttribute(char const* code, char const* format, std::stri
 
 bool QvdDictionary::addLayout(QvdDatasetLayout const& layout, std::string& why) {
   if (findType(layout.type) == nullptr) {
-    why = "layout of the undeclared type " + describe(layout.type);
+    why = "layout of the undeclared type " + qvd::quotedCode(layout.type);
     return false;
   }
   if (findLayout(layout.type) != nullptr) {
-    why = "type " + describe(layout.type) + " has two layouts";
+    why = "type " + qvd::quotedCode(layout.type) + " has two layouts";
     return false;
   }
   for (QvdLayoutTable const& table : layout.tables) {
     if (findType(table.type) == nullptr) {
-      why = "layout " + describe(layout.type) + " has a table of the undeclared type " + describe(table.type);
+      why = "layout " + qvd::quotedCode(layout.type) + " has a table of the undeclared type " + qvd::quotedCode(table.type);
       return false;
     }
     if (table.domain != 0 && findDomain(table.domain) == nullptr) {
-      why = "layout " + describe(layout.type) + " has a table of the undeclared domain " + describe(table.domain);
+      why = "layout " + qvd::quotedCode(layout.type) + " has a table of the undeclared domain " + qvd::quotedCode(table.domain);
       return false;
     }
     for (QvdLayoutArray const& array : table.arrays)
       if (findAttribute(array.attribute) == nullptr) {
-        why = "layout " + describe(layout.type) + " names the undeclared attribute " + describe(array.attribute);
+        why = "layout " + qvd::quotedCode(layout.type) + " names the undeclared attribute " + qvd::quotedCode(array.attribute);
         return false;
       }
   }
@@ -152,17 +140,17 @@ bool QvdDictionary::addLayout(QvdDatasetLayout const& layout, std::string& why) 
 bool QvdDictionary::addParameterSet(QvdParameterSetLayout const& set, std::string& why) {
   QvdDictAttribute const* holder = findAttribute(set.classCode);
   if (holder == nullptr || holder->format != qvd::formatPAR) {
-    why = "parameter set " + describe(set.classCode) + " is not an attribute of format PAR";
+    why = "parameter set " + qvd::quotedCode(set.classCode) + " is not an attribute of format PAR";
     return false;
   }
   if (findParameterSet(set.classCode) != nullptr) {
-    why = "parameter set " + describe(set.classCode) + " is declared twice";
+    why = "parameter set " + qvd::quotedCode(set.classCode) + " is declared twice";
     return false;
   }
   for (int parameter : set.parameters) {
     QvdDictAttribute const* a = findAttribute(parameter);
     if (a == nullptr || a->format == qvd::formatPAR) {
-      why = "parameter set " + describe(set.classCode) + " names " + describe(parameter) +
+      why = "parameter set " + qvd::quotedCode(set.classCode) + " names " + qvd::quotedCode(parameter) +
             ", which is not an attribute of values";
       return false;
     }
@@ -191,7 +179,7 @@ std::unique_ptr<QvdDictionary> QvdDictionary::decode(std::uint8_t const* data, s
     return nullptr;
   };
   std::uint32_t n = 0;
-  if (!readCount(in, 8, n)) return truncated();
+  if (!in.count(8, n)) return truncated();
   for (std::uint32_t i = 0; i < n; ++i) {
     int const code = in.code();
     int const width = in.size();
@@ -199,7 +187,7 @@ std::unique_ptr<QvdDictionary> QvdDictionary::decode(std::uint8_t const* data, s
     if (!dictionary->myAddFormat(code, width, why)) return nullptr;
   }
   for (int table = 0; table < 2; ++table) {
-    if (!readCount(in, 6, n)) return truncated();
+    if (!in.count(6, n)) return truncated();
     for (std::uint32_t i = 0; i < n; ++i) {
       int const code = in.code();
       std::string const name = in.text(maxNameLength);
@@ -211,7 +199,7 @@ std::unique_ptr<QvdDictionary> QvdDictionary::decode(std::uint8_t const* data, s
       if (!added) return nullptr;
     }
   }
-  if (!readCount(in, 10, n)) return truncated();
+  if (!in.count(10, n)) return truncated();
   for (std::uint32_t i = 0; i < n; ++i) {
     int const code = in.code();
     int const format = in.code();
@@ -219,18 +207,18 @@ std::unique_ptr<QvdDictionary> QvdDictionary::decode(std::uint8_t const* data, s
     if (in.failed()) return truncated();
     if (!dictionary->myAddAttribute(code, format, name, why)) return nullptr;
   }
-  if (!readCount(in, 8, n)) return truncated();
+  if (!in.count(8, n)) return truncated();
   for (std::uint32_t i = 0; i < n; ++i) {
     QvdDatasetLayout layout;
     layout.type = in.code();
     std::uint32_t tables = 0;
-    if (!readCount(in, 12, tables)) return truncated();
+    if (!in.count(12, tables)) return truncated();
     for (std::uint32_t t = 0; t < tables; ++t) {
       QvdLayoutTable table;
       table.type = in.code();
       table.domain = in.code();
       std::uint32_t arrays = 0;
-      if (!readCount(in, 5, arrays)) return truncated();
+      if (!in.count(5, arrays)) return truncated();
       for (std::uint32_t a = 0; a < arrays; ++a) {
         QvdLayoutArray array;
         array.attribute = in.code();
@@ -248,12 +236,12 @@ std::unique_ptr<QvdDictionary> QvdDictionary::decode(std::uint8_t const* data, s
     if (in.failed()) return truncated();
     if (!dictionary->addLayout(layout, why)) return nullptr;
   }
-  if (!readCount(in, 8, n)) return truncated();
+  if (!in.count(8, n)) return truncated();
   for (std::uint32_t i = 0; i < n; ++i) {
     QvdParameterSetLayout set;
     set.classCode = in.code();
     std::uint32_t parameters = 0;
-    if (!readCount(in, 4, parameters)) return truncated();
+    if (!in.count(4, parameters)) return truncated();
     for (std::uint32_t p = 0; p < parameters; ++p) set.parameters.push_back(in.code());
     if (in.failed()) return truncated();
     if (!dictionary->addParameterSet(set, why)) return nullptr;

@@ -18,12 +18,14 @@ Named const names[] = {
 
 }  // namespace
 
-bool QvdResourceList::read(va_list arguments, bool addresses) {
-  pairs.clear();
+QvdResourceList::QvdResourceList(va_list arguments, bool addresses) {
   for (;;) {
     int const id = va_arg(arguments, int);
-    if (id == 0) return true;
-    if (static_cast<int>(pairs.size()) == maxPairs) return false;
+    if (id == 0) return;
+    if (static_cast<int>(pairs.size()) == maxPairs) {
+      myComplete = false;
+      return;
+    }
     Pair pair;
     pair.id = id;
     if (addresses || isPointer(id))

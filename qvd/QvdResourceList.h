@@ -13,9 +13,9 @@
 //
 //   va_list arguments;
 //   va_start(arguments, parent);
-//   QvdResourceList resources;
-//   bool ok = resources.read(arguments, false);
+//   QvdResourceList const resources(arguments, false);
 //   va_end(arguments);
+//   if (!resources.complete()) ...  // more than 30 pairs
 class QvdResourceList {
  public:
   static constexpr int maxPairs = 30;
@@ -28,8 +28,10 @@ class QvdResourceList {
     char const* text() const { return static_cast<char const*>(pointer); }
   };
 
-  // Reads pairs from arguments; false (pairs read so far kept) when more than 30 pairs are given.
-  bool read(va_list arguments, bool addresses);
+  // Reads the pairs of arguments (addresses: every value is a pointer).
+  QvdResourceList(va_list arguments, bool addresses);
+  // False when more than 30 pairs were given (the first 30 are kept).
+  bool complete() const { return myComplete; }
 
   // The pair of identifier id; null when absent.
   Pair const* find(int id) const;
@@ -43,6 +45,9 @@ class QvdResourceList {
   static bool isKnown(int id);
 
   std::vector<Pair> pairs;
+
+ private:
+  bool myComplete = true;
 };
 
 #endif

@@ -20,17 +20,6 @@ char const magic[4] = {'Q', 'V', 'D', 'S'};
 std::uint32_t const fileVersion = 1;
 std::size_t const fixedHeader = 16;
 
-bool readCount(QvdByteReader& in, std::size_t minBytes, std::uint32_t& n) {
-  n = in.u32();
-  if (in.failed() || std::uint64_t(n) * minBytes > in.remaining()) {
-    in.fail();
-    return false;
-  }
-  return true;
-}
-
-std::string describe(int code) { return "'" + qvd::codeText(code) + "'"; }
-
 // Reads the header after its first 16 bytes; the arrays get no data. dataBytes
 // receives the length of the data section that the header announces.
 bool decodeStructure(QvdByteReader& in, QvdStoredDataset& dataset, std::uint64_t& dataBytes, std::string& why) {
@@ -44,7 +33,7 @@ bool decodeStructure(QvdByteReader& in, QvdStoredDataset& dataset, std::uint64_t
   dataset.version = in.text(maxText);
   dataset.ident = in.text(maxText);
   std::uint32_t tables = 0;
-  if (!readCount(in, 28, tables)) return truncated();
+  if (!in.count(28, tables)) return truncated();
   dataBytes = 0;
   dataset.tables.clear();
   dataset.tables.reserve(tables);
@@ -57,7 +46,7 @@ bool decodeStructure(QvdByteReader& in, QvdStoredDataset& dataset, std::uint64_t
     table.date = static_cast<std::int64_t>(in.u64());
     table.records = in.u32();
     std::uint32_t attributes = 0;
-    if (!readCount(in, 15, attributes)) return truncated();
+    if (!in.count(15, attributes)) return truncated();
     std::set<int> codes;
     for (std::uint32_t a = 0; a < attributes; ++a) {
       QvdStoredAttribute attribute;
@@ -68,22 +57,22 @@ bool decodeStructure(QvdByteReader& in, QvdStoredDataset& dataset, std::uint64_t
       attribute.name = in.text(maxText);
       if (in.failed()) return truncated();
       if (key > 1) {
-        why = "attribute " + describe(attribute.code) + " has the key flag " + std::to_string(key);
+        why = "attribute " + qvd::quotedCode(attribute.code) + " has the key flag " + std::to_string(key);
         return false;
       }
       attribute.key = key == 1;
       if (attribute.code == 0 || !codes.insert(attribute.code).second) {
-        why = "table " + table.name + " holds attribute " + describe(attribute.code) + " twice or without a code";
+        why = "table " + table.name + " holds attribute " + qvd::quotedCode(attribute.code) + " twice or without a code";
         return false;
       }
       if (!QvdFormat::widthFits(attribute.format, attribute.width)) {
-        why = "attribute " + describe(attribute.code) + " has format " + describe(attribute.format) + " of width " +
+        why = "attribute " + qvd::quotedCode(attribute.code) + " has format " + qvd::quotedCode(attribute.format) + " of width " +
               std::to_string(attribute.width);
         return false;
       }
       if (attribute.isParameterSet()) {
         std::uint32_t parameters = 0;
-        if (!readCount(in, 12, parameters)) return truncated();
+        if (!in.count(12, parameters)) return truncated();
         std::set<int> parameterCodes;
         for (std::uint32_t p = 0; p < parameters; ++p) {
           QvdStoredParameter parameter;
@@ -92,12 +81,12 @@ bool decodeStructure(QvdByteReader& in, QvdStoredDataset& dataset, std::uint64_t
           parameter.width = in.size();
           if (in.failed()) return truncated();
           if (parameter.code == 0 || !parameterCodes.insert(parameter.code).second) {
-            why = "parameter set " + describe(attribute.code) + " holds parameter " + describe(parameter.code) +
+            why = "parameter set " + qvd::quotedCode(attribute.code) + " holds parameter " + qvd::quotedCode(parameter.code) +
                   " twice or without a code";
             return false;
           }
           if (parameter.format == qvd::formatPAR || !QvdFormat::widthFits(parameter.format, parameter.width)) {
-            why = "parameter " + describe(parameter.code) + " has format " + describe(parameter.format) +
+            why = "parameter " + qvd::quotedCode(parameter.code) + " has format " + qvd::quotedCode(parameter.format) +
                   " of width " + std::to_string(parameter.width);
             return false;
           }
