@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "qvd/Qvd.h"
@@ -79,6 +80,18 @@ bool matches(QvdObject o, QvdResourceList const& resources) {
     }
   }
   return true;
+}
+
+// The body's result; failure after a log line when it throws (memory exhausted by
+// a huge length, say): no exception leaves the client.
+template <class R, class F>
+R guarded(char const* call, R failure, F body) {
+  try {
+    return body();
+  } catch (std::exception const& e) {
+    QvdLog::write(QvdLog::error, "%%E %s : %s", call, e.what());
+    return failure;
+  }
 }
 
 // Whether a call may go on with its resources and its object (else the log line is written).
@@ -288,7 +301,7 @@ int transfer(QvdObject object, int n, int (*_QvdClassRec::*slot)(QvdObject, int)
                   object->name.c_str(), done);
     return -1;
   }
-  return (object->objectClass->*slot)(object, n);
+  return guarded(call, -1, [&] { return (object->objectClass->*slot)(object, n); });
 }
 
 // Whether object is a live dataset; else a log line (code 8).
@@ -318,12 +331,15 @@ bool needsRoot(char const* call) {
 
 extern "C" {
 
-int QvdInit(void) { return QvdClient::instance().init(); }
+int QvdInit(void) {
+  return guarded("QvdInit", 1, [] { return QvdClient::instance().init(); });
+}
 
 int QvdExit(void) { return QvdClient::instance().exit(); }
 
 int QvdListProjectSite(int mode, char const* pattern, int* count, char*** names) {
-  return QvdDatasetOps::listProjects(mode, pattern, count, names);
+  return guarded("QvdListProjectSite", int(QvdLog::error),
+                 [&] { return QvdDatasetOps::listProjects(mode, pattern, count, names); });
 }
 
 QvdObject QvdCreate(QvdObject parent, ...) {
@@ -332,16 +348,18 @@ QvdObject QvdCreate(QvdObject parent, ...) {
   QvdResourceList const resources(arguments, false);
   va_end(arguments);
   if (!accepted(resources, parent, "QvdCreate")) return nullptr;
-  switch (QvdObjects::idOf(parent)) {
-    case 'R': return createSession(parent, resources);
-    case 'S': return createDataset(parent, resources);
-    case 'D': return createTable(parent, resources);
-    case 'T': return createAttribute(parent, resources);
-    default:
-      QvdLog::write(QvdLog::error, "%%E QvdCreate : no object can be made under the %s object %s",
-                    parent->objectClass->name, parent->name.c_str());
-      return nullptr;
-  }
+  return guarded("QvdCreate", QvdObject(nullptr), [&]() -> QvdObject {
+    switch (QvdObjects::idOf(parent)) {
+      case 'R': return createSession(parent, resources);
+      case 'S': return createDataset(parent, resources);
+      case 'D': return createTable(parent, resources);
+      case 'T': return createAttribute(parent, resources);
+      default:
+        QvdLog::write(QvdLog::error, "%%E QvdCreate : no object can be made under the %s object %s",
+                      parent->objectClass->name, parent->name.c_str());
+        return nullptr;
+    }
+  });
 }
 
 QvdObject QvdOpen(QvdObject session, ...) {
@@ -350,7 +368,7 @@ QvdObject QvdOpen(QvdObject session, ...) {
   QvdResourceList const resources(arguments, false);
   va_end(arguments);
   if (!accepted(resources, session, "QvdOpen")) return nullptr;
-  return QvdDatasetOps::open(session, resources);
+  return guarded("QvdOpen", QvdObject(nullptr), [&] { return QvdDatasetOps::open(session, resources); });
 }
 
 QvdObject QvdFind(QvdObject parent, ...) {
@@ -395,11 +413,13 @@ int QvdSet(QvdObject object, ...) {
   QvdResourceList const resources(arguments, false);
   va_end(arguments);
   if (!accepted(resources, object, "QvdSet")) return QvdLog::error;
-  for (QvdResourceList::Pair const& pair : resources.pairs) {
-    int const status = setResource(object, pair);
-    if (status != 0) return status;
-  }
-  return 0;
+  return guarded("QvdSet", int(QvdLog::error), [&] {
+    for (QvdResourceList::Pair const& pair : resources.pairs) {
+      int const status = setResource(object, pair);
+      if (status != 0) return status;
+    }
+    return 0;
+  });
 }
 
 int QvdRead(QvdObject object, int n) { return transfer(object, n, &_QvdClassRec::read, "QvdRead", "read"); }
@@ -407,11 +427,13 @@ int QvdRead(QvdObject object, int n) { return transfer(object, n, &_QvdClassRec:
 int QvdWrite(QvdObject object, int n) { return transfer(object, n, &_QvdClassRec::write, "QvdWrite", "written"); }
 
 int QvdReplace(QvdObject dataset) {
-  return isDataset(dataset, "QvdReplace") ? dataset->objectClass->replace(dataset) : qvdErrorNo;
+  if (!isDataset(dataset, "QvdReplace")) return qvdErrorNo;
+  return guarded("QvdReplace", int(QvdLog::error), [&] { return dataset->objectClass->replace(dataset); });
 }
 
 int QvdDelete(QvdObject dataset) {
-  return isDataset(dataset, "QvdDelete") ? dataset->objectClass->remove(dataset) : qvdErrorNo;
+  if (!isDataset(dataset, "QvdDelete")) return qvdErrorNo;
+  return guarded("QvdDelete", int(QvdLog::error), [&] { return dataset->objectClass->remove(dataset); });
 }
 
 int QvdClose(QvdObject object) {
@@ -439,7 +461,7 @@ QvdObject QvdDup(QvdObject table, char const* ident, char const* name) {
     QvdLog::write(QvdLog::error, "%%E QvdDup : %s is not a table", table->name.c_str());
     return nullptr;
   }
-  return QvdTableOps::dup(table, ident, name);
+  return guarded("QvdDup", QvdObject(nullptr), [&] { return QvdTableOps::dup(table, ident, name); });
 }
 
 QvdObject QvdFirst(QvdObject object) {
@@ -492,7 +514,7 @@ int SetParamSGD(QvdObject dataset, double* xor_, double* yor, double* azx, doubl
                 int* finl, int* linl, int* fcrl, int* lcrl) {
   if (int const refused = parameterArgument(dataset, "SetParamSGD")) return refused;
   void const* const inputs[10] = {xor_, yor, azx, azy, dx, dy, finl, linl, fcrl, lcrl};
-  return QvdTableOps::setSGD(dataset, inputs);
+  return guarded("SetParamSGD", int(QvdLog::error), [&] { return QvdTableOps::setSGD(dataset, inputs); });
 }
 
 int GetParamSEIS(QvdObject dataset, int* nt, double* sze, char* status, char* site) {
@@ -528,7 +550,8 @@ QvdDictionary* _QvdDtDict(void) { return QvdClient::instance().dictionary(); }
 
 int QvdBaseGetInfoBuf(char const* type, char const* version, char const* ident, char** buffer, int* length) {
   if (!needsRoot("QvdBaseGetInfoBuf")) return QvdLog::error;
-  return QvdDatasetOps::baseInformation(type, version, ident, buffer, length);
+  return guarded("QvdBaseGetInfoBuf", int(QvdLog::error),
+                 [&] { return QvdDatasetOps::baseInformation(type, version, ident, buffer, length); });
 }
 
 }  // extern "C"

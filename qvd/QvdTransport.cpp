@@ -1,5 +1,7 @@
 #include "qvd/QvdTransport.h"
 
+#include <exception>
+
 #include "qvd/QvdClient.h"
 #include "qvd/QvdLog.h"
 
@@ -26,7 +28,12 @@ int QvdTransport::exchange(QvdObject session, char const* request,
     QvdLog::write(QvdLog::info, "%%I Request %s for project %s", request, session->project.c_str());
   if (client.fault(QvdFaultPoint::send, request))
     return QvdLog::write(sendFailed, "%%E Unable to send the request %s to the server", request);
-  reply = serve(*client.backEnd(), why);
+  try {
+    reply = serve(*client.backEnd(), why);
+  } catch (std::exception const& e) {  // the server ran out of memory, say
+    reply = QvdReply::failed;
+    why = e.what();
+  }
   return receive(request);
 }
 
