@@ -256,41 +256,49 @@ bool QvdStoredDataset::readFile(std::string const& path, QvdStoredDataset& datas
     why = "cannot open " + path + ": " + std::strerror(errno);
     return false;
   }
-  struct stat status;
-  bool ok = fstat(fd, &status) == 0;
-  std::uint64_t const fileSize = ok ? static_cast<std::uint64_t>(status.st_size) : 0;
-  std::vector<std::uint8_t> bytes;
-  if (ok && withData) {
-    bytes.resize(static_cast<std::size_t>(fileSize));
-    ok = readAt(fd, bytes.data(), bytes.size(), 0);
-  } else if (ok) {
-    std::uint8_t fixed[fixedHeader];
-    std::uint64_t headerLength = 0;
-    if (fileSize < fixedHeader || !readAt(fd, fixed, fixedHeader, 0)) {
-      why = "the dataset header ends early";
-    } else if (decodeFixed(fixed, fixedHeader, headerLength, why)) {
-      if (headerLength > fileSize) {
-        why = "the dataset header ends early";
-      } else {
-        bytes.resize(static_cast<std::size_t>(headerLength));
-        ok = readAt(fd, bytes.data(), bytes.size(), 0);
-      }
-    }
-  }
-  int const readError = errno;
-  close(fd);
-  if (!ok) {
-    why = "cannot read " + path + ": " + std::strerror(readError);
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } const closer{fd};
+  auto cannotRead = [&why, &path]() {
+    why = "cannot read " + path + ": " + std::strerror(errno);
     return false;
-  }
-  if (!withData && bytes.empty()) {
+  };
+  auto refused = [&why, &path]() {
     why = path + ": " + why;
     return false;
+  };
+  struct stat status;
+  if (fstat(fd, &status) != 0) return cannotRead();
+  std::uint64_t const fileSize = static_cast<std::uint64_t>(status.st_size);
+  // The header first: it announces every length, checked against the file's.
+  std::uint8_t fixed[fixedHeader];
+  std::uint64_t headerLength = 0;
+  if (fileSize < fixedHeader) {
+    why = "the dataset header ends early";
+    return refused();
   }
-  bool const decoded = withData ? decode(bytes.data(), bytes.size(), dataset, why)
-                                : decodeHeader(bytes.data(), bytes.size(), fileSize, dataset, why);
-  if (!decoded) why = path + ": " + why;
-  return decoded;
+  if (!readAt(fd, fixed, fixedHeader, 0)) return cannotRead();
+  if (!decodeFixed(fixed, fixedHeader, headerLength, why)) return refused();
+  if (headerLength > fileSize) {
+    why = "the dataset header ends early";
+    return refused();
+  }
+  std::vector<std::uint8_t> header(static_cast<std::size_t>(headerLength));
+  if (!readAt(fd, header.data(), header.size(), 0)) return cannotRead();
+  if (!decodeHeader(header.data(), header.size(), fileSize, dataset, why)) return refused();
+  if (!withData) return true;
+  // Then each array's values straight into its own storage.
+  off_t offset = static_cast<off_t>(headerLength);
+  for (QvdStoredTable& table : dataset.tables)
+    for (QvdStoredAttribute& attribute : table.attributes) {
+      if (attribute.isParameterSet()) continue;
+      std::size_t const bytes = std::size_t(table.records) * std::size_t(attribute.width);
+      attribute.data.resize(bytes);
+      if (!readAt(fd, attribute.data.data(), bytes, offset)) return cannotRead();
+      offset += static_cast<off_t>(bytes);
+    }
+  return true;
 }
 
 bool QvdStoredDataset::writeFile(std::string const& path, std::string& why) const {
