@@ -1,12 +1,13 @@
 #include "decorators/ConcatStoreDecorator.h"
 
-#include <climits>
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "naming/AttributeDefinition.h"
 #include "utility/DataType.h"
 #include "utility/Message.h"
+#include "utility/hString.h"
 
 const hUCString ConcatStoreDecorator::myOffsetBinName("offset.bin");
 
@@ -67,13 +68,25 @@ std::list<Attribute> ConcatStoreDecorator::getAttributeList(hUCString const& cla
 Attribute ConcatStoreDecorator::getAttribute(hUCString const& name) const {
   myValidateStore();
   if (myHasGeneratedAttribute && name == myGeneratedAttribute.getName()) return myGeneratedAttribute;
+  // The view's own description, which its reads accept, whichever set the
+  // store stands switched to.
+  Attribute const* primary = myPrimaryAttribute(name);
+  if (primary != nullptr) return *primary;
   return StoreDecorator::getAttribute(name);
 }
 
 bool ConcatStoreDecorator::hasAttribute(hUCString const& name) const {
   myValidateStore();
   if (myHasGeneratedAttribute && name == myGeneratedAttribute.getName()) return true;
+  if (myPrimaryAttribute(name) != nullptr) return true;
   return StoreDecorator::hasAttribute(name);
+}
+
+Attribute const* ConcatStoreDecorator::myPrimaryAttribute(hUCString const& name) const {
+  hUCStringTable::ID id = hUCStringTable::invalidID;
+  if (!Attribute::getStringTable().exists(name, &id)) return nullptr;
+  std::map<hUCStringTable::ID, Attribute>::const_iterator found = myAttributeMap.find(id);
+  return found == myAttributeMap.end() ? nullptr : &found->second;
 }
 
 void ConcatStoreDecorator::openAttributeSet(hLCString const& name) {
@@ -255,16 +268,20 @@ void ConcatStoreDecorator::myAppend(Attribute& values, Locations const& location
                      piece.data->name.c_str(), hUtl::dataTypeName(read.getDataType()).c_str(),
                      hUtl::dataTypeName(values.getDataType()).c_str());
     }
-    if (holdsTexts(values)) {
-      long long const n = read.getTotalLength();
-      hString const* from = read.getNInstances() != 0 ? read.getStringPointer(1) : nullptr;
-      hString* to = values.getStringPointer(pos);
-      for (long long k = 0; k < n; ++k) to[k] = from[k];
-    } else if (bytes > 0) {
-      std::memcpy(values.getPointer(pos), read.getPointer(1), static_cast<size_t>(bytes));
-    }
+    if (bytes > 0) myCopyValues(values.getPointer(pos), read.getPointer(1), bytes, holdsTexts(values));
     pos += piece.count;
   }
+}
+
+void ConcatStoreDecorator::myCopyValues(void* to, void const* from, long long bytes, bool texts) {
+  if (!texts) {
+    std::memcpy(to, from, static_cast<size_t>(bytes));
+    return;
+  }
+  hString* toText = static_cast<hString*>(to);
+  hString const* fromText = static_cast<hString const*>(from);
+  long long const n = bytes / static_cast<long long>(sizeof(hString));
+  for (long long k = 0; k < n; ++k) toText[k] = fromText[k];
 }
 
 // --- the walk -------------------------------------------------------------------------

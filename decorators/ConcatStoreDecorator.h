@@ -23,6 +23,8 @@
 // definition of that name) holding, for each instance, the number of the set
 // it comes from (from 1), and makes it the first key; offload stores
 // (subclass "offloadheader" or "moffldheader") list it but keep their keys.
+// The descriptions of the view's attributes are the primary set's; those of
+// later sets are not compared beyond their names.
 //   ConcatStoreDecorator concat(store);  // an open store of several sets
 //   Attribute offsets = concat.getAttribute(hUCString("OFFSET"));
 //   concat.read(offsets, 1, concat.getNInstances());  // set after set
@@ -30,10 +32,10 @@
 // The store is walked and checked once, by the first call that needs the
 // view (a failed walk is tried again by the next one); later changes of the
 // store are not seen. Reads switch the decorated store from set to set and
-// leave it switched; getNAttributes, getAttribute and hasAttribute of a
-// stored attribute answer from whichever set it stands switched to. Writes,
-// new attributes and instances, and reads by groups and keys are refused
-// ("Has not been written yet!").
+// leave it switched; getNAttributes, and getAttribute and hasAttribute of a
+// name the primary set lacks, answer from whichever set it stands switched
+// to. Writes, new attributes and instances, and reads by groups and keys are
+// refused ("Has not been written yet!").
 class ConcatStoreDecorator : public StoreDecorator {
  public:
   // Reads nothing.
@@ -67,7 +69,8 @@ class ConcatStoreDecorator : public StoreDecorator {
   // Refused.
   void read(Attribute& values, Attribute const& groups, unsigned int first, unsigned int last) const override;
   void read(Attribute& values, KeyList const& keys) const override;
-  // The generated attribute's description, else the decorated store's.
+  // The generated attribute's description, else the primary set's, else
+  // the decorated store's.
   Attribute getAttribute(hUCString const& name) const override;
   bool hasAttribute(hUCString const& name) const override;
   // Accepts a blank name or the primary set's name and does nothing else;
@@ -102,6 +105,8 @@ class ConcatStoreDecorator : public StoreDecorator {
   void myValidateRange(unsigned int first, unsigned int last) const;
   // Switches the decorated store to the named set.
   void mySwitchTo(hLCString const& setName) const;
+  // Copies bytes of values; texts (hSTRING) are assigned one by one.
+  static void myCopyValues(void* to, void const* from, long long bytes, bool texts);
   // The attribute sets in sequence order (after the walk).
   std::vector<ConcatStoreDecoratorData> const& mySets() const { return myData; }
 
@@ -109,6 +114,8 @@ class ConcatStoreDecorator : public StoreDecorator {
   // Refuses a description of a primary set's attribute that differs from it.
   void myValidateAttribute(Attribute const& values) const;
   bool myIsGenerated(Attribute const& values) const;
+  // The primary set's description of the name, or null.
+  Attribute const* myPrimaryAttribute(hUCString const& name) const;
   // The runs of consecutive numbers of a list, in list order.
   static std::vector<std::pair<unsigned int, unsigned int> > myRuns(std::vector<unsigned int> const& instances);
 

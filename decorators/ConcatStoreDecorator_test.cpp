@@ -273,6 +273,11 @@ TEST_F(ConcatStoreDecoratorTest, StoresTheViewCannotPresentAreRefused) {
   otherTypes.attribute("A", hINT32, {1}).attributeSet("b").attribute("A", hFLOAT64, {2});
   over(otherTypes);
   EXPECT_EQ(concat->getNInstances(), 2u);
+  // The view describes them as the primary set does, whichever set the
+  // store stands switched to.
+  EXPECT_EQ(concat->getAttribute(hUCString("A")).getDataType(), hINT32);
+  EXPECT_EQ(elementNames(concat->getAttributeList()), (Names{"A", "ATTRIBUTESET.SEQUENCE"}));
+  EXPECT_EQ(read("A", 1, 2), (Values{1, 2}));
 
   InMemoryStoreBuilder variable;
   Attribute texts("SEQ", "", hINT32, Attribute::VARIABLE_LENGTH, 0.0, 0.0);
