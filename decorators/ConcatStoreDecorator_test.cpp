@@ -10,6 +10,7 @@
 
 #include "framework/testing/InMemoryStoreBuilder.h"
 #include "framework/testing/RecordingStore.h"
+#include "framework/testing/StoreValues.h"
 #include "model/testing/AttributeTestSupport.h"
 #include "naming/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
@@ -58,15 +59,9 @@ class ConcatStoreDecoratorTest : public QuietTest {
   }
 
   Values read(char const* name, unsigned int first, unsigned int last) {
-    Attribute values = concat->getAttribute(hUCString(name));
-    concat->read(values, first, last);
-    return attributeValues(values);
+    return valuesRead(*concat, name, first, last);
   }
-  Values read(char const* name, List const& instances) {
-    Attribute values = concat->getAttribute(hUCString(name));
-    concat->read(values, instances);
-    return attributeValues(values);
-  }
+  Values read(char const* name, List const& instances) { return valuesRead(*concat, name, instances); }
 
   TestSystemFiles files;
   RecordingStore* recording = nullptr;

@@ -184,7 +184,9 @@ GatherStoreDecorator::GatherStoreDecorator(hHandle<Store> const& store)
 
 GatherStoreDecorator::~GatherStoreDecorator() {}
 
-Store& GatherStoreDecorator::operator=(PropertyI const& properties) { return ConcatStoreDecorator::operator=(properties); }
+Store& GatherStoreDecorator::operator=(PropertyI const& properties) {
+  return ConcatStoreDecorator::operator=(properties);
+}
 
 void GatherStoreDecorator::setCacheSize(int megabytes) { myCacheData->setCacheSize(megabytes); }
 

@@ -10,6 +10,7 @@
 
 #include "framework/testing/InMemoryStoreBuilder.h"
 #include "framework/testing/RecordingStore.h"
+#include "framework/testing/StoreValues.h"
 #include "model/testing/AttributeTestSupport.h"
 #include "naming/TestSystemFiles.h"
 #include "utility/testing/MessageLog.h"
@@ -104,15 +105,9 @@ class GatherStoreDecoratorTest : public QuietTest {
   }
 
   Values read(char const* name, unsigned int first, unsigned int last) {
-    Attribute values = gather->getAttribute(hUCString(name));
-    gather->read(values, first, last);
-    return attributeValues(values);
+    return valuesRead(*gather, name, first, last);
   }
-  Values read(char const* name, List const& instances) {
-    Attribute values = gather->getAttribute(hUCString(name));
-    gather->read(values, instances);
-    return attributeValues(values);
-  }
+  Values read(char const* name, List const& instances) { return valuesRead(*gather, name, instances); }
 
   TestSystemFiles files;
   RecordingStore* recording = nullptr;
