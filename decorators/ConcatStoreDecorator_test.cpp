@@ -12,7 +12,7 @@
 #include "framework/testing/RecordingStore.h"
 #include "framework/testing/StoreValues.h"
 #include "model/testing/AttributeTestSupport.h"
-#include "naming/TestSystemFiles.h"
+#include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "utility/ErrorHandler.h"
 #include "utility/MessageHandling.h"
+#include "utility/testing/TestSupport.h"
 
 class MessageLog {
  public:
-  MessageLog() : myHandling(MessageHandling::optionException, new Recorder(myEntries)) {}
+  MessageLog() : myHandling(MessageHandling::optionException, new MessageRecorder(myEntries)) {}
 
   // The reports kept since the last take, which empties the log.
   std::vector<std::string> take() {
@@ -27,23 +27,6 @@ class MessageLog {
   }
 
  private:
-  class Recorder : public ErrorHandler {
-   public:
-    explicit Recorder(std::vector<std::string>& entries) : ErrorHandler(nullptr), myEntries(entries) {}
-
-   protected:
-    void doFatal(char const*, int, char const*) override {}
-    void doError(char const* origin, int, char const* text) override {
-      myEntries.push_back(std::string("ERROR:") + origin + ":" + text);
-    }
-    void doInfo(char const* origin, int, char const* text) override {
-      myEntries.push_back(std::string("INFO:") + origin + ":" + text);
-    }
-
-   private:
-    std::vector<std::string>& myEntries;
-  };
-
   std::vector<std::string> myEntries;
   MessageHandling myHandling;
 };
