@@ -84,10 +84,10 @@ void myReadRangeTemplate(Attribute& values, InfillTemplateMap<T1, T2> const& map
     ++v;
   }
   for (std::size_t g = runs.groupOf(v); v <= last && g < runs.groups.size(); ++g) {
-    auto const& positions = *runs.groups[g];
-    unsigned long long const start = runs.startOf(g);
     unsigned long long const end = std::min<unsigned long long>(runs.ends[g], last);
-    for (; v <= end; ++v) *out++ = positions[v - start - 1].first;
+    auto const* position = runs.groups[g]->data() + (v - runs.startOf(g) - 1);
+    for (T2* const stop = out + (end + 1 - v); out != stop; ++out, ++position) *out = position->first;
+    v = end + 1;
   }
   for (; v <= last; ++v) *out++ = T2();
 }
