@@ -68,47 +68,31 @@ struct Fixture {
   }
 };
 
-void readRange(benchmark::State& state, std::string const& name, unsigned int nLines) {
-  static MessageHandling quiet(MessageHandling::optionException, nullptr);
-  Fixture f(nLines);
-  unsigned int const nStore = f.store->getNInstances();
-  benchsupport::Steps steps;
-  steps.op = [&] {
-    Attribute values = described("OFFSET", hFLOAT32);
-    f.infill.read(values, 1, f.nVirtual);
+// Reads OFFSET over all n instances of set (the decorator or the store):
+// as one range, or one instance at a time.
+void readAll(Store const& set, unsigned int n, bool oneAtATime) {
+  Attribute values = described("OFFSET", hFLOAT32);
+  if (!oneAtATime) {
+    set.read(values, 1, n);
     benchmark::DoNotOptimize(values.getFloat32Pointer(1));
-  };
-  steps.baseline = [&] {
-    Attribute values = described("OFFSET", hFLOAT32);
-    f.store->read(values, 1, nStore);
+    return;
+  }
+  for (unsigned int i = 1; i <= n; ++i) {
+    set.read(values, i, i);
     benchmark::DoNotOptimize(values.getFloat32Pointer(1));
-  };
-  benchsupport::runAgainst(state, name, "vs_store", 4LL * f.nVirtual, steps);
+  }
 }
 
-void readOneAtATime(benchmark::State& state, std::string const& name, unsigned int nLines) {
+void readThroughTheView(benchmark::State& state, std::string const& name, unsigned int nLines, bool oneAtATime) {
   static MessageHandling quiet(MessageHandling::optionException, nullptr);
   Fixture f(nLines);
   unsigned int const nStore = f.store->getNInstances();
   benchsupport::Steps steps;
-  steps.op = [&] {
-    Attribute values = described("OFFSET", hFLOAT32);
-    for (unsigned int v = 1; v <= f.nVirtual; ++v) {
-      f.infill.read(values, v, v);
-      benchmark::DoNotOptimize(values.getFloat32Pointer(1));
-    }
-  };
-  steps.baseline = [&] {
-    Attribute values = described("OFFSET", hFLOAT32);
-    for (unsigned int s = 1; s <= nStore; ++s) {
-      f.store->read(values, s, s);
-      benchmark::DoNotOptimize(values.getFloat32Pointer(1));
-    }
-  };
-  benchsupport::runAgainst(state, name, "vs_store", 0, steps);
-  state.counters["ns_per_instance"] = benchmark::Counter(static_cast<double>(f.nVirtual),
-                                                         benchmark::Counter::kIsIterationInvariantRate |
-                                                             benchmark::Counter::kInvert);
+  steps.op = [&] { readAll(f.infill, f.nVirtual, oneAtATime); };
+  steps.baseline = [&] { readAll(*f.store, nStore, oneAtATime); };
+  benchsupport::runAgainst(state, name, "vs_store", oneAtATime ? 0 : 4LL * f.nVirtual, steps);
+  state.counters["ns_per_instance"] = benchmark::Counter(
+      static_cast<double>(f.nVirtual), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void registerAll() {
@@ -116,10 +100,10 @@ void registerAll() {
     std::string const size = nLines == 100u ? "1e5" : "1e6";
     std::string const range = "range, " + size;
     std::string const single = "one at a time, " + size;
-    benchmark::RegisterBenchmark(range.c_str(), &readRange, range, nLines)
+    benchmark::RegisterBenchmark(range.c_str(), &readThroughTheView, range, nLines, false)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(single.c_str(), &readOneAtATime, single, nLines)
+    benchmark::RegisterBenchmark(single.c_str(), &readThroughTheView, single, nLines, true)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
