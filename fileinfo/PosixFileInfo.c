@@ -85,52 +85,52 @@ const char* get_error_msg(int errnum) {
   }
 }
 
-/* The working buffer of the re-entrant look-ups: its first size, from the
- * system's hint when it gives one; it doubles while the look-up says ERANGE. */
-static size_t first_buffer_size(int hint) {
-  long size = sysconf(hint);
-  return size > 0 && size < 1048576 ? (size_t)size : 1024;
-}
-
-static char* copy_text(const char* text) {
-  if (text == NULL) return NULL;
-  size_t n = strlen(text) + 1;
-  char* copy = (char*)malloc(n);
-  if (copy != NULL) memcpy(copy, text, n);
-  return copy;
-}
-
 /* Buffers beyond this size are not tried: a database entry never needs them. */
 #define FSUTILS_BUFFER_LIMIT ((size_t)1 << 24)
 
-char* fsutils_copy_user_name(int uid) {
-  size_t size = first_buffer_size(_SC_GETPW_R_SIZE_MAX);
-  char* name = NULL;
+/* One re-entrant look-up of id with the working buffer: the result of the
+ * *_r call, and in *name the name found (inside buffer) or NULL. */
+typedef int (*name_lookup)(int id, char* buffer, size_t size, const char** name);
+
+static int look_up_user(int id, char* buffer, size_t size, const char** name) {
+  struct passwd entry;
+  struct passwd* found = NULL;
+  int rc = getpwuid_r((uid_t)id, &entry, buffer, size, &found);
+  *name = rc == 0 && found != NULL ? found->pw_name : NULL;
+  return rc;
+}
+
+static int look_up_group(int id, char* buffer, size_t size, const char** name) {
+  struct group entry;
+  struct group* found = NULL;
+  int rc = getgrgid_r((gid_t)id, &entry, buffer, size, &found);
+  *name = rc == 0 && found != NULL ? found->gr_name : NULL;
+  return rc;
+}
+
+/* A copy of the name that the look-up finds for id. The working buffer starts
+ * at the system's hint when it gives one and doubles while the look-up says
+ * ERANGE. */
+static char* copy_name(int id, int sizeHint, name_lookup lookUp) {
+  long hint = sysconf(sizeHint);
+  size_t size = hint > 0 && hint < 1048576 ? (size_t)hint : 1024;
   for (;;) {
     char* buffer = (char*)malloc(size);
     if (buffer == NULL) return NULL;
-    struct passwd entry;
-    struct passwd* found = NULL;
-    int rc = getpwuid_r((uid_t)uid, &entry, buffer, size, &found);
-    if (rc == 0 && found != NULL) name = copy_text(found->pw_name);
+    const char* name = NULL;
+    int rc = lookUp(id, buffer, size, &name);
+    char* copy = NULL;
+    if (name != NULL) {
+      size_t n = strlen(name) + 1;
+      copy = (char*)malloc(n);
+      if (copy != NULL) memcpy(copy, name, n);
+    }
     free(buffer);
-    if (rc != ERANGE || size >= FSUTILS_BUFFER_LIMIT) return name;
+    if (rc != ERANGE || size >= FSUTILS_BUFFER_LIMIT) return copy;
     size *= 2;
   }
 }
 
-char* fsutils_copy_group_name(int gid) {
-  size_t size = first_buffer_size(_SC_GETGR_R_SIZE_MAX);
-  char* name = NULL;
-  for (;;) {
-    char* buffer = (char*)malloc(size);
-    if (buffer == NULL) return NULL;
-    struct group entry;
-    struct group* found = NULL;
-    int rc = getgrgid_r((gid_t)gid, &entry, buffer, size, &found);
-    if (rc == 0 && found != NULL) name = copy_text(found->gr_name);
-    free(buffer);
-    if (rc != ERANGE || size >= FSUTILS_BUFFER_LIMIT) return name;
-    size *= 2;
-  }
-}
+char* fsutils_copy_user_name(int uid) { return copy_name(uid, _SC_GETPW_R_SIZE_MAX, look_up_user); }
+
+char* fsutils_copy_group_name(int gid) { return copy_name(gid, _SC_GETGR_R_SIZE_MAX, look_up_group); }

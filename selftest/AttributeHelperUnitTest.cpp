@@ -92,6 +92,22 @@ void checkValue(AttributeHelperUnitTest& test, DataType type, T actual, T expect
   }
 }
 
+// Every instance of the destination after a time gate: its first `zeros`
+// samples are 0, the next count samples equal the source's from sample
+// sourceFirst on, and the rest are 0.
+template <class T>
+void checkGated(AttributeHelperUnitTest& test, DataType type, Attribute const& source, Attribute const& destination,
+                int zeros, int sourceFirst, int count, T tolerance) {
+  for (unsigned int i = 1; i <= destination.getNInstances(); ++i) {
+    T const* in = static_cast<T const*>(source.getPointer(i));
+    T const* out = static_cast<T const*>(destination.getPointer(i));
+    for (int s = 0; s < destination.getLength(); ++s) {
+      bool inside = s >= zeros && s < zeros + count;
+      checkValue(test, type, out[s], inside ? in[sourceFirst - 1 + s - zeros] : T(0), tolerance);
+    }
+  }
+}
+
 // A destination that overlaps one end of the source, then the other.
 template <class T>
 void TimeGatePartial(AttributeHelperUnitTest& test, DataType type, T start, T tolerance) {
@@ -104,23 +120,13 @@ void TimeGatePartial(AttributeHelperUnitTest& test, DataType type, T start, T to
   early.setLength(500);
   early.setFirstTime(-10 * rate);
   AttributeHelper::timegate(source, early);
-  for (unsigned int i = 1; i <= 10; ++i) {
-    T const* in = static_cast<T const*>(source.getPointer(i));
-    T const* out = static_cast<T const*>(early.getPointer(i));
-    for (int s = 0; s < 10; ++s) checkValue(test, type, out[s], T(0), tolerance);
-    for (int s = 10; s < 500; ++s) checkValue(test, type, out[s], in[s - 10], tolerance);
-  }
+  checkGated(test, type, source, early, 10, 1, 490, tolerance);
 
   Attribute late(early);
   late.setSampleRate(source.getSampleRate());
   late.setFirstTime(510 * rate);
   AttributeHelper::timegate(source, late);
-  for (unsigned int i = 1; i <= 10; ++i) {
-    T const* in = static_cast<T const*>(source.getPointer(i));
-    T const* out = static_cast<T const*>(late.getPointer(i));
-    for (int s = 0; s < 490; ++s) checkValue(test, type, out[s], in[s + 510], tolerance);
-    for (int s = 490; s < 500; ++s) checkValue(test, type, out[s], T(0), tolerance);
-  }
+  checkGated(test, type, source, late, 0, 511, 490, tolerance);
 }
 
 // A destination window that holds the whole source.
@@ -135,13 +141,7 @@ void TimeGateContained(AttributeHelperUnitTest& test, DataType type, T start, T 
   destination.setLength(1011);
   destination.setFirstTime(-4 * rate);
   AttributeHelper::timegate(source, destination);
-  for (unsigned int i = 1; i <= 10; ++i) {
-    T const* in = static_cast<T const*>(source.getPointer(i));
-    T const* out = static_cast<T const*>(destination.getPointer(i));
-    for (int s = 0; s < 4; ++s) checkValue(test, type, out[s], T(0), tolerance);
-    for (int s = 4; s < 1005; ++s) checkValue(test, type, out[s], in[s - 4], tolerance);
-    for (int s = 1005; s < 1011; ++s) checkValue(test, type, out[s], T(0), tolerance);
-  }
+  checkGated(test, type, source, destination, 4, 1, 1001, tolerance);
 }
 
 // One case of testTimegate: only the samples at T1 ... T2 are written, with
