@@ -31,29 +31,26 @@ typedef std::vector<unsigned int> Instances;
 // The double tolerance of the time-gate checks.
 double const TOLERANCE = 1e-05;
 
-// An attribute of n instances holding the values (instance after instance).
-Attribute withValues(char const* name, char const* className, DataType type, std::vector<double> const& values) {
-  Attribute attribute(name, className, type, 1, 0.0, 0.0);
+// The attributes are filled where they are made: a copy of an Attribute
+// carries its description only.
+
+// Gives the attribute one instance per value, holding it.
+void setValues(Attribute& attribute, std::vector<double> const& values) {
   attribute.resize(static_cast<unsigned int>(values.size()), nullptr, nullptr, nullptr);
   for (unsigned int i = 0; i < values.size(); ++i) attribute.setValue(i + 1, values[i]);
-  return attribute;
 }
 
-// The text source "Name 0", "Name 1", "Name 2" and the five-instance text
-// destination with "Name 20" at 1 and "Name 25" at 5.
-Attribute nameSource() {
-  Attribute source("NAMES", "NAMETYPE", hSTRING, 1, 0.0, 0.0);
+// The text source "Name 0", "Name 1", "Name 2"; the text destination of five
+// instances with "Name 20" at 1 and "Name 25" at 5.
+void setNameSource(Attribute& source) {
   source.resize(3, nullptr, nullptr, nullptr);
   for (unsigned int i = 1; i <= 3; ++i) source.setString(i, hString("Name ") + hString::number(static_cast<int>(i - 1)));
-  return source;
 }
 
-Attribute nameDestination() {
-  Attribute destination("NAMES", "NAMETYPE", hSTRING, 1, 0.0, 0.0);
+void setNameDestination(Attribute& destination) {
   destination.resize(5, nullptr, nullptr, nullptr);
   destination.setString(1, "Name 20");
   destination.setString(5, "Name 25");
-  return destination;
 }
 
 // Writes values running from start into every sample of every instance.
@@ -64,6 +61,13 @@ void writeRunning(Attribute& attribute, T start) {
     T* samples = static_cast<T*>(attribute.getPointer(i));
     for (int s = 0; s < attribute.getLength(); ++s) samples[s] = value++;
   }
+}
+
+// Gives the traces 10 instances whose values all run from start.
+template <class T>
+void setRunningTraces(Attribute& traces, T start) {
+  traces.resize(10, nullptr, nullptr, nullptr);
+  writeRunning(traces, start);
 }
 
 // One destination value against its expected value, by the data type: the
@@ -113,8 +117,7 @@ template <class T>
 void TimeGatePartial(AttributeHelperUnitTest& test, DataType type, T start, T tolerance) {
   double const rate = 1.0;
   Attribute source("TRACE", "TRACE", type, 1000, rate, 0.0);
-  source.resize(10, nullptr, nullptr, nullptr);
-  writeRunning(source, start);
+  setRunningTraces(source, start);
 
   Attribute early(source);
   early.setLength(500);
@@ -134,8 +137,7 @@ template <class T>
 void TimeGateContained(AttributeHelperUnitTest& test, DataType type, T start, T tolerance) {
   double const rate = 4.0;
   Attribute source("TRACE", "TRACE", type, 1001, rate, 0.0);
-  source.resize(10, nullptr, nullptr, nullptr);
-  writeRunning(source, start);
+  setRunningTraces(source, start);
 
   Attribute destination(source);
   destination.setLength(1011);
@@ -261,7 +263,8 @@ void AttributeHelperUnitTest::testReallocate() {
 }
 
 void AttributeHelperUnitTest::testCopyRange() {
-  Attribute src = withValues("CMP", "CMPTYPE", hINT32, {2, 3, 4});
+  Attribute src("CMP", "CMPTYPE", hINT32, 1, 0.0, 0.0);
+  setValues(src, {2, 3, 4});
   Attribute dst(src);
   dst.resize(5, nullptr, nullptr, nullptr);
   dst.setValue(1, 1.0);
@@ -274,8 +277,10 @@ void AttributeHelperUnitTest::testCopyRange() {
   UnitTestAssert(4 == tap[3]);
   UnitTestAssert(5 == tap[4]);
 
-  Attribute names = nameSource();
-  Attribute nameDst = nameDestination();
+  Attribute names("NAMES", "NAMETYPE", hSTRING, 1, 0.0, 0.0);
+  setNameSource(names);
+  Attribute nameDst(names);
+  setNameDestination(nameDst);
   AttributeHelper::copyRange(names, 1, 3, nameDst, 2);
   UnitTestAssertStringsEqual(nameDst.getString(1), "Name 20");
   UnitTestAssertStringsEqual(nameDst.getString(2), "Name 0");
@@ -291,7 +296,8 @@ void AttributeHelperUnitTest::testCopyRange() {
 }
 
 void AttributeHelperUnitTest::testCopy() {
-  Attribute src = withValues("CMP", "CMPTYPE", hINT32, {2, 3, 4});
+  Attribute src("CMP", "CMPTYPE", hINT32, 1, 0.0, 0.0);
+  setValues(src, {2, 3, 4});
   Attribute dst(src);
   dst.resize(5, nullptr, nullptr, nullptr);
   dst.setValue(1, 1.0);
@@ -299,8 +305,10 @@ void AttributeHelperUnitTest::testCopy() {
   AttributeHelper::copy(src, 1, dst, Instances{2, 3, 4});
   for (unsigned int i = 1; i <= 5; ++i) UnitTestAssertLongsEqual(dst.getInt32(i), i);
 
-  Attribute names = nameSource();
-  Attribute nameDst = nameDestination();
+  Attribute names("NAMES", "NAMETYPE", hSTRING, 1, 0.0, 0.0);
+  setNameSource(names);
+  Attribute nameDst(names);
+  setNameDestination(nameDst);
   char const* const expectedNames[] = {"Name 20", "Name 0", "Name 1", "Name 2", "Name 25"};
   AttributeHelper::copy(names, 1, nameDst, Instances{2, 3, 4});
   for (unsigned int i = 1; i <= 5; ++i) UnitTestAssertStringsEqual(nameDst.getString(i), expectedNames[i - 1]);
@@ -403,8 +411,7 @@ void AttributeHelperUnitTest::testTimeGatePartial() {
 
 void AttributeHelperUnitTest::testDump() {
   Attribute trace("TRACE", "TRACE", hFLOAT32, 10, 4.0, 0.0);
-  trace.resize(10, nullptr, nullptr, nullptr);
-  writeRunning(trace, static_cast<float>(-123.123456789));
+  setRunningTraces(trace, static_cast<float>(-123.123456789));
   std::ostringstream out;
   AttributeHelper::dump(out, trace);
   assertImplementation(out.str().length() > 0, "String length should be > 0!", __LINE__, __FILE__);
@@ -412,8 +419,7 @@ void AttributeHelperUnitTest::testDump() {
 
 void AttributeHelperUnitTest::testFindInstances() {
   Attribute trace("TRACE", "TRACE", hFLOAT64, 10, 4.0, 0.0);
-  trace.resize(10, nullptr, nullptr, nullptr);
-  writeRunning(trace, -123.123456789);
+  setRunningTraces(trace, -123.123456789);
   UnitTestAssertLongsEqual(AttributeHelper::findInstances(trace, -123.0, -1.0).size(), 10);
   UnitTestAssertLongsEqual(AttributeHelper::findInstances(trace, -1.0, -123.0).size(), 10);
   UnitTestAssertLongsEqual(AttributeHelper::findInstances(trace, 0.0, 123.0).size(), 0);
@@ -430,7 +436,8 @@ void AttributeHelperUnitTest::testCreateNoise() {
 }
 
 void AttributeHelperUnitTest::testCopyWithZeros() {
-  Attribute src = withValues("CMP", "CMPTYPE", hINT32, {2, 3, 4});
+  Attribute src("CMP", "CMPTYPE", hINT32, 1, 0.0, 0.0);
+  setValues(src, {2, 3, 4});
   Attribute dst(src);
   dst.resize(5, nullptr, nullptr, nullptr);
   dst.setValue(1, 1.0);
