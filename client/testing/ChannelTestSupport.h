@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "utility/ErrorHandler.h"
 #include "utility/TestDirectory.h"
+#include "utility/testing/MessageRecorder.h"
 
 namespace channeltest {
 
@@ -48,25 +48,8 @@ class Release {
   TestDirectory myDir;
 };
 
-// Keeps the errors and notices that reach it, as "ERROR:origin:text" and
-// "INFO:origin:text"; fatal reports pass on (install it below the exception
-// handler: MessageHandling(16, new MessageRecorder(log))).
-class MessageRecorder : public ErrorHandler {
- public:
-  explicit MessageRecorder(std::vector<std::string>& log) : ErrorHandler(nullptr), myLog(log) {}
-
- protected:
-  void doFatal(char const*, int, char const*) override {}
-  void doError(char const* origin, int, char const* text) override {
-    myLog.push_back(std::string("ERROR:") + origin + ":" + text);
-  }
-  void doInfo(char const* origin, int, char const* text) override {
-    myLog.push_back(std::string("INFO:") + origin + ":" + text);
-  }
-
- private:
-  std::vector<std::string>& myLog;
-};
+// The shared recorder of errors and notices, under the name these tests use.
+using ::MessageRecorder;
 
 // A descriptor closed at the end of the scope.
 class Fd {
