@@ -9,9 +9,6 @@
 
 namespace {
 
-// Bytes of values held beside the caller's attribute while gathering.
-unsigned long long const windowBytes = 16ull << 20;
-
 void refuseVariableLength(Attribute const& values, char const* origin) {
   Message::fatal(origin, 0, "Attribute '%s' is of variable length: it cannot be gathered from several stores.",
                  values.getName().c_str());
@@ -19,7 +16,7 @@ void refuseVariableLength(Attribute const& values, char const* origin) {
 
 }  // namespace
 
-StoreGather::StoreGather(Attribute& values, char const* origin, unsigned char fill)
+StoreGather::StoreGather(Attribute& values, char const* origin, unsigned char fill, unsigned long long windowBytes)
     : myValues(values), myOrigin(origin), myFill(fill), myScratch(values), myWindow(1), myPending(0) {
   long long bytes = values.getNBytes();
   unsigned long long window = bytes > 0 ? windowBytes / static_cast<unsigned long long>(bytes) : windowBytes;

@@ -23,18 +23,22 @@
 // never writes outside the attribute. Variable-length attributes cannot be
 // gathered from several stores and are refused.
 //
-// Pending stretches are read when they reach a window of about 16 MB of
-// values (at least one instance), which bounds the memory held beside the
-// caller's attribute; flush reads the rest.
+// Pending stretches are read when they reach a window of 16 MB of values
+// (at least one instance), which bounds the memory held beside the caller's
+// attribute; flush reads the rest.
 //   StoreGather gather(values, "MyDecorator::read(range)", 0);
 //   std::size_t a = gather.addSource(storeA, storeA.hasAttribute(values.getName()));
 //   gather.add(a, 10, 3, 1);  // store instances 10..12 into positions 1..3
 //   gather.flush();
 class StoreGather {
  public:
+  // The bytes of values held at a time beside the caller's attribute.
+  static unsigned long long const defaultWindowBytes = 16ull << 20;
+
   // values must already hold the instances to be filled; origin names the
   // caller in the refusals; fill is the byte of a source that lacks it.
-  StoreGather(Attribute& values, char const* origin, unsigned char fill);
+  StoreGather(Attribute& values, char const* origin, unsigned char fill,
+              unsigned long long windowBytes = defaultWindowBytes);
 
   // A source store (kept by reference until flush); hasAttribute tells
   // whether it holds the attribute. Returns its number for add.
