@@ -19,12 +19,16 @@ namespace {
 typedef MergeMethodNoSecondarySort::StoreData StoreData;
 typedef MergeMethodNoSecondarySort::Group Group;
 
-// Group slots reserved before the first store is scanned.
+// Group slots reserved before the first store is scanned, when the
+// instances are too many to reserve one slot each.
 std::size_t const initialGroupSlots = 0xA0000;
-// Spare slots from which the group vector is trimmed to its size.
+// Instances up to which a slot is reserved for each (384 MB of addresses).
+unsigned long long const reservableGroups = 16ull << 20;
+// Spare slots from which the group vector may be trimmed to its size.
 std::size_t const spareGroupSlots = 65536;
 
-void reserveGroups(std::vector<Group>& groups, std::size_t n) {
+template <class Element>
+void reserveGroups(std::vector<Element>& groups, std::size_t n) {
   try {
     groups.reserve(n);
   } catch (std::exception const&) {
@@ -33,26 +37,49 @@ void reserveGroups(std::vector<Group>& groups, std::size_t n) {
   }
 }
 
-// Sorts the groups by their key values (of type T) in the key order,
-// reversed for a descending merge; ties in no defined order.
+// A group with its key value, as sorted: the store by its place among the
+// kept stores, so that the sort moves small records and the groups are then
+// rebuilt in order without reading them back at random.
 template <class T>
-void sortGroups(std::vector<Group>& groups, bool reverse) {
-  std::vector<std::pair<T, unsigned int> > keyed(groups.size());
-  for (std::size_t i = 0; i < groups.size(); ++i) {
-    Group const& g = groups[i];
-    keyed[i].first = static_cast<T const*>(g.myStoreData->getPrimaryKeys())[g.myInstance];
-    keyed[i].second = static_cast<unsigned int>(i);
+struct Ranked {
+  T key;
+  unsigned int store;
+  unsigned int storeInstance;
+  unsigned int count;
+};
+
+// Sorts the groups by their key values (of type T) in the key order,
+// reversed for a descending merge, ties in no defined order, and numbers
+// them, in the vector that held them.
+template <class T>
+void sortGroups(std::vector<hHandle<StoreData> > const& stores, std::vector<Group>& groups, bool reverse) {
+  std::vector<Ranked<T> > ranked;
+  reserveGroups(ranked, groups.size());
+  StoreData const* data = nullptr;
+  T const* keys = nullptr;
+  for (Group const& g : groups) {
+    if (g.myStoreData != data) {
+      data = g.myStoreData;
+      keys = static_cast<T const*>(data->getPrimaryKeys());
+    }
+    ranked.push_back(Ranked<T>{keys[g.myInstance], data->getPosition(), g.myStoreInstance, g.myCount});
   }
-  typedef std::pair<T, unsigned int> Keyed;
+  groups.clear();
   if (reverse) {
-    std::sort(keyed.begin(), keyed.end(), [](Keyed const& a, Keyed const& b) { return keyLess(b.first, a.first); });
+    std::sort(ranked.begin(), ranked.end(), [](Ranked<T> const& a, Ranked<T> const& b) { return keyLess(b.key, a.key); });
   } else {
-    std::sort(keyed.begin(), keyed.end(), [](Keyed const& a, Keyed const& b) { return keyLess(a.first, b.first); });
+    std::sort(ranked.begin(), ranked.end(), [](Ranked<T> const& a, Ranked<T> const& b) { return keyLess(a.key, b.key); });
   }
-  std::vector<Group> sorted;
-  sorted.reserve(groups.size());
-  for (Keyed const& k : keyed) sorted.push_back(groups[k.second]);
-  groups.swap(sorted);
+  unsigned long long next = 1;
+  for (Ranked<T> const& r : ranked) {
+    Group g;
+    g.myInstance = static_cast<unsigned int>(next);
+    g.myStoreData = stores[r.store].get();
+    g.myStoreInstance = r.storeInstance;
+    g.myCount = r.count;
+    groups.push_back(g);
+    next += r.count;
+  }
 }
 
 }  // namespace
@@ -188,30 +215,33 @@ void MergeMethodNoSecondarySort::myDoValidateStores() {
 
 void MergeMethodNoSecondarySort::myCollateMergeData(std::vector<hHandle<StoreData> > const& stores,
                                                     std::vector<Group>& groups) const {
-  reserveGroups(groups, initialGroupSlots);
+  // A store has at most one group per instance: up to a bound, room for
+  // that many is reserved at once (address space only, touched as groups
+  // come), so the groups are never moved; beyond it, room for a first
+  // share, then for the first store's groups times the stores, plus a tenth.
+  unsigned long long instances = 0;
+  for (hHandle<StoreData> const& data : stores) instances += data->getNInstances();
+  bool bounded = instances <= reservableGroups;
+  reserveGroups(groups, bounded ? static_cast<std::size_t>(instances) : initialGroupSlots);
   for (std::size_t k = 0; k < stores.size(); ++k) {
     stores[k]->collateMergeData(groups);
-    if (k == 0) {
+    if (k == 0 && !bounded) {
       std::size_t estimate =
           static_cast<std::size_t>(static_cast<double>(groups.size()) * static_cast<double>(stores.size()) * 1.1f);
       if (groups.capacity() < estimate) reserveGroups(groups, estimate);
     }
   }
   if (groups.empty()) return;
-  if (groups.capacity() - groups.size() >= spareGroupSlots) groups.shrink_to_fit();
 
   bool reverse = isReverse();
-  bool known = withKeyType(myKeyType, [&](auto zero) { sortGroups<decltype(zero)>(groups, reverse); });
+  bool known = withKeyType(myKeyType, [&](auto zero) { sortGroups<decltype(zero)>(stores, groups, reverse); });
   if (!known) {
     Message::fatal("MergeMethodNoSecondarySort::myCollateMergeData", 0, "Internal error ... unsupported datatype!");
   }
   for (hHandle<StoreData> const& data : stores) data->releasePrimaryKeys();
-
-  unsigned long long next = 1;
-  for (Group& g : groups) {
-    g.myInstance = static_cast<unsigned int>(next);
-    next += g.myCount;
-  }
+  // Trimmed when much is spare (a copy of every group is not worth less).
+  std::size_t spare = groups.capacity() - groups.size();
+  if (spare >= spareGroupSlots && spare >= groups.size() / 4) groups.shrink_to_fit();
 }
 
 // --- reset ---------------------------------------------------------------------

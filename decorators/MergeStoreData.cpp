@@ -154,8 +154,6 @@ void MergeMethodNoSecondarySort::StoreData::releasePrimaryKeys() {
   myPrimaryKeys = nullptr;
 }
 
-void const* MergeMethodNoSecondarySort::StoreData::getPrimaryKeys() const { return myPrimaryKeys; }
-
 MergeMethodNoSecondarySort::StoreData::AttributeMap const&
 MergeMethodNoSecondarySort::StoreData::getAttributeMap() const {
   if (myAttributeMap.empty()) {

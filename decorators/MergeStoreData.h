@@ -109,7 +109,7 @@ class Merge::MergeMethodNoSecondarySort::StoreData {
   void releasePrimaryKeys();
   // The key array: one value of the key type per group found (null before
   // the scan and after releasePrimaryKeys).
-  void const* getPrimaryKeys() const;
+  void const* getPrimaryKeys() const { return myPrimaryKeys; }
   // The store's attribute descriptions by name identifier, read on first use
   // (of two with one name the first stays).
   AttributeMap const& getAttributeMap() const;

@@ -17,7 +17,7 @@ void refuseVariableLength(Attribute const& values, char const* origin) {
 }  // namespace
 
 StoreGather::StoreGather(Attribute& values, char const* origin, unsigned char fill, unsigned long long windowBytes)
-    : myValues(values), myOrigin(origin), myFill(fill), myScratch(values), myWindow(1), myPending(0) {
+    : myValues(values), myOrigin(origin), myFill(fill), myScratch(values), myWindowBytes(windowBytes), myWindow(1), myPending(0), myPendingStretches(0) {
   long long bytes = values.getNBytes();
   unsigned long long window = bytes > 0 ? windowBytes / static_cast<unsigned long long>(bytes) : windowBytes;
   myWindow = static_cast<unsigned int>(std::max(1ull, std::min<unsigned long long>(window, 0xFFFFFFFFull)));
@@ -27,6 +27,14 @@ std::size_t StoreGather::addSource(Store const& store, bool hasAttribute) {
   mySources.push_back(Source{&store, hasAttribute, {}});
   return mySources.size() - 1;
 }
+
+namespace {
+
+// Pending stretches are read when they reach this many, so that their lists
+// stay small and are reused from window to window.
+std::size_t const maxPendingStretches = 65536;
+
+}  // namespace
 
 void StoreGather::add(std::size_t source, unsigned int first, unsigned int count, unsigned int destination) {
   if (count == 0) return;
@@ -48,25 +56,28 @@ void StoreGather::add(std::size_t source, unsigned int first, unsigned int count
       last->count += piece;
     } else {
       s.stretches.push_back(Stretch{first, piece, destination});
+      ++myPendingStretches;
     }
     myPending += piece;
     first += piece;
     destination += piece;
     count -= piece;
-    if (myPending == myWindow) flush();
+    if (myPending == myWindow || myPendingStretches == maxPendingStretches) flush();
   }
 }
 
 void StoreGather::flush() {
   for (Source& source : mySources) {
-    if (!source.stretches.empty()) myFlushSource(source);
+    if (source.stretches.empty()) continue;
+    myFlushSource(source);
+    source.stretches.clear();
   }
   myPending = 0;
+  myPendingStretches = 0;
 }
 
-void StoreGather::myFlushSource(Source& source) {
-  std::vector<Stretch> stretches;
-  stretches.swap(source.stretches);
+void StoreGather::myFlushSource(Source const& source) {
+  std::vector<Stretch> const& stretches = source.stretches;
   if (!source.hasAttribute) {
     for (Stretch const& s : stretches) fill(myValues, s.destination, s.count, myFill, myOrigin);
     return;
@@ -86,27 +97,53 @@ void StoreGather::myFlushSource(Source& source) {
     needed += s.count;
   }
   unsigned long long span = high - low + 1;
-  if (needed * 2 >= span) {
-    // Dense: one range over the span, each stretch taken from its place.
+  unsigned long long spanBytes = span * static_cast<unsigned long long>(std::max(myValues.getNBytes(), 1));
+  if (needed * 2 >= span || spanBytes <= myWindowBytes) {
+    // Dense, or small enough to take whole: one range over the span, each
+    // stretch taken from its place (copying a span costs less than listing).
     source.store->read(myScratch, low, static_cast<unsigned int>(high));
     checkRead(*source.store, myScratch, static_cast<unsigned int>(span), myValues, myOrigin);
-    for (Stretch const& s : stretches) myPlace(myScratch, s.first - low + 1, myValues, s.destination, s.count);
+    myScatter(stretches, low);
   } else {
     // Sparse: one list of the stretches' instances, placed in that order.
-    std::vector<unsigned int> instances;
-    instances.reserve(static_cast<std::size_t>(needed));
+    myInstances.clear();
     for (Stretch const& s : stretches) {
-      for (unsigned int k = 0; k < s.count; ++k) instances.push_back(s.first + k);
+      for (unsigned int k = 0; k < s.count; ++k) myInstances.push_back(s.first + k);
     }
-    source.store->read(myScratch, instances);
+    source.store->read(myScratch, myInstances);
     checkRead(*source.store, myScratch, static_cast<unsigned int>(needed), myValues, myOrigin);
-    unsigned int from = 1;
-    for (Stretch const& s : stretches) {
-      myPlace(myScratch, from, myValues, s.destination, s.count);
-      from += s.count;
-    }
+    myScatter(stretches, 0);
   }
-  myScratch.resize(0, nullptr, nullptr, nullptr);
+}
+
+void StoreGather::myScatter(std::vector<Stretch> const& stretches, unsigned int low) {
+  // From the scratch's place of each stretch: by its first instance when
+  // the span from low was read, else one after another.
+  unsigned int next = 1;
+  auto from = [&](Stretch const& s) {
+    unsigned int at = low != 0 ? s.first - low + 1 : next;
+    next += s.count;
+    return at;
+  };
+  if (myValues.getDataType() == hSTRING) {
+    for (Stretch const& s : stretches) AttributeHelper::copy(myScratch, from(s), myValues, s.destination, s.count);
+    return;
+  }
+  std::size_t bytes = static_cast<std::size_t>(myValues.getNBytes());
+  if (bytes == 0) return;
+  char* out = static_cast<char*>(myValues.getPointer(1));
+  char const* in = static_cast<char const*>(myScratch.getPointer(1));
+  for (Stretch const& s : stretches) {
+    char* to = out + (s.destination - 1) * bytes;
+    char const* at = in + (from(s) - 1) * bytes;
+    // The common one-value copies with a size known here.
+    if (s.count == 1 && bytes == 4)
+      std::memcpy(to, at, 4);
+    else if (s.count == 1 && bytes == 8)
+      std::memcpy(to, at, 8);
+    else
+      std::memcpy(to, at, bytes * s.count);
+  }
 }
 
 void StoreGather::readRange(Store const& store, unsigned int first, unsigned int count, Attribute& values,

@@ -13,8 +13,9 @@
 // its first instance, a count and the position in the attribute where they
 // go. The gather reads each source's share with one store read: a share
 // that is dense within its span as one range, a sparse one as one list, and
-// places the values without searching; a stretch that fills the whole
-// attribute is read straight into it. A source that lacks the attribute
+// places the values without searching (a share whose span fits in the
+// window is read as a range too: copying it costs less than a list); a
+// stretch that fills the whole attribute is read straight into it. A source that lacks the attribute
 // gives a fill byte in every byte of its instances instead (blank texts for
 // a text attribute).
 //
@@ -24,8 +25,8 @@
 // gathered from several stores and are refused.
 //
 // Pending stretches are read when they reach a window of 16 MB of values
-// (at least one instance), which bounds the memory held beside the caller's
-// attribute; flush reads the rest.
+// (at least one instance) or 65,536 stretches, which bounds the memory held
+// beside the caller's attribute; flush reads the rest.
 //   StoreGather gather(values, "MyDecorator::read(range)", 0);
 //   std::size_t a = gather.addSource(storeA, storeA.hasAttribute(values.getName()));
 //   gather.add(a, 10, 3, 1);  // store instances 10..12 into positions 1..3
@@ -75,7 +76,10 @@ class StoreGather {
     std::vector<Stretch> stretches;
   };
 
-  void myFlushSource(Source& source);
+  void myFlushSource(Source const& source);
+  // Copies each stretch from the scratch into values: from its first
+  // instance's place in a span read from low, or (low 0) one after another.
+  void myScatter(std::vector<Stretch> const& stretches, unsigned int low);
   // Copies count instances of source from position from into values at
   // position to; both checked alike beforehand.
   static void myPlace(Attribute const& source, unsigned int from, Attribute& values, unsigned int to,
@@ -88,8 +92,11 @@ class StoreGather {
   unsigned char myFill;
   Attribute myScratch;
   std::vector<Source> mySources;
+  std::vector<unsigned int> myInstances;
+  unsigned long long myWindowBytes;
   unsigned int myWindow;
   unsigned int myPending;
+  std::size_t myPendingStretches;
 };
 
 #endif

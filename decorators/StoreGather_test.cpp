@@ -47,7 +47,9 @@ class StoreGatherTest : public QuietTest {
 
 TEST_F(StoreGatherTest, DenseSharesAreReadAsOneRangeAndSparseOnesAsOneList) {
   Attribute values = sized("ID", hINT32, 6);
-  StoreGather gather(values, "test", 0);
+  // A window of ten instances: a span of more is read as a range only
+  // when at least half of it is wanted.
+  StoreGather gather(values, "test", 0, 40);
   std::size_t fromA = gather.addSource(*a, true);
   std::size_t fromB = gather.addSource(*b, true);
   gather.add(fromA, 5, 2, 1);   // a 5..6
@@ -61,6 +63,15 @@ TEST_F(StoreGatherTest, DenseSharesAreReadAsOneRangeAndSparseOnesAsOneList) {
   EXPECT_EQ(attributeValues(values), (Values{104, 105, 200, 102, 218, 219}));
   EXPECT_EQ(a->takeReads(), (Texts{"read(range) ID 3 6"}));
   EXPECT_EQ(b->takeReads(), (Texts{"read(list) ID [1,19,20]"}));
+
+  // With the default window, a span this small is taken whole.
+  StoreGather whole(values, "test", 0);
+  std::size_t again = whole.addSource(*b, true);
+  whole.add(again, 20, 1, 1);
+  whole.add(again, 1, 1, 2);
+  whole.flush();
+  EXPECT_EQ(b->takeReads(), (Texts{"read(range) ID 1 20"}));
+  EXPECT_EQ(attributeValues(values), (Values{219, 200, 200, 102, 218, 219}));
 }
 
 TEST_F(StoreGatherTest, AStretchOfTheWholeAttributeIsReadStraightIntoIt) {
