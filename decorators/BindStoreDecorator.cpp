@@ -280,8 +280,8 @@ void BindStoreDecorator::read(Attribute& values, std::vector<unsigned int> const
   unsigned int smallest = *limits.first;
   unsigned int largest = *limits.second;
   if (smallest == 0 || largest > total) {
-    long long inView = std::count_if(instances.begin(), instances.end(),
-                                     [total](unsigned int i) { return i >= 1 && i <= total; });
+    long long inView =
+        std::count_if(instances.begin(), instances.end(), [total](unsigned int i) { return i >= 1 && i <= total; });
     Message::fatal(origin, 0,
                    "Range of list was %lld-%lld, bound Store has %lld instances, found %lld instance in list of %d.",
                    smallest, largest, total, static_cast<int>(inView), size);
@@ -296,7 +296,8 @@ void BindStoreDecorator::read(Attribute& values, std::vector<unsigned int> const
   };
 
   if (values.getNameID() == myStoreIdNameID) {
-    for (unsigned int k = 0; k < size; ++k) writeStoreNumber(values, k + 1, 1, static_cast<int>(storeOf(instances[k]) + 1));
+    for (unsigned int k = 0; k < size; ++k)
+      writeStoreNumber(values, k + 1, 1, static_cast<int>(storeOf(instances[k]) + 1));
     return;
   }
   std::size_t low = storeOf(smallest);

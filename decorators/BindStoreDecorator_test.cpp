@@ -40,7 +40,8 @@ InMemoryStoreBuilder storeB() {
 
 class BindStoreDecoratorTest : public QuietTest {
  protected:
-  BindStoreDecoratorTest() : first(new RecordingStore), second(new RecordingStore), firstHandle(first), secondHandle(second) {
+  BindStoreDecoratorTest()
+      : first(new RecordingStore), second(new RecordingStore), firstHandle(first), secondHandle(second) {
     first->answeredBy(storeA().build());
     second->answeredBy(storeB().build());
   }
@@ -150,12 +151,21 @@ TEST_F(BindStoreDecoratorTest, ReadsOutsideTheViewAreRefused) {
   expectUtlExcept([&] { range("STORE.ID", 6, 9); }, "Could not find instances 6-9, bound Store has 7 instances.",
                   range_);
   char const* list = "BindStoreDecorator::read(list)";
-  expectUtlExcept([&] { listed("ID", {0, 2}); },
-                  "Range of list was 0-2, bound Store has 7 instances, found 1 instance in list of 2.", list);
-  expectUtlExcept([&] { listed("ID", {8, 1, 3}); },
-                  "Range of list was 1-8, bound Store has 7 instances, found 2 instance in list of 3.", list);
-  expectUtlExcept([&] { listed("STORE.ID", {2, 0}); },
-                  "Range of list was 0-2, bound Store has 7 instances, found 1 instance in list of 2.", list);
+  expectUtlExcept(
+      [&] {
+        listed("ID", {0, 2});
+      },
+      "Range of list was 0-2, bound Store has 7 instances, found 1 instance in list of 2.", list);
+  expectUtlExcept(
+      [&] {
+        listed("ID", {8, 1, 3});
+      },
+      "Range of list was 1-8, bound Store has 7 instances, found 2 instance in list of 3.", list);
+  expectUtlExcept(
+      [&] {
+        listed("STORE.ID", {2, 0});
+      },
+      "Range of list was 0-2, bound Store has 7 instances, found 1 instance in list of 2.", list);
   expectUtlExcept([&] { listed("STORE.ID", {9}); },
                   "Range of list was 9-9, bound Store has 7 instances, found 0 instance in list of 1.", list);
   EXPECT_TRUE(first->takeReads().empty());
@@ -194,10 +204,14 @@ TEST_F(BindStoreDecoratorTest, WhatAStoreGivesIsCheckedBeforeItIsCopied) {
       {[&] { range("ID", 4, 6); },
        "The store 'b' gave 2 instances of 4 bytes of 'ID' where 3 instances of 4 bytes were asked for.",
        "BindStoreDecorator::read(range)"},
-      {[&] { listed("ID", {5, 7}); },
+      {[&] {
+         listed("ID", {5, 7});
+       },
        "The store 'b' gave 3 instances of 4 bytes of 'ID' where 2 instances of 4 bytes were asked for.",
        "BindStoreDecorator::read(list)"},
-      {[&] { listed("ID", {1, 7, 4}); },
+      {[&] {
+         listed("ID", {1, 7, 4});
+       },
        "The store 'b' gave 3 instances of 4 bytes of 'ID' where 4 instances of 4 bytes were asked for.",
        "BindStoreDecorator::read(list)"},
   };
@@ -236,8 +250,7 @@ TEST_F(BindStoreDecoratorTest, OtherKeyNamesAreReportedAndFewerKeysRefused) {
   EXPECT_EQ(range("ID", 4, 5), (Values{5, 6}));
 
   log.clear();
-  BindStoreDecorator twoKeys(
-      InMemoryStoreBuilder("two").key("CDP", hINT32, {1}).key("OFFSET", hINT32, {1}).build());
+  BindStoreDecorator twoKeys(InMemoryStoreBuilder("two").key("CDP", hINT32, {1}).key("OFFSET", hINT32, {1}).build());
   expectUtlExcept([&] { twoKeys.addStore(storeA().build()); }, "Requested key number '2' outside valid range (1-1)",
                   "KeyList::findKey(int)");
   EXPECT_EQ(log, (Texts{"INFO:BindStoreDecorator::addStore:Store a has 1 keys while existing Store(s) in binding "

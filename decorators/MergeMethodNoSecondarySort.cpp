@@ -8,8 +8,8 @@
 
 #include "decorators/MergeStoreData.h"
 #include "decorators/StoreGather.h"
-#include "utility/Message.h"
 #include "utility/DataType.h"
+#include "utility/Message.h"
 #include "utility/hInstance.h"
 
 namespace Merge {
@@ -66,9 +66,11 @@ void sortGroups(std::vector<hHandle<StoreData> > const& stores, std::vector<Grou
   }
   groups.clear();
   if (reverse) {
-    std::sort(ranked.begin(), ranked.end(), [](Ranked<T> const& a, Ranked<T> const& b) { return keyLess(b.key, a.key); });
+    std::sort(ranked.begin(), ranked.end(),
+              [](Ranked<T> const& a, Ranked<T> const& b) { return keyLess(b.key, a.key); });
   } else {
-    std::sort(ranked.begin(), ranked.end(), [](Ranked<T> const& a, Ranked<T> const& b) { return keyLess(a.key, b.key); });
+    std::sort(ranked.begin(), ranked.end(),
+              [](Ranked<T> const& a, Ranked<T> const& b) { return keyLess(a.key, b.key); });
   }
   unsigned long long next = 1;
   for (Ranked<T> const& r : ranked) {

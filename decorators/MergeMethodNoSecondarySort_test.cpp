@@ -56,9 +56,7 @@ class MergeMethodTest : public QuietTest {
 };
 
 // The key-1 instances: A's group (11, 12) and B's (21) in either order.
-bool keyOneInEitherOrder(Values const& ids) {
-  return ids == Values{11, 12, 21} || ids == Values{21, 11, 12};
-}
+bool keyOneInEitherOrder(Values const& ids) { return ids == Values{11, 12, 21} || ids == Values{21, 11, 12}; }
 
 TEST_F(MergeMethodTest, MergesTwoStoresAscending) {
   worked(false);
@@ -91,7 +89,8 @@ TEST_F(MergeMethodTest, RunsOfOneStoreAreOrderedAsGroups) {
   EXPECT_EQ(all("KEY"), (Values{1, 2, 2}));
   Values ids = all("ID");
   EXPECT_EQ(ids[0], 2);
-  EXPECT_TRUE((Values(ids.begin() + 1, ids.end()) == Values{1, 3} || Values(ids.begin() + 1, ids.end()) == Values{3, 1}));
+  EXPECT_TRUE(
+      (Values(ids.begin() + 1, ids.end()) == Values{1, 3} || Values(ids.begin() + 1, ids.end()) == Values{3, 1}));
 }
 
 TEST_F(MergeMethodTest, NanKeysComeLastAscendingAndFirstDescending) {
@@ -109,7 +108,8 @@ TEST_F(MergeMethodTest, NanKeysComeLastAscendingAndFirstDescending) {
     m.read(merged, 1, m.getNInstances());
     Values got = attributeValues(merged);
     ASSERT_EQ(got.size(), keys.size());
-    std::size_t nans = static_cast<std::size_t>(std::count_if(keys.begin(), keys.end(), [](double v) { return std::isnan(v); }));
+    std::size_t nans =
+        static_cast<std::size_t>(std::count_if(keys.begin(), keys.end(), [](double v) { return std::isnan(v); }));
     auto numbers = reverse ? got.begin() + nans : got.begin();
     auto nanPart = reverse ? got.begin() : got.end() - nans;
     EXPECT_TRUE(std::all_of(nanPart, nanPart + nans, [](double v) { return std::isnan(v); }));
@@ -159,8 +159,11 @@ TEST_F(MergeMethodTest, AllStoresEmptyGiveNoInstanceAndRefuseEveryRange) {
   EXPECT_EQ(testText(merge.getAttributeSetName()), "");
   expectUtlExcept([&] { range("ID", 1, 1); }, "INvalid range specification 1:1 ... valid values are 1:0",
                   "MergeMethodNoSecondarySort::read(range)");
-  expectUtlExcept([&] { listed("ID", {2, 1}); }, "Internal error, could not find instance 2 in the group bins!",
-                  "MergeMethodNoSecondarySort::read(list)");
+  expectUtlExcept(
+      [&] {
+        listed("ID", {2, 1});
+      },
+      "Internal error, could not find instance 2 in the group bins!", "MergeMethodNoSecondarySort::read(list)");
 }
 
 TEST_F(MergeMethodTest, RangesOutsideTheViewAreRefused) {
@@ -203,14 +206,23 @@ TEST_F(MergeMethodTest, ListsReadAsRangesOrInstanceByInstance) {
   EXPECT_EQ(listed("ID", {4, 4, 2, 5, 4}), (Values{13, 13, ids[1], 22, 13}));
   EXPECT_EQ(listed("KEY", {5, 4, 3, 2, 1}), (Values{3, 2, 1, 1, 1}));
   char const* origin = "MergeMethodNoSecondarySort::read(list)";
-  expectUtlExcept([&] { listed("ID", {1, 6}); }, "Internal error, could not find instance 6 in the group bins!",
-                  origin);
-  expectUtlExcept([&] { listed("ID", {0, 2}); }, "Internal error, could not find instance 0 in the group bins!",
-                  origin);
+  expectUtlExcept(
+      [&] {
+        listed("ID", {1, 6});
+      },
+      "Internal error, could not find instance 6 in the group bins!", origin);
+  expectUtlExcept(
+      [&] {
+        listed("ID", {0, 2});
+      },
+      "Internal error, could not find instance 0 in the group bins!", origin);
   expectUtlExcept([&] { listed("ID", {}); }, "No list specified!", origin);
   // A list that is a range past the view is the range read's refusal.
-  expectUtlExcept([&] { listed("ID", {5, 6}); }, "INvalid range specification 5:6 ... valid values are 1:5",
-                  "MergeMethodNoSecondarySort::read(range)");
+  expectUtlExcept(
+      [&] {
+        listed("ID", {5, 6});
+      },
+      "INvalid range specification 5:6 ... valid values are 1:5", "MergeMethodNoSecondarySort::read(range)");
 }
 
 TEST_F(MergeMethodTest, AnAttributeOneStoreLacksReadsAsZeroBytesThere) {
@@ -247,8 +259,7 @@ TEST_F(MergeMethodTest, UnsupportedPrimaryKeysAreRefusedWhenTheFirstStoreIsAdded
   Attribute pair("KEY", "", hINT32, 2, 0.0, 0.0);
   pair.resize(1, nullptr, nullptr, nullptr);
   expectUtlExcept([&] { pairs.addStore(InMemoryStoreBuilder("pairs").key(pair).build()); },
-                  "The store 'pairs.0' contains the primary key length of 2 ... we only support length = 1!!",
-                  origin);
+                  "The store 'pairs.0' contains the primary key length of 2 ... we only support length = 1!!", origin);
   EXPECT_EQ(pairs.getNInstances(), 0u);
 }
 

@@ -48,8 +48,8 @@ double const* valuesOf<double>(Attribute const& a) {
 // A new group of count instances from first, with its key value appended
 // to keys (whose index it records).
 template <class T>
-void mySaveGroupAndKeyValue(StoreData& data, std::vector<Group>& groups, KeyArray& keys, T value,
-                            unsigned int first, unsigned int count) {
+void mySaveGroupAndKeyValue(StoreData& data, std::vector<Group>& groups, KeyArray& keys, T value, unsigned int first,
+                            unsigned int count) {
   unsigned int index = static_cast<unsigned int>(keys.size());
   keys.append(value);
   Group group;
@@ -154,8 +154,8 @@ void MergeMethodNoSecondarySort::StoreData::releasePrimaryKeys() {
   myPrimaryKeys = nullptr;
 }
 
-MergeMethodNoSecondarySort::StoreData::AttributeMap const&
-MergeMethodNoSecondarySort::StoreData::getAttributeMap() const {
+MergeMethodNoSecondarySort::StoreData::AttributeMap const& MergeMethodNoSecondarySort::StoreData::getAttributeMap()
+    const {
   if (myAttributeMap.empty()) {
     std::list<Attribute> attributes = myStore->getAttributeList();
     for (Attribute const& a : attributes) myAttributeMap.emplace(a.getNameID(), a);
@@ -212,8 +212,7 @@ void MergeMethodNoSecondarySort::StoreData::collateMergeData(std::vector<Group>&
   }
 }
 
-int MergeMethodNoSecondarySort::StoreData::compareInstanceValue(Attribute const& values,
-                                                                unsigned int instance) const {
+int MergeMethodNoSecondarySort::StoreData::compareInstanceValue(Attribute const& values, unsigned int instance) const {
   char const* origin = "MergeMethodNoSecondarySort::StoreData::compareInstanceValue";
   Attribute stored(values);
   myStore->read(stored, instance, instance);

@@ -142,8 +142,8 @@ TEST_F(MergeStoreDataTest, ReadAheadServesChunksFromItsBufferAndRefillsPastIt) {
   over(hINT32, ramp(100000, 1, 3));  // runs of three
   data->setCacheSize(50000);
   Texts found = scan();
-  EXPECT_EQ(recording->takeReads(), (Texts{"read(range) KEY 1 50000", "read(range) KEY 50001 51200",
-                                           "read(range) KEY 51201 100000"}));
+  EXPECT_EQ(recording->takeReads(),
+            (Texts{"read(range) KEY 1 50000", "read(range) KEY 50001 51200", "read(range) KEY 51201 100000"}));
   // The values came through the buffer unchanged.
   ASSERT_EQ(found.size(), 33334u);
   EXPECT_EQ(found[0], "0:1@1+3");
@@ -178,8 +178,8 @@ TEST_F(MergeStoreDataTest, ReadsOfOtherAttributesKeepBuffersOfTheirOwn) {
   EXPECT_EQ(attributeValues(ids), (Values{11, 12, 13, 14}));
   data->read(ids, 15, 40);  // longer than the buffer: straight from the store
   EXPECT_EQ(attributeValues(ids), ramp(26, 15));
-  EXPECT_EQ(recording->takeReads(), (Texts{"read(range) ID 3 12", "read(range) KEY 1 10", "read(range) ID 13 14",
-                                           "read(range) ID 15 40"}));
+  EXPECT_EQ(recording->takeReads(),
+            (Texts{"read(range) ID 3 12", "read(range) KEY 1 10", "read(range) ID 13 14", "read(range) ID 15 40"}));
 }
 
 TEST_F(MergeStoreDataTest, AGroupReadsItsStretchStraightFromTheStore) {

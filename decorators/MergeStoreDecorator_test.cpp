@@ -52,8 +52,8 @@ TEST_F(MergeStoreDecoratorTest, StoresJoinUntilTheFirstQuery) {
   MergeStoreDecorator merged(store("a", {1, 3}, {1, 2}), 16, true);
   merged.addStore(store("b", {2}, {3}));
   EXPECT_EQ(merged.getNInstances(), 3u);
-  expectUtlExcept([&] { merged.addStore(store("c", {4}, {4})); },
-                  "Cannot add stores after we've validated everything!", "MergeMethodBase::addStore");
+  expectUtlExcept([&] { merged.addStore(store("c", {4}, {4})); }, "Cannot add stores after we've validated everything!",
+                  "MergeMethodBase::addStore");
   EXPECT_EQ(merged.getNInstances(), 3u);
   Attribute ids(merged.getAttribute(hUCString("ID")));
   merged.read(ids, std::vector<unsigned int>{3, 1});
@@ -67,8 +67,9 @@ TEST_F(MergeStoreDecoratorTest, ABudgetOfZeroScansTheKeysChunkByChunk) {
     unsigned int megabytes;
     Texts reads;
   };
-  for (Case const& c : {Case{0, {"read(range) KEY 1 10240", "read(range) KEY 10241 20480", "read(range) KEY 20481 25000"}},
-                        Case{1, {"read(range) KEY 1 25000"}}}) {
+  for (Case const& c :
+       {Case{0, {"read(range) KEY 1 10240", "read(range) KEY 10241 20480", "read(range) KEY 20481 25000"}},
+        Case{1, {"read(range) KEY 1 25000"}}}) {
     SCOPED_TRACE(c.megabytes);
     RecordingStore* recording = new RecordingStore;
     recording->answeredBy(store("a", keys, keys));
@@ -93,8 +94,7 @@ TEST_F(MergeStoreDecoratorTest, TheMergeAnswersForTheViewAndTheFirstStoreForTheR
   std::list<Attribute> list;
   merged.getAttributeList(list);
   EXPECT_EQ(list.size(), 3u);
-  EXPECT_EQ(elementNames(merged.getAttributeList(hUCString(""), AttributeMatch::CLASS_OR_BLANK)),
-            (Texts{"KEY", "ID"}));
+  EXPECT_EQ(elementNames(merged.getAttributeList(hUCString(""), AttributeMatch::CLASS_OR_BLANK)), (Texts{"KEY", "ID"}));
   EXPECT_FALSE(merged.hasAttribute(hUCString("DEPTH")));
   EXPECT_EQ(elementNames(merged.getKeyList()), (Texts{"KEY"}));
   KeyList keys;

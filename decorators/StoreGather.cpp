@@ -17,7 +17,14 @@ void refuseVariableLength(Attribute const& values, char const* origin) {
 }  // namespace
 
 StoreGather::StoreGather(Attribute& values, char const* origin, unsigned char fill, unsigned long long windowBytes)
-    : myValues(values), myOrigin(origin), myFill(fill), myScratch(values), myWindowBytes(windowBytes), myWindow(1), myPending(0), myPendingStretches(0) {
+    : myValues(values),
+      myOrigin(origin),
+      myFill(fill),
+      myScratch(values),
+      myWindowBytes(windowBytes),
+      myWindow(1),
+      myPending(0),
+      myPendingStretches(0) {
   long long bytes = values.getNBytes();
   unsigned long long window = bytes > 0 ? windowBytes / static_cast<unsigned long long>(bytes) : windowBytes;
   myWindow = static_cast<unsigned int>(std::max(1ull, std::min<unsigned long long>(window, 0xFFFFFFFFull)));

@@ -27,8 +27,8 @@ class StoreGatherTest : public QuietTest {
     a->answeredBy(InMemoryStoreBuilder("a")
                       .attribute("ID", hINT32, ramp(20, 100))
                       .samples("PAIR", hFLOAT64, 2, 0.0, 0.0, ramp(40, 1000))
-                      .texts("NAME", {"a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9", "a10", "a11", "a12",
-                                      "a13", "a14", "a15", "a16", "a17", "a18", "a19", "a20"})
+                      .texts("NAME", {"a1",  "a2",  "a3",  "a4",  "a5",  "a6",  "a7",  "a8",  "a9",  "a10",
+                                      "a11", "a12", "a13", "a14", "a15", "a16", "a17", "a18", "a19", "a20"})
                       .build());
     b->answeredBy(InMemoryStoreBuilder("b").attribute("ID", hINT32, ramp(20, 200)).build());
   }
@@ -131,8 +131,7 @@ TEST_F(StoreGatherTest, PositionsOutsideTheAttributeAndVariableLengthsAreRefused
   Attribute picks("PICKS", "", hFLOAT32, Attribute::VARIABLE_LENGTH, 0.0, 0.0);
   picks.resize(2, new float[2]{1, 2}, new int[2]{1, 1}, nullptr);
   expectUtlExcept([&] { StoreGather::fill(picks, 1, 1, 0, "Test::read"); },
-                  "Attribute 'PICKS' is of variable length: it cannot be gathered from several stores.",
-                  "Test::read");
+                  "Attribute 'PICKS' is of variable length: it cannot be gathered from several stores.", "Test::read");
 }
 
 }  // namespace
