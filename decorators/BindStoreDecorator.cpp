@@ -167,13 +167,7 @@ void BindStoreDecorator::getAttributeList(std::list<Attribute>& list) const { li
 
 std::list<Attribute> BindStoreDecorator::getAttributeList(hUCString const& className,
                                                           AttributeMatch::AttributeMatchType mode) const {
-  std::list<Attribute> matching;
-  for (Attribute const& a : myAttributes) {
-    if (a.getClass() == className || (mode == AttributeMatch::CLASS_OR_BLANK && a.getClass().isBlank())) {
-      matching.push_back(a);
-    }
-  }
-  return matching;
+  return AttributeMatch::select(myAttributes, className, mode);
 }
 
 Attribute BindStoreDecorator::getAttribute(hUCString const& name) const {
