@@ -221,6 +221,23 @@ TEST_F(BindStoreDecoratorTest, WhatAStoreGivesIsCheckedBeforeItIsCopied) {
   }
 }
 
+TEST_F(BindStoreDecoratorTest, AVariableLengthAttributeReadsFromOneStoreOnly) {
+  Attribute picks("PICKS", "", hFLOAT32, Attribute::VARIABLE_LENGTH, 0.0, 0.0);
+  picks.resize(3, new float[6]{1, 2, 3, 4, 5, 6}, new int[3]{1, 2, 3}, nullptr);  // adopted
+  first->answeredBy(storeA().attribute(picks).build());
+  bindBoth();
+  EXPECT_EQ(range("PICKS", 2, 3), (Values{2, 3, 4, 5, 6}));
+  EXPECT_EQ(attributeLengths([&] {
+              Attribute values = described("PICKS");
+              bound->read(values, std::vector<unsigned int>{3, 1});
+              return values;
+            }()),
+            (std::vector<int>{3, 1}));
+  expectUtlExcept([&] { range("PICKS", 3, 4); },
+                  "Attribute 'PICKS' is of variable length: it cannot be gathered from several stores.",
+                  "BindStoreDecorator::read(range)");
+}
+
 TEST_F(BindStoreDecoratorTest, BindingSwitchesTheStoreToItsPrimarySetAndCountsAfresh) {
   hHandle<Store> b = storeB().attributeSet("gathers").build();
   b->openAttributeSet(hLCString("gathers"));

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <map>
-#include <new>
 #include <utility>
 
 #include "decorators/MergeStoreData.h"
@@ -241,7 +241,8 @@ void MergeMethodNoSecondarySort::myCollateMergeData(std::vector<hHandle<StoreDat
     Message::fatal("MergeMethodNoSecondarySort::myCollateMergeData", 0, "Internal error ... unsupported datatype!");
   }
   for (hHandle<StoreData> const& data : stores) data->releasePrimaryKeys();
-  // Trimmed when much is spare (a copy of every group is not worth less).
+  // Trimmed when a quarter or more of the room is spare: less is not worth
+  // a copy of every group.
   std::size_t spare = groups.capacity() - groups.size();
   if (spare >= spareGroupSlots && spare >= groups.size() / 4) groups.shrink_to_fit();
 }

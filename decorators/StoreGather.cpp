@@ -182,8 +182,9 @@ void StoreGather::fill(Attribute& values, unsigned int destination, unsigned int
 
 void StoreGather::checkRead(Store const& store, Attribute const& got, unsigned int n, Attribute const& like,
                             char const* origin) {
-  if (got.getNInstances() == n && got.getDataType() == like.getDataType() && !got.isVariableLength() &&
-      got.getNBytes() == like.getNBytes()) {
+  // (Variable lengths are refused before any copy; read straight into the
+  // caller's attribute, they only need to be alike.)
+  if (got.getNInstances() == n && got.getDataType() == like.getDataType() && got.getNBytes() == like.getNBytes()) {
     return;
   }
   Message::fatal(origin, 0,
