@@ -19,7 +19,7 @@
 
 #include "fileinfo/PosixFileInfo.h"
 #include "java/testing/JniTestSupport.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 
