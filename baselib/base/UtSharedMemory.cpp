@@ -15,6 +15,7 @@
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtMemory.h"
 #include "baselib/base/placeholders.h"
+#include "baselib/fs/FsEntries.h"
 
 namespace {
 
