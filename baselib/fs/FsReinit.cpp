@@ -200,7 +200,7 @@ void tapeBlock(FsRoot& root) {
       }
       int index = words.empty() ? -1 : familyIndex(root, words[0], false);
       if (index < 0) bad(46, "Parameter FS_TAPETYPES has a bad value. (" + value + ").");
-      root.families[static_cast<size_t>(index)].mediaCode = words.size() > 1 ? words[1] : " ";
+      root.families[static_cast<size_t>(index)].mediaCode = words.size() > 1 ? words[1] : "";
     }
   }
   int label = yesNo("FS_USELABEL", true);

@@ -164,7 +164,7 @@ void fs_preset_() {
 
   for (int c = 0; c < 128; ++c) {
     bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    common.validCharacter[c] = letter || std::strchr("/.~-_\\#@", c) != nullptr;
+    common.validCharacter[c] = letter || (c != 0 && std::strchr("/.~-_\\#@", c) != nullptr);
   }
   if (ut_ismachine_("NT", 2)) common.validCharacter[' '] = true;
 
