@@ -249,6 +249,7 @@ void fs_dummyio_(int32_t* kind, int32_t* ident, int32_t* count, int32_t* status)
   FsRequest request;
   request.kind = *kind;
   request.count = *count;
+  request.done = *count;
   request.status = *status;
   request.state = 1;
   i.object->requests.push_back(request);
