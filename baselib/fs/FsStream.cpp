@@ -185,8 +185,11 @@ void fs_openf_(int32_t* option, char const* name, int32_t* recordLength, int32_t
   std::string state;
   if (p.create) {
     state = "new";
-    if (exists(file)) ::unlink(file.c_str());
-    if (exists(file)) *status |= FS_PROTECTED;
+    // The old file goes only when the open is otherwise sound.
+    if (*status == 0 && exists(file)) {
+      ::unlink(file.c_str());
+      if (exists(file)) *status |= FS_PROTECTED;
+    }
   } else {
     state = "old";
     if (!exists(file)) *status |= FS_NOTFOUND;

@@ -24,6 +24,8 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsDecode.h"
+#include "baselib/fs/FsDisk.h"
+#include "baselib/fs/FsLock.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
