@@ -112,6 +112,7 @@ constexpr int32_t FS_UNIT = 7;
 constexpr int32_t FS_RESIDENT = 8;
 constexpr int32_t FS_DRIVENAME = 9;
 constexpr int32_t FS_POSITION = 10;
+constexpr int32_t FS_DRIVEUNIT = 12;
 constexpr int32_t FS_FIXOPTS = 15;
 constexpr int32_t FS_SCRATCHDIRS = 21;
 constexpr int32_t FS_DATADIRS = 22;

@@ -26,6 +26,7 @@
 #include "baselib/fs/FsDecode.h"
 #include "baselib/fs/FsDisk.h"
 #include "baselib/fs/FsLock.h"
+#include "baselib/fs/FsNames.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
