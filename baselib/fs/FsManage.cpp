@@ -67,8 +67,8 @@ int32_t integerInfo(int32_t ident, int32_t about) {
   return ir_getisr_(&list);
 }
 
-void openError(std::string const& name, int32_t status) {
-  if (status == FS_NOTFOUND)
+void openError(std::string const& name, int32_t status, bool source = true) {
+  if (status == FS_NOTFOUND && source)
     ErFacility::error("FS_cp", 0, "File not found : %s", name.c_str());
   else if (status == FS_PROTECTED)
     ErFacility::error("FS_cp", 0, "File protected : %s", name.c_str());
@@ -138,7 +138,7 @@ void fs_cp_(int32_t* scope, char const* from, char const* to, int32_t* status, i
   int32_t destinationLength = recordLength;
   int32_t out = openFile(target, option | FS_CREATE | FS_STATUS, destinationLength, local);
   if (out == 0) {
-    openError(target, local);
+    openError(target, local, false);
     closeFile(in);
     *status = local;
     return;
@@ -351,7 +351,7 @@ void fs_rm_(int32_t* scope, char const* name, int32_t* status, int32_t nameLengt
     FsRemote::unavailable("FS_rm", file, 0, *status);
     return;
   }
-  FsNames::check(file, root.nameCheckIdent, *status);
+  FsNames::check(file, root.nameCheckIdent, *status, true);
   if (*status != 0) return;
   auto unlinkOne = [&](std::string const& one) {
     if (::unlink(one.c_str()) == 0) return;

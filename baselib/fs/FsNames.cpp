@@ -51,7 +51,7 @@ int32_t typeOf(int32_t ident) {
   return i != nullptr ? i->type : 0;
 }
 
-void check(std::string& name, int32_t ident, int32_t& status) {
+void check(std::string& name, int32_t ident, int32_t& status, bool pattern) {
   FsRoot& root = FsRoot::get();
   FsCommon& common = fsCommon();
   while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -87,6 +87,7 @@ void check(std::string& name, int32_t ident, int32_t& status) {
   bool drive = name.size() >= 2 && name[1] == ':';
   for (size_t k = drive ? 2 : 0; k < name.size(); ++k) {
     unsigned char c = static_cast<unsigned char>(name[k]);
+    if (pattern && std::strchr("*?[]!", c) != nullptr && c != 0) continue;
     if (c >= 128 || !common.validCharacter[c]) {
       status |= FS_BADNAME;
       return;

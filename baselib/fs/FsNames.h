@@ -45,8 +45,9 @@ void fs_getstr_(int32_t* ident, void* words, char const* text, int32_t* bytes, i
 }
 
 namespace FsNames {
-// fs_chkname_ on a whole name (no field to fit).
-void check(std::string& name, int32_t ident, int32_t& status);
+// fs_chkname_ on a whole name (no field to fit); a pattern of names may also
+// hold the wildcards "*?[]!".
+void check(std::string& name, int32_t ident, int32_t& status, bool pattern = false);
 // The type of object an ident is being opened as (for the name check).
 int32_t typeOf(int32_t ident);
 }  // namespace FsNames
