@@ -24,6 +24,7 @@ constexpr int32_t keyWord = 4;     // entry elements
 constexpr int32_t segmentWord = 5;
 constexpr int32_t semaphoreWord = 8;
 constexpr int32_t scratchOption = 0x100103;  // a new scratch disk file
+constexpr int32_t statusOption = 0x400;      // failures come back as statuses
 
 int32_t theRegistry = 0;
 std::string theScratchName;  // seeds the keys; chosen on the first segment
@@ -41,12 +42,15 @@ int32_t entryCount() {
   ErFacility::failCall("UT_smalloc", 0, "%s", text);
 }
 
+// The scratch file's name; empty when the file system could not make it
+// (the failure is not kept: the next segment tries again).
 std::string scratchName() {
   if (theScratchName.empty()) {
     char name[128];
     FixedText::fill(name, sizeof name, std::string("????"));
-    int32_t option = scratchOption, recordLength = 0, size = 0, ident = 0, status = 0;
+    int32_t option = scratchOption | statusOption, recordLength = 0, size = 0, ident = 0, status = 0;
     fs_open_(&option, name, &recordLength, &size, &ident, &status, sizeof name);
+    if (status != 1) return std::string();
     std::string chosen(name, sizeof name);
     theScratchName = chosen.substr(0, chosen.find(' '));
     std::printf("UT_smalloc scratch file name = %s\n", theScratchName.c_str());
@@ -74,6 +78,7 @@ int32_t ut_smalloc_(int32_t* n) {
   int32_t codes[2] = {0x11181111, 0x11111111};
   int32_t entry = ss_defnth_(&theRegistry, &k, &position, &length, codes);
   std::string name = scratchName();
+  if (name.empty()) giveUp(position, "Could not make the scratch file of the shared memory");
   int const pid = getpid();
   size_t const bytes = 4 * static_cast<size_t>(*n);
   int const flags = IPC_CREAT | IPC_EXCL | 0600;

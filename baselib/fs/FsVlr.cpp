@@ -387,6 +387,15 @@ int32_t fs_readib_(int32_t* ident, int32_t* status) {
     *status |= FS_ERROR;
     return 0;
   }
+  // A block must describe the records that follow those of the block before.
+  int32_t expected = v.blocks.empty() ? 1 : v.blocks.back().image[3] + v.blocks.back().image[4];
+  int32_t room = (static_cast<int32_t>(b.image.size()) - 8) / 4;
+  if (b.image[1] != static_cast<int32_t>(v.blocks.size()) + 1 || b.image[3] != expected || b.image[4] < 1 ||
+      b.image[4] > room) {
+    i.setError("Bad index block header. This file is corrupted!!!");
+    *status |= FS_ERROR;
+    return 0;
+  }
   v.blocks.push_back(b);
   return static_cast<int32_t>(v.blocks.size());
 }
