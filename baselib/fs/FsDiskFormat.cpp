@@ -123,29 +123,34 @@ void fs_readmvh_(int32_t* ident, int32_t* status) {
     return;
   }
   d.nextRecord = d.header[7];
-  int64_t records = size > headerLength ? (size - headerLength + recordLength - 1) / recordLength : 0;
+  // The volume records follow the header, one every recordLength bytes; the
+  // last may be cut short. Only what the file holds is read.
+  int64_t const available = size > headerLength ? size - headerLength : 0;
+  int64_t records = (available + recordLength - 1) / recordLength;
   d.volumes.clear();
   d.highestVolume = 0;
   if (records > 0) {
-    int64_t bytes = records * recordLength;
-    if (bytes > int64_t(1) << 30) {
+    if (available > int64_t(1) << 30) {
       i.setError("FS_readmvh: Too many volume records.(MV) This file is corrupted!!!");
       *status |= FS_ERROR;
       return;
     }
-    d.transfer.assign(static_cast<size_t>((bytes + 3) / 4), 0);
-    int32_t want = static_cast<int32_t>(bytes);
+    std::vector<int32_t> words(static_cast<size_t>((available + 3) / 4), 0);
+    int32_t want = static_cast<int32_t>(available);
     at = headerLength;
     local = 0;
-    fs_seekio_(&opcode, ident, &i.unit, &at, d.transfer.data(), &want, &done, &local, &d.headerPosition);
+    fs_seekio_(&opcode, ident, &i.unit, &at, words.data(), &want, &done, &local, &d.headerPosition);
     if (local != 0) {
       *status |= local;
       return;
     }
-    char const* base = reinterpret_cast<char const*>(d.transfer.data());
+    char const* base = reinterpret_cast<char const*>(words.data());
     for (int64_t n = 0; n < records; ++n) {
       FsDiskRecord::Volume v;
-      std::memcpy(v.record, base + n * recordLength, static_cast<size_t>(std::min(recordLength, 256)));
+      int64_t const offset = n * recordLength;
+      std::memset(v.record, 0, sizeof v.record);
+      std::memcpy(v.record, base + offset,
+                  static_cast<size_t>(std::min<int64_t>({recordLength, 256, available - offset})));
       if (d.byteSwapped) swapVolumeRecord(v.record);
       if (v.record[1] == 1) {
         fs_vr1to2_(v.record);

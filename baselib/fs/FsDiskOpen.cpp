@@ -256,7 +256,7 @@ void fs_makemv_(int32_t* ident, int32_t* noExtend, int32_t* fileSize, int32_t* r
                 int32_t* area, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
   FsDiskRecord& d = *i.disk();
-  std::memset(d.header, 0, sizeof d.header);
+  std::fill(std::begin(d.header), std::end(d.header), 0);
   d.header[0] = static_cast<int32_t>(0x80000002u);
   d.header[1] = 2;
   d.header[2] = 256;

@@ -132,7 +132,7 @@ void fs_openvlr_(int32_t* option, char const* name, int32_t* prepared, int32_t* 
 void fs_vlrhead_(int32_t* ident, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
   FsVlrRecord& v = vlrOf(i);
-  std::memset(v.header, 0, sizeof v.header);
+  std::fill(std::begin(v.header), std::end(v.header), 0);
   int32_t done = 0;
   int32_t local = transfer(ident, 4, 0, v.header, 512, done);
   if (local != 0) {
@@ -337,7 +337,7 @@ void fs_writevlr_(int32_t* ident, void const* buffer, int32_t* count, int32_t* d
 void fs_makevlr_(int32_t* ident, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
   FsVlrRecord& v = vlrOf(i);
-  std::memset(v.header, 0, sizeof v.header);
+  std::fill(std::begin(v.header), std::end(v.header), 0);
   v.header[0] = headerMagic;
   v.header[1] = 1;
   v.header[2] = 512;
