@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +17,7 @@
 #include "baselib/fs/FsDisk.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
@@ -44,16 +44,6 @@ void swapVolumeRecord(int32_t* r) {
 void swapDvHeader(int32_t* h) {
   swapWords(h, 0, 10);
   swapWords(h, 43, 63);
-}
-
-std::string text(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(char const* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
 }
 
 }  // namespace
@@ -200,7 +190,7 @@ void fs_mvwrite_(int32_t* ident, int32_t* status) {
   int32_t count = static_cast<int32_t>(d.volumes.size());
   if (count < d.recordsInHeader) {
     if (::ftruncate(i.unit, 0) != 0) {
-      i.setError(text("FS_truc: Error %d from ftruncate().", errno));
+      i.setError(formatted("FS_truc: Error %d from ftruncate().", errno));
       *status |= FS_OSHIT;
       return;
     }
@@ -245,7 +235,7 @@ void fs_dvhread_(int32_t* ident, int32_t* status) {
   }
   if (d.byteSwapped) swapDvHeader(v->dv);
   if (v->dv[0] != dvMagic) {
-    i.setError(text("FS_dvhread: Bad magic number (DV),This File is corrupted!! vol=%6d", d.currentVolume));
+    i.setError(formatted("FS_dvhread: Bad magic number (DV),This File is corrupted!! vol=%6d", d.currentVolume));
     *status |= FS_ERROR;
     return;
   }
@@ -267,7 +257,7 @@ void fs_dvhread_(int32_t* ident, int32_t* status) {
   int32_t last = present > 0 ? static_cast<int32_t>(v->dv[7] + present - 1) : 0;
   if (v->dv[8] != last) v->dv[8] = last;
   if (d.currentVolume > 1 && v->record[2] != v->record[4]) {
-    i.setError(text("FS_dvhread: Volume:%4d Frec:%12d Frecres:%12d", d.currentVolume, v->record[2], v->record[4]));
+    i.setError(formatted("FS_dvhread: Volume:%4d Frec:%12d Frecres:%12d", d.currentVolume, v->record[2], v->record[4]));
     *status |= FS_OSHIT;
   }
 }
@@ -278,8 +268,8 @@ void fs_dvhwrite_(int32_t* ident, int32_t* status) {
   if ((i.option & FS_READONLY) != 0 || i.readOnly) return;
   FsDiskRecord::Volume* v = d.current();
   if (v == nullptr) {
-    std::string message = text("Could not get volume%12d struct id. #vols=%9d", d.currentVolume,
-                               static_cast<int32_t>(d.volumes.size()));
+    std::string message = formatted("Could not get volume%12d struct id. #vols=%9d", d.currentVolume,
+                                    static_cast<int32_t>(d.volumes.size()));
     ErFacility::error("FS_dvhwrite", 42, "%s", message.c_str());
     i.setError(message);
     *status |= FS_OSHIT;

@@ -83,6 +83,23 @@ void swapBlock(FsVlrRecord::Block& b) {
 
 }  // namespace
 
+namespace FsVlr {
+
+char const* propertyName(int32_t about) {
+  switch (about) {
+    case FS_PARTNO:
+      return "FS_PARTNO";
+    case FS_TAPENAME:
+      return "FS_TAPENAME";
+    case FS_PREVIOUS:
+      return "FS_PREVIOUS";
+    default:
+      return "FS_NEXT";
+  }
+}
+
+}  // namespace FsVlr
+
 extern "C" {
 
 void fs_openvlr_(int32_t* option, char const* name, int32_t* prepared, int32_t* status, int32_t* ident,
