@@ -20,6 +20,7 @@
 #include "baselib/base/Osd.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/placeholders.h"
+#include "baselib/fs/SiteParameters.h"
 
 extern "C" {
 int32_t ut_args_ = 0;

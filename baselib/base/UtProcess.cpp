@@ -26,6 +26,7 @@
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtMemory.h"
 #include "baselib/base/placeholders.h"
+#include "baselib/fs/SiteParameters.h"
 
 extern "C" {
 int32_t UT_IAMACHILD = 0;

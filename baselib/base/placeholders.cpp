@@ -13,19 +13,12 @@
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
+bool& Placeholders::operatorUnavailable() {
+  static bool unavailable = false;
+  return unavailable;
+}
+
 extern "C" {
-
-// Without site parameters every parameter is unknown; the start-up goes on.
-KELVO_PLACEHOLDER void sg_open_(char const*, int32_t* status, int32_t) {
-  if (status) *status = 0;
-  ErFacility::error("SG_open", 0, "Site parameters are not available.");
-}
-
-KELVO_PLACEHOLDER int32_t sg_getinfo_(char const* name, int32_t nameLength) {
-  ErFacility::error("SG_getinfo", 0, "Site parameters are not available (parameter %s).",
-                    FixedText::trimmed(name, nameLength).c_str());
-  return 0;
-}
 
 KELVO_PLACEHOLDER void ut_initaccnt_() {
   ErFacility::error("UT_initaccnt", 0, "Usage accounting is not available.");
@@ -42,16 +35,9 @@ KELVO_PLACEHOLDER void oc_debug_() {
 KELVO_PLACEHOLDER void oc_interact_(int32_t*, char const*, int32_t*, int32_t*, int32_t*, char const*, char const*,
                                     int32_t* reply, int32_t* reply2, int32_t, int32_t, int32_t) {
   ErFacility::error("OC_interact", 0, "Operator communications are not available.");
+  Placeholders::operatorUnavailable() = true;
   if (reply) *reply = 4;
   if (reply2) *reply2 = 0;
-}
-
-KELVO_PLACEHOLDER void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_t* ident, int32_t* status,
-                                int32_t nameLength) {
-  if (ident) *ident = 0;
-  if (status) *status = 0x20;  // FS_ERROR
-  ErFacility::error("FS_open", 0, "The file system is not available (file %s).",
-                    FixedText::trimmed(name, nameLength).c_str());
 }
 
 KELVO_PLACEHOLDER int32_t ss_attach_(int32_t*, int32_t*, char const* name, int32_t nameLength) {

@@ -9,12 +9,6 @@
 // a weak stand-in that reports plainly that the facility is not available.
 extern "C" {
 
-// Site parameters. sg_open_ loads the site's parameters (status 0 when the
-// start-up may go on); sg_getinfo_ answers the values of a parameter as a new
-// item list of the 32-bit workspace, 0 when it is unknown.
-void sg_open_(char const* name, int32_t* status, int32_t nameLength);
-int32_t sg_getinfo_(char const* name, int32_t nameLength);
-
 // Usage accounting: the start record of the process, and the end record with
 // the exit status when accounting is on.
 void ut_initaccnt_();
@@ -30,11 +24,6 @@ void oc_interact_(int32_t* kind, char const* question, int32_t* structure, int32
                   char const* codes, char const* descriptions, int32_t* reply, int32_t* reply2,
                   int32_t questionLength, int32_t codesLength, int32_t descriptionsLength);
 
-// The file system's one opener: option word, name (written back when the file
-// system chose it), record length, size, ident (out), status (out, 1 success).
-void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size, int32_t* ident, int32_t* status,
-              int32_t nameLength);
-
 // Structure files: attach a file (attachment id, 0 when it could not be
 // opened), import its tree under parent, export a tree as its new version,
 // commit (close, rename, remove the attachment), and the three in one.
@@ -44,5 +33,11 @@ void ss_export_(int32_t* id, int32_t* attachment);
 void ss_commit_(int32_t* attachment);
 void ss_inputopt_(char const* name, int32_t* options, int32_t* result, int32_t nameLength);
 }
+
+namespace Placeholders {
+// True after the operator placeholder answered a question that no operator
+// could be asked; a caller clears it before asking and looks at it after.
+bool& operatorUnavailable();
+}  // namespace Placeholders
 
 #endif

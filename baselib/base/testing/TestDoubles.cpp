@@ -17,6 +17,8 @@
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/placeholders.h"
+#include "baselib/fs/FsEntries.h"
+#include "baselib/fs/SiteParameters.h"
 
 namespace TestDoubles {
 
