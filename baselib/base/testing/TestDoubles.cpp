@@ -1,0 +1,133 @@
+// Test doubles of the routines of facilities built later (see TestDoubles.h).
+#include "baselib/base/testing/TestDoubles.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <fstream>
+#include <map>
+
+#include "baselib/base/ErFacility.h"
+#include "baselib/base/FixedText.h"
+#include "baselib/base/ItemList.h"
+#include "baselib/base/SsStructure.h"
+#include "baselib/base/placeholders.h"
+#include "baselib/fs/FsEntries.h"
+#include "baselib/fs/SiteParameters.h"
+
+namespace TestDoubles {
+
+std::vector<std::string>& calls() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+int32_t& siteOpenStatus() {
+  static int32_t status = 0;
+  return status;
+}
+
+std::map<std::string, std::string>& siteParameters() {
+  static std::map<std::string, std::string> parameters;
+  return parameters;
+}
+
+std::vector<OperatorQuestion>& operatorQuestions() {
+  static std::vector<OperatorQuestion> questions;
+  return questions;
+}
+
+std::vector<int32_t>& operatorReplies() {
+  static std::vector<int32_t> replies;
+  return replies;
+}
+
+std::string& scratchDirectory() {
+  static std::string directory;
+  return directory;
+}
+
+std::vector<std::string>& openedFiles() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+std::string nextScratchName() {
+  std::string directory = scratchDirectory().empty() ? testing::TempDir() : scratchDirectory();
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  return directory + "scratch_" + std::to_string(getpid()) + "_" + std::to_string(openedFiles().size() + 1);
+}
+
+}  // namespace TestDoubles
+
+extern "C" {
+
+void oc_interact_(int32_t* kind, char const* question, int32_t* structure, int32_t* count1, int32_t* count2,
+                  char const* codes, char const* descriptions, int32_t* reply, int32_t* reply2,
+                  int32_t questionLength, int32_t codesLength, int32_t descriptionsLength) {
+  TestDoubles::OperatorQuestion asked{*kind, std::string(question, questionLength), {}, *count1, *count2,
+                                      std::string(codes, codesLength), std::string(descriptions, descriptionsLength)};
+  int32_t element = 4;
+  int32_t lines = ss_asize_(structure, &element);
+  for (int32_t i = 1; i <= lines; ++i) {
+    char line[200];
+    ss_getatext_(line, sizeof line, structure, &element, &i);
+    asked.lines.push_back(FixedText::trimmed(line, sizeof line));
+  }
+  TestDoubles::operatorQuestions().push_back(asked);
+  auto& replies = TestDoubles::operatorReplies();
+  *reply = 16;
+  if (!replies.empty()) {
+    *reply = replies.front();
+    replies.erase(replies.begin());
+  }
+  *reply2 = 0;
+}
+
+void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_t* ident, int32_t* status, int32_t nameLength) {
+  std::string wanted = FixedText::trimmed(name, nameLength);
+  if (wanted == "????") {
+    wanted = TestDoubles::nextScratchName();
+    FixedText::fill(name, nameLength, wanted);
+  }
+  std::ofstream file(wanted, std::ios::app);
+  if (!file) {
+    *ident = 0;
+    *status = 0x20;  // the file could not be made
+    return;
+  }
+  TestDoubles::openedFiles().push_back(wanted);
+  *ident = static_cast<int32_t>(TestDoubles::openedFiles().size());
+  *status = 1;
+}
+
+void sg_open_(char const* name, int32_t* status, int32_t nameLength) {
+  TestDoubles::calls().push_back("sg_open_ <" + std::string(name, static_cast<size_t>(nameLength)) + ">");
+  *status = TestDoubles::siteOpenStatus();
+}
+
+int32_t sg_getinfo_(char const* name, int32_t nameLength) {
+  std::string key = FixedText::trimmed(name, nameLength);
+  for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  auto found = TestDoubles::siteParameters().find(key);
+  if (found == TestDoubles::siteParameters().end()) return 0;
+  int32_t format = 4;
+  int32_t list = ir_new_(&format);
+  ir_putt_(&list, found->second.data(), static_cast<int32_t>(found->second.size()));
+  return list;
+}
+
+void ut_initaccnt_() { TestDoubles::calls().push_back("ut_initaccnt_"); }
+
+void ut_endaccnt_(int32_t* status) {
+  TestDoubles::calls().push_back("ut_endaccnt_ " + std::to_string(*status));
+  std::fprintf(stderr, "ut_endaccnt_ %d\n", *status);
+}
+
+void oc_debug_() { TestDoubles::calls().push_back("oc_debug_"); }
+}
