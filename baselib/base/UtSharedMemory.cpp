@@ -42,13 +42,8 @@ int32_t entryCount() {
   ErFacility::failCall("UT_smalloc", 0, "%s", text);
 }
 
-<<<<<<< HEAD
-// The scratch file's name; empty when the file system could not make it
-// (the failure is not kept: the next segment tries again).
-=======
 // The scratch file's name, chosen by the first open that succeeds; empty
 // when the open fails (a later segment tries again).
->>>>>>> main
 std::string scratchName() {
   if (theScratchName.empty()) {
     char name[128];
@@ -85,11 +80,7 @@ int32_t ut_smalloc_(int32_t* n) {
   int32_t codes[2] = {0x11181111, 0x11111111};
   int32_t entry = ss_defnth_(&theRegistry, &k, &position, &length, codes);
   std::string name = scratchName();
-<<<<<<< HEAD
-  if (name.empty()) giveUp(position, "Could not make the scratch file of the shared memory");
-=======
   if (name.empty()) giveUp(position, "Could not open the scratch file that seeds the shared memory keys");
->>>>>>> main
   int const pid = getpid();
   size_t const bytes = 4 * static_cast<size_t>(*n);
   int const flags = IPC_CREAT | IPC_EXCL | 0600;
