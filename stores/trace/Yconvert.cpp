@@ -39,37 +39,88 @@ inline int32_t rounded(float v) {
   return static_cast<int32_t>(d < 0 ? d - 0.5 : d + 0.5);
 }
 
-// One IBM word to IEEE bits. The table of the coding, indexed by the top
-// three fraction bits k, is f * MT[k] + 2 * ((w & 0x7F000000) - IT[k]) with
+// All ones when c holds, else 0: selections written with masks vectorise.
+inline uint32_t maskOf(bool c) { return 0u - static_cast<uint32_t>(c); }
+
+// One IBM word to IEEE bits. The coding's tables, indexed by the top three
+// fraction bits k, give f * MT[k] + 2 * ((w & 0x7F000000) - IT[k]) with
 // MT = 8, 4, 2, 2, 1, 1, 1, 1 and IT = 0x21800000, 0x21400000, 0x21000000,
-// 0x21000000, 0x20C00000 (k >= 4); it is written as selections, which
-// vectorise where table look-ups do not.
-inline uint32_t ibmToIeee(uint32_t w) {
-  uint32_t const f = w & 0x00FFFFFFu;
-  uint32_t mantissa = f << 3, bias = 0x21800000u;
-  if (f >= 0x200000u) mantissa = f << 2, bias = 0x21400000u;
-  if (f >= 0x400000u) mantissa = f << 1, bias = 0x21000000u;
-  if (f >= 0x800000u) mantissa = f, bias = 0x20C00000u;
-  uint32_t r = mantissa + 2u * ((w & 0x7F000000u) - bias);
-  uint32_t const a = w & 0x7FFFFFFFu;
-  if (a > 0x611FFFFFu) r = 0x7FFFFFFFu;
+// 0x21000000, 0x20C00000 (k >= 4). For a normalised fraction (f >=
+// 0x100000) that is the same word as the bits of f converted to float (an
+// exact conversion that puts the leading bit in place) plus
+// 2 * (w & 0x7F000000) - (280 << 23), whatever k is; an unnormalised one
+// keeps the k = 0 row, f * 8 + 2 * (w & 0x7F000000) - 0x43000000. No table
+// look-ups and no branches, so the loop vectorises.
+inline __attribute__((always_inline)) uint32_t ibmToIeee(uint32_t w) {
+  int32_t const f = static_cast<int32_t>(w & 0x00FFFFFFu);
+  uint32_t const exponent = (w & 0x7F000000u) << 1;
+  uint32_t const normalised = bitsOf(static_cast<float>(f)) + exponent - (280u << 23);
+  uint32_t const unnormalised = (static_cast<uint32_t>(f) << 3) + exponent - 0x43000000u;
+  uint32_t const low = maskOf(f < 0x100000);
+  uint32_t r = (normalised & ~low) | (unnormalised & low);
+  int32_t const a = static_cast<int32_t>(w & 0x7FFFFFFFu);
+  uint32_t const over = maskOf(a > 0x611FFFFF);
+  r = (r & ~over) | (0x7FFFFFFFu & over);
   r |= w & 0x80000000u;
-  return a < 0x21200000u ? 0u : r;
+  return r & ~maskOf(a < 0x21200000);
 }
 
-// One IEEE word to IBM bits. The table, indexed by the low two exponent bits
-// k, adds IT = 0x21200000, 0x21400000, 0x21800000, 0x22100000 and the
-// fraction times MT = 2, 4, 8, 1 shifted right by 3.
-inline uint32_t ieeeToIbm(uint32_t w) {
-  uint32_t const k = (w >> 23) & 3u;
+// One IEEE word to IBM bits. The coding's tables, indexed by the low two
+// exponent bits k, add IT = 0x21200000, 0x21400000, 0x21800000, 0x22100000
+// and the fraction times MT = 2, 4, 8, 1 shifted right by 3 (the fraction
+// shifted right by 2, 1, 0 and 3); selected with masks.
+inline __attribute__((always_inline)) uint32_t ieeeToIbm(uint32_t w) {
+  int32_t const k = static_cast<int32_t>((w >> 23) & 3u);
   uint32_t const m = w & 0x007FFFFFu;
-  uint32_t fraction = m >> 2, bias = 0x21200000u;
-  if (k == 1) fraction = m >> 1, bias = 0x21400000u;
-  if (k == 2) fraction = m, bias = 0x21800000u;
-  if (k == 3) fraction = m >> 3, bias = 0x22100000u;
+  uint32_t const k1 = maskOf(k == 1), k2 = maskOf(k == 2), k3 = maskOf(k == 3), k0 = ~(k1 | k2 | k3);
+  uint32_t const fraction = ((m >> 2) & k0) | ((m >> 1) & k1) | (m & k2) | ((m >> 3) & k3);
+  uint32_t const bias = 0x21200000u + (k1 & 0x200000u) + (k2 & 0x600000u) + (k3 & 0xF00000u);
   uint32_t const r = (((w & 0x7E000000u) >> 1) + bias + fraction) | (w & 0x80000000u);
-  return (w & 0x7FFFFFFFu) == 0 ? 0u : r;
+  return r & ~maskOf((w & 0x7FFFFFFFu) == 0);
 }
+
+inline __attribute__((always_inline)) void ibmLoop(int32_t const* __restrict in, float* __restrict out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = floatOf(ibmToIeee(static_cast<uint32_t>(in[i])));
+}
+
+inline __attribute__((always_inline)) void ieeeLoop(float const* __restrict in, int32_t* __restrict out, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) out[i] = static_cast<int32_t>(ieeeToIbm(bitsOf(in[i])));
+}
+
+// Binary-gain units to floats: m * 2^(15 - c - e), the power built as float
+// bits (|e| <= 100 keeps it a normal float).
+inline __attribute__((always_inline)) void gainLoop(int16_t const* __restrict in, float* __restrict out, int32_t n,
+                                                    int32_t e) {
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t const unit = in[i];
+    uint32_t const power = static_cast<uint32_t>(127 + 15 - (unit & 15) - e) << 23;
+    out[i] = static_cast<float>(unit >> 4) * floatOf(power);
+  }
+}
+
+void ibmPlain(int32_t const* in, float* out, int32_t n) { ibmLoop(in, out, n); }
+void ieeePlain(float const* in, int32_t* out, int32_t n) { ieeeLoop(in, out, n); }
+void gainPlain(int16_t const* in, float* out, int32_t n, int32_t e) { gainLoop(in, out, n, e); }
+
+#if defined(__x86_64__)
+// The same loops for processors with AVX2, which selects and shifts eight
+// words at a time.
+__attribute__((target("avx2"))) void ibmAvx2(int32_t const* in, float* out, int32_t n) { ibmLoop(in, out, n); }
+__attribute__((target("avx2"))) void ieeeAvx2(float const* in, int32_t* out, int32_t n) { ieeeLoop(in, out, n); }
+__attribute__((target("avx2"))) void gainAvx2(int16_t const* in, float* out, int32_t n, int32_t e) {
+  gainLoop(in, out, n, e);
+}
+
+bool hasAvx2() {
+  static bool const has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+bool hasAvx2() { return false; }
+void ibmAvx2(int32_t const* in, float* out, int32_t n) { ibmLoop(in, out, n); }
+void ieeeAvx2(float const* in, int32_t* out, int32_t n) { ieeeLoop(in, out, n); }
+void gainAvx2(int16_t const* in, float* out, int32_t n, int32_t e) { gainLoop(in, out, n, e); }
+#endif
 
 // The byte of sample k of packed words.
 inline uint32_t packedByte(int32_t const* words, int32_t k) {
@@ -151,18 +202,18 @@ void yibm2flt_(int32_t const* input, float* output, int32_t const*, int32_t cons
   yibm2i3e_(input, output, count);
 }
 
-void yibm2i3e_(int32_t const* __restrict input, float* __restrict output, int32_t const* count) {
-  int32_t const n = *count;
-  for (int32_t i = 0; i < n; ++i) output[i] = floatOf(ibmToIeee(static_cast<uint32_t>(input[i])));
+void yibm2i3e_(int32_t const* input, float* output, int32_t const* count) {
+  if (*count <= 0) return;
+  (hasAvx2() ? ibmAvx2 : ibmPlain)(input, output, *count);
 }
 
 void yflt2ibm_(float const* input, int32_t* output, int32_t const*, int32_t const* count) {
   yi3e2ibm_(input, output, count);
 }
 
-void yi3e2ibm_(float const* __restrict input, int32_t* __restrict output, int32_t const* count) {
-  int32_t const n = *count;
-  for (int32_t i = 0; i < n; ++i) output[i] = static_cast<int32_t>(ieeeToIbm(bitsOf(input[i])));
+void yi3e2ibm_(float const* input, int32_t* output, int32_t const* count) {
+  if (*count <= 0) return;
+  (hasAvx2() ? ieeeAvx2 : ieeePlain)(input, output, *count);
 }
 
 void yi162flt_(int32_t* status, int16_t const* __restrict input, float* __restrict output, int32_t const* count,
@@ -189,9 +240,14 @@ void yflt2i16_(int32_t* status, float const* __restrict input, int16_t* __restri
 void ybgn2flt_(int32_t* status, int16_t const* __restrict input, float* __restrict output, int32_t const* count,
                int32_t const* e) {
   *status = 0;
+  int32_t const n = *count;
+  if (n <= 0) return;
+  if (*e >= -100 && *e <= 100) {
+    (hasAvx2() ? gainAvx2 : gainPlain)(input, output, n, *e);
+    return;
+  }
   float gains[16];
   for (int32_t c = 0; c < 16; ++c) gains[c] = std::ldexp(1.0f, 15 - c - bounded(*e));
-  int32_t const n = *count;
   for (int32_t i = 0; i < n; ++i) {
     int32_t const unit = input[i];
     output[i] = static_cast<float>(unit >> 4) * gains[unit & 15];

@@ -121,6 +121,60 @@ TEST(Yconvert, IbmToIeeeVectors) {
   for (Case const& c : cases) EXPECT_EQ(ibmDecoded(c.ibm), c.ieee) << std::hex << c.ibm;
 }
 
+// The coding's own tables, word by word, as the reference for every
+// exponent: IBM to IEEE and IEEE to IBM.
+uint32_t ibmByTheTables(uint32_t w) {
+  static uint32_t const it[8] = {0x21800000, 0x21400000, 0x21000000, 0x21000000,
+                                 0x20C00000, 0x20C00000, 0x20C00000, 0x20C00000};
+  static uint32_t const mt[8] = {8, 4, 2, 2, 1, 1, 1, 1};
+  uint32_t const f = w & 0x00FFFFFF, k = f >> 21;
+  uint32_t r = f * mt[k] + 2 * ((w & 0x7F000000) - it[k]);
+  uint32_t const a = w & 0x7FFFFFFF;
+  if (a > 0x611FFFFF) r = 0x7FFFFFFF;
+  r |= w & 0x80000000;
+  return a < 0x21200000 ? 0 : r;
+}
+
+uint32_t ieeeByTheTables(uint32_t w) {
+  static uint32_t const it[4] = {0x21200000, 0x21400000, 0x21800000, 0x22100000};
+  static uint32_t const mt[4] = {2, 4, 8, 1};
+  uint32_t const k = (w & 0x01800000) >> 23;
+  uint32_t r = ((w & 0x7E000000) >> 1) + it[k] + (((w & 0x007FFFFF) * mt[k]) >> 3);
+  r |= w & 0x80000000;
+  return (w & 0x7FFFFFFF) == 0 ? 0 : r;
+}
+
+TEST(Yconvert, BothIbmDirectionsFollowTheCodingsTablesForEveryExponent) {
+  // Every sign and exponent of both codings (the IEEE one in bits 31-23,
+  // the IBM one in bits 31-24), with edge and random fractions.
+  std::mt19937 random(360);
+  std::vector<uint32_t> const fractions = {0,        1,        0xFFFFF,  0x100000, 0x1FFFFF, 0x200000,
+                                           0x3FFFFF, 0x400000, 0x7FFFFF, 0x800000, 0xFFFFFF};
+  std::vector<uint32_t> words;
+  for (uint32_t top = 0; top < 512; ++top) {
+    for (uint32_t f : fractions) {
+      words.push_back((top << 23) | (f & 0x7FFFFF));
+      words.push_back(((top >> 1) << 24) | f);
+    }
+    for (int i = 0; i < 32; ++i) {
+      words.push_back((top << 23) | (random() & 0x7FFFFF));
+      words.push_back(((top >> 1) << 24) | (random() & 0xFFFFFF));
+    }
+  }
+  words.push_back(0x41100000);  // an odd count: the loops' tails too
+  int32_t const n = static_cast<int32_t>(words.size());
+  std::vector<int32_t> in(words.begin(), words.end()), ibm(words.size());
+  std::vector<float> ieee(words.size());
+  yibm2i3e_(in.data(), ieee.data(), &n);
+  std::vector<float> asFloats(words.size());
+  std::memcpy(asFloats.data(), words.data(), 4 * words.size());
+  yi3e2ibm_(asFloats.data(), ibm.data(), &n);
+  for (size_t i = 0; i < words.size(); ++i) {
+    ASSERT_EQ(bitsOf(ieee[i]), ibmByTheTables(words[i])) << std::hex << words[i];
+    ASSERT_EQ(static_cast<uint32_t>(ibm[i]), ieeeByTheTables(words[i])) << std::hex << words[i];
+  }
+}
+
 TEST(Yconvert, IeeeToIbmVectors) {
   struct Case {
     float ieee;
@@ -198,6 +252,23 @@ TEST(Yconvert, BinaryGainWords) {
   EXPECT_EQ(gainEncoded(4000.0f, 2), gainEncoded(1000.0f));
   EXPECT_FLOAT_EQ(gainDecoded(0x3E8F, -2), 4000.0f);
   EXPECT_FLOAT_EQ(gainDecoded(0x3E8F, 2), 250.0f);
+}
+
+TEST(Yconvert, BinaryGainDecodingOfEveryUnitAndScale) {
+  std::vector<int16_t> units;
+  for (int32_t u = -32768; u <= 32767; ++u) units.push_back(static_cast<int16_t>(u));
+  int32_t const n = static_cast<int32_t>(units.size());
+  std::vector<float> out(units.size());
+  for (int32_t e : {0, 2, -2, 100, -100, 101, -101, 1000}) {
+    int32_t status = -1;
+    ybgn2flt_(&status, units.data(), out.data(), &n, &e);
+    EXPECT_EQ(status, 0);
+    for (size_t i = 0; i < units.size(); ++i) {
+      int32_t const unit = units[i];
+      float const expected = static_cast<float>(unit >> 4) * std::ldexp(1.0f, 15 - (unit & 15) - std::min(e, 1000));
+      ASSERT_EQ(out[i], expected) << "unit " << unit << " e " << e;
+    }
+  }
 }
 
 TEST(Yconvert, BinaryGainTakesEveryStrideThInput) {
