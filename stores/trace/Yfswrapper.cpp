@@ -128,7 +128,7 @@ int32_t ZOVFSlseek(int32_t handle, int64_t offset, int32_t whence) {
     if (whence == 2 && !property(handle, FS_SIZE, base)) return -1;
     if (offset > INT64_MAX - base) return -1;
     int64_t const target = base + offset;
-    if (target < 0) return -1;
+    if (target < 0 || target == INT64_MAX) return -1;  // the 1-based position must fit too
     return moveTo(handle, target) ? 0 : -1;
   });
 }

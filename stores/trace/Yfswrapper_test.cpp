@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <memory>
@@ -135,8 +136,24 @@ TEST_F(Yfswrapper, SeeksLandWherePosixWouldAndAnswerZero) {
   EXPECT_EQ(ZOVFSlseek(handle, -101, 1), -1);
   EXPECT_EQ(ZOVFSlseek(handle, -1001, 2), -1);
   EXPECT_EQ(ZOVFSlseek(handle, INT64_MAX, 2), -1);
+  EXPECT_EQ(ZOVFSlseek(handle, INT64_MAX, 1), -1);
+  EXPECT_EQ(ZOVFSlseek(handle, INT64_MAX, 0), -1);
   EXPECT_EQ(nextByte(handle), 100);
   EXPECT_EQ(ZOVFSlseek(12345, 0, 0), -1);
+  EXPECT_EQ(ZOVFSclose(handle), 0);
+}
+
+TEST_F(Yfswrapper, PositionsTheFileSystemRefusesGiveMinusOne) {
+  std::string const fifo = directory.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  int32_t const handle = ZOVFSopen2(fifo.c_str(), O_RDWR);  // no blocking: the handle is its own writer
+  ASSERT_GT(handle, 0);
+  testing::internal::CaptureStdout();  // the file system prints what lseek answered
+  EXPECT_EQ(ZOVFSlseek(handle, 0, 0), -1);
+  EXPECT_EQ(ZOVFSlseek(handle, int64_t(5) << 32, 0), -1);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(ZOVFSwrite(handle, "pipe", 4), 4);
+  EXPECT_EQ(next(handle, 4), "pipe");
   EXPECT_EQ(ZOVFSclose(handle), 0);
 }
 
