@@ -18,6 +18,15 @@ int32_t openStream(TestDirectory const& directory, std::string const& name, bool
   return o.ident;
 }
 
+// A stream file "t" of the directory whose last read failed (a negative record number).
+int32_t streamWithFailedRead(TestDirectory const& directory) {
+  int32_t ident = openStream(directory, "t", true);
+  char buffer[8];
+  int32_t done = 0;
+  EXPECT_EQ(readAt(ident, -5, buffer, 4, done), FS_BADRECNUM);
+  return ident;
+}
+
 }  // namespace
 
 TEST(FsReport, StatusBitsAreReportedInTableOrderWithTheirTexts) {
@@ -140,11 +149,10 @@ TEST(FsReport, MountLogGoesToTheOperatorLogWhenSwitchedOn) {
 
 TEST(FsTerminateDeathTest, ReportsTheUnhandledStatusAndStops) {
   TestDirectory directory;
-  int32_t ident = openStream(directory, "t", true);
+  int32_t ident = streamWithFailedRead(directory);
   std::string name = directory.file("t");
   char buffer[8];
   int32_t done = 0;
-  EXPECT_EQ(readAt(ident, -5, buffer, 4, done), FS_BADRECNUM);
   EXPECT_EXIT(
       {
         dup2(2, 1);
@@ -176,11 +184,8 @@ TEST(FsTerminateDeathTest, ReportsTheUnhandledStatusAndStops) {
 
 TEST(FsReport, FailingTheCallInsteadOfTheProcessReportsAlikeAndRaises) {
   TestDirectory directory;
-  int32_t ident = openStream(directory, "t", true);
+  int32_t ident = streamWithFailedRead(directory);
   std::string name = directory.file("t");
-  char buffer[8];
-  int32_t done = 0;
-  EXPECT_EQ(readAt(ident, -5, buffer, 4, done), FS_BADRECNUM);
   catchReports();
   MessageHandling quiet(MessageHandling::optionException, nullptr);
   EXPECT_EQ(failure([&] { FsReport::failCall(ident); }),

@@ -13,17 +13,9 @@ inline int32_t bounded(int32_t e) { return e < -1000 ? -1000 : (e > 1000 ? 1000 
 // 2^-e as a float (0 or infinity when it does not fit).
 inline float scaleOf(int32_t e) { return e == 0 ? 1.0f : std::ldexp(1.0f, -bounded(e)); }
 
-inline uint32_t bitsOf(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
+inline uint32_t bitsOf(float f) { return __builtin_bit_cast(uint32_t, f); }
 
-inline float floatOf(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
+inline float floatOf(uint32_t w) { return __builtin_bit_cast(float, w); }
 
 // Truncated toward zero, saturated to the 32-bit range; NaN gives 0.
 inline int32_t saturated(double v) {

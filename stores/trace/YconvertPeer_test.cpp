@@ -33,11 +33,7 @@ void putBigEndianWord(std::vector<unsigned char>& file, size_t at, uint32_t word
   for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(word >> (24 - 8 * i));
 }
 
-uint32_t bitsOf(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
+uint32_t bitsOf(float f) { return __builtin_bit_cast(uint32_t, f); }
 
 // The bits of the samples segyio reads from a file, in file order.
 std::vector<uint32_t> segyioFloats(std::string const& file) {

@@ -13,17 +13,9 @@
 
 namespace {
 
-uint32_t bitsOf(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
+uint32_t bitsOf(float f) { return __builtin_bit_cast(uint32_t, f); }
 
-float floatOf(uint32_t w) {
-  float f;
-  std::memcpy(&f, &w, 4);
-  return f;
-}
+float floatOf(uint32_t w) { return __builtin_bit_cast(float, w); }
 
 uint32_t ibmDecoded(uint32_t ibm) {
   int32_t word = static_cast<int32_t>(ibm), n = 1;
