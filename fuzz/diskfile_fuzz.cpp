@@ -13,18 +13,15 @@
 #include <vector>
 
 #include "FuzzFiles.h"
-#include "baselib/base/ErFacility.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsRoot.h"
-#include "utility/MessageHandling.h"
+#include "fuzz/FuzzLines.h"
 #include "utility/UtlExcept.h"
 
 using namespace Fs;
 
 namespace {
-
-void silent(char const*, int32_t*, char const*, int32_t, int32_t) {}
 
 void readAll(std::string const& name, int32_t option) {
   std::vector<char> field(name.begin(), name.end());
@@ -48,9 +45,7 @@ void readAll(std::string const& name, int32_t option) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-  static MessageHandling quiet(MessageHandling::optionException, nullptr);
-  er_seterror_(silent);
-  er_setwarn_(silent);
+  fuzzQuietReports();
   if (size < 1) return 0;
   int kind = data[0] % 3;
   ++data;

@@ -3,32 +3,19 @@
 // a look-up of a parameter named by the first line follows.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "baselib/base/ErFacility.h"
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/fs/SiteParameters.h"
-#include "utility/MessageHandling.h"
+#include "fuzz/FuzzLines.h"
 #include "utility/UtlExcept.h"
 
-namespace {
-void silent(char const*, int32_t*, char const*, int32_t, int32_t) {}
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
-  // Fatal reports raise UtlExcept without printing; notices vanish.
-  static MessageHandling quiet(MessageHandling::optionException, nullptr);
-  er_seterror_(silent);
-  er_setwarn_(silent);
-  std::vector<std::string> lines(1);
-  for (std::size_t k = 0; k < size; ++k) {
-    if (data[k] == '\n')
-      lines.emplace_back();
-    else
-      lines.back().push_back(static_cast<char>(data[k]));
-  }
+  fuzzQuietReports();
+  std::vector<std::string> lines = fuzzLines(data, size);
   std::fflush(stdout);
   try {
     SiteParameters::load(lines);

@@ -50,7 +50,6 @@ std::string scratchName() {
     FixedText::fill(name, sizeof name, std::string("????"));
     int32_t option = scratchOption | statusOption, recordLength = 0, size = 0, ident = 0, status = 0;
     fs_open_(&option, name, &recordLength, &size, &ident, &status, sizeof name);
-    if (status != 1) return std::string();
     std::string chosen(name, sizeof name);
     chosen = chosen.substr(0, chosen.find(' '));
     if (status != 1 || chosen.empty() || chosen == "????") return std::string();

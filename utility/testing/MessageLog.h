@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "utility/MessageHandling.h"
-#include "utility/testing/TestSupport.h"
+#include "utility/testing/MessageRecorder.h"
 
 class MessageLog {
  public:
