@@ -149,11 +149,17 @@ int32_t leadingZeros(uint32_t word) {
 // a shifted left by s bits, or right by -s.
 inline uint32_t shifted(uint32_t a, int32_t s) { return s >= 0 ? a << s : a >> -s; }
 
+// x clipped to -limit to limit (NaN gives limit) and rounded, halves away
+// from zero: the value an 8-bit floating coding stores.
+inline int32_t clippedRounded(float x, float limit) {
+  if (!(x == x) || x > limit) x = limit;
+  if (x < -limit) x = -limit;
+  return rounded(x);
+}
+
 // The quaternary-exponent byte of one value (already scaled).
 inline uint32_t quaternaryByte(float x) {
-  if (!(x == x) || x > 15360.0f) x = 15360.0f;
-  if (x < -15360.0f) x = -15360.0f;
-  int32_t const v = rounded(x);
+  int32_t const v = clippedRounded(x, 15360.0f);
   uint32_t const a = static_cast<uint32_t>(v < 0 ? -v : v);
   int32_t const q = (33 - leadingZeros(a)) / 2;
   uint32_t m = shifted(a, 4 - 2 * q);
@@ -163,9 +169,7 @@ inline uint32_t quaternaryByte(float x) {
 
 // The hexadecimal-exponent byte of one value (already scaled).
 inline uint32_t hexadecimalByte(float x) {
-  if (!(x == x) || x > 3965.0f) x = 3965.0f;
-  if (x < -3965.0f) x = -3965.0f;
-  int32_t const v = rounded(x);
+  int32_t const v = clippedRounded(x, 3965.0f);
   uint32_t const a = static_cast<uint32_t>(v < 0 ? -v : v);
   int32_t const q = (35 - leadingZeros(a)) / 4;
   uint32_t m = shifted(a, 5 - 4 * q);
