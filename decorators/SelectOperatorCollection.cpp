@@ -189,7 +189,8 @@ void SelectOperatorCollection::myJoin(unsigned char* aggregate, int count) const
     unsigned char const* marks = item.second;
     if (marks == nullptr) {
       if (waiting != nullptr) {
-        Message::fatal(evaluateOrigin, 0, "Cannot specify logic operators one after another: %s followed by %s is illegal",
+        Message::fatal(evaluateOrigin, 0,
+                       "Cannot specify logic operators one after another: %s followed by %s is illegal",
                        waiting->getOperatorName().c_str(), item.first->getOperatorName().c_str());
       }
       waiting = item.first;

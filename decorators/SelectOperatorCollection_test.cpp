@@ -57,8 +57,8 @@ TEST_F(SelectOperatorCollectionTest, LogicItemsJoinTheMarksInListOrder) {
     Selection chosen;
   };
   std::vector<Case> const cases = {
-      {"ADB", {2}}, {"AB", {1, 2, 3}}, {"AOB", {1, 2, 3}}, {"NA", {3, 4}}, {"ANB", {1, 2, 4}},
-      {"DA", {1, 2}}, {"ABO", {1, 2, 3}}, {"A", {1, 2}},
+      {"ADB", {2}},       {"AB", {1, 2, 3}}, {"AOB", {1, 2, 3}}, {"NA", {3, 4}},
+      {"ANB", {1, 2, 4}}, {"DA", {1, 2}},    {"ABO", {1, 2, 3}}, {"A", {1, 2}},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.items);

@@ -64,9 +64,7 @@ void SelectStoreDecorator::write(Attribute const&, Attribute const&, unsigned in
   refuseWrite("SelectStoreDecorator::write(groups)");
 }
 
-void SelectStoreDecorator::write(Attribute const&, KeyList const&) {
-  refuseWrite("SelectStoreDecorator::write(keys)");
-}
+void SelectStoreDecorator::write(Attribute const&, KeyList const&) { refuseWrite("SelectStoreDecorator::write(keys)"); }
 
 void SelectStoreDecorator::addAttribute(Attribute const&) { refuseWrite("SelectStoreDecorator::addAttribute"); }
 
@@ -80,8 +78,7 @@ void SelectStoreDecorator::doReadRange(Attribute& values, unsigned int first, un
     StoreDecorator::read(values, myCurrentSelection);
     return;
   }
-  std::vector<unsigned int> const mapped(myCurrentSelection.begin() + (first - 1),
-                                         myCurrentSelection.begin() + last);
+  std::vector<unsigned int> const mapped(myCurrentSelection.begin() + (first - 1), myCurrentSelection.begin() + last);
   StoreDecorator::read(values, mapped);
 }
 

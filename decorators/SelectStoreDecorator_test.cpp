@@ -88,8 +88,14 @@ TEST_F(SelectStoreDecoratorTest, InstancesOutsideTheSelectionAreRefusedWithoutRe
       {[&] { select->read(ids, 0, 2); }, "Instance out of range first 0 last 2 (size 4)"},
       {[&] { select->read(ids, 3, 2); }, "Instance out of range first 3 last 2 (size 4)"},
       {[&] { select->read(ids, 1, 0); }, "Instance out of range first 1 last 0 (size 4)"},
-      {[&] { select->read(ids, List{1, 0}); }, "Instance out of range first 0 last 0 (size 4)"},
-      {[&] { select->read(ids, List{2, 5}); }, "Instance out of range first 5 last 5 (size 4)"},
+      {[&] {
+         select->read(ids, List{1, 0});
+       },
+       "Instance out of range first 0 last 0 (size 4)"},
+      {[&] {
+         select->read(ids, List{2, 5});
+       },
+       "Instance out of range first 5 last 5 (size 4)"},
   };
   select->getNInstances();
   recording->take();
@@ -213,9 +219,9 @@ TEST_F(SelectStoreDecoratorTest, EverythingElseIsTheStores) {
 
 TEST_F(SelectStoreDecoratorTest, AnEmptyCollectionHandleIsTheHandlesError) {
   SelectStoreDecorator empty(fortyInstances().build(), hHandle<SelectOperatorCollection>());
-  for (std::function<void()> const& call : std::vector<std::function<void()> >{
-           [&] { empty.addOperator(instances({1})); }, [&] { empty.getNInstances(); },
-           [&] { empty.setDebugMode(true); }}) {
+  for (std::function<void()> const& call :
+       std::vector<std::function<void()> >{[&] { empty.addOperator(instances({1})); }, [&] { empty.getNInstances(); },
+                                           [&] { empty.setDebugMode(true); }}) {
     expectUtlExcept(call, "Trying to get a NULL pointer", "hHandle::get()");
   }
 }

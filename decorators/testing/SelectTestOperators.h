@@ -107,7 +107,7 @@ class LogicOperator : public RecordingOperator {
   explicit LogicOperator(OperatorType type, char const* name = nullptr) {
     setOperatorClass(LOGIC);
     setOperatorType(type);
-    setOperatorName(hString(name != nullptr ? name
+    setOperatorName(hString(name != nullptr     ? name
                             : type == LOGIC_NOT ? "NOT"
                             : type == LOGIC_OR  ? "OR"
                             : type == LOGIC_AND ? "AND"
