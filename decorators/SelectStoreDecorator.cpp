@@ -26,11 +26,13 @@ SelectStoreDecorator::~SelectStoreDecorator() {}
 void SelectStoreDecorator::addOperator(hHandle<SelectOperatorBase> const& item) {
   myOperatorCollection->addOperator(item);
   myIsSetUp = false;
+  resetIndexingTable();
 }
 
 void SelectStoreDecorator::setSelection(hHandle<SelectOperatorCollection> const& collection) {
   myOperatorCollection = collection;
   myIsSetUp = false;
+  resetIndexingTable();
 }
 
 std::vector<unsigned int> SelectStoreDecorator::getCurrentSelection() const {

@@ -20,7 +20,8 @@
 //   select->addOperator(above);  // top now shows the instances above chooses
 //
 // The selection is computed by the first operation that needs it and kept
-// until addOperator or setSelection; later changes of the store, or of the
+// until addOperator or setSelection, which also drop the groups and unique
+// values found over the earlier selection; later changes of the store, or of the
 // collection made through another handle, are not seen until then. A failed
 // computation is tried again by the next operation.
 class SelectStoreDecorator : public StoreDecoratorImp {

@@ -183,6 +183,19 @@ TEST_F(SelectStoreDecoratorTest, GroupKeyAndUniqueReadsSeeTheViewsNumbering) {
   Attribute offsets = select->getAttribute(hUCString("OFFSET"));
   select->read(offsets, keys);
   EXPECT_EQ(attributeValues(offsets), (Values{400, 90}));
+
+  // A new selection is a new view: its groups, not those found before.
+  select->addOperator(instances({31}));  // 5, 9, 12, 31, 40
+  select->getUnique(unique, hUtlSort::SortOrder::ASCENDING);
+  EXPECT_EQ(attributeValues(unique), (Values{0, 1, 3, 4}));
+  select->read(ids, scalars("GROUP", "", hINT32, {4}), 1, 1);
+  EXPECT_EQ(attributeValues(ids), (Values{40}));
+  hHandle<SelectOperatorCollection> other(new SelectOperatorCollection);
+  other->addOperator(instances({1, 2}));
+  select->setSelection(other);
+  select->getGroupsAndSizes(groups, sizes, hUtlSort::SortOrder::ASCENDING);
+  EXPECT_EQ(attributeValues(groups), (Values{0}));
+  EXPECT_EQ(sizes, (List{2}));
 }
 
 TEST_F(SelectStoreDecoratorTest, WritesAndAdditionsAreRefused) {

@@ -365,27 +365,29 @@ TEST_F(StoreDecoratorFactoryBuildTest, RemovingTheTopOfTwoGivesTheLowerWithItsSt
                   "hHandle::get()");
 }
 
-TEST_F(StoreDecoratorFactoryBuildTest, RemovingAllStripsAStackOfThreeToItsStore) {
-  bool destroyed = false;
-  WatchedStore* watched = new WatchedStore(destroyed);
-  hHandle<Store> store(watched);
-  hHandle<Store> top = StoreDecoratorFactory::addConcat(store);
-  top = StoreDecoratorFactory::addScratch(top);
-  hHandle<SelectStoreDecorator> select;
-  top = StoreDecoratorFactory::addSelect(top, select);
-  select = hHandle<SelectStoreDecorator>();
+TEST_F(StoreDecoratorFactoryBuildTest, RemovingAllStripsAStackToItsStore) {
+  for (int depth : {2, 3}) {
+    SCOPED_TRACE(depth);
+    bool destroyed = false;
+    hHandle<Store> store(new WatchedStore(destroyed));
+    hHandle<Store> top = StoreDecoratorFactory::addConcat(store);
+    if (depth == 3) top = StoreDecoratorFactory::addScratch(top);
+    hHandle<SelectStoreDecorator> select;
+    top = StoreDecoratorFactory::addSelect(top, select);
+    select = hHandle<SelectStoreDecorator>();
 
-  hHandle<Store> bottom = StoreDecoratorFactory::removeAllDecorators(top);
-  EXPECT_TRUE(bottom == store);
-  EXPECT_TRUE(below(top).isEmpty());
-  // Only the caller's top and the bottom store are left.
-  EXPECT_EQ(store.getMasterReferenceCount(), 2);
-  EXPECT_EQ(top.getMasterReferenceCount(), 1);
-  top = hHandle<Store>();
-  bottom = hHandle<Store>();
-  EXPECT_FALSE(destroyed);
-  store = hHandle<Store>();
-  EXPECT_TRUE(destroyed);
+    hHandle<Store> bottom = StoreDecoratorFactory::removeAllDecorators(top);
+    EXPECT_TRUE(bottom == store);
+    EXPECT_TRUE(below(top).isEmpty());
+    // Only the caller's top and the bottom store are left.
+    EXPECT_EQ(store.getMasterReferenceCount(), 2);
+    EXPECT_EQ(top.getMasterReferenceCount(), 1);
+    top = hHandle<Store>();
+    bottom = hHandle<Store>();
+    EXPECT_FALSE(destroyed);
+    store = hHandle<Store>();
+    EXPECT_TRUE(destroyed);
+  }
 }
 
 TEST_F(StoreDecoratorFactoryBuildTest, AnEmptyHandleCannotBeStripped) {
