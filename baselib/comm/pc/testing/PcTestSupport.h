@@ -118,6 +118,18 @@ inline int32_t acceptedTcp(commtest::RawPeer& peer) {
   return status == PcStatus::success ? id : 0;
 }
 
+// A raw peer process: connects to the local socket path and runs talk on
+// the connection.
+inline std::unique_ptr<commtest::Child> rawLocalPeer(std::string const& path,
+                                                     std::function<void(commtest::RawPeer&)> talk) {
+  return std::make_unique<commtest::Child>([path, talk] {
+    commtest::RawPeer peer = commtest::RawPeer::local(path);
+    if (peer.fd() < 0) return 1;
+    talk(peer);
+    return 0;
+  });
+}
+
 // A PC peer process: connects to this host's TCP port and runs serve on the
 // connection's id; its outcome comes with finish().
 inline std::unique_ptr<commtest::Child> pcPeer(int32_t port, std::function<int(int32_t id)> serve) {
