@@ -75,6 +75,15 @@ struct Outcome {
       if (r.find(text) != std::string::npos) return true;
     return false;
   }
+  // The reports of modules whose names begin with the prefix ("PC_").
+  std::vector<std::string> reportsFrom(std::string const& prefix) const {
+    std::vector<std::string> found;
+    for (std::string const& r : reports) {
+      size_t colon = r.find(':');
+      if (colon != std::string::npos && r.compare(colon + 1, prefix.size(), prefix) == 0) found.push_back(r);
+    }
+    return found;
+  }
   std::string describe() const {
     std::string text = "status " + std::to_string(status) + (timedOut ? " (timed out)" : "") + "\n--- out\n" + out +
                        "--- err\n" + err + "--- reports\n";
