@@ -34,6 +34,8 @@ struct Script {
   std::deque<int> accept;
   // Every read returns at most this many bytes when above 0.
   size_t readPiece = 0;
+  // The bytes each writev was given, in order.
+  std::vector<size_t> writeSizes;
   // Host names ending in one of these are not found by the resolver.
   std::vector<std::string> unresolvable;
   // Resolver codes for the next address-to-name look-ups (0: the system's answer).
@@ -76,6 +78,9 @@ inline ssize_t scriptedRead(int fd, void* buffer, size_t count) {
 }
 
 inline ssize_t scriptedWritev(int fd, iovec const* pieces, int count) {
+  size_t total = 0;
+  for (int k = 0; k < count; ++k) total += pieces[k].iov_len;
+  script().writeSizes.push_back(total);
   if (failNext(script().writev)) return -1;
   return SocketCalls::system().writev(fd, pieces, count);
 }
