@@ -135,12 +135,13 @@ class RawPeer {
     return true;
   }
 
-  // Reads one frame in this host's byte order.
-  bool readFrame(Frame& f) {
+  // Reads one frame in this host's byte order; a body follows a code above
+  // 0, and any code when withBody is set.
+  bool readFrame(Frame& f, bool withBody = false) {
     std::string head;
     if (!read(16, head)) return false;
     std::memcpy(f.words, head.data(), 16);
-    if (f.words[2] <= 0 || f.words[1] <= 0) {
+    if ((f.words[2] <= 0 && !withBody) || f.words[1] <= 0) {
       f.body.clear();
       return true;
     }

@@ -168,6 +168,21 @@ inline int echo(int32_t id) {
   }
 }
 
+// The bytes of a twin request naming the port and host.
+inline std::string twinRequest(int32_t port, std::string const& host) {
+  std::string body(reinterpret_cast<char const*>(&port), 4);
+  return commtest::frame(PcCode::twinRequest, body + host);
+}
+
+// Reads a twin request from a raw peer: the port and host it names.
+inline bool readTwinRequest(commtest::RawPeer& peer, int32_t& port, std::string& host) {
+  commtest::Frame f;
+  if (!peer.readFrame(f, true) || f.code() != PcCode::twinRequest || f.body.size() < 4) return false;
+  std::memcpy(&port, f.body.data(), 4);
+  host = f.body.substr(4);
+  return true;
+}
+
 }  // namespace pctest
 
 #endif
