@@ -13,7 +13,6 @@ namespace {
 
 using commtest::Outcome;
 using commtest::RawPeer;
-using commtest::runChild;
 using commtest::say;
 using namespace pctest;
 
@@ -233,7 +232,7 @@ Case const kCases[] = {
 
 TEST(PcErrors, NumbersAndTexts) {
   for (Case const& c : kCases) {
-    Outcome o = runChild(c.settings, [&c] {
+    Outcome o = runPc(c.settings, [&c] {
       c.scenario();
       return 0;
     });
@@ -262,7 +261,7 @@ TEST(PcErrors, WarningsLetTheCallGoOn) {
   for (Expected const& e : expected) {
     for (Case const& c : kCases) {
       if (std::string(c.report).rfind(e.report, 0) != 0) continue;
-      Outcome o = runChild(c.settings, [&c] {
+      Outcome o = runPc(c.settings, [&c] {
         c.scenario();
         return 0;
       });

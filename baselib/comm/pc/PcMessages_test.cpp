@@ -14,13 +14,12 @@ namespace {
 
 using commtest::Outcome;
 using commtest::RawPeer;
-using commtest::runChild;
 using commtest::say;
 using namespace pctest;
 
 TEST(PcMessages, BodiesBetweenForkedPeers) {
   for (size_t size : {size_t(0), size_t(1), size_t(1000), size_t(70000)}) {
-    Outcome o = runChild([size] {
+    Outcome o = runPc([size] {
       int32_t port = 0, id = 0, status = 0;
       PC_rsocket(&port, &id, &status);
       auto peer = pcPeer(port, echo);
@@ -42,7 +41,7 @@ TEST(PcMessages, BodiesBetweenForkedPeers) {
 }
 
 TEST(PcMessages, CodesZeroAndBelowComeWithoutABody) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     // Headers that announce bytes the receiver must not read, then a message.
@@ -59,7 +58,7 @@ TEST(PcMessages, CodesZeroAndBelowComeWithoutABody) {
 }
 
 TEST(PcMessages, QuickSendsTheCallersHeader) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     for (int32_t code : {0, 12}) {
@@ -100,7 +99,7 @@ TEST(PcMessages, ArgumentsOfASendAreChecked) {
       {3, -1, "fatal:PC_send:7:Number of bytes cannot be negative."},
   };
   for (Case const& c : cases) {
-    Outcome o = runChild([&c] {
+    Outcome o = runPc([&c] {
       RawPeer peer;
       int32_t id = acceptedLocal(peer);
       int32_t status = 0;
@@ -112,7 +111,7 @@ TEST(PcMessages, ArgumentsOfASendAreChecked) {
 }
 
 TEST(PcMessages, AHeaderInTheOtherByteOrderIsSwappedAndFlagged) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     std::string body("\x01\x02\x03\x04\x05", 5);
@@ -129,7 +128,7 @@ TEST(PcMessages, AHeaderInTheOtherByteOrderIsSwappedAndFlagged) {
 
 TEST(PcMessages, FramesArriveInPieces) {
   for (size_t readPiece : {size_t(0), size_t(1), size_t(7)}) {
-    Outcome o = runChild([readPiece] {
+    Outcome o = runPc([readPiece] {
       commtest::useScript();
       commtest::script().readPiece = readPiece;
       char name[128] = "";
@@ -161,7 +160,7 @@ TEST(PcMessages, AnEndOfFileGivesTheBytesThatCame) {
       {commtest::frame(3, "abcdefghij").substr(0, 20), "-6 4 abcd\n"},
   };
   for (Case const& c : cases) {
-    Outcome o = runChild([&c] {
+    Outcome o = runPc([&c] {
       RawPeer peer;
       int32_t id = acceptedLocal(peer);
       peer.write(c.bytes);
@@ -176,7 +175,7 @@ TEST(PcMessages, AnEndOfFileGivesTheBytesThatCame) {
 }
 
 TEST(PcMessages, AResetGivesMinusFive) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedTcp(peer);
     peer.reset();
@@ -193,7 +192,7 @@ TEST(PcMessages, AResetGivesMinusFive) {
 }
 
 TEST(PcMessages, ANonBlockingChannelWithoutDataGivesMinusFour) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     setNonBlocking(element(id, PcState::channel));
@@ -210,7 +209,7 @@ TEST(PcMessages, ANonBlockingChannelWithoutDataGivesMinusFour) {
 
 TEST(PcMessages, ABadMagicNumberInEitherOrderFailsTheCallAndBreaksTheConnection) {
   for (bool otherOrder : {false, true}) {
-    Outcome o = runChild([otherOrder] {
+    Outcome o = runPc([otherOrder] {
       RawPeer peer;
       int32_t id = acceptedLocal(peer);
       peer.write(commtest::frameBytes(0x01020304, 2, 5, 1, "xy", otherOrder));
@@ -246,7 +245,7 @@ TEST(PcMessages, ABadMagicNumberInEitherOrderFailsTheCallAndBreaksTheConnection)
 
 TEST(PcMessages, TenTimeoutsAreRetriedTheEleventhFails) {
   for (int timeouts : {10, 11}) {
-    Outcome o = runChild([timeouts] {
+    Outcome o = runPc([timeouts] {
       commtest::useScript();
       RawPeer peer;
       int32_t id = acceptedLocal(peer);
@@ -268,7 +267,7 @@ TEST(PcMessages, TenTimeoutsAreRetriedTheEleventhFails) {
 }
 
 TEST(PcMessages, ReadFailuresOtherThanThoseOfThePeerFailTheCall) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     commtest::useScript();
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
@@ -283,7 +282,7 @@ TEST(PcMessages, ReadFailuresOtherThanThoseOfThePeerFailTheCall) {
 }
 
 TEST(PcMessages, ANegativeBodySizeFailsTheCall) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     peer.write(commtest::frameBytes(commtest::kMagic, -3, 5, 1, ""));
@@ -295,7 +294,7 @@ TEST(PcMessages, ANegativeBodySizeFailsTheCall) {
 }
 
 TEST(PcMessages, AnAnnouncedSizeCommitsOnlyWhatArrives) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     peer.write(commtest::frameBytes(commtest::kMagic, 2147483647, 5, 1, "only this"));
@@ -309,7 +308,7 @@ TEST(PcMessages, AnAnnouncedSizeCommitsOnlyWhatArrives) {
 }
 
 TEST(PcMessages, TheReceivingArrayIsKeptWhileLargeEnough) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     std::string big = pattern(100000), small = pattern(10);
@@ -327,7 +326,7 @@ TEST(PcMessages, TheReceivingArrayIsKeptWhileLargeEnough) {
 }
 
 TEST(PcMessages, AChannelThatCannotTakeDataGivesMinusEight) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     commtest::useScript();
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
@@ -345,7 +344,7 @@ TEST(PcMessages, AChannelThatCannotTakeDataGivesMinusEight) {
 }
 
 TEST(PcMessages, SendingAndReceivingNeedAConnection) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     char name[128] = "";
     int32_t id = 0, status = 0;
     PC_lsocket(name, &id, &status);

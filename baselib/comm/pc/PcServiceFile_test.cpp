@@ -13,7 +13,6 @@
 namespace {
 
 using commtest::Outcome;
-using commtest::runChild;
 using commtest::say;
 
 TEST(PcServiceFile, Lines) {
@@ -72,7 +71,7 @@ TEST(PcServiceFile, PortsFromTheFileOrTheDatabase) {
       {{}, "no-such-service", 0},
   };
   for (Case const& c : cases) {
-    Outcome o = runChild(c.settings, [&c] {
+    Outcome o = pctest::runPc(c.settings, [&c] {
       int32_t port = -1;
       PC_getport(c.service, &port);
       char field[20];

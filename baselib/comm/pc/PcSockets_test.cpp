@@ -17,7 +17,6 @@ namespace {
 
 using commtest::Outcome;
 using commtest::RawPeer;
-using commtest::runChild;
 using commtest::say;
 using namespace pctest;
 
@@ -27,7 +26,7 @@ bool isSocket(std::string const& path) {
 }
 
 TEST(PcSockets, GeneratedLocalNamesSkipPathsThatExist) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     ::setenv("JOB_NAME", "pcjob", 1);
     std::string stem = "/tmp/PC_pcjob_" + std::to_string(::getpid()) + ".";
     for (int n : {1, 2}) std::ofstream(stem + std::to_string(n)) << "taken";
@@ -52,7 +51,7 @@ TEST(PcSockets, GeneratedLocalNamesSkipPathsThatExist) {
 }
 
 TEST(PcSockets, WithoutAJobNameTheProcessIdStandsTwice) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     ::setenv("JOB_NAME", "jobs/", 1);  // nothing after the last slash: no name
     ::setenv("JOB_NUMBER", "0", 1);
     char name[128] = "";
@@ -69,7 +68,7 @@ TEST(PcSockets, WithoutAJobNameTheProcessIdStandsTwice) {
 }
 
 TEST(PcSockets, TheByReferenceEntryWritesAGeneratedNameBack) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     ::setenv("JOB_NAME", "ref", 1);
     char field[60];
     std::memset(field, ' ', sizeof field);
@@ -89,7 +88,7 @@ TEST(PcSockets, TheByReferenceEntryWritesAGeneratedNameBack) {
 TEST(PcSockets, AGivenPathIsUsedAndAPathInUseIsRefused) {
   TestDirectory directory;
   std::string path = directory.file("given");
-  Outcome o = runChild([&path] {
+  Outcome o = runPc([&path] {
     char name[128];
     std::strcpy(name, path.c_str());
     int32_t id = 0, status = 0;
@@ -107,7 +106,7 @@ TEST(PcSockets, ALocalPathTooLongForTheAddressIsRefused) {
   TestDirectory directory;
   std::string fits = directory.file(std::string(107 - directory.path().size() - 1, 'f'));
   std::string tooLong = fits + "x";
-  Outcome o = runChild([&] {
+  Outcome o = runPc([&] {
     for (std::string const& path : {fits, tooLong}) {
       char name[256];
       std::strcpy(name, path.c_str());
@@ -128,7 +127,7 @@ TEST(PcSockets, ALocalPathTooLongForTheAddressIsRefused) {
 }
 
 TEST(PcSockets, TcpListeningSockets) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     int32_t port = 0, id = 0, status = 0;
     PC_rsocket(&port, &id, &status);
     say("free port: %d %s", status, port > 0 ? "given" : "none");
@@ -149,7 +148,7 @@ TEST(PcSockets, TcpListeningSockets) {
 }
 
 TEST(PcSockets, AcceptingGivesThePeersShortName) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer tcp, local;
     int32_t tcpId = acceptedTcp(tcp);
     int32_t localId = acceptedLocal(local);
@@ -173,7 +172,7 @@ TEST(PcSockets, PeerNameLookUpFailuresWarnAndKeepTheConnection) {
       {{EAI_FAIL}, "", "warning:PC_doaccept:4:Error -4 from gethostbyaddr() for 127.0.0.1."},
   };
   for (Case const& c : cases) {
-    Outcome o = runChild([&c] {
+    Outcome o = runPc([&c] {
       commtest::useScript();
       commtest::script().nameLookup = c.lookups;
       RawPeer peer;
@@ -194,7 +193,7 @@ TEST(PcSockets, PeerNameLookUpFailuresWarnAndKeepTheConnection) {
 }
 
 TEST(PcSockets, AcceptingChecksTheSocket) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     int32_t status = 0;
@@ -216,7 +215,7 @@ TEST(PcSockets, AcceptingChecksTheSocket) {
 }
 
 TEST(PcSockets, ConnectingToATcpPort) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     commtest::RawListener listener;
     int32_t id = 0, status = 0;
     PC_rconnect(listener.port(), "localhost", &id, &status);
@@ -248,7 +247,7 @@ TEST(PcSockets, ConnectOutcomes) {
       {{ECONNREFUSED}, -3, 0}, {{EINTR, EINTR, 0}, -1, 2}, {{EINTR, EINTR, EINTR, EINTR}, -11, 3},
   };
   for (Case const& c : cases) {
-    Outcome o = runChild([&c] {
+    Outcome o = runPc([&c] {
       commtest::useScript();
       commtest::script().connect = c.connects;
       commtest::RawListener listener;
@@ -265,7 +264,7 @@ TEST(PcSockets, ConnectOutcomes) {
 }
 
 TEST(PcSockets, RefusedAndUnknownHosts) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     commtest::useScript();
     commtest::script().unresolvable = {".invalid"};
     int32_t port = 0;
@@ -291,7 +290,7 @@ TEST(PcSockets, ConnectErrorsThatAreNotThePeersFailTheCall) {
   } const cases[] = {{EINVAL, "fatal:PC_connect:4:Connect error 22, chan="},
                      {EACCES, "fatal:PC_connect:4:Error 13 from connect(), chan="}};
   for (Case const& c : cases) {
-    Outcome o = runChild([&c] {
+    Outcome o = runPc([&c] {
       commtest::useScript();
       commtest::script().connect = {c.error};
       int32_t id = 0, status = 0;
@@ -304,7 +303,7 @@ TEST(PcSockets, ConnectErrorsThatAreNotThePeersFailTheCall) {
 }
 
 TEST(PcSockets, EndingAConnectionFailsTheCallAndKeepsIt) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     commtest::RawListener listener;
     int32_t id = 0, status = 0;
     PC_rconnect(listener.port(), "localhost", &id, &status);
@@ -327,7 +326,7 @@ TEST(PcSockets, EndingAConnectionFailsTheCallAndKeepsIt) {
 }
 
 TEST(PcSockets, ClosingAndAcceptingAgain) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer first;
     int32_t id = acceptedLocal(first);
     std::string path = PcState::text(id, PcState::path);
@@ -353,7 +352,7 @@ TEST(PcSockets, ClosingAndAcceptingAgain) {
 }
 
 TEST(PcSockets, ClosingNeedsAConnection) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     char name[128] = "";
     int32_t id = 0, status = 0;
     PC_lsocket(name, &id, &status);
@@ -364,7 +363,7 @@ TEST(PcSockets, ClosingNeedsAConnection) {
 }
 
 TEST(PcSockets, NothingWorksBeforeTheFirstSocket) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     try {
       PC_close(1);
     } catch (UtlExcept const&) {
@@ -378,7 +377,7 @@ TEST(PcSockets, NothingWorksBeforeTheFirstSocket) {
 }
 
 TEST(PcSockets, UnknownInformationFailsTheCall) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     PC_getinfo(id, 2);

@@ -15,7 +15,8 @@
 //   6 counter of generated local names          7 twinning switch (-1 on)
 //   8 twin size (bytes)                         9 twin network suffix (text)
 //  10 twin buffer size (bytes)                 11 largest write on a twin
-//  12 send buffer (int(*))                     13 twin request buffer (int(*))
+//  12 send buffer (int(*); not used: a frame goes out from the caller's
+//     buffer in one writev)                    13 twin request buffer (int(*))
 //  14 split switch (-1 on)                  15-18 reads: small, medium, large, bytes
 //                                           19-22 writes: small, medium, large, bytes
 // Socket structure (17 words):

@@ -14,7 +14,6 @@ namespace {
 
 using commtest::Outcome;
 using commtest::RawPeer;
-using commtest::runChild;
 using commtest::say;
 using namespace pctest;
 
@@ -55,7 +54,7 @@ TEST(PcSettings, ValuesAndTheirChecks) {
       {{{"PC_STATISTICS", "on"}}, "fatal:PC_init:12:Bad value for SG parameter PC_STATISTICS."},
   };
   for (Case const& c : cases) {
-    Outcome o = runChild(c.settings, showSettings);
+    Outcome o = runPc(c.settings, showSettings);
     std::string expected = c.expected;
     if (expected.rfind("fatal:", 0) == 0) {
       EXPECT_TRUE(o.exited(commtest::kRaised) && o.reported(expected)) << expected << o.describe();
@@ -66,7 +65,7 @@ TEST(PcSettings, ValuesAndTheirChecks) {
 }
 
 TEST(PcSettings, ABadSettingLeavesPcUninitialised) {
-  Outcome o = runChild({{"PC_SPLIT", "sometimes"}}, [] {
+  Outcome o = runPc({{"PC_SPLIT", "sometimes"}}, [] {
     for (int k = 0; k < 2; ++k) {
       int32_t port = 0, id = 0, status = 0;
       try {
@@ -81,7 +80,7 @@ TEST(PcSettings, ABadSettingLeavesPcUninitialised) {
 }
 
 TEST(PcSettings, StartUpSetsTheSignalActions) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     int32_t pipe = 0, io = 0, alarm = 0;
     PC_init();
     UT_qsignal(SIGPIPE, &pipe);
@@ -94,7 +93,7 @@ TEST(PcSettings, StartUpSetsTheSignalActions) {
 }
 
 TEST(PcSignals, SigioAndSigalrmAreCounted) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     int32_t signal = SIGIO, code = 0;
     pc_sigio_(&signal, &code, nullptr);  // before PC_init: nothing to count in
     PC_init();
@@ -111,7 +110,7 @@ TEST(PcSignals, SigioAndSigalrmAreCounted) {
 int theOwnSignals = 0;
 
 TEST(PcSignals, ASigioHandlerInstalledFirstIsKept) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     UT_signal(SIGIO, [](int) { ++theOwnSignals; }, -1);
     PC_init();
     ::raise(SIGIO);
@@ -123,7 +122,7 @@ TEST(PcSignals, ASigioHandlerInstalledFirstIsKept) {
 }
 
 TEST(PcSignals, TheFileSystemsSigioHandlerForwardsToPc) {
-  Outcome o = runChild({{"FS_ASYNC", "yes"}}, [] {
+  Outcome o = runPc({{"FS_ASYNC", "yes"}}, [] {
     PC_init();
     int32_t status = 0;
     sg_open_(" ", &status, 1);  // installs the file system's handler in PC's place
@@ -135,7 +134,7 @@ TEST(PcSignals, TheFileSystemsSigioHandlerForwardsToPc) {
 }
 
 TEST(PcStatistics, NotCollected) {
-  Outcome o = runChild([] {
+  Outcome o = runPc([] {
     PC_init();
     pc_stats_();
     return 0;
@@ -147,7 +146,7 @@ TEST(PcStatistics, NotCollected) {
 }
 
 TEST(PcStatistics, ReadsAndWritesBySize) {
-  Outcome o = runChild({{"PC_STATISTICS", "yes"}, {"PC_TWINSIZE", "100"}}, [] {
+  Outcome o = runPc({{"PC_STATISTICS", "yes"}, {"PC_TWINSIZE", "100"}}, [] {
     RawPeer peer;
     int32_t id = acceptedLocal(peer);
     send(id, 1, "");               // 16 bytes: small

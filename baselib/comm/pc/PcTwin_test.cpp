@@ -12,7 +12,6 @@
 namespace {
 
 using commtest::Outcome;
-using commtest::runChild;
 using commtest::say;
 using namespace pctest;
 
@@ -55,7 +54,7 @@ void endPeer(int32_t id, std::unique_ptr<commtest::Child>& peer) {
 
 TEST(PcTwin, ABodyOfTheTwinSizeGoesOverTheTwin) {
   for (size_t n : {size_t(999), size_t(1000), size_t(200000)}) {
-    Outcome o = runChild(twinning(), [n] {
+    Outcome o = runPc(twinning(), [n] {
       std::unique_ptr<commtest::Child> peer;
       int32_t id = withEchoPeer(peer);
       int32_t target = newTarget();
@@ -78,7 +77,7 @@ TEST(PcTwin, ABodyOfTheTwinSizeGoesOverTheTwin) {
 }
 
 TEST(PcTwin, RefusalsSendOnTheMainChannelAndTheFourthFailureEndsTwinning) {
-  Outcome o = runChild(twinning(), [] {
+  Outcome o = runPc(twinning(), [] {
     std::unique_ptr<commtest::Child> peer;
     int32_t id = withEchoPeer(peer, [](int32_t id) {
       // Every connection the peer makes to a twin port is refused, and it
@@ -111,7 +110,7 @@ TEST(PcTwin, RefusalsSendOnTheMainChannelAndTheFourthFailureEndsTwinning) {
 }
 
 TEST(PcTwin, ATwinHostThatDoesNotResolveEndsTwinningForGood) {
-  Outcome o = runChild(twinning({{"PC_TWINNET", ".invalid"}}), [] {
+  Outcome o = runPc(twinning({{"PC_TWINNET", ".invalid"}}), [] {
     commtest::useScript();
     commtest::script().unresolvable = {".invalid"};
     std::unique_ptr<commtest::Child> peer;
@@ -131,7 +130,7 @@ TEST(PcTwin, ATwinHostThatDoesNotResolveEndsTwinningForGood) {
 }
 
 TEST(PcTwin, ADropNoticeDropsTheTwin) {
-  Outcome o = runChild(twinning(), [] {
+  Outcome o = runPc(twinning(), [] {
     std::unique_ptr<commtest::Child> peer;
     int32_t id = withEchoPeer(peer);
     int32_t target = newTarget();
@@ -151,7 +150,7 @@ TEST(PcTwin, ADropNoticeDropsTheTwin) {
 }
 
 TEST(PcTwin, ClosingDropsTheTwin) {
-  Outcome o = runChild(twinning(), [] {
+  Outcome o = runPc(twinning(), [] {
     std::unique_ptr<commtest::Child> peer;
     int32_t id = withEchoPeer(peer);
     int32_t target = newTarget();
@@ -167,7 +166,7 @@ TEST(PcTwin, ClosingDropsTheTwin) {
 }
 
 TEST(PcTwin, SplitHeadersAndTheLargestWrite) {
-  Outcome o = runChild(twinning({{"PC_SPLIT", "yes"}, {"PC_MAXTWIN", "300"}}), [] {
+  Outcome o = runPc(twinning({{"PC_SPLIT", "yes"}, {"PC_MAXTWIN", "300"}}), [] {
     std::unique_ptr<commtest::Child> peer;
     int32_t id = withEchoPeer(peer);
     int32_t target = newTarget();

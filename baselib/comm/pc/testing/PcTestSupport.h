@@ -7,6 +7,7 @@
 // connection, raw peers on local and TCP sockets).
 
 #include <fcntl.h>
+#include <glob.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -26,6 +27,22 @@
 #include "baselib/comm/testing/ScriptedCalls.h"
 
 namespace pctest {
+
+// Runs body in a child (commtest::runChild) and then removes the local
+// socket files it generated and left ("/tmp/PC_<job>_<pid>.<n>").
+inline commtest::Outcome runPc(commtest::Settings const& settings, std::function<int()> const& body) {
+  commtest::Child child(body, settings);
+  commtest::Outcome o = child.finish();
+  glob_t found;
+  std::string pattern = "/tmp/PC_*_" + std::to_string(child.pid()) + ".*";
+  if (::glob(pattern.c_str(), 0, nullptr, &found) == 0) {
+    for (size_t k = 0; k < found.gl_pathc; ++k) ::unlink(found.gl_pathv[k]);
+    ::globfree(&found);
+  }
+  return o;
+}
+
+inline commtest::Outcome runPc(std::function<int()> const& body) { return runPc({}, body); }
 
 // A structure whose element 4 is an integer array, for received bodies.
 inline int32_t newTarget() {
