@@ -2,14 +2,14 @@
 // loopback, against a raw writev/read loop of the same frames between the
 // same two processes in the same run.
 //
-// The parent holds a PC socket (a local listening socket, or a TCP one) and
-// a raw connection of the same kind to one forked child. The child echoes
-// frames with plain reads and one writev each: a round of N frames on the PC
-// connection, then a round of N on the raw one, for ever. One iteration is
-// such a pair of rounds: the parent sends each frame and reads its echo,
-// first with PC_send and PC_receive (into a reused workspace array), then
-// with writev and a read loop into a reused buffer. Bodies of 0 B, 1 KiB,
-// 64 KiB and 1 MiB; N gives a round about 8 MiB (at most 256 frames). The
+// The parent holds a PC socket (a local listening socket, or a TCP one)
+// with one forked child connected to it. The child echoes frames with plain
+// reads and one writev each. One iteration is a pair of rounds of N frames
+// over that same connection (so that both paths meet the same socket
+// buffers): the parent sends each frame and reads its echo, first with
+// PC_send and PC_receive (into a reused workspace array), then with writev
+// and a read loop on the connection's descriptor into a reused buffer. Bodies of 0 B, 1 KiB,
+// 64 KiB and 1 MiB; N gives a round about 16 MiB (at most 256 frames). The
 // counter "vs_raw" is the raw loop's median round time divided by PC's:
 // PC's throughput relative to the raw loop (goal: at least 0.8 from 64 KiB).
 // An untimed first round warms both processes' buffers (steady state).
@@ -31,6 +31,7 @@
 
 #include "baselib/base/SsStructure.h"
 #include "baselib/comm/pc/PcInterface.h"
+#include "baselib/comm/pc/PcState.h"
 #include "bench/BenchSupport.h"
 
 namespace {
@@ -74,15 +75,13 @@ bool readFrame(int fd, int32_t header[4], std::vector<char>& body) {
   return readAll(fd, body.data(), size_t(header[1]));
 }
 
-// The child: echoes rounds of frames on the two connections, until either ends.
-[[noreturn]] void serve(int pc, int raw, int frames) {
+// The child: echoes frames until the connection ends.
+[[noreturn]] void serve(int fd) {
   std::vector<char> body;
   int32_t header[4];
-  for (;;) {
-    for (int fd : {pc, raw})
-      for (int k = 0; k < frames; ++k)
-        if (!readFrame(fd, header, body) || !writeFrame(fd, header, body.data())) ::_exit(0);
+  while (readFrame(fd, header, body) && writeFrame(fd, header, body.data())) {
   }
+  ::_exit(0);
 }
 
 int connectLocal(std::string const& path) {
@@ -104,78 +103,53 @@ int connectTcp(int port) {
   return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? fd : -1;
 }
 
-// A raw TCP listening socket on a free loopback port.
-int listenTcp(int& port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a;
-  std::memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t length = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  port = ntohs(a.sin_port);
-  ::listen(fd, 1);
-  return fd;
-}
-
 struct Peer {
   int32_t id = 0;  // the PC socket
-  int raw = -1;    // the raw connection
+  int raw = -1;    // its connection's descriptor
   pid_t child = -1;
 };
 
 int framesFor(size_t bytes) {
-  size_t n = (size_t(8) << 20) / (bytes + 16);
+  size_t n = (size_t(16) << 20) / (bytes + 16);
   return int(n < 1 ? 1 : n > 256 ? 256 : n);
 }
 
-Peer makePeer(bool tcp, size_t bytes) {
+Peer makePeer(bool tcp) {
   Peer p;
   int32_t status = 0;
-  int frames = framesFor(bytes);
   if (tcp) {
     int32_t port = 0;
     PC_rsocket(&port, &p.id, &status);
-    int rawPort = 0;
-    int listener = listenTcp(rawPort);
     p.child = ::fork();
     if (p.child == 0) {
-      int pc = connectTcp(port), raw = connectTcp(rawPort);
-      if (pc < 0 || raw < 0) ::_exit(1);
-      serve(pc, raw, frames);
+      int fd = connectTcp(port);
+      if (fd < 0) ::_exit(1);
+      serve(fd);
     }
-    p.raw = ::accept(listener, nullptr, nullptr);
-    ::close(listener);
   } else {
     char name[128] = "";
     PC_lsocket(name, &p.id, &status);
-    int pair[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair);
     p.child = ::fork();
     if (p.child == 0) {
-      ::close(pair[0]);
-      int pc = connectLocal(name);
-      if (pc < 0) ::_exit(1);
-      serve(pc, pair[1], frames);
+      int fd = connectLocal(name);
+      if (fd < 0) ::_exit(1);
+      serve(fd);
     }
-    ::close(pair[1]);
-    p.raw = pair[0];
   }
   PC_accept(p.id, &status);
+  p.raw = PcState::word(p.id, PcState::channel);
   return p;
 }
 
 void endPeer(Peer& p) {
   PC_end(p.id);
-  ::close(p.raw);
   ::waitpid(p.child, nullptr, 0);
 }
 
-constexpr int kIterations = 15;
+constexpr int kIterations = 31;
 
 void BM_Messages(benchmark::State& state, bool tcp, size_t bytes) {
-  Peer peer = makePeer(tcp, bytes);
+  Peer peer = makePeer(tcp);
   int frames = framesFor(bytes);
   std::vector<char> body(bytes, 'b'), back(bytes);
   int32_t target = 0;
