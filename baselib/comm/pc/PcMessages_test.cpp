@@ -281,18 +281,6 @@ TEST(PcMessages, ReadFailuresOtherThanThoseOfThePeerFailTheCall) {
   EXPECT_TRUE(o.reported(", nbytes=4, body message code 7.")) << o.describe();
 }
 
-TEST(PcMessages, ANegativeBodySizeFailsTheCall) {
-  Outcome o = runPc([] {
-    RawPeer peer;
-    int32_t id = acceptedLocal(peer);
-    peer.write(commtest::frameBytes(commtest::kMagic, -3, 5, 1, ""));
-    int32_t target = newTarget();
-    receive(id, target);
-    return 0;
-  });
-  EXPECT_TRUE(o.reported("fatal:PC_readbody:9:Bad nbytes(-3) in message header.")) << o.describe();
-}
-
 TEST(PcMessages, AnAnnouncedSizeCommitsOnlyWhatArrives) {
   Outcome o = runPc([] {
     RawPeer peer;

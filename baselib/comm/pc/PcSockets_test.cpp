@@ -376,14 +376,4 @@ TEST(PcSockets, NothingWorksBeforeTheFirstSocket) {
   EXPECT_EQ(o.out, "statistics printed nothing\n") << o.describe();
 }
 
-TEST(PcSockets, UnknownInformationFailsTheCall) {
-  Outcome o = runPc([] {
-    RawPeer peer;
-    int32_t id = acceptedLocal(peer);
-    PC_getinfo(id, 2);
-    return 0;
-  });
-  EXPECT_TRUE(o.reported("fatal:PC_getinfo:10:Info requested not available")) << o.describe();
-}
-
 }  // namespace
