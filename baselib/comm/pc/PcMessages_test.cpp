@@ -207,6 +207,23 @@ TEST(PcMessages, ANonBlockingChannelWithoutDataGivesMinusFour) {
   EXPECT_TRUE(o.saw("-4 0\n2 2 ok\n")) << o.describe();
 }
 
+TEST(PcMessages, ABodyOnANonBlockingChannelIsWaitedFor) {
+  Outcome o = runPc([] {
+    commtest::useScript();
+    RawPeer peer;
+    int32_t id = acceptedLocal(peer);
+    setNonBlocking(element(id, PcState::channel));
+    peer.write(commtest::frame(6, "whole"));
+    // The header comes; the body's first read finds nothing yet.
+    commtest::script().read = {0, EAGAIN};
+    int32_t target = newTarget();
+    Received r = receive(id, target);
+    say("%d %d %s", r.code, r.nbytes, r.body.c_str());
+    return 0;
+  });
+  EXPECT_TRUE(o.saw("6 5 whole\n")) << o.describe();
+}
+
 TEST(PcMessages, ABadMagicNumberInEitherOrderFailsTheCallAndBreaksTheConnection) {
   for (bool otherOrder : {false, true}) {
     Outcome o = runPc([otherOrder] {

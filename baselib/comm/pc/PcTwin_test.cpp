@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
+#include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/pc/testing/PcTestSupport.h"
 
 namespace {
@@ -185,6 +188,137 @@ TEST(PcTwin, SplitHeadersAndTheLargestWrite) {
   // The notice on the main channel, then on the twin the header alone and
   // the body in writes of at most 300 bytes.
   EXPECT_TRUE(o.saw("sent -1 echo 5 same\nsent -1 echo 5 same\nwrites 16 16 300 300 300 100 \n")) << o.describe();
+}
+
+// A connection made by PC_rconnect to a raw peer process that runs talk on its end.
+int32_t connectedToRawPeer(std::unique_ptr<commtest::Child>& peer, std::function<void(commtest::RawPeer&)> talk) {
+  auto listener = std::make_shared<commtest::RawListener>();
+  peer = std::make_unique<commtest::Child>([listener, talk] {
+    commtest::RawPeer main = listener->accept();
+    talk(main);
+    return 0;
+  });
+  int32_t id = 0, status = 0;
+  PC_rconnect(listener->port(), "localhost", &id, &status);
+  return id;
+}
+
+TEST(PcTwin, APeerThatGoesAwayWhileATwinIsMadeEndsTheTries) {
+  Outcome o = runPc(twinning(), [] {
+    std::unique_ptr<commtest::Child> peer;
+    int32_t id = connectedToRawPeer(peer, [](commtest::RawPeer& main) {
+      int32_t port = 0;
+      std::string host;
+      readTwinRequest(main, port, host);
+      main.reset();
+    });
+    int32_t status = send(id, 5, pattern(2000));
+    peer->finish();
+    say("status %d failures %d twin %d", status, element(id, PcState::failures), twinOf(id));
+    return 0;
+  });
+  EXPECT_TRUE(o.saw("status -5 failures 1 twin 0\n") || o.saw("status -6 failures 1 twin 0\n")) << o.describe();
+  EXPECT_FALSE(o.saw("No response yet")) << o.describe();
+}
+
+TEST(PcTwin, ATwinRequestOfThePeerWhileOneIsMadeIsRefused) {
+  Outcome o = runPc(twinning(), [] {
+    std::unique_ptr<commtest::Child> peer;
+    int32_t id = connectedToRawPeer(peer, [](commtest::RawPeer& main) {
+      int32_t port = 0;
+      std::string host;
+      readTwinRequest(main, port, host);
+      // Both sides ask at once: the peer's request comes where the answer is awaited.
+      main.write(twinRequest(4000, "elsewhere"));
+      commtest::Frame answer;
+      main.readFrame(answer);
+      commtest::say("peer: its request answered %d", answer.code());
+      main.write(commtest::frame(PcCode::twinRefused));
+      for (int k = 0; k < 2; ++k) {
+        readTwinRequest(main, port, host);
+        main.write(commtest::frame(PcCode::twinRefused));
+      }
+      commtest::Frame message;
+      main.readFrame(message);
+      commtest::say("peer: message %d of %d bytes on the main channel", message.code(), message.nbytes());
+    });
+    say("status %d", send(id, 5, pattern(2000)));
+    Outcome p = peer->finish();
+    std::printf("%s", p.out.c_str());
+    return 0;
+  });
+  EXPECT_TRUE(o.saw("status -1\npeer: its request answered -1001\npeer: message 5 of 2000 bytes on the main channel\n"))
+      << o.describe();
+}
+
+TEST(PcTwin, ARequestInTheOtherByteOrderNamesItsPortInThatOrder) {
+  Outcome o = runPc([] {
+    int32_t port = 0, id = 0, status = 0;
+    PC_rsocket(&port, &id, &status);
+    commtest::Child peer([port] {
+      commtest::RawPeer main = commtest::RawPeer::tcp(port);
+      commtest::RawListener listener;
+      int32_t twinPort = commtest::byteSwapped(listener.port());
+      std::string body = std::string(reinterpret_cast<char const*>(&twinPort), 4) + "localhost";
+      main.write(commtest::frame(PcCode::twinRequest, body, commtest::kOtherOrder));
+      commtest::RawPeer twin = listener.accept();
+      commtest::Frame made;
+      main.readFrame(made);
+      // The answer comes in the answering side's own order.
+      commtest::say("peer: answer %d, twin %s", made.code(), twin.fd() >= 0 ? "connected" : "none");
+      twin.write(commtest::frame(3, "on the twin", commtest::kOtherOrder));
+      main.atEnd();
+      return 0;
+    });
+    PC_accept(id, &status);
+    int32_t target = newTarget();
+    Received r = receive(id, target);
+    say("%d %s swapped %d", r.code, r.body.c_str(), infoInteger(id, 3));
+    PC_close(id);
+    std::printf("%s", peer.finish().out.c_str());
+    return 0;
+  });
+  EXPECT_TRUE(o.saw("3 on the twin swapped 1\n")) << o.describe();
+  EXPECT_TRUE(o.saw("peer: answer -1002, twin connected\n")) << o.describe();
+}
+
+TEST(PcTwin, ATwinRequestCarriesTheWholeHostNameOrIsNotMade) {
+  // A suffix that takes the request past twelve words, and one no resolver takes.
+  for (size_t length : {size_t(30), size_t(300)}) {
+    std::string suffix = "-" + std::string(length - 1, 't');
+    Outcome o = runPc(twinning(), [suffix] {
+      commtest::useScript();
+      commtest::script().loopback = {suffix};
+      std::unique_ptr<commtest::Child> peer;
+      int32_t id = connectedToRawPeer(peer, [](commtest::RawPeer& main) {
+        // Every request is refused, up to the message itself.
+        commtest::Frame f;
+        while (main.readFrame(f, true) && f.code() == PcCode::twinRequest) {
+          commtest::say("peer: request of %d bytes names %s", f.nbytes(), f.body.substr(4).c_str());
+          main.write(commtest::frame(PcCode::twinRefused));
+        }
+        commtest::say("peer: message %d of %d bytes on the main channel", f.code(), f.nbytes());
+      });
+      // Longer than a setting can hold: the suffix is put in place directly.
+      PcState::setText(PcState::base(), PcState::twinNet, suffix);
+      int32_t status = send(id, 5, pattern(2000));
+      std::printf("%s", peer->finish().out.c_str());
+      say("status %d twinning %d", status, element(id, PcState::socketTwinning));
+      return 0;
+    });
+    char name[256] = {};
+    UT_hostname(name, sizeof name - 1);
+    std::string carried = std::string(name).substr(0, 20) + suffix;
+    if (length == 30) {
+      std::string request = "peer: request of " + std::to_string(4 + carried.size()) + " bytes names " + carried + "\n";
+      EXPECT_TRUE(o.saw(request + request + request + "peer: message 5 of 2000")) << o.describe();
+      EXPECT_TRUE(o.saw("peer: message 5 of 2000 bytes on the main channel\nstatus -1 twinning -1\n")) << o.describe();
+    } else {
+      EXPECT_FALSE(o.saw("peer: request")) << o.describe();
+      EXPECT_TRUE(o.reported("warning:PC_maketwin:17:Twin host name is longer than 255 characters")) << o.describe();
+      EXPECT_TRUE(o.saw("peer: message 5 of 2000 bytes on the main channel\nstatus -1 twinning 0\n")) << o.describe();
+    }
+  }
 }
 
 }  // namespace

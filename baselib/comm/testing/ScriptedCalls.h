@@ -10,6 +10,7 @@
 //   commtest::useScript();
 //   commtest::script().connect = {EINTR, ENETUNREACH};   // then the real connect
 //   commtest::script().unresolvable = {".invalid"};       // names ending so are not found
+//   commtest::script().loopback = {"-twin"};              // names ending so are this host
 //
 // Steps of connect, read, writev and accept: an errno value to fail with
 // (result -1), kNoErrno to fail with errno 0, or 0 to call the system. The
@@ -38,6 +39,8 @@ struct Script {
   std::vector<size_t> writeSizes;
   // Host names ending in one of these are not found by the resolver.
   std::vector<std::string> unresolvable;
+  // Host names ending in one of these resolve to the loopback address.
+  std::vector<std::string> loopback;
   // Resolver codes for the next address-to-name look-ups (0: the system's answer).
   std::deque<int> nameLookup;
   // Pauses asked for, and their seconds in all.
@@ -94,6 +97,9 @@ inline int scriptedGetaddrinfo(char const* host, char const* service, addrinfo c
   if (host != nullptr)
     for (std::string const& tail : script().unresolvable)
       if (endsWith(host, tail)) return EAI_NONAME;
+  if (host != nullptr)
+    for (std::string const& tail : script().loopback)
+      if (endsWith(host, tail)) return SocketCalls::system().getaddrinfo("127.0.0.1", service, hints, result);
   return SocketCalls::system().getaddrinfo(host, service, hints, result);
 }
 
