@@ -26,7 +26,7 @@
 #include "baselib/fs/FsRemote.h"
 #include "baselib/fs/FsReport.h"
 #include "baselib/fs/FsRoot.h"
-#include "baselib/fs/PtMutex.h"
+#include "baselib/comm/pc/PtThreads.h"
 
 using namespace Fs;
 

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include "baselib/comm/pc/PcInterface.h"
+#include "baselib/comm/testing/RawPeer.h"
 #include "baselib/fs/testing/FsTestSupport.h"
 
 using namespace FsTest;
@@ -201,9 +203,22 @@ TEST(FsShutdown, SpoolsAreEnded) {
   fs_preset_();
   FsRoot& root = FsRoot::get();
   std::string spooled = directory.write("spool1", "x");
+  // Two consumers, each a process-communication socket with a peer connected.
+  std::vector<commtest::RawPeer> peers(2);
+  std::vector<std::string> paths;
   FsRoot::Spool spool;
   spool.id = 7;
-  spool.consumers = {11, 12};
+  for (commtest::RawPeer& peer : peers) {
+    char name[128] = "";
+    int32_t id = 0, status = 0;
+    PC_lsocket(name, &id, &status);
+    ASSERT_EQ(status, PcStatus::success);
+    peer = commtest::RawPeer::local(name);
+    PC_accept(id, &status);
+    ASSERT_EQ(status, PcStatus::success);
+    spool.consumers.push_back(id);
+    paths.push_back(name);
+  }
   spool.files = {{spooled, 1, 0}, {"   ", 2, 0}};
   root.spools.push_back(spool);
   FsRoot::Spool empty;
@@ -211,11 +226,19 @@ TEST(FsShutdown, SpoolsAreEnded) {
   root.spools.push_back(empty);
   int32_t id = 8;
   fs_spoolend_(&id);
-  EXPECT_TRUE(FsDoubles::calls().empty());
+  EXPECT_EQ(root.spools.size(), 1u);
   int32_t status = 0;
   fs_unwind_(&status);
-  EXPECT_EQ(FsDoubles::calls(), (std::vector<std::string>{"pc_send_ 11 1004", "pc_close_ 11", "pc_end_ 11",
-                                                         "pc_send_ 12 1004", "pc_close_ 12", "pc_end_ 12"}));
+  for (size_t k = 0; k < peers.size(); ++k) {
+    // Each consumer is told that the spool ends, then its connection and its socket go.
+    commtest::Frame notice;
+    ASSERT_TRUE(peers[k].readFrame(notice)) << k;
+    EXPECT_EQ(notice.words[0], commtest::kMagic);
+    EXPECT_EQ(notice.code(), 1004);
+    EXPECT_EQ(notice.nbytes(), 0);
+    EXPECT_TRUE(peers[k].atEnd()) << k;
+    EXPECT_FALSE(exists(paths[k])) << paths[k];
+  }
   EXPECT_FALSE(exists(spooled));
   EXPECT_TRUE(root.spools.empty());
 }

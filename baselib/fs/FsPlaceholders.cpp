@@ -1,5 +1,5 @@
 // Weak stand-ins for the routines of the base communication that the file
-// system calls (see FsNeighbours.h). Each reports plainly that the facility
+// system calls and that are not built yet (see FsNeighbours.h). Each reports plainly that the facility
 // is not available and answers so that its caller can go on; the facility's
 // own code replaces it when it is added, and test programs define doubles.
 #include <cstdint>
@@ -28,28 +28,8 @@ KELVO_PLACEHOLDER void oc_makespace_(int32_t* megabytes, int32_t*, int32_t*, cha
   *reply = 1;
 }
 
-KELVO_PLACEHOLDER void pc_send_(int32_t*, int32_t* code, int32_t*, void const*, int32_t* status) {
-  ErFacility::error("PC_send", 0, "Process communications are not available (message %d).", *code);
-  *status = 8;
-}
-
-KELVO_PLACEHOLDER void pc_close_(int32_t*, int32_t* status) {
-  ErFacility::error("PC_close", 0, "Process communications are not available.");
-  *status = 8;
-}
-
-KELVO_PLACEHOLDER void pc_end_(int32_t*, int32_t* status) {
-  ErFacility::error("PC_end", 0, "Process communications are not available.");
-  *status = 8;
-}
-
 KELVO_PLACEHOLDER int32_t cc_getinfo_(int32_t*, int32_t* about, char const*, int32_t*, int32_t) {
   ErFacility::error("CC_getinfo", 0, "Command channels are not available (information code %d).", *about);
   return 0;
 }
 }
-
-// Completions of asynchronous transfers announced by SIGIO come with tapes;
-// until then the handler has nothing to complete (and a signal handler
-// reports nothing).
-extern "C" KELVO_PLACEHOLDER void fs_sigio_(int32_t*, int32_t*, void*) {}

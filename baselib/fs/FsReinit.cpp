@@ -15,6 +15,7 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/UtBits.h"
 #include "baselib/base/UtProcess.h"
+#include "baselib/comm/pc/PcInterface.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
@@ -23,7 +24,6 @@
 
 using namespace Fs;
 
-extern "C" void fs_sigio_(int32_t* signal, int32_t* code, void* context);
 
 namespace {
 
@@ -87,10 +87,12 @@ float randomFraction() {
   return r;
 }
 
+// The handler this start-up installs tells no descriptor (its code is 0),
+// so the signal goes on to the process-communication handler.
 void sigioHandler(int signal) {
   if (signal != SIGIO) return;
   int32_t s = signal, code = 0;
-  fs_sigio_(&s, &code, nullptr);
+  pc_sigio_(&s, &code, nullptr);
 }
 
 // Family words of FS_TAPETYPES, FS_REMOTETAPES and FS_MAXRECLEN, in table order.

@@ -13,7 +13,7 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsNeighbours.h"
 #include "baselib/fs/FsRoot.h"
-#include "baselib/fs/PtMutex.h"
+#include "baselib/comm/pc/PtThreads.h"
 
 using namespace Fs;
 

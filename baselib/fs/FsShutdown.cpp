@@ -6,6 +6,7 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
+#include "baselib/comm/pc/PcInterface.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsDisk.h"
 #include "baselib/fs/FsEntries.h"
@@ -77,9 +78,9 @@ void fs_spoolend_(int32_t* spool) {
   if (found == root.spools.end()) ErFacility::fatal("FS_spoolend", 42, "Could not find spool structure.");
   for (int32_t connection : found->consumers) {
     int32_t code = 1004, bytes = 0, st = 0;
-    pc_send_(&connection, &code, &bytes, nullptr, &st);
-    pc_close_(&connection, &st);
-    pc_end_(&connection, &st);
+    pc_send_(&connection, &code, nullptr, &bytes, &st);
+    pc_close_(&connection);
+    pc_end_(&connection);
   }
   for (FsRoot::Spool::File const& file : found->files) {
     if (file.name.find_first_not_of(' ') == std::string::npos) continue;

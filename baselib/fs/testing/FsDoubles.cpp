@@ -113,21 +113,6 @@ void oc_log_(int32_t* flags, char const* text, char const* file, int32_t textLen
                     FixedText::trimmed(text, textLength));
 }
 
-void pc_send_(int32_t* connection, int32_t* code, int32_t*, void const*, int32_t* status) {
-  calls().push_back("pc_send_ " + std::to_string(*connection) + " " + std::to_string(*code));
-  *status = 1;
-}
-
-void pc_close_(int32_t* connection, int32_t* status) {
-  calls().push_back("pc_close_ " + std::to_string(*connection));
-  *status = 1;
-}
-
-void pc_end_(int32_t* connection, int32_t* status) {
-  calls().push_back("pc_end_ " + std::to_string(*connection));
-  *status = 1;
-}
-
 // Usage accounting is not the file system's: the start-up's calls are silent here.
 void ut_initaccnt_() {}
 void ut_endaccnt_(int32_t*) {}

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-// Test doubles of the base communication (operator and process
-// communications) and of usage accounting, which the file system calls and
-// which are built later. The test program of this directory defines them in
+// Test doubles of the base communication (operator communications) and of
+// usage accounting, which the file system calls and which are built later. The test program of this directory defines them in
 // FsDoubles.cpp; tests read what the doubles saw and set what they answer.
 namespace FsDoubles {
 
@@ -43,8 +42,7 @@ std::vector<SpaceRequest>& spaceRequests();
 std::vector<bool>& spaceMade();        // answers in order; none left: gave up
 std::string& directoryToAdd();          // added to the list by the next request
 
-// Other calls, in order: "oc_fake_", "oc_debug_", "oc_log_ <flags> <file> <text>",
-// "pc_send_ <connection> <code>", "pc_close_ <connection>", "pc_end_ <connection>".
+// Other calls, in order: "oc_fake_", "oc_debug_", "oc_log_ <flags> <file> <text>".
 std::vector<std::string>& calls();
 
 }  // namespace FsDoubles

@@ -1,0 +1,91 @@
+// Service ports: the service file of the site, else the services database.
+#include "baselib/comm/pc/PcServiceFile.h"
+
+#include <netdb.h>
+#include <netinet/in.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "baselib/base/FixedText.h"
+#include "baselib/fs/FsEntries.h"
+#include "baselib/fs/FsStream.h"
+#include "baselib/fs/SiteParameters.h"
+
+namespace {
+
+// The service file's name, read once per process.
+std::string const& serviceFileName() {
+  static std::string const name = [] {
+    std::string value;
+    SiteParameters::text("CC_SERVICEFILE", value);
+    return value;
+  }();
+  return name;
+}
+
+int32_t fromDatabase(std::string const& service) {
+  servent entry;
+  servent* found = nullptr;
+  std::vector<char> work(4096);
+  if (getservbyname_r(service.c_str(), "tcp", &entry, work.data(), work.size(), &found) != 0 || found == nullptr)
+    return 0;
+  return ntohs(static_cast<uint16_t>(found->s_port));
+}
+
+}  // namespace
+
+bool PcServiceFile::portOf(std::string const& line, std::string const& service, int32_t& port) {
+  char word[longestLine + 1] = {};
+  int value = 0;
+  if (line.size() > longestLine) return false;
+  if (std::sscanf(line.c_str(), "%126s%d", word, &value) != 2) return false;
+  if (service != word) return false;
+  port = value;
+  return true;
+}
+
+int32_t PcServiceFile::find(FILE* stream, std::string const& service) {
+  if (stream == nullptr) return 0;
+  char buffer[longestLine + 2];  // the line, its newline and the terminator
+  while (std::fgets(buffer, sizeof buffer, stream) != nullptr) {
+    size_t length = std::strlen(buffer);
+    bool whole = length > 0 && buffer[length - 1] == '\n';
+    if (!whole && !std::feof(stream)) {
+      // Longer than a line may be: the rest of it is skipped, and it matches nothing.
+      int c;
+      while ((c = std::fgetc(stream)) != EOF && c != '\n') {
+      }
+      continue;
+    }
+    if (whole) buffer[--length] = '\0';
+    int32_t port = 0;
+    if (portOf(std::string(buffer, length), service, port)) return port;
+  }
+  return 0;
+}
+
+extern "C" {
+
+void PC_getport(char const* service, int32_t* port) {
+  std::string name = service == nullptr ? "" : service;
+  std::string const& file = serviceFileName();
+  if (file.empty() || FS_exist(file.c_str()) == 0) {
+    *port = fromDatabase(name);
+    return;
+  }
+  std::vector<char> path(file.begin(), file.end());
+  path.resize(std::max<size_t>(path.size() + 1, 129), '\0');
+  int32_t ident = 0, status = 0;
+  FS_open(0x800802, path.data(), 0, 0, &ident, &status);
+  *port = 0;
+  if (ident == 0) return;
+  *port = PcServiceFile::find(FS_filep(ident), name);
+  FS_close(ident, 0, &status);
+}
+
+void pc_getport_(char const* service, int32_t* port, int32_t serviceLength) {
+  PC_getport(FixedText::trimmed(service, serviceLength).c_str(), port);
+}
+}
