@@ -11,7 +11,7 @@
 //    smallest pieces per instance).
 // The time reported is that of the buffer's path; the counter "vs_memcpy" is
 // its time divided by the time of memcpy of the same bytes, measured in
-// alternation.
+// alternation after one untimed round of each.
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +91,10 @@ void run(benchmark::State& state, Layout const& layout, bool exporting) {
       std::memcpy(f->copy.data() + std::size_t(r) * rangeBytes, f->stream.data() + std::size_t(r) * rangeBytes,
                   rangeBytes);
   };
+  // Steady state: both paths once, untimed, so that neither pays for the
+  // first touch of its target pages.
+  steps.op();
+  steps.baseline();
   benchsupport::runAgainst(state, std::string(exporting ? "export, " : "import, ") + layout.name, "vs_memcpy",
                            std::int64_t(f->bytes), steps);
 }

@@ -7,12 +7,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace benchsupport {
 
@@ -30,6 +32,15 @@ inline std::map<std::string, double>& ratios() {
 
 // numerator / denominator; 0 when the denominator is not positive.
 inline double ratioOf(double numerator, double denominator) { return denominator > 0 ? numerator / denominator : 0.0; }
+
+// The median of the values (the mean of the middle two for an even count);
+// 0 for none.
+inline double median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  std::size_t const n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
 
 // Sets the counter to ratio and keeps the ratio under name for the table.
 inline void reportRatio(benchmark::State& state, char const* counter, std::string const& name, double ratio) {

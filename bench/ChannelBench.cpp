@@ -12,7 +12,12 @@
 // "Unpacked" when the child has also unpacked the values into its array (one
 // more copy of 256 MiB, which the raw loop does not make). The time reported
 // is that of the message path; the counter "vs_raw" is the throughput of the
-// message path divided by that of the raw loop, measured in alternation.
+// message path divided by that of the raw loop, measured in alternation:
+// the medians over several iterations, after an untimed round that warms
+// the buffers of both processes (steady state). That first round's times
+// are the counters "cold_ms" and "cold_raw_ms": in it the child's message
+// buffer is new, and filling its pages (tens of thousands of page faults)
+// takes most of the time.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -155,28 +160,50 @@ bool sendRaw(CommChan& channel) {
   return channel.receiveInt32(&answer, 1) == CommChan::OK && answer == 1;
 }
 
+// Iterations of each case after the untimed warm-up round.
+constexpr int kIterations = 9;
+
 void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpack) {
   CommChan& channel = *peer(kind).channel;
   std::string name = kind + (unpack ? ", unpacked" : ", received");
-  double messageSeconds = 0;
-  double rawSeconds = 0;
-  for (auto _ : state) {
+  // One round: the message path, then the raw loop; false when either failed.
+  auto round = [&](double& messageSeconds, double& rawSeconds) {
     auto const t0 = Clock::now();
     bool ok = sendMessage(channel, unpack ? unpacked : message);
     auto const t1 = Clock::now();
     ok = ok && sendRaw(channel);
     auto const t2 = Clock::now();
-    if (!ok) {
+    messageSeconds = secondsBetween(t0, t1);
+    rawSeconds = secondsBetween(t1, t2);
+    return ok;
+  };
+  // Steady state: one round first, untimed, so that the buffers of both
+  // processes exist and their pages are mapped.
+  double coldSeconds = 0;
+  double coldRawSeconds = 0;
+  if (!round(coldSeconds, coldRawSeconds)) {
+    state.SkipWithError("the transfer failed");
+    return;
+  }
+  std::vector<double> messageSeconds;
+  std::vector<double> rawSeconds;
+  for (auto _ : state) {
+    double s = 0;
+    double r = 0;
+    if (!round(s, r)) {
       state.SkipWithError("the transfer failed");
       break;
     }
-    double const s = secondsBetween(t0, t1);
-    messageSeconds += s;
-    rawSeconds += secondsBetween(t1, t2);
+    messageSeconds.push_back(s);
+    rawSeconds.push_back(r);
     state.SetIterationTime(s);
   }
-  // Throughput: the raw loop's time divided by the message's.
-  reportRatio(state, "vs_raw", name, ratioOf(rawSeconds, messageSeconds));
+  // Throughput: the raw loop's median time divided by the message's.
+  reportRatio(state, "vs_raw", name, ratioOf(median(rawSeconds), median(messageSeconds)));
+  state.counters["cold_ms"] = coldSeconds * 1000;
+  state.counters["cold_raw_ms"] = coldRawSeconds * 1000;
+  state.counters["median_ms"] = median(messageSeconds) * 1000;
+  state.counters["raw_median_ms"] = median(rawSeconds) * 1000;
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
 }
 
@@ -219,6 +246,7 @@ int main(int argc, char** argv) {
                          (unpack ? "/Unpacked" : "/Received");
       benchmark::RegisterBenchmark(name.c_str(), BM_Float32Array, std::string(kind), unpack)
           ->UseManualTime()
+          ->Iterations(kIterations)
           ->Unit(benchmark::kMillisecond);
     }
   }

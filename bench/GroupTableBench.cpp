@@ -41,8 +41,9 @@ std::vector<int> const& groupValues() {
 }
 
 // The group table as the indexing table builds it, value by value in
-// instance order; the baseline sorts (value, instance) pairs and cuts the
-// runs into groups.
+// instance order, then finished and walked in ascending order with the size
+// of each group; the baseline sorts (value, instance) pairs, cuts the runs
+// into groups and walks them likewise.
 void groupTable(benchmark::State& state) {
   std::vector<int> const& values = groupValues();
   std::vector<std::pair<int, unsigned int>> pairs;
@@ -52,8 +53,12 @@ void groupTable(benchmark::State& state) {
       state, "group table of 1e7 instances, 1e5 groups", [] {},
       [&] {
         GroupSizeTemplate<int> table;
+        table.reserve(values.size());
         for (int v : values) table.add(v);
-        benchmark::DoNotOptimize(table.getNGroups());
+        table.finish();
+        std::size_t sum = 0;
+        for (auto const& group : table) sum += group.second.size() ^ unsigned(group.first);
+        benchmark::DoNotOptimize(sum);
       },
       [&] {
         pairs.clear();
@@ -70,7 +75,10 @@ void groupTable(benchmark::State& state) {
             starts.push_back(unsigned(i));
           }
         }
-        benchmark::DoNotOptimize(groups.size());
+        starts.push_back(unsigned(pairs.size()));
+        std::size_t sum = 0;
+        for (std::size_t g = 0; g < groups.size(); ++g) sum += (starts[g + 1] - starts[g]) ^ unsigned(groups[g]);
+        benchmark::DoNotOptimize(sum);
       });
 }
 

@@ -42,7 +42,20 @@ void COB::setPortal(hHandle<COBPortal>& portal) {
                    getTOBType().c_str());
   myPortal = portal;
   myPortalID = myPortal->getNewID(*this);
-  myPortal->create(myPortalID, getTOBType(), 0);
+  // Until the create message is out, a reconnection registers the object
+  // without its hook, as during construction.
+  myHookAllowed = false;
+  try {
+    myPortal->create(myPortalID, getTOBType(), 0);
+  } catch (...) {
+    // Not registered: the portal forgets the object, and its end sends
+    // nothing (and starts no server).
+    myPortal->myForgetID(myPortalID);
+    myPortalID = 0;
+    myHookAllowed = true;
+    throw;
+  }
+  myHookAllowed = true;
 }
 
 int COB::getID() const { return myPortalID; }

@@ -31,6 +31,8 @@ class COB : public TOB {
   ~COB() override;
 
   // Gives a root its portal and registers it; fatal for a registered object.
+  // When the registration fails the object keeps the portal but stays
+  // unregistered (PortalID 0), so its end sends nothing.
   void setPortal(hHandle<COBPortal>& portal);
   int getID() const;
   hHandle<COBPortal> getPortal() const;
@@ -54,9 +56,11 @@ class COB : public TOB {
   hHandle<COBPortal> myPortal;
   int myPortalID;
   int myParentPortalID;
-  // False while the constructor registers the object and once its
-  // destructor has begun: the client class's part does not exist then, so a
-  // reconnection at that time sends the create message only.
+  // False while the object registers itself (its constructor, setPortal)
+  // and once its destructor has begun: a reconnection at that time sends
+  // its create message only (during construction and destruction the client
+  // class's part does not exist; during setPortal its state is not yet the
+  // server's).
   bool myHookAllowed;
 };
 

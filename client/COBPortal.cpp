@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "client/COB.h"
 #include "client/CommChanAddress.h"
@@ -27,12 +29,16 @@
 
 hString const COBPortal::addressToken("<$COBADDRESS$>");
 int COBPortal::rshTimeout = 0;
-float COBPortal::connectTimeout = 120.0f;
+std::atomic<float> COBPortal::connectTimeout(120.0f);
 
 namespace {
 
 // Sends and reconnections of one transfer: the third failed send ends it.
 constexpr int kAttempts = 3;
+
+// Guards the remote-shell probe's time-out while the first portal of any
+// thread reads it.
+std::mutex rshTimeoutMutex;
 
 // A name that may go into a remote-shell command line as it stands: letters,
 // digits, '.', '-' and '_', not beginning with '-' (which the remote shell
@@ -179,13 +185,18 @@ void COBPortal::myConnect() {
   }
   myChannel->setMiscTimeout(connectTimeout);
 
-  if (rshTimeout == 0) {
-    hUCString package("CAPI");
-    hUCString name("RSHTIMEOUT");
-    int value = 0;
-    if (SystemPropertyManager::hasSystemProperty(package, name))
-      value = SystemPropertyManager::getSystemProperty(package, name).getInt32Value(0);
-    rshTimeout = value > 0 ? value : 10;
+  int probeSeconds;
+  {
+    std::lock_guard<std::mutex> lock(rshTimeoutMutex);
+    if (rshTimeout == 0) {
+      hUCString package("CAPI");
+      hUCString name("RSHTIMEOUT");
+      int value = 0;
+      if (SystemPropertyManager::hasSystemProperty(package, name))
+        value = SystemPropertyManager::getSystemProperty(package, name).getInt32Value(0);
+      rshTimeout = value > 0 ? value : 10;
+    }
+    probeSeconds = rshTimeout;
   }
 
   if (myCommandLine.length() == 0) return;
@@ -193,11 +204,11 @@ void COBPortal::myConnect() {
   // Only a command that runs through the remote shell needs the remote
   // shell's port.
   bool remoteShell = !myHost.isBlank() && !hUtl::systemCommand("", &myHost, 0).isBlank();
-  if (remoteShell && !CommChanUtl::rshAvailable(myHost.c_str(), float(rshTimeout)))
+  if (remoteShell && !CommChanUtl::rshAvailable(myHost.c_str(), float(probeSeconds)))
     Message::fatal(origin, 0,
                    "The remote shell port on %s did not respond after %d seconds.   It may be that the machine "
                    "is down or no longer exists.   Please investigate.",
-                   myHost.c_str(), rshTimeout);
+                   myHost.c_str(), probeSeconds);
 
   hString command(myCommandLine);
   command.replace(addressToken, myChannel->getAddress().getAddress());
@@ -239,7 +250,7 @@ void COBPortal::create(int portalID, hString const& type, int parentPortalID) {
   message.pack(portalID);
   message.pack(type);
   message.pack(parentPortalID);
-  CommChan::StatusType status = send(-1, message);
+  CommChan::StatusType status = mySendRecovering(-1, message, "COBPortal::send", portalID);
   if (status != CommChan::OK)
     Message::fatal("COBPortal::create", 0, "Failed to create SOB for %s, CommChan::StatusType=%s", type.c_str(),
                    CommChan::status(status));
@@ -264,7 +275,15 @@ CommChan::StatusType COBPortal::mySend(int tag, Packer& message) {
 }
 
 CommChan::StatusType COBPortal::myReceive(Packer& message) {
-  CommChan::StatusType status = CommChan::StatusType(message.receive(*myChannel));
+  CommChan::StatusType status;
+  try {
+    status = CommChan::StatusType(message.receive(*myChannel));
+  } catch (...) {
+    // Where a message broke off is not known: the next call must not read
+    // on from there. It finds the channel closed and reconnects.
+    if (!myChannel.isEmpty()) myChannel->close();
+    throw;
+  }
   if (status == CommChan::OK) myInUse = true;
   return status;
 }
@@ -298,11 +317,18 @@ bool COBPortal::myRecover(char const* origin, int& attempts) {
 }
 
 CommChan::StatusType COBPortal::send(int tag, Packer& message) {
+  return mySendRecovering(tag, message, "COBPortal::send", 0);
+}
+
+CommChan::StatusType COBPortal::mySendRecovering(int tag, Packer& message, char const* origin, int creating) {
   int attempts = 0;
   for (;;) {
     CommChan::StatusType status = mySend(tag, message);
     if (status == CommChan::OK) return status;
-    if (!myRecover("COBPortal::send", attempts)) return status;
+    if (!myRecover(origin, attempts)) return status;
+    // The reconnection registered every object again, this one included:
+    // its create went out with the others.
+    if (creating != 0 && myObjects.count(creating) != 0) return CommChan::OK;
   }
 }
 
@@ -321,8 +347,9 @@ CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message) {
       }
       int replyTag = reply.getMessageTag();
       if (replyTag == tag) {
-        message = reply;
-        reply.discard();
+        // The reply takes the request's place; its buffer moves, it is not
+        // copied (a reply may hold hundreds of megabytes).
+        message = std::move(reply);
         return CommChan::OK;
       }
       if (replyTag != -1) {

@@ -1,6 +1,7 @@
 #ifndef CLIENT_COBPORTAL_H
 #define CLIENT_COBPORTAL_H
 
+#include <atomic>
 #include <map>
 #include <vector>
 
@@ -30,7 +31,12 @@ class Packer;
 // for the server's connection is bounded by the connect time-out; a server
 // that does not connect within it is a failed transfer.
 //
-// Single-threaded: no locks; shared through hHandle<COBPortal>.
+// One portal is used by one thread at a time (shared through
+// hHandle<COBPortal>); several threads may open portals at once.
+//
+// A reply's wait ends at the channel's receive time-out when one is set. A
+// receive that raises (a broken message) closes the channel, so that the
+// next transfer reconnects instead of reading on in the middle of a message.
 class COBPortal {
  public:
   // The place of the channel's address in a data-server command line.
@@ -89,6 +95,10 @@ class COBPortal {
   bool myRecover(char const* origin, int& attempts);
   // A portal message from the server (tag -1).
   void myMessages(Packer& message);
+  // send, reporting a lost connection under origin. creating is the
+  // PortalID whose create message this is (0: none): a reconnection that
+  // registered that object again has sent it, and it is not sent twice.
+  CommChan::StatusType mySendRecovering(int tag, Packer& message, char const* origin, int creating);
   // Plain transfers over the current channel.
   CommChan::StatusType mySend(int tag, Packer& message);
   CommChan::StatusType myReceive(Packer& message);
@@ -110,7 +120,7 @@ class COBPortal {
 
   // The time-out of the remote-shell probe in seconds, read once.
   static int rshTimeout;
-  static float connectTimeout;
+  static std::atomic<float> connectTimeout;
 };
 
 #endif

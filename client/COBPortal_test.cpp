@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,10 +14,13 @@
 #include "client/CommChanAddress.h"
 #include "client/CommChanUtl.h"
 #include "client/testing/PortalTestSupport.h"
+#include "utility/SystemPropertyManager.h"
+#include "utility/hUCString.h"
 
 namespace {
 
 using namespace portaltest;
+using channeltest::connectFrom;
 using channeltest::Fd;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -309,19 +314,89 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
   COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
   testing::internal::CaptureStdout();
-  hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
-  TestCOB catalog("ProjectCatalog", nullptr);
-  std::string report = fatalOf([&] { catalog.setPortal(portal); });
+  std::string report;
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr);
+    report = fatalOf([&] { catalog.setPortal(portal); });
+    EXPECT_EQ(catalog.getID(), 0);
+    portal = hHandle<COBPortal>();
+  }  // the catalog that was not registered goes, and the portal with it
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(report,
             "COBPortal::create:Failed to create SOB for ProjectCatalog, CommChan::StatusType=CommChan::TIMEOUT");
   // The reconnection registers the catalog again, whose create fails in
   // its turn without a reconnection of its own: that ends the attempts.
+  // Their end starts no server and waits for none.
   EXPECT_EQ(executed(out, str(myThisHost)).size(), 2u);
   EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on " +
                                                str(myThisHost) + " was lost.\nWill attempt to re-connect."});
+  EXPECT_THAT(without(finalLog(), {"start"}), ::testing::IsEmpty());
   messages.clear();
 }
+
+// A registration whose send finds the connection lost: the reconnection's
+// replay of the registrations sends its create, and the registration does
+// not send it again.
+struct LostRegistrationCase {
+  char const* name;
+  char const* script;
+  bool child;  // the project's registration finds it lost, else the catalog's
+  std::vector<std::string> events;
+  std::vector<std::string> log;
+};
+
+void PrintTo(LostRegistrationCase const& c, std::ostream* out) { *out << c.name; }
+
+class LostRegistration : public COBPortalTest, public ::testing::WithParamInterface<LostRegistrationCase> {};
+
+TEST_P(LostRegistration, SendsTheCreateOnce) {
+  LostRegistrationCase const& c = GetParam();
+  script(c.script);
+  COBPortal::setConnectTimeout(0.3f);
+  hString command = commandLine();
+  std::vector<std::string> events;
+  testing::internal::CaptureStdout();
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr, &events);
+    catalog.setPortal(portal);
+    EXPECT_EQ(catalog.getID(), 1);
+    Packer message(100);
+    if (c.child) {
+      ASSERT_TRUE(StandinReaper::waitForAll());
+      TestCOB project("Project", &catalog, &events);
+      ASSERT_NO_FATAL_FAILURE(expectEcho(project, message, 8));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(expectEcho(catalog, message, 7));
+    }
+    portal = hHandle<COBPortal>();
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(events, c.events);
+  EXPECT_EQ(without(finalLog(), {"start"}), c.log);
+  messages.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Portal, LostRegistration,
+    ::testing::Values(
+        // The first server never connects. The catalog's hook is the client
+        // class's, which has not registered yet: it is not run.
+        LostRegistrationCase{"Root",
+                             "noconnect,echo",
+                             false,
+                             {},
+                             {"create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"}},
+        // The first server ends after the catalog's create (a Unix-domain
+        // send to it fails at once).
+        LostRegistrationCase{"Child",
+                             "die:1,echo",
+                             true,
+                             {"hook 1"},
+                             {"create 1 ProjectCatalog 0", "die", "create 1 ProjectCatalog 0", "create 2 Project 1",
+                              "request 2 8", "destroy 2", "destroy 1", "shutdown"}}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(COBPortalTest, ReconnectionInsideADropRunsNoHookOfTheObjectThatGoes) {
   script("die:3,echo");
@@ -346,6 +421,52 @@ TEST_F(COBPortalTest, ReconnectionInsideADropRunsNoHookOfTheObjectThatGoes) {
   EXPECT_THAT(without(finalLog(), {"start"}),
               ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 40", "die",
                           "create 1 ProjectCatalog 0", "create 2 Project 1", "destroy 2", "destroy 1", "shutdown"));
+}
+
+// --- threads -----------------------------------------------------------------------------------
+
+TEST_F(COBPortalTest, SeveralThreadsOpenPortalsAtOnce) {
+  // The system-property table is loaded before the threads start (its own
+  // first load is not theirs to share).
+  SystemPropertyManager::hasSystemProperty(hUCString("CAPI"), hUCString("RSHTIMEOUT"));
+  hString command = commandLine();
+  constexpr int kThreads = 4;
+  std::atomic<int> started{0};
+  std::vector<std::string> addresses(kThreads);
+  std::vector<int> answers(kThreads, 0);
+  testing::internal::CaptureStdout();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ++started;
+      while (started < kThreads) std::this_thread::yield();
+      try {
+        hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+        addresses[size_t(t)] = addressOf(*portal);
+        TestCOB catalog("ProjectCatalog", nullptr);
+        catalog.setPortal(portal);
+        Packer message(50);
+        message.pack(100 + t);
+        if (catalog.sendAndReceive(message) == CommChan::OK) message.unpack(answers[size_t(t)]);
+        portal = hHandle<COBPortal>();
+      } catch (UtlExcept const&) {
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(executed(out, str(myThisHost)).size(), size_t(kThreads));
+  EXPECT_EQ(std::set<std::string>(addresses.begin(), addresses.end()).size(), size_t(kThreads));
+  std::multiset<std::string> lines;
+  for (std::string const& line : without(finalLog(), {"start"})) lines.insert(line);
+  std::multiset<std::string> expected;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(answers[size_t(t)], 100 + t);
+    for (std::string line : {"create 1 ProjectCatalog 0", "destroy 1", "shutdown"}) expected.insert(line);
+    expected.insert("request 1 " + std::to_string(100 + t));
+  }
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(messages.empty());
 }
 
 // --- destroy and shutdown -------------------------------------------------------------------
@@ -496,17 +617,6 @@ TEST_F(COBPortalTest, HostNameThatIsNoValidNameNeverReachesACommandLine) {
 
 // --- who may connect ------------------------------------------------------------------------
 
-// A TCP connection to the port from the loopback address source.
-Fd connectFrom(char const* source, int port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in from = channeltest::loopback(0);
-  ::inet_pton(AF_INET, source, &from.sin_addr);
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return Fd();
-  sockaddr_in to = channeltest::loopback(port);
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return Fd();
-  return fd;
-}
-
 int portOf(COBPortal& portal) {
   std::unique_ptr<CommChanAddress> address(portal.getAddress());
   return address->getPort();
@@ -559,6 +669,76 @@ TEST_F(COBPortalTest, PeerFromElsewhereIsRefusedAndTheSendFailsWithinTheTimeOut)
   char c;
   ASSERT_TRUE(channeltest::readable(stranger.get()));
   EXPECT_LE(::recv(stranger.get(), &c, 1, 0), 0);
+}
+
+// A raw server for a TCP portal on this host: it connects from 127.0.0.1 and
+// answers the portal's byte-order word.
+Fd rawServerOf(COBPortal& portal) {
+  Fd fd = connectFrom("127.0.0.1", portOf(portal));
+  std::vector<unsigned char> word = channeltest::readBytes(fd.get(), 4);
+  channeltest::writeAll(fd.get(), word);
+  return fd;
+}
+
+// One message as the portal sent it: header and payload.
+std::vector<unsigned char> readMessage(int fd) {
+  std::vector<unsigned char> header = channeltest::readBytes(fd, 16);
+  if (header.size() != 16) return {};
+  std::int32_t length = 0;
+  std::memcpy(&length, header.data() + 8, 4);
+  std::vector<unsigned char> payload = channeltest::readBytes(fd, size_t(length));
+  header.insert(header.end(), payload.begin(), payload.end());
+  return header;
+}
+
+TEST_F(COBPortalTest, ServerThatConnectsAndSaysNothingEndsEachAttemptAtTheTimeOut) {
+  hString host("");
+  hString empty("");
+  COBPortal::setConnectTimeout(0.3f);
+  COBPortal portal(&host, &empty);
+  // It connects, and never sends its byte-order word.
+  Fd hung = connectFrom("127.0.0.1", portOf(portal));
+  ASSERT_GE(hung.get(), 0);
+  Packer message(50);
+  message.pack(1);
+  EXPECT_EQ(portal.send(3, message), CommChan::TIMEOUT);
+  EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on  was "
+                                               "lost.\nWill attempt to re-connect."});
+  size_t before = 0;
+  EXPECT_TRUE(channeltest::endsWithin(hung.get(), before));
+  messages.clear();
+}
+
+TEST_F(COBPortalTest, ReplyThatBreaksOffRaisesAndClosesTheChannel) {
+  hString host("");
+  hString empty("");
+  COBPortal portal(&host, &empty);
+  std::vector<unsigned char> request;
+  bool ended = false;
+  std::thread server([&] {
+    Fd fd = rawServerOf(portal);
+    request = readMessage(fd.get());
+    // A reply of an unknown version, whose eight bytes of entries the
+    // portal does not read.
+    std::int32_t header[4] = {40506070, 7, 8, 5};
+    channeltest::writeAll(fd.get(), header, sizeof header);
+    channeltest::writeAll(fd.get(), "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    size_t before = 0;
+    ended = channeltest::endsWithin(fd.get(), before);
+  });
+  Packer message(50);
+  message.pack(11);
+  std::string report = fatalOf([&] { portal.sendAndReceive(5, message); });
+  server.join();
+  EXPECT_EQ(report, "Packer::receive:Bad version received.");
+  EXPECT_EQ(request.size(), 21u);
+  EXPECT_TRUE(ended);  // the portal closed its end
+  // The next transfer finds the channel closed: it reconnects (to nobody here).
+  COBPortal::setConnectTimeout(0.2f);
+  Packer again(50);
+  again.pack(12);
+  EXPECT_EQ(portal.send(5, again), CommChan::TIMEOUT);
+  messages.clear();
 }
 
 // --- construction ---------------------------------------------------------------------------

@@ -127,17 +127,21 @@ TEST_F(COBTest, ObjectWhoseCreateFailsIsNotKeptByThePortal) {
   TestCOB catalog("ProjectCatalog", nullptr);
   EXPECT_EQ(fatalOf([&] { catalog.setPortal(portal); }),
             "COBPortal::create:Failed to create SOB for ProjectCatalog, CommChan::StatusType=CommChan::TIMEOUT");
-  EXPECT_EQ(catalog.getID(), 1);
+  // Not registered: it keeps the portal, and the portal forgets it.
+  EXPECT_EQ(catalog.getID(), 0);
+  EXPECT_FALSE(catalog.getPortal().isEmpty());
   std::vector<std::string> events;
   EXPECT_EQ(fatalOf([&] { TestCOB project("Project", &catalog, &events); }),
             "COBPortal::create:Failed to create SOB for Project, CommChan::StatusType=CommChan::TIMEOUT");
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(catalog.begin(), catalog.end());
-  // The project that was not made is not registered any more.
+  // Neither the catalog nor the project that was not made is registered.
   messages.clear();
+  portal->dropID(1);
   portal->dropID(2);
-  EXPECT_THAT(messages, ElementsAre("ERROR:COBPortal::dropID:PortalID 2 was not found, ignored."));
+  EXPECT_THAT(messages, ElementsAre("ERROR:COBPortal::dropID:PortalID 1 was not found, ignored.",
+                                    "ERROR:COBPortal::dropID:PortalID 2 was not found, ignored."));
   messages.clear();
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 

@@ -8,13 +8,6 @@
 #include "client/Socket.h"
 #include "utility/Message.h"
 
-namespace {
-
-// The remote shell's port, found by the first rshAvailable.
-int rshPort = 0;
-
-}  // namespace
-
 int CommChanUtl::getServicePort(char const* name, char const* protocol) {
   if (name == nullptr || name[0] == '\0')
     Message::fatal("CommChanUtl::getServicePort", 0, "The service name cannot be blank!");
@@ -46,9 +39,10 @@ bool CommChanUtl::isPortConnectable(char const* host, char const* service, float
 }
 
 bool CommChanUtl::rshAvailable(char const* host, float timeout) {
-  if (rshPort == 0) {
-    rshPort = getServicePort("shell", "tcp");
-    if (rshPort == 0) rshPort = 514;
-  }
+  // Found by the first call of any thread, then kept.
+  static int const rshPort = [] {
+    int port = getServicePort("shell", "tcp");
+    return port != 0 ? port : 514;
+  }();
   return isPortConnectable(host, rshPort, timeout);
 }

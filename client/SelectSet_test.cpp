@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
 #include "utility/hUtl.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 

@@ -14,16 +14,18 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "client/CommChanAddress.h"
 #include "client/SelectSet.h"
+#include "client/TcpPeerOwner.h"
 #include "utility/Message.h"
 #include "utility/SystemPropertyManager.h"
 #include "utility/hUtl.h"
 
-int Socket::counter = 0;
-int Socket::sequence = 0;
-int Socket::myDefaultBufferSize = 1048576;
+std::atomic<int> Socket::counter(0);
+std::atomic<int> Socket::sequence(0);
+std::atomic<int> Socket::myDefaultBufferSize(1048576);
 
 namespace {
 
@@ -42,11 +44,17 @@ constexpr int kBacklog = 5;
 // The longest socket file name a Unix-domain address holds (with its NUL).
 constexpr int kMaxLocalName = int(sizeof(sockaddr_un::sun_path)) - 1;
 
-// The configured port range, read once per process.
+// The configured port range, read once per process by the first listener
+// of any thread.
 enum class RangeState { unread, none, valid, invalid };
+std::mutex rangeMutex;
 RangeState rangeState = RangeState::unread;
 int rangeFirst = 0;
 int rangeLast = 0;
+
+// Names a Unix-domain listener of the channel's own choosing skips when
+// files of those names exist, before it gives up.
+constexpr int kTakenNames = 1000;
 
 double monotonicNow() {
   struct timespec t;
@@ -112,8 +120,8 @@ void Socket::myCreateSocket(int family) {
     myFail(error, " Socket::myCreateSocket", "Socket::myCreateSocket", "Error %d calling socket()");
   }
   myClosed = false;
-  if (myDefaultBufferSize > 0) {
-    int size = myDefaultBufferSize;
+  int size = myDefaultBufferSize;
+  if (size > 0) {
     if (::setsockopt(myListenDescriptor, SOL_SOCKET, SO_SNDBUF, &size, sizeof size) != 0) {
       myFail(errno, "Socket::myCreateSocket - setsockopt(SO_SNDBUF)", "Socket::myCreateSocket",
              "Error %d calling setsockopt()");
@@ -178,26 +186,35 @@ CommChan::StatusType Socket::createRemote(int& port) {
 CommChan::StatusType Socket::myBind(int& port, void* addressPointer) {
   char const* origin = "Socket::myBind";
   struct sockaddr_in* address = static_cast<struct sockaddr_in*>(addressPointer);
-  if (rangeState == RangeState::unread) {
-    if (!SystemPropertyManager::hasSystemProperty("COMMCHAN", "USE_PORT_RANGE")) {
-      rangeState = RangeState::none;
-    } else {
+  RangeState state;
+  int first;
+  int last;
+  {
+    std::lock_guard<std::mutex> lock(rangeMutex);
+    if (rangeState == RangeState::unread) {
       // A setting that cannot be read stays invalid for the process.
       rangeState = RangeState::invalid;
-      SystemProperty range = SystemPropertyManager::getSystemProperty("COMMCHAN", "USE_PORT_RANGE");
-      rangeFirst = range.getInt32Value(0);
-      rangeLast = range.getInt32Value(1);
-      bool valid = rangeFirst > 1024 && rangeLast > 1024 && rangeFirst <= rangeLast && rangeLast <= 65535;
-      rangeState = valid ? RangeState::valid : RangeState::invalid;
+      if (!SystemPropertyManager::hasSystemProperty("COMMCHAN", "USE_PORT_RANGE")) {
+        rangeState = RangeState::none;
+      } else {
+        SystemProperty range = SystemPropertyManager::getSystemProperty("COMMCHAN", "USE_PORT_RANGE");
+        rangeFirst = range.getInt32Value(0);
+        rangeLast = range.getInt32Value(1);
+        bool valid = rangeFirst > 1024 && rangeLast > 1024 && rangeFirst <= rangeLast && rangeLast <= 65535;
+        rangeState = valid ? RangeState::valid : RangeState::invalid;
+      }
     }
+    state = rangeState;
+    first = rangeFirst;
+    last = rangeLast;
   }
-  if (rangeState == RangeState::invalid) {
+  if (state == RangeState::invalid) {
     close();
-    Message::fatal(origin, 0, "Invalid port range specified (%d:%d)!", rangeFirst, rangeLast);
+    Message::fatal(origin, 0, "Invalid port range specified (%d:%d)!", first, last);
   }
 
-  if (port == 0 && rangeState == RangeState::valid) {
-    for (int candidate = rangeFirst; candidate <= rangeLast; ++candidate) {
+  if (port == 0 && state == RangeState::valid) {
+    for (int candidate = first; candidate <= last; ++candidate) {
       address->sin_port = htons(std::uint16_t(candidate));
       if (::bind(myListenDescriptor, reinterpret_cast<struct sockaddr*>(address), sizeof *address) == 0) {
         port = candidate;
@@ -206,7 +223,7 @@ CommChan::StatusType Socket::myBind(int& port, void* addressPointer) {
       }
     }
     close();
-    Message::fatal(origin, 0, "No free ports available in the range %d to %d!", rangeFirst, rangeLast);
+    Message::fatal(origin, 0, "No free ports available in the range %d to %d!", first, last);
   }
 
   if (port != 0) myReuse();
@@ -235,19 +252,27 @@ void Socket::myCheckLocalName(char const* origin, char const* name) {
 CommChan::StatusType Socket::createLocal(char const* name) {
   char const* origin = "Socket::createLocal";
   myRestart();
-  if (name == nullptr || name[0] == '\0') {
+  bool chosen = name == nullptr || name[0] == '\0';
+  if (chosen) {
     std::snprintf(myLocalName, sizeof myLocalName, "/tmp/Socket_%d.%d", hUtl::getpid(), mySequence);
   } else {
     myCheckLocalName(origin, name);
     std::strcpy(myLocalName, name);
   }
   myCreateSocket(AF_UNIX);
-  struct sockaddr_un address;
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, myLocalName, std::strlen(myLocalName) + 1);
-  if (::bind(myListenDescriptor, reinterpret_cast<struct sockaddr*>(&address), sizeof address) != 0) {
+  for (int taken = 0;; ++taken) {
+    struct sockaddr_un address;
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, myLocalName, std::strlen(myLocalName) + 1);
+    if (::bind(myListenDescriptor, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0) break;
     int error = errno;
+    // A name of the channel's choosing that is taken (a file left behind,
+    // or one that another user put there) gives way to the next one.
+    if (chosen && error == EADDRINUSE && taken < kTakenNames) {
+      std::snprintf(myLocalName, sizeof myLocalName, "/tmp/Socket_%d.%d", hUtl::getpid(), ++sequence);
+      continue;
+    }
     printLine("Socket::createLocal-bind error %d\n", error);
     if (error == EADDRINUSE) return INUSE;  // the file is someone else's: never removed by this channel
     myFail(error, " Socket::createLocal-bind", origin, "Error %d from bind()");
@@ -273,16 +298,12 @@ bool Socket::myPeerIsOwner(int descriptor) const {
 CommChan::StatusType Socket::accept() {
   // A channel that connected by itself has nothing to accept.
   if (myConnected && myDescriptor != UNUSED && myDescriptor == myListenDescriptor) return OK;
-  if (myConnected && myDescriptor != UNUSED) {
-    ::close(myDescriptor);
-    myDescriptor = UNUSED;
-    myConnected = false;
-    myHaveByteOrder = false;
-  }
-  // Peers refused below do not extend the wait: it ends at one deadline.
-  double deadline = monotonicNow() + double(mySocketMiscTimeout);
+  if (myConnected && myDescriptor != UNUSED) myDropPeer();
+  // One deadline for the wait and for the byte-order word of each peer
+  // taken meanwhile: peers refused on the way do not extend it.
+  double deadline = mySocketMiscTimeout > 0 ? monotonicNow() + double(mySocketMiscTimeout) : 0;
   for (;;) {
-    if (mySocketMiscTimeout > 0) {
+    if (deadline > 0) {
       float left = float(deadline - monotonicNow());
       if (left <= 0 || !waitOn(left, READ)) return TIMEOUT;
     } else if (mySocketMiscTimeout < 0 && !waitOn(mySocketMiscTimeout, READ)) {
@@ -297,32 +318,66 @@ CommChan::StatusType Socket::accept() {
       std::perror(" Socket::accept");
       Message::fatal("Socket:accept", 0, "Error %d calling accept()", error);
     }
-    if (!myByteOrderCheck && !myPeerIsOwner(descriptor)) {
-      ::close(descriptor);
-      Message::info("Socket::accept", 0, "Refused a connection to %s from a process of another user.", myLocalName);
-      continue;
+    if (!myByteOrderCheck) {
+      if (!myPeerIsOwner(descriptor)) {
+        ::close(descriptor);
+        Message::info("Socket::accept", 0, "Refused a connection to %s from a process of another user.",
+                      myLocalName);
+        continue;
+      }
+      myDescriptor = descriptor;
+      myConnected = true;
+      return OK;
     }
     hString peer;
-    if (myByteOrderCheck && !myPeerIsExpected(descriptor, peer)) {
+    if (!myPeerIsExpected(descriptor, peer)) {
       ::close(descriptor);
       Message::info("Socket::accept", 0, "Refused a connection from %s, which is not an expected peer address.",
                     peer.c_str());
       continue;
     }
+    if (!TcpPeerOwner::mayTake(descriptor)) {
+      ::close(descriptor);
+      Message::info("Socket::accept", 0, "Refused a connection from %s, which belongs to another user.",
+                    peer.c_str());
+      continue;
+    }
     myDescriptor = descriptor;
-    break;
+    myConnected = true;
+    myLinger();
+    myKeepAlive(myDescriptor);
+    // The byte-order words. A peer that does not answer with the word is
+    // not the one waited for (a port scanner, say): it is closed and the
+    // wait goes on. One that says nothing until the deadline ends the wait.
+    char word[4];
+    std::memcpy(word, &kByteOrderWord, 4);
+    int count = 0;
+    StatusType status = myDoSend(word, 4, count);
+    if (status == OK) status = myDoRead(word, 4, count, deadline);
+    if (status == OK && myTakeByteOrder(word)) return OK;
+    myDropPeer();
+    if (status == TIMEOUT) return TIMEOUT;
+    if (status == OK) {
+      std::uint32_t got;
+      std::memcpy(&got, word, 4);
+      Message::info("Socket::accept", 0,
+                    "Refused a connection from %s, whose first word 0x%08x is not the byte-order word.", peer.c_str(),
+                    unsigned(got));
+    } else {
+      Message::info("Socket::accept", 0, "Refused a connection from %s, which ended before its byte-order word.",
+                    peer.c_str());
+    }
   }
-  myConnected = true;
-  if (!myByteOrderCheck) return OK;
-  myLinger();
-  myKeepAlive(myDescriptor);
-  StatusType status = mySendMagic();
-  if (status != OK) return status;
-  return myReceiveMagic();
+}
+
+void Socket::myDropPeer() {
+  ::close(myDescriptor);
+  myDescriptor = UNUSED;
+  myConnected = false;
+  myHaveByteOrder = false;
 }
 
 bool Socket::myPeerIsExpected(int descriptor, hString& peer) const {
-  if (myPeerAddresses.empty()) return true;
   struct sockaddr_in address;
   socklen_t length = sizeof address;
   std::memset(&address, 0, sizeof address);
@@ -333,6 +388,7 @@ bool Socket::myPeerIsExpected(int descriptor, hString& peer) const {
     return false;
   }
   peer = text;
+  if (myPeerAddresses.empty()) return true;
   for (hString const& expected : myPeerAddresses)
     if (expected == text) return true;
   return false;
@@ -489,6 +545,17 @@ CommChan::StatusType Socket::myReceiveMagic() {
   int got = 0;
   StatusType status = myDoRead(bytes, 4, got);
   if (status != OK) return status;
+  if (!myTakeByteOrder(bytes)) {
+    std::int32_t word;
+    std::memcpy(&word, bytes, 4);
+    Message::fatal("Socket::myReceiveMagic", 0,
+                   "Did not receive internal MAGIC number. Got %d (0x%x) instead. Read %d bytes.\n", word,
+                   unsigned(word), got);
+  }
+  return OK;
+}
+
+bool Socket::myTakeByteOrder(char const* bytes) {
   std::int32_t word;
   std::memcpy(&word, bytes, 4);
   if (word == reversedWord(kByteOrderWord)) {
@@ -496,12 +563,10 @@ CommChan::StatusType Socket::myReceiveMagic() {
   } else if (word == kByteOrderWord) {
     setSwap(false);
   } else {
-    Message::fatal("Socket::myReceiveMagic", 0,
-                   "Did not receive internal MAGIC number. Got %d (0x%x) instead. Read %d bytes.\n", word,
-                   unsigned(word), got);
+    return false;
   }
   myHaveByteOrder = true;
-  return OK;
+  return true;
 }
 
 // --- transfers -----------------------------------------------------------------------------
@@ -530,10 +595,21 @@ CommChan::StatusType Socket::receiveChar8(char* data, int count) {
   return myDoRead(data, count, got);
 }
 
-CommChan::StatusType Socket::myDoRead(char* buffer, int n, int& nRead) {
+CommChan::StatusType Socket::myDoRead(char* buffer, int n, int& nRead, double deadline) {
   nRead = 0;
   int budget = 10;
+  // Without a receive time-out or a deadline, recv itself waits.
+  bool bounded = mySocketReceiveTimeout > 0 || deadline > 0;
   while (nRead < n) {
+    if (bounded) {
+      float wait = mySocketReceiveTimeout > 0 ? mySocketReceiveTimeout : FOREVER;
+      if (deadline > 0) {
+        double left = deadline - monotonicNow();
+        if (left <= 0) return TIMEOUT;
+        if (wait < 0 || left < double(wait)) wait = float(left);
+      }
+      if (!waitOn(wait, READ)) return TIMEOUT;
+    }
     ssize_t got = ::recv(myDescriptor, buffer + nRead, size_t(n - nRead), 0);
     if (got > 0) {
       nRead += int(got);

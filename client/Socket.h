@@ -1,6 +1,7 @@
 #ifndef CLIENT_SOCKET_H
 #define CLIENT_SOCKET_H
 
+#include <atomic>
 #include <vector>
 
 #include "client/CommChanImp.h"
@@ -18,13 +19,25 @@
 // peer whose word arrives reversed sets the swap flag. Unix-domain channels
 // have no such exchange.
 //
-// A TCP listener given peer addresses (setPeerAddresses) closes a
-// connection from any other address and waits on for the next one, within
-// the same misc time-out. Every create and connect call clears them.
+// A TCP listener closes a connection and waits on for the next one, within
+// the same misc time-out, when the peer's address is not one of the peer
+// addresses it was given (setPeerAddresses; every create and connect call
+// clears them), when the peer runs on this host as another user, or when
+// its first word is not the byte-order word (it ended before, or it speaks
+// another protocol). A peer that sends nothing ends the wait at the
+// deadline: TIMEOUT.
 //
 // A Unix-domain listener's socket file is readable and writable by its owner
 // only, a connection from a process of another user is refused, and the file
-// is removed by the listener that made it when it closes.
+// is removed by the listener that made it when it closes. A file name of the
+// channel's choosing that is taken gives way to the next free name.
+//
+// A receive time-out above 0 (setReceiveTimeout) bounds every wait for data
+// of a receive: when no byte comes within it, the receive gives TIMEOUT.
+//
+// The process-wide state (the counts of sockets, the port range, the
+// default buffer size) may be used by several threads at once; one channel
+// is used by one thread at a time.
 //
 // Transfers never raise SIGPIPE and go on after an interrupting signal. What
 // the channel cannot recover from is fatal (Message::fatal); a peer that
@@ -41,7 +54,8 @@ class Socket : public CommChanImp {
   // holding the port in use. INUSE when the port asked for is taken.
   StatusType createRemote(int& port);
   // Unix-domain listener on the socket file name; a null or empty name makes
-  // "/tmp/Socket_<pid>.<sequence>". INUSE when the file exists.
+  // "/tmp/Socket_<pid>.<sequence>", or the next free name of that form. INUSE
+  // when the file of a given name exists.
   StatusType createLocal(char const* name);
   // TCP connection to host and port. A time-out of 0 waits for the connect
   // without limit; another value bounds it (negative: without limit).
@@ -54,8 +68,8 @@ class Socket : public CommChanImp {
   // channel, the local form (file name) of a Unix-domain one.
   CommChanAddress getAddress() const override;
   // Takes the next connection on a listener (closing the previous one).
-  // Waits at most the misc time-out when that is not 0 (TIMEOUT), then, on
-  // TCP, exchanges the byte-order words.
+  // Waits at most the misc time-out when that is not 0 (TIMEOUT), the
+  // byte-order words of a TCP peer included.
   StatusType accept() override;
   StatusType sendChar8(char const* data, int count) override;
   StatusType receiveChar8(char* data, int count) override;
@@ -66,8 +80,9 @@ class Socket : public CommChanImp {
   void close() override;
   bool waitOn(float timeout, WaitType type) override;
   int getChannel() const override;
-  // Only the misc time-out is used: it bounds the wait for a connection.
-  // Every create and connect call sets the three back to 0.
+  // The misc time-out bounds the wait for a connection, the receive time-out
+  // the wait for data of a receive; 0 waits without limit. Every create and
+  // connect call sets the three back to 0.
   void setReceiveTimeout(float seconds) override;
   void setSendTimeout(float seconds) override;
   void setMiscTimeout(float seconds) override;
@@ -95,17 +110,24 @@ class Socket : public CommChanImp {
   // failures are fatal reports of origin with failFormat.
   StatusType myConnectBlocking(void const* target, unsigned int length, char const* origin, bool refusedIsNotFound,
                                char const* failFormat);
-  StatusType myDoRead(char* buffer, int n, int& nRead);
+  // Reads n bytes. Every wait for data ends at the receive time-out (when
+  // above 0) and at deadline (a monotonic time; 0: none): TIMEOUT.
+  StatusType myDoRead(char* buffer, int n, int& nRead, double deadline = 0);
   StatusType myDoSend(char const* buffer, int n, int& nSent);
   StatusType mySendMagic();
   StatusType myReceiveMagic();
+  // Takes the peer's byte-order word from its four bytes; false when they
+  // are not the word in either order.
+  bool myTakeByteOrder(char const* bytes);
+  // Closes the accepted connection, keeping the listener.
+  void myDropPeer();
   int myGetChannel() const;
   // Whether the peer of an accepted Unix-domain connection runs as this
   // process's user.
   bool myPeerIsOwner(int descriptor) const;
   // Whether the peer of an accepted TCP connection comes from one of the
   // given peer addresses (any address when none are given); peer receives
-  // its address text.
+  // its address text (false when it has none).
   bool myPeerIsExpected(int descriptor, hString& peer) const;
   // A system call failed with error: prints it under what, closes the
   // channel and makes the fatal report of origin (format takes the error).
@@ -132,9 +154,9 @@ class Socket : public CommChanImp {
   // The addresses a TCP listener takes connections from; empty: any.
   std::vector<hString> myPeerAddresses;
 
-  static int counter;
-  static int sequence;
-  static int myDefaultBufferSize;
+  static std::atomic<int> counter;
+  static std::atomic<int> sequence;
+  static std::atomic<int> myDefaultBufferSize;
 };
 
 #endif

@@ -14,7 +14,9 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -304,6 +306,169 @@ TEST_F(SocketTest, ListenerWithoutPeerTimesOut) {
   EXPECT_EQ(listener->sendInt32(&value, 1), CommChan::OK);
 }
 
+// --- peers that are not the server -----------------------------------------------------------
+
+// What a peer does that connects before the server: it sends first (nothing
+// when empty), then hangs up or stays.
+struct StrangerCase {
+  char const* name;
+  std::string sends;
+  bool hangsUp;
+};
+
+void PrintTo(StrangerCase const& c, std::ostream* out) { *out << c.name; }
+
+class Stranger : public SocketTest, public ::testing::WithParamInterface<StrangerCase> {};
+
+TEST_P(Stranger, IsClosedAndTheServerAfterItIsTaken) {
+  StrangerCase const& c = GetParam();
+  int port = 0;
+  hHandle<CommChan> listener = CommChanMaker::remote(port);
+  listener->setMiscTimeout(float(kWaitMs) / 1000);
+  Fd stranger = rawConnect(port);
+  ASSERT_GE(stranger.get(), 0);
+  ASSERT_TRUE(writeAll(stranger.get(), c.sends.data(), c.sends.size()));
+  if (c.hangsUp) stranger.reset();
+  Fd server = rawConnect(port);
+  std::thread answer([&] {
+    Bytes word = readBytes(server.get(), 4);
+    writeAll(server.get(), word);
+  });
+  std::vector<std::string> notices;
+  MessageHandling handling(16, new MessageRecorder(notices));
+  int value = 9;
+  CommChan::StatusType status = listener->sendInt32(&value, 1);
+  answer.join();
+  ASSERT_EQ(status, CommChan::OK);
+  int got = 0;
+  ASSERT_TRUE(readAll(server.get(), &got, 4));
+  EXPECT_EQ(got, 9);
+  std::string notice;
+  if (c.sends.size() >= 4) {
+    std::uint32_t word;
+    std::memcpy(&word, c.sends.data(), 4);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "INFO:Socket::accept:Refused a connection from 127.0.0.1, whose first word 0x%08x is not the "
+                  "byte-order word.",
+                  unsigned(word));
+    notice = text;
+  } else {
+    notice = "INFO:Socket::accept:Refused a connection from 127.0.0.1, which ended before its byte-order word.";
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  // A socket that was closed is owned by root in the kernel's tables: a
+  // test run by another user sees it refused as another user's.
+  if (c.hangsUp && ::geteuid() != 0)
+    EXPECT_EQ(notices[0].rfind("INFO:Socket::accept:Refused a connection from 127.0.0.1, ", 0), 0u) << notices[0];
+  else
+    EXPECT_EQ(notices[0], notice);
+  if (!c.hangsUp) {
+    // It had the listener's word, then the end.
+    size_t before = 0;
+    EXPECT_TRUE(endsWithin(stranger.get(), before));
+    EXPECT_EQ(before, 4u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tcp, Stranger,
+                         ::testing::Values(StrangerCase{"PortScanner", "GET / HTTP/1.0\r\n\r\n", false},
+                                           StrangerCase{"ScannerThatHangsUp", "HELO", true},
+                                           StrangerCase{"HangsUpAtOnce", "", true},
+                                           StrangerCase{"HalfAWordThenAway", "\x4B\x56", true}),
+                         [](auto const& info) { return std::string(info.param.name); });
+
+TEST_F(SocketTest, PeerWithoutItsWordEndsTheWaitAtTheDeadline) {
+  int port = 0;
+  hHandle<CommChan> listener = CommChanMaker::remote(port);
+  listener->setMiscTimeout(0.3f);
+  // Silent, or half a word and then silent: the deadline ends the wait, and
+  // the peer is closed.
+  for (std::string sends : {std::string(), std::string("\x4B\x56")}) {
+    Fd hung = rawConnect(port);
+    ASSERT_GE(hung.get(), 0);
+    ASSERT_TRUE(writeAll(hung.get(), sends.data(), sends.size()));
+    int value = 1;
+    EXPECT_EQ(listener->sendInt32(&value, 1), CommChan::TIMEOUT) << sends.size();
+    size_t before = 0;
+    EXPECT_TRUE(endsWithin(hung.get(), before));
+    EXPECT_EQ(before, 4u);
+  }
+  // The channel still listens: the server that comes is taken.
+  Socket client;
+  ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
+  int value = 2;
+  EXPECT_EQ(listener->sendInt32(&value, 1), CommChan::OK);
+  int got = 0;
+  ASSERT_EQ(client.receiveInt32(&got, 1), CommChan::OK);
+  EXPECT_EQ(got, 2);
+}
+
+TEST_F(SocketTest, TcpListenerRefusesALocalPeerOfAnotherUser) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+  int port = 0;
+  hHandle<CommChan> listener = CommChanMaker::remote(port);
+  listener->setMiscTimeout(float(kWaitMs) / 1000);
+  // A peer that would pass for the server: it answers the listener's word.
+  pid_t child = forkAsNobody([port] {
+    Fd fd = rawConnect(port);
+    if (fd.get() < 0) return 11;
+    Bytes word = readBytes(fd.get(), 4);
+    if (word.size() == 4) writeAll(fd.get(), word);
+    size_t before = 0;
+    return endsWithin(fd.get(), before) && word.empty() ? 3 : 13;
+  });
+  // A peer of this user comes once the other has had its answer.
+  int status = -1;
+  Fd ours;
+  std::thread server([&] {
+    status = exitStatusOf(child);
+    ours = rawConnect(port);
+    Bytes word = readBytes(ours.get(), 4);
+    writeAll(ours.get(), word);
+  });
+  std::vector<std::string> notices;
+  MessageHandling handling(16, new MessageRecorder(notices));
+  EXPECT_EQ(listener->accept(), CommChan::OK);
+  server.join();
+  EXPECT_EQ(status, 3);  // hung up on without a word
+  EXPECT_EQ(notices, std::vector<std::string>{
+                         "INFO:Socket::accept:Refused a connection from 127.0.0.1, which belongs to another user."});
+  int value = 5;
+  ASSERT_EQ(listener->sendInt32(&value, 1), CommChan::OK);
+  int got = 0;
+  ASSERT_TRUE(readAll(ours.get(), &got, 4));
+  EXPECT_EQ(got, 5);
+}
+
+// --- receive time-out ------------------------------------------------------------------------
+
+TEST_F(SocketTest, ReceiveTimeOutBoundsEveryWaitForData) {
+  for (bool local : {false, true}) {
+    Socket listener, client;
+    if (local) {
+      ASSERT_EQ(listener.createLocal(nullptr), CommChan::OK);
+      ASSERT_EQ(client.connectLocal(listener.getName()), CommChan::OK);
+      ASSERT_EQ(listener.accept(), CommChan::OK);
+    } else {
+      ASSERT_NO_FATAL_FAILURE(connectPair(listener, client));
+    }
+    client.setReceiveTimeout(0.2f);
+    int value = 0;
+    // Nothing comes.
+    EXPECT_EQ(client.receiveInt32(&value, 1), CommChan::TIMEOUT) << local;
+    // What comes in time is received.
+    int sent[] = {6, 7};
+    ASSERT_EQ(listener.sendInt32(sent, 2), CommChan::OK);
+    int got[2] = {0, 0};
+    ASSERT_EQ(client.receiveInt32(got, 2), CommChan::OK) << local;
+    EXPECT_EQ(got[1], 7);
+    // Half a value, and nothing more: the wait for the rest ends as well.
+    ASSERT_EQ(listener.sendInt16(reinterpret_cast<short const*>(sent), 1), CommChan::OK);
+    EXPECT_EQ(client.receiveInt32(&value, 1), CommChan::TIMEOUT) << local;
+  }
+}
+
 TEST_F(SocketTest, ConnectToAFullBacklogTimesOut) {
   int port = 0;
   Fd listener = rawListen(port, 1);
@@ -563,6 +728,61 @@ TEST_F(SocketTest, PortRangeWithEveryPortTakenIsFatal) {
   EXPECT_EQ(listener.getChannel(), CommChan::UNUSED);  // nothing left open
 }
 
+TEST_F(SocketTest, SocketsOfSeveralThreadsAtOnce) {
+  // The port range, read by whichever thread comes first: a stretch that
+  // starts at a port the system has free.
+  int base = 0;
+  { Fd probe = rawListen(base); }
+  if (base > 65535 - 64) base -= 64;
+  std::string range = std::to_string(base) + "&" + std::to_string(base + 63);
+  ASSERT_EQ(::setenv("SP_COMMCHAN_USE_PORT_RANGE", range.c_str(), 1), 0);
+  constexpr int kThreads = 8;
+  constexpr int kEach = 3;
+  std::atomic<int> started{0};
+  std::atomic<int> made{0};
+  std::vector<std::vector<std::string>> names(kThreads);
+  std::vector<std::vector<int>> ports(kThreads);
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      ++started;
+      while (started < kThreads) std::this_thread::yield();
+      std::vector<std::unique_ptr<Socket>> mine;
+      try {
+        for (int i = 0; i < kEach; ++i) {
+          mine.push_back(std::make_unique<Socket>());
+          if (mine.back()->createLocal(nullptr) != CommChan::OK) failures[size_t(t)] += "local ";
+          names[size_t(t)].push_back(mine.back()->getName());
+          mine.push_back(std::make_unique<Socket>());
+          int port = 0;
+          if (mine.back()->createRemote(port) != CommChan::OK) failures[size_t(t)] += "remote ";
+          ports[size_t(t)].push_back(port);
+        }
+      } catch (UtlExcept const& e) {
+        failures[size_t(t)] += reasonOf(e);
+      }
+      // All stay open until every thread has made its own.
+      ++made;
+      while (made < kThreads) std::this_thread::yield();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::string> distinctNames;
+  std::set<int> distinctPorts;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(failures[size_t(t)], "") << t;
+    distinctNames.insert(names[size_t(t)].begin(), names[size_t(t)].end());
+    for (int port : ports[size_t(t)]) {
+      EXPECT_GE(port, base);
+      EXPECT_LE(port, base + 63);
+      distinctPorts.insert(port);
+    }
+  }
+  EXPECT_EQ(distinctNames.size(), size_t(kThreads * kEach));
+  EXPECT_EQ(distinctPorts.size(), size_t(kThreads * kEach));
+}
+
 struct BadRange {
   char const* name;
   char const* setting;
@@ -634,6 +854,40 @@ TEST_F(SocketTest, LocalListenersNameTheirFilesAfterProcessAndSequence) {
   EXPECT_TRUE(isSocketFile(nb));
   EXPECT_EQ(std::string(a.getAddress().getAddress().c_str()), "Address:" + na);
   EXPECT_EQ(std::string(a.getAddress().getFilename().c_str()), na);
+}
+
+TEST_F(SocketTest, LocalListenerTakesTheNextNameWhenOneIsTaken) {
+  Socket first;
+  ASSERT_EQ(first.createLocal(nullptr), CommChan::OK);
+  std::string name = first.getName();
+  std::string stem = name.substr(0, name.rfind('.') + 1);
+  int number = std::stoi(name.substr(stem.size()));
+  // The names the next two sockets would take exist already, one of them
+  // another user's.
+  std::string taken1 = stem + std::to_string(number + 1);
+  std::string taken2 = stem + std::to_string(number + 2);
+  std::ofstream(taken1) << "x";
+  std::ofstream(taken2) << "y";
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(taken2.c_str(), kNobody, kNobody), 0);
+  }
+  {
+    hHandle<CommChan> next = CommChanMaker::local(nullptr);
+    EXPECT_EQ(std::string(next->getName()), stem + std::to_string(number + 3));
+    EXPECT_TRUE(isSocketFile(next->getName()));
+    Socket client;
+    EXPECT_EQ(client.connectLocal(next->getName()), CommChan::OK);
+  }
+  // The files of those names are left as they were.
+  EXPECT_EQ(TestDirectory::read(taken1), "x");
+  EXPECT_EQ(TestDirectory::read(taken2), "y");
+  ::unlink(taken1.c_str());
+  ::unlink(taken2.c_str());
+  // A name given by the caller is never replaced.
+  testing::internal::CaptureStdout();
+  Socket named;
+  EXPECT_EQ(named.createLocal(name.c_str()), CommChan::INUSE);
+  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(SocketTest, LocalChannelsHaveNoHandshake) {
@@ -740,30 +994,22 @@ TEST_F(SocketTest, LocalListenerRefusesAPeerOfAnotherUser) {
   // Another user cannot even reach the file ...
   auto peerAsNobody = [&](bool openFile) {
     if (openFile) ::chmod(name.c_str(), 0666);
-    pid_t child = ::fork();
-    if (child == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+    return forkAsNobody([&] {
       Fd fd = rawConnectLocal(name);
-      if (fd.get() < 0) ::_exit(errno == EACCES ? 2 : 11);
+      if (fd.get() < 0) return errno == EACCES ? 2 : 11;
       // The listener hangs up without a word.
-      char byte;
-      bool ended = readable(fd.get()) && ::recv(fd.get(), &byte, 1, 0) <= 0;
-      ::_exit(ended ? 3 : 13);
-    }
-    return child;
+      size_t before = 0;
+      return endsWithin(fd.get(), before) && before == 0 ? 3 : 13;
+    });
   };
-  pid_t child = peerAsNobody(false);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_EQ(exitStatusOf(peerAsNobody(false)), 2);
   // ... and when it can, its connection is refused.
-  child = peerAsNobody(true);
+  pid_t child = peerAsNobody(true);
   listener.setMiscTimeout(0.5f);
   MessageHandling quiet(16, nullptr);
   int value = 0;
   EXPECT_EQ(listener.receiveInt32(&value, 1), CommChan::TIMEOUT);
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(exitStatusOf(child), 3);
   // A peer of this user is taken.
   Socket client;
   ASSERT_EQ(client.connectLocal(name.c_str()), CommChan::OK);
@@ -789,17 +1035,6 @@ TEST_F(SocketTest, NewSetUpClosesWhatWasOpen) {
 }
 
 // --- expected peers ----------------------------------------------------------------------------
-
-// A TCP connection to the loopback port from the loopback address source.
-Fd connectFrom(char const* source, int port) {
-  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
-  sockaddr_in from = loopback(0);
-  ::inet_pton(AF_INET, source, &from.sin_addr);
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return Fd();
-  sockaddr_in to = loopback(port);
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return Fd();
-  return fd;
-}
 
 TEST_F(SocketTest, ListenerTakesOnlyTheExpectedPeers) {
   int port = 0;

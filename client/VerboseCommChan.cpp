@@ -1,6 +1,8 @@
 #include "client/VerboseCommChan.h"
 
-#include <fstream>
+#include <ext/stdio_filebuf.h>
+#include <fcntl.h>
+
 #include <ostream>
 #include <type_traits>
 
@@ -8,6 +10,24 @@
 #include "utility/hUtl.h"
 
 namespace {
+
+// The trace file: a stream that owns the descriptor it writes to.
+class TraceFile : public std::ostream {
+ public:
+  explicit TraceFile(int fd) : std::ostream(nullptr), myBuffer(fd, std::ios::out) { rdbuf(&myBuffer); }
+
+ private:
+  __gnu_cxx::stdio_filebuf<char> myBuffer;
+};
+
+// Opens the trace file, emptied, never through a symbolic link, readable
+// by its owner only when it is made. A file that cannot be opened gives a
+// stream in a failed state, which writes nothing.
+std::ostream* openTraceFile(hString const& fileName) {
+  int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return new std::ostream(nullptr);
+  return new TraceFile(fd);
+}
 
 // Element 0 as the trace writes it: bytes as numbers, not characters.
 template <class T>
@@ -23,7 +43,7 @@ auto printable(T value) {
 VerboseCommChan::VerboseCommChan(hHandle<CommChan>& channel, std::ostream& out, hString fileName)
     : myWrapped(channel), myGivenStream(out), myLastTime(0), myLog(&myGivenStream), myOwnsLog(false) {
   if (!fileName.isEmpty()) {
-    myLog = new std::ofstream(fileName.c_str(), std::ios::out | std::ios::trunc);
+    myLog = openTraceFile(fileName);
     myOwnsLog = true;
   }
   *myLog << "\nVerboseCommChan: wrapping " << static_cast<void const*>(myWrapped.get()) << std::endl;

@@ -17,7 +17,8 @@
 // channel's waits and accepts.
 class VerboseCommChan : public CommChan {
  public:
-  // Traces to the file fileName (emptied first) when it is not empty, else
+  // Traces to the file fileName (emptied first; made readable by its owner
+  // only; never opened through a symbolic link) when it is not empty, else
   // to out. A file that cannot be opened loses the trace silently.
   VerboseCommChan(hHandle<CommChan>& channel, std::ostream& out, hString fileName);
   ~VerboseCommChan() override;

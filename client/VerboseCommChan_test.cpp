@@ -1,6 +1,8 @@
 #include "client/VerboseCommChan.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <regex>
@@ -10,7 +12,7 @@
 
 #include "client/CommChanAddress.h"
 #include "client/testing/MemoryCommChan.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 
@@ -261,6 +263,34 @@ TEST(VerboseCommChan, AFileThatCannotBeOpenedLosesTheTrace) {
   hHandle<CommChan> handle(new Probe());
   VerboseCommChan trace(handle, unused, hString("/no-such-directory/chan.log"));
   trace.close();
+  EXPECT_EQ(unused.str(), "");
+}
+
+TEST(VerboseCommChan, TraceFileIsTheOwnersAndNeverReachedThroughALink) {
+  TestDirectory dir;
+  std::ostringstream unused;
+  hHandle<CommChan> handle(new Probe());
+  std::string made = dir.file("made.log");
+  {
+    mode_t old = ::umask(0);
+    VerboseCommChan trace(handle, unused, hString(made.c_str()));
+    ::umask(old);
+    trace.close();
+  }
+  struct stat s;
+  ASSERT_EQ(::lstat(made.c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0600u);
+  EXPECT_NE(TestDirectory::read(made), "");
+  // A link in the file's place (to a file of someone else's, say) is not
+  // followed: the file it names stays as it was, and nothing is traced.
+  std::string target = dir.write("target", "keep\n");
+  std::string link = dir.file("link.log");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  {
+    VerboseCommChan trace(handle, unused, hString(link.c_str()));
+    trace.close();
+  }
+  EXPECT_EQ(TestDirectory::read(target), "keep\n");
   EXPECT_EQ(unused.str(), "");
 }
 

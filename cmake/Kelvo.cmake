@@ -32,6 +32,25 @@ function(kelvo_add_tests name)
                ENVIRONMENT "KELVO_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};KELVO_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()
 
+# kelvo_lock_tests(<resource> <test names...>)
+# The named tests (as CTest lists them: Suite.Case) hold a CTest
+# RESOURCE_LOCK on resource, so that a parallel run never has two of them
+# at once (tests that take a fixed port, say). Call it after
+# kelvo_add_tests in the same directory: the tests are discovered when CTest
+# runs, and the lock is set on them after that.
+function(kelvo_lock_tests resource)
+  if(NOT KELVO_BUILD_TESTS OR "${ARGN}" STREQUAL "")
+    return()
+  endif()
+  set(names "")
+  foreach(test IN LISTS ARGN)
+    string(APPEND names " [==[${test}]==]")
+  endforeach()
+  set(file "${CMAKE_CURRENT_BINARY_DIR}/lock_${resource}.cmake")
+  file(WRITE "${file}" "set_tests_properties(${names} PROPERTIES RESOURCE_LOCK ${resource})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
 # Called once after every component has been added.
 function(kelvo_finish_libraries)
   get_property(components GLOBAL PROPERTY KELVO_COMPONENTS)

@@ -68,12 +68,23 @@ void InMemoryAttributeSet::doPostCreate(hLCString const& name, hLCString const& 
   for (KeyList::const_iterator key = keys.beginKey(); key != keys.endKey(); ++key) myBuffer->addAttribute(*key);
 }
 
-void InMemoryAttributeSet::doPreOpen(hLCString const&, int, hLCString const&, hLCString const&,
-                                     StoreOpenOptions const*) {}
+// Opening keeps whatever the set holds. A set that holds nothing (never
+// created, unpacked or loaded) has nothing to open in memory: refused at once,
+// rather than opened to fail at the first use of its content.
+void InMemoryAttributeSet::myMustExist(char const* origin, hLCString const& name) const {
+  if (myBuffer.isEmpty()) Message::fatal(origin, 0, "The AttributeSet '%s' does not exist in memory.", name.c_str());
+}
+
+void InMemoryAttributeSet::doPreOpen(hLCString const& name, int, hLCString const&, hLCString const&,
+                                     StoreOpenOptions const*) {
+  myMustExist("InMemoryAttributeSet::open", name);
+}
 void InMemoryAttributeSet::doPostOpen(hLCString const&, int, hLCString const&, hLCString const&,
                                       StoreOpenOptions const*) {}
-void InMemoryAttributeSet::doPreUpdate(hLCString const&, int, hLCString const&, hLCString const&,
-                                       StoreOpenOptions const*) {}
+void InMemoryAttributeSet::doPreUpdate(hLCString const& name, int, hLCString const&, hLCString const&,
+                                       StoreOpenOptions const*) {
+  myMustExist("InMemoryAttributeSet::update", name);
+}
 void InMemoryAttributeSet::doPostUpdate(hLCString const&, int, hLCString const&, hLCString const&,
                                         StoreOpenOptions const*) {}
 void InMemoryAttributeSet::doClose() {}

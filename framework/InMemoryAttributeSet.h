@@ -27,7 +27,8 @@ class Packer;
 // and values, whatever arguments are given; the version is always 0.
 //
 // Until the set is created, unpacked or loaded with preparation it has no
-// buffer, and operations that reach the buffer fail on the empty handle; its
+// buffer: opening or updating it is refused ("does not exist in memory"),
+// other operations that reach the buffer fail on the empty handle, and its
 // key list counts as empty.
 //
 // Frame (magic 3064, version 1): name, class, subclass, the properties, the
@@ -151,6 +152,8 @@ class InMemoryAttributeSet : public CapiAttributeSet, public Packable {
   void myTakeContent(InMemoryAttributeSet& other);
   // The buffer; fatal on a set without one.
   AttributeSetBuffer& myGetBuffer() const;
+  // Refuses a set that holds nothing yet (no buffer), naming it name.
+  void myMustExist(char const* origin, hLCString const& name) const;
 
   hLCString myName;
   hLCString myClass;

@@ -289,17 +289,29 @@ TEST_F(InMemoryAttributeSetTest, CopyIsDeep) {
   EXPECT_EQ(attributeValues(trace), range(1, 3));
 }
 
-TEST_F(InMemoryAttributeSetTest, SetWithoutBufferFailsOnTheEmptyHandle) {
+// A set that holds nothing yet (never created, unpacked or loaded) is refused
+// when opened or updated, rather than opened to fail at its first use; what
+// reaches its buffer directly fails on the empty handle.
+TEST_F(InMemoryAttributeSetTest, SetWithoutBufferIsNotOpenedAndFailsOnTheEmptyHandle) {
   InMemoryAttributeSet set{hHandle<Project>()};
   EXPECT_EQ(failure([&] { set.hasAttribute(hUCString("X")); }), "hHandle::get(): Trying to get a NULL pointer");
   EXPECT_EQ(failure([&] { set.deleteInstances(1); }), "hHandle::get(): Trying to get a NULL pointer");
   AttributeSetBuffer buffer;
   EXPECT_EQ(failure([&] { set.prepareBuffer(buffer); }), "hHandle::get(): Trying to get a NULL pointer");
-  set.open(hLCString("x"), 0, hLCString(), hLCString(), nullptr);
-  EXPECT_EQ(set.getKeyList().getNKeys(), 0u);
   InMemoryAttributeSet copy(set);
-  EXPECT_TRUE(copy.isOpen());
-  EXPECT_EQ(failure([&] { copy.getNInstances(); }), "hHandle::get(): Trying to get a NULL pointer");
+  for (InMemoryAttributeSet* s : {&set, &copy}) {
+    EXPECT_EQ(failure([&] { s->open(hLCString("x"), 0, hLCString(), hLCString(), nullptr); }),
+              "InMemoryAttributeSet::open: The AttributeSet 'x' does not exist in memory.");
+    EXPECT_EQ(failure([&] { s->update(hLCString("y"), 0, hLCString("c"), hLCString("d"), nullptr); }),
+              "InMemoryAttributeSet::update: The AttributeSet 'y' does not exist in memory.");
+    EXPECT_FALSE(s->isOpen());
+  }
+  // Once created it opens under any name, as it always does.
+  set.create(hLCString("made"), hLCString("c"), hLCString("d"), KeyList(), nullptr);
+  set.close();
+  set.open(hLCString("x"), 0, hLCString(), hLCString(), nullptr);
+  EXPECT_EQ(set.getNInstances(), 0u);
+  EXPECT_EQ(testText(set.getName()), "made");
 }
 
 // --- buffers and loads ---------------------------------------------------------------

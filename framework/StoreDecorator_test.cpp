@@ -16,7 +16,7 @@
 #include "model/Property.h"
 #include "naming/FullStoreName.h"
 #include "naming/StoreCreationOptions.h"
-#include "naming/TestSystemFiles.h"
+#include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "framework/InMemoryStore.h"
 #include "framework/StoreImp.h"
+#include "framework/testing/FactoryQueues.h"
 #include "framework/testing/ProjectTestStub.h"
 #include "framework/testing/StoreTestStub.h"
 #include "utility/testing/TestSupport.h"
@@ -17,7 +18,10 @@ using ProjectType::PROJECT_TYPE;
 
 hHandle<Project> projectOf(PROJECT_TYPE type) { return hHandle<Project>(new ProjectTestStub(type)); }
 
-class StoreFactoryTest : public QuietTest {};
+class StoreFactoryTest : public QuietTest {
+ protected:
+  void TearDown() override { clearFactoryQueues(); }
+};
 
 TEST_F(StoreFactoryTest, TheProjectTypeChoosesTheStoreClass) {
   struct Case {

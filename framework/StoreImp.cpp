@@ -27,7 +27,14 @@ hHandle<AttributeSet> StoreImp::doCreateAttributeSet(hHandle<Project> const& pro
   return AttributeSetFactory::create(project);
 }
 
-hHandle<AttributeSet> StoreImp::doFindAttributeSet(hLCString const&) { return doCreateAttributeSet(getProject()); }
+// A further set made here is found again: a set held only in memory would
+// otherwise lose what was written to it when the store switched away.
+hHandle<AttributeSet> StoreImp::doFindAttributeSet(hLCString const& name) {
+  for (auto const& created : myCreatedSets) {
+    if (created.first == name) return created.second;
+  }
+  return doCreateAttributeSet(getProject());
+}
 
 void StoreImp::doCreate() {}
 
@@ -334,6 +341,7 @@ void StoreImp::create(hLCString const& name, hLCString const& className, hLCStri
   if (myIsOpen) Message::fatal("StoreImp::create", 0, "Store is already open as %s", myStoreName().c_str());
   myActiveSet = hHandle<AttributeSet>();
   myPrimeSet = hHandle<AttributeSet>();
+  myCreatedSets.clear();
   doCreate();
   myMustNotBeOpen("StoreImp::create");
   myPrimeSet->create(name, className, subClass, keys, options);
@@ -434,6 +442,7 @@ void StoreImp::createAttributeSet(hLCString const& name, KeyList const& keys) {
   myCloseActiveSetIfNotPrime();
   myActiveSet = doCreateAttributeSet(getProject());
   myActiveSet->create(myConstructSetName(name), ATTRIBUTESET_CLASS, getClass(), keys, nullptr);
+  myCreatedSets.emplace_back(name, myActiveSet);
   mySetActiveProperties();
   myUpdatePropertyWithName(name);
   myUpdatePropertyWithVersion(myActiveSet->getVersion());

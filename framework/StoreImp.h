@@ -2,6 +2,7 @@
 #define FRAMEWORK_STOREIMP_H
 
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "framework/Store.h"
@@ -28,7 +29,10 @@
 // while the prime set is active, and with the further set's while one is.
 //
 // The sets come from four hooks for derived classes; the core makes its
-// first set lazily, at the first operation that needs one.
+// first set lazily, at the first operation that needs one. The further sets
+// that the store creates stay with it for its life (until a new create), so
+// that switching back to one reaches the set written, which matters for sets
+// that hold their data only in memory.
 //
 // Failures are fatal reports with code 0; the checks run before anything of
 // the store changes (apart from making the first set).
@@ -131,8 +135,9 @@ class StoreImp : public Store {
  protected:
   // A new set for the project, from the attribute-set factory.
   virtual hHandle<AttributeSet> doCreateAttributeSet(hHandle<Project> const& project) const;
-  // A set that the caller then opens under the full set name: by default a
-  // new one from doCreateAttributeSet.
+  // A set that the caller then opens under the full set name: by default the
+  // further set of that name that this store created, else a new one from
+  // doCreateAttributeSet.
   virtual hHandle<AttributeSet> doFindAttributeSet(hLCString const& name);
   // Called at the start of create; nothing here.
   virtual void doCreate();
@@ -189,6 +194,8 @@ class StoreImp : public Store {
   mutable bool myIsOpen;
   mutable bool myIsWritable;
   mutable PropertyI myPrimeSetProperties;
+  // The further sets created by createAttributeSet, with their set names.
+  std::vector<std::pair<hLCString, hHandle<AttributeSet> > > myCreatedSets;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Property.h"
+#include "framework/testing/FactoryQueues.h"
 #include "framework/testing/ProjectTestStub.h"
 #include "model/testing/AttributeSetTestStub.h"
 #include "naming/AttributeSetFactory.h"
@@ -110,6 +111,8 @@ class StoreImpTest : public QuietTest {
     ::unsetenv("SP_CAPI_ATTRIBUTESETDECORATORS");
     ::unsetenv("SP_CAPI_TRANSLATIONS");
   }
+  // The fake sets log into this fixture: none may stay queued after it.
+  void TearDown() override { clearFactoryQueues(); }
 
   // Queues n more fake sets; the first of them gets the properties.
   void queueSets(int n, std::vector<Property> const& firstProperties = {}) {
@@ -355,35 +358,54 @@ TEST_F(StoreWithFurtherSetsTest, SwitchingSetsClosesTheFurtherSetAndOpensByFullS
   EXPECT_EQ(store.activeId(), 3);
   EXPECT_TRUE(log.empty());
 
+  // The store switches back to the further sets that it created itself.
   store.openAttributeSet(hLCString("a"));
+  EXPECT_EQ(store.activeId(), 2);
   store.openAttributeSet(hLCString(""));
   EXPECT_EQ(store.activeId(), 1);
   store.updateAttributeSet(hLCString("B"));
-  EXPECT_EQ(store.activeId(), 5);
+  EXPECT_EQ(store.activeId(), 3);
   store.openAttributeSet(hLCString("s"));
   // The prime set itself is never reopened by a switch.
-  std::vector<std::string> const expected = {"set3 close b_", "set4 open a_ 12 attributeset seismic", "set4 close a_",
-                                             "set5 update b_ 13 attributeset seismic", "set5 close b_"};
+  std::vector<std::string> const expected = {"set3 close b_", "set2 open a_ 12 attributeset seismic", "set2 close a_",
+                                             "set3 update b_ 13 attributeset seismic", "set3 close b_"};
   EXPECT_EQ(log, expected);
   EXPECT_EQ(store.activeId(), 1);
 }
 
-TEST_F(StoreWithFurtherSetsTest, FurtherSetUnderTheOlderNameOpensAtTheSecondAttempt) {
+// A store opened, not created here, lists further sets that it did not make:
+// each switch to one opens a new set from the factory.
+TEST_F(StoreImpTest, ListedSetsOfAnOpenedStoreAreNewSetsAtEachSwitch) {
+  queueSets(4, {namesProperty({"a", "b"}), versionsProperty({12, 13})});
+  store.open(hLCString("s"), 0, hLCString("seismic"), hLCString("3d"), nullptr);
+  store.openAttributeSet(hLCString("a"));
+  store.openAttributeSet(hLCString("b"));
+  store.openAttributeSet(hLCString("a"));
+  EXPECT_EQ(store.activeId(), 4);
+  EXPECT_EQ(log, (std::vector<std::string>{"set1 open s 0 seismic 3d", "set2 open a_ 12 attributeset seismic",
+                                           "set2 close a_", "set3 open b_ 13 attributeset seismic", "set3 close b_",
+                                           "set4 open a_ 12 attributeset seismic"}));
+}
+
+TEST_F(StoreImpTest, FurtherSetUnderTheOlderNameOpensAtTheSecondAttempt) {
+  queueSets(3, {namesProperty({"a", "b"}), versionsProperty({12, 13})});
+  store.open(hLCString("s"), 0, hLCString("seismic"), hLCString("3d"), nullptr);
+  log.clear();
   refused = {"a_"};
   store.openAttributeSet(hLCString("a"));
-  EXPECT_EQ(log, (std::vector<std::string>{"set3 close b_", "set4 open a_ 12 attributeset seismic",
-                                           "set4 open aset_a 12 attributeset seismic"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"set2 open a_ 12 attributeset seismic",
+                                           "set2 open aset_a 12 attributeset seismic"}));
   EXPECT_EQ(text(store.getAttributeSetName()), "a");
 
   // Both names refused: the first failure is the one raised.
   refused = {"b_", "aset_b"};
   log.clear();
   EXPECT_EQ(failure([&] { store.openAttributeSet(hLCString("b")); }), "FakeSet::open: no set b_");
-  EXPECT_EQ(log, (std::vector<std::string>{"set4 close aset_a", "set5 open b_ 13 attributeset seismic",
-                                           "set5 open aset_b 13 attributeset seismic"}));
-  EXPECT_EQ(store.activeId(), 5);
-  EXPECT_FALSE(set(4).isOpen());
-  EXPECT_FALSE(set(5).isOpen());
+  EXPECT_EQ(log, (std::vector<std::string>{"set2 close aset_a", "set3 open b_ 13 attributeset seismic",
+                                           "set3 open aset_b 13 attributeset seismic"}));
+  EXPECT_EQ(store.activeId(), 3);
+  EXPECT_FALSE(set(2).isOpen());
+  EXPECT_FALSE(set(3).isOpen());
 }
 
 TEST_F(StoreImpTest, VersionLookUpNeedsBothBookkeepingProperties) {
@@ -507,6 +529,12 @@ TEST_F(StoreWithFurtherSetsTest, CreateOnAClosedStoreStartsFromANewPrimeSet) {
   EXPECT_EQ(store.primeId(), 4);
   EXPECT_EQ(store.activeId(), 4);
   EXPECT_EQ(store.getAttributeSetList().size(), 1u);
+  // The sets of the previous store are released: a further set a made now
+  // is a new one.
+  store.createAttributeSet(hLCString("a"), KeyList());
+  store.openAttributeSet(hLCString("t"));
+  store.openAttributeSet(hLCString("a"));
+  EXPECT_EQ(store.activeId(), 5);
 }
 
 TEST_F(StoreImpTest, ComparisonsAssignmentAndCloningAreRefused) {
@@ -532,6 +560,48 @@ TEST_F(StoreImpTest, WithoutQueuedSetsTheFactoryMakesTheSets) {
   store.openAttributeSet(hLCString("mem"));
   EXPECT_EQ(store.getNInstances(), 3u);
   EXPECT_TRUE(store.hasAttribute(hUCString("V")));
+}
+
+// The factory gives in-memory sets to projects of these types too: the store
+// keeps the further sets it made, so switching back reaches the data written,
+// also after the store is closed and opened again. A store that was never
+// created here holds nothing and is refused when opened.
+TEST_F(StoreImpTest, StoresOverInMemorySetsKeepTheirFurtherSets) {
+  for (ProjectType::PROJECT_TYPE type : {ProjectType::NOTYPE, ProjectType::HESK, ProjectType::UNITTEST}) {
+    SCOPED_TRACE(text(ProjectType::getProjectTypeName(type)));
+    hHandle<Project> typed(new ProjectTestStub(type));
+    StoreImp memory(typed);
+    memory.create(hLCString("s"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
+    memory.createAttributeSet(hLCString("a"), KeyList());
+    memory.addAttribute(Attribute("V", "", hINT32, 1, 0.0, 0.0));
+    memory.addInstances(2);
+    Attribute values("V", "", hINT32, 1, 0.0, 0.0);
+    values.resize(2, nullptr, nullptr, nullptr);
+    values.setInt32(1, 7);
+    values.setInt32(2, 9);
+    memory.write(values, 1, 2);
+
+    memory.openAttributeSet(hLCString("s"));
+    EXPECT_EQ(memory.getNInstances(), 0u);
+    memory.openAttributeSet(hLCString("a"));
+    EXPECT_EQ(memory.getNInstances(), 2u);
+    memory.updateAttributeSet(hLCString("a"));
+    memory.addInstances(1);
+    memory.close();
+
+    memory.open(hLCString("s"), 0, hLCString("seismic"), hLCString("3d"), nullptr);
+    memory.openAttributeSet(hLCString("a"));
+    ASSERT_EQ(memory.getNInstances(), 3u);
+    Attribute back("V", "", hINT32, 1, 0.0, 0.0);
+    memory.read(back, 1, 2);
+    EXPECT_EQ(back.getInt32(1), 7);
+    EXPECT_EQ(back.getInt32(2), 9);
+
+    StoreImp never(typed);
+    EXPECT_EQ(failure([&] { never.open(hLCString("s"), 0, hLCString("seismic"), hLCString("3d"), nullptr); }),
+              "InMemoryAttributeSet::open: The AttributeSet 's' does not exist in memory.");
+    EXPECT_FALSE(never.isOpen());
+  }
 }
 
 }  // namespace

@@ -95,9 +95,22 @@ void TimesliceToMapdataDecorator::myConstructAttributeList() {
     Message::fatal("TimesliceToMapdataDecorator::TimesliceToMapdataDecorator", 0,
                    "The store '%s' has no slice times: it holds no time slice.", StoreDecorator::getName().c_str());
   }
+  // An amplitude map is named by its rounded slice time: two slice times
+  // that round alike would give two maps of one name, the second unreadable.
+  // Rounding keeps the ascending order, so such times are neighbours.
+  hUCString previous;
   for (unsigned int i = 1; i <= mySliceTimes.getNInstances(); ++i) {
     int v = hUtl::nint(mySliceTimes.getFloat32(i));
-    myAttributeList.push_back(Attribute(amplitudeName(v), "", hFLOAT32, 1, 0.0, 0.0));
+    hUCString name = amplitudeName(v);
+    if (i > 1 && name == previous) {
+      Message::fatal("TimesliceToMapdataDecorator::TimesliceToMapdataDecorator", 0,
+                     "The slice times %g and %g of the store '%s' both give the amplitude attribute %s: "
+                     "slice times must differ after rounding to whole numbers.",
+                     static_cast<double>(mySliceTimes.getFloat32(i - 1)),
+                     static_cast<double>(mySliceTimes.getFloat32(i)), StoreDecorator::getName().c_str(), name.c_str());
+    }
+    myAttributeList.push_back(Attribute(name, "", hFLOAT32, 1, 0.0, 0.0));
+    previous = name;
   }
 }
 

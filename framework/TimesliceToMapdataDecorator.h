@@ -34,7 +34,8 @@
 class TimesliceToMapdataDecorator : public StoreDecorator {
  public:
   // Reads the layout of the time-slice store. A store without slice times or
-  // line values, or whose "TRACE" has no fixed number of samples, or whose
+  // line values, with two slice times that round to one whole number (one
+  // amplitude name), whose "TRACE" has no fixed number of samples, or whose
   // grid would exceed 2^32 - 1 instances, is refused.
   explicit TimesliceToMapdataDecorator(hHandle<Store> const& store);
   ~TimesliceToMapdataDecorator() override;

@@ -424,6 +424,45 @@ TEST_F(TimesliceToMapdataDecoratorTest, StoresWithoutTimeSlicesAreRefusedWhenMad
   EXPECT_TRUE(raisedBy([&] { TimesliceToMapdataDecorator map(bareStore); }).raised);
 }
 
+// Each amplitude map is named by its rounded slice time; slice times that
+// round alike would give one name to two maps.
+TEST_F(TimesliceToMapdataDecoratorTest, SliceTimesThatRoundAlikeAreRefusedWhenMade) {
+  struct Case {
+    std::vector<float> sliceTimes;
+    std::string refusal;  // empty: made, with these amplitude names
+    std::vector<std::string> amplitudes;
+  } const cases[] = {
+      {{1000.2f, 1000.4f},
+       "The slice times 1000.2 and 1000.4 of the store 'slices' both give the amplitude attribute AMPLITUDE.001000: "
+       "slice times must differ after rounding to whole numbers.",
+       {}},
+      {{1002.0f, 1000.4f, 1001.6f},
+       "The slice times 1001.6 and 1002 of the store 'slices' both give the amplitude attribute AMPLITUDE.001002: "
+       "slice times must differ after rounding to whole numbers.",
+       {}},
+      {{-0.4f, 0.4f},
+       "The slice times -0.4 and 0.4 of the store 'slices' both give the amplitude attribute AMPLITUDE.000000: "
+       "slice times must differ after rounding to whole numbers.",
+       {}},
+      {{1000.4f, 1000.6f}, "", {"AMPLITUDE.001000", "AMPLITUDE.001001"}},
+      {{9.4f, 9.5f}, "", {"AMPLITUDE.000009", "AMPLITUDE.000010"}},
+  };
+  for (Case const& c : cases) {
+    Layout layout = example;
+    layout.sliceTimes = c.sliceTimes;
+    hHandle<Store> store = makeStore(layout);
+    if (!c.refusal.empty()) {
+      expectUtlExcept([&] { TimesliceToMapdataDecorator map(store); }, c.refusal,
+                      "TimesliceToMapdataDecorator::TimesliceToMapdataDecorator");
+      EXPECT_EQ(store.getMasterReferenceCount(), 1);
+      continue;
+    }
+    TimesliceToMapdataDecorator map(store);
+    std::vector<std::string> names = namesOf(map.getAttributeList());
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 2, names.end()), c.amplitudes);
+  }
+}
+
 TEST_F(TimesliceToMapdataDecoratorTest, TracesWithoutAFixedLengthAreRefusedWhenMade) {
   InMemoryStore* store = new InMemoryStore(hHandle<Project>());
   hHandle<Store> handle(store);

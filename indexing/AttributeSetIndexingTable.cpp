@@ -17,25 +17,6 @@ char const* const keysOrigin = "AttributeSetIndexingTable::myBuildListByKeys";
 char const* const typeText =
     "Can only function with Int32, Int64, Float32 and Float64 groups at the moment. Your Attribute %s is of type %s.";
 
-template <class T>
-struct TypeOf;
-template <>
-struct TypeOf<int> {
-  static constexpr DataType value = hINT32;
-};
-template <>
-struct TypeOf<long long> {
-  static constexpr DataType value = hINT64;
-};
-template <>
-struct TypeOf<float> {
-  static constexpr DataType value = hFLOAT32;
-};
-template <>
-struct TypeOf<double> {
-  static constexpr DataType value = hFLOAT64;
-};
-
 // The values of an attribute of type T that holds at least one instance.
 template <class T>
 T const* valuesOf(Attribute const& attribute) {
@@ -48,27 +29,6 @@ T* valuesOf(Attribute& attribute) {
 
 [[noreturn]] void typeFailure(char const* origin, Attribute const& attribute) {
   Message::fatal(origin, 0, typeText, attribute.getName().c_str(), hUtl::dataTypeName(attribute.getDataType()).c_str());
-}
-
-// The attribute passed in describes what is read: one value per instance.
-void mustBeScalar(char const* origin, Attribute const& attribute) {
-  if (attribute.isVariableLength())
-    Message::fatal(origin, 0, "Attribute %s is variable lenght: must be 1.", attribute.getName().c_str());
-  if (attribute.getLength() != 1)
-    Message::fatal(origin, 0, "Attribute %s has lenght %d: must be 1.", attribute.getName().c_str(),
-                   attribute.getLength());
-}
-
-// A read of instances first to last must give one value of the asked type
-// per instance; anything else would misnumber the instances.
-void mustHaveRead(char const* origin, Attribute const& values, DataType type, unsigned long long first,
-                  unsigned long long last) {
-  long long const expected = static_cast<long long>(last - first + 1);
-  if (values.getDataType() != type || values.getTotalLength() != expected || values.getNInstances() != expected) {
-    Message::fatal(origin, 0, "Reading %s over instances %d to %d gave %d values of type %s.", values.getName().c_str(),
-                   static_cast<int>(first), static_cast<int>(last), static_cast<int>(values.getTotalLength()),
-                   hUtl::dataTypeName(values.getDataType()).c_str());
-  }
 }
 
 // One key attribute of a look-up: the requested tuple values and the values
@@ -147,13 +107,6 @@ void AttributeSetIndexingTable::myCheckFirstLast(unsigned int first, unsigned in
 
 BasicDataAdaptor const& AttributeSetIndexingTable::myGetDataAdaptor() const { return *myDataAdaptor; }
 
-void AttributeSetIndexingTable::myMustHaveAttribute(char const* origin, BasicDataAdaptor const& adaptor,
-                                                    hUCString const& name) {
-  if (!adaptor.hasAttribute(name))
-    Message::fatal(origin, 0, "Attribute %s is not in the AttributeSet '%s'.", name.c_str(), adaptor.getName().c_str());
-  mustBeScalar(origin, adaptor.getAttribute(name));
-}
-
 // --- key look-up -----------------------------------------------------------
 
 unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, std::vector<unsigned int>& list,
@@ -190,8 +143,7 @@ unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, s
     KeyList batch(keys);
     std::size_t k = 0;
     for (auto key = batch.beginKey(); key != batch.endKey(); ++key, ++k) {
-      myDataAdaptor->read(*key, static_cast<unsigned int>(first), static_cast<unsigned int>(last));
-      mustHaveRead(keysOrigin, *key, columns[k].type, first, last);
+      myDataAdaptor->readExactly(keysOrigin, *key, static_cast<unsigned int>(first), static_cast<unsigned int>(last));
       columns[k].batch = key->getPointer(1);
     }
     for (unsigned int i = 0; i < nBatch; ++i) {
@@ -235,22 +187,24 @@ unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, s
 template <class T>
 GroupSizeTemplate<T> const& AttributeSetIndexingTable::myBuildAndGetGroupSize(Attribute const& attribute,
                                                                               GroupMap<T>& map) const {
-  mustBeScalar(buildOrigin, attribute);
+  BasicDataAdaptor::mustDescribeOneValue(buildOrigin, attribute);
   auto it = map.find(attribute.getName());
   if (it != map.end()) return it->second;
-  myMustHaveAttribute(buildOrigin, *myDataAdaptor, attribute.getName());
+  myDataAdaptor->mustHaveAttribute(buildOrigin, attribute.getName());
 
   // Built aside and kept only when complete: a failed read leaves no table.
   GroupSizeTemplate<T> table;
   unsigned long long const n = myDataAdaptor->getNInstances();
+  table.reserve(static_cast<std::size_t>(n));
   for (unsigned long long first = 1; first <= n; first += myGetBatch()) {
     unsigned long long const last = std::min(first + myGetBatch() - 1, n);
     Attribute values(attribute);
-    myDataAdaptor->read(values, static_cast<unsigned int>(first), static_cast<unsigned int>(last));
-    mustHaveRead(buildOrigin, values, TypeOf<T>::value, first, last);
+    myDataAdaptor->readExactly(buildOrigin, values, static_cast<unsigned int>(first), static_cast<unsigned int>(last));
     T const* p = valuesOf<T>(values);
     for (unsigned long long i = 0; i <= last - first; ++i) table.add(p[i]);
   }
+  // Complete before it is kept, so that the queries only read it.
+  table.finish();
   return map.emplace(attribute.getName(), std::move(table)).first->second;
 }
 

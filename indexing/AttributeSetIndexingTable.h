@@ -68,9 +68,6 @@ class AttributeSetIndexingTable {
   // first must be from 1 to last, and last at most n.
   void myCheckFirstLast(unsigned int first, unsigned int last, unsigned int n) const;
   BasicDataAdaptor const& myGetDataAdaptor() const;
-  // The source must hold the attribute, of fixed length 1; fatal otherwise,
-  // with the given origin.
-  static void myMustHaveAttribute(char const* origin, BasicDataAdaptor const& adaptor, hUCString const& name);
 
  private:
   template <class T>

@@ -2,6 +2,8 @@
 
 #include "model/AttributeSet.h"
 #include "stores/offload/AttributeFile.h"
+#include "utility/DataType.h"
+#include "utility/Message.h"
 
 BasicDataAdaptor::BasicDataAdaptor(AttributeSet* attributeSet)
     : myAttributeSet(attributeSet), myAttributeFile(nullptr) {}
@@ -46,3 +48,28 @@ Attribute BasicDataAdaptor::getAttribute(hUCString const& name) const {
 AttributeSet* BasicDataAdaptor::getAttributeSet() const { return myAttributeSet; }
 
 AttributeFile* BasicDataAdaptor::getAttributeFile() const { return myAttributeFile; }
+
+void BasicDataAdaptor::mustHaveAttribute(char const* origin, hUCString const& name) const {
+  if (!hasAttribute(name))
+    Message::fatal(origin, 0, "Attribute %s is not in the AttributeSet '%s'.", name.c_str(), getName().c_str());
+  mustDescribeOneValue(origin, getAttribute(name));
+}
+
+void BasicDataAdaptor::readExactly(char const* origin, Attribute& values, unsigned int first, unsigned int last) const {
+  DataType const type = values.getDataType();
+  read(values, first, last);
+  long long const expected = static_cast<long long>(last) - first + 1;
+  if (values.getDataType() != type || values.getTotalLength() != expected || values.getNInstances() != expected) {
+    Message::fatal(origin, 0, "Reading %s over instances %d to %d gave %d values of type %s.", values.getName().c_str(),
+                   static_cast<int>(first), static_cast<int>(last), static_cast<int>(values.getTotalLength()),
+                   hUtl::dataTypeName(values.getDataType()).c_str());
+  }
+}
+
+void BasicDataAdaptor::mustDescribeOneValue(char const* origin, Attribute const& attribute) {
+  if (attribute.isVariableLength())
+    Message::fatal(origin, 0, "Attribute %s is variable lenght: must be 1.", attribute.getName().c_str());
+  if (attribute.getLength() != 1)
+    Message::fatal(origin, 0, "Attribute %s has lenght %d: must be 1.", attribute.getName().c_str(),
+                   attribute.getLength());
+}

@@ -30,6 +30,19 @@ class BasicDataAdaptor {
   AttributeSet* getAttributeSet() const;
   AttributeFile* getAttributeFile() const;
 
+  // The checks the indexing tables make of what they read; each failure is
+  // fatal with the caller's origin.
+  // The source holds the attribute, and it has one value per instance (the
+  // texts "Attribute %s is not in the AttributeSet '%s'.", "Attribute %s is
+  // variable lenght: must be 1." and "Attribute %s has lenght %d: must be 1.").
+  void mustHaveAttribute(char const* origin, hUCString const& name) const;
+  // read, refused unless it left values holding exactly one value of their
+  // described data type per instance of first to last: anything else would
+  // misnumber the instances.
+  void readExactly(char const* origin, Attribute& values, unsigned int first, unsigned int last) const;
+  // The attribute describes one value per instance (the last two texts above).
+  static void mustDescribeOneValue(char const* origin, Attribute const& attribute);
+
  private:
   AttributeSet* myAttributeSet;
   AttributeFile* myAttributeFile;

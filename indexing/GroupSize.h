@@ -1,8 +1,9 @@
 #ifndef INDEXING_GROUPSIZE_H
 #define INDEXING_GROUPSIZE_H
 
-#include <map>
 #include <vector>
+
+#include "indexing/GroupSizeTemplate.h"
 
 // The group table of signed 32-bit group values fed in batches: each distinct
 // value with the 1-based numbers of the instances that carry it. Values are
@@ -28,8 +29,7 @@ class GroupSize {
   void addData(int const* values, unsigned int n);
 
  private:
-  std::map<int, std::vector<unsigned int>> myInstances;
-  unsigned int myNextInstance;
+  GroupSizeTemplate<int> myTable;
 };
 
 #endif

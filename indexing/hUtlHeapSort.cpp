@@ -2,49 +2,169 @@
 
 namespace hUtl {
 
-// Positions i and j below are 1-based, as in the classic formulation; they are
-// 64-bit so that 2 * i cannot overflow for any int count.
+namespace {
+
+// One element of the arrays being sorted, moved as a whole.
 template <class T>
-void heapSort(int n, T* values, unsigned int* companions) {
-  if (n < 2) return;
-  long long l = n / 2 + 1;
-  long long ir = n;
-  for (;;) {
+struct OneKey {
+  T* values;
+  unsigned int* companions;
+
+  struct Held {
     T value;
     unsigned int companion;
-    if (l > 1) {
-      --l;
-      value = values[l - 1];
-      companion = companions[l - 1];
+  };
+  Held take(long long p) const { return {values[p], companions[p]}; }
+  void put(long long p, Held const& h) const {
+    values[p] = h.value;
+    companions[p] = h.companion;
+  }
+  void copy(long long to, long long from) const {
+    values[to] = values[from];
+    companions[to] = companions[from];
+  }
+  // Whether the element at p follows the held one, and the element at p the
+  // element at q.
+  bool follows(long long p, Held const& h) const { return h.value < values[p]; }
+  bool follows(long long p, long long q) const { return values[q] < values[p]; }
+};
+
+// x lies beyond y in the order: after it when ascending, before when descending.
+template <int Order, class T>
+inline bool beyond(T const& x, T const& y) {
+  return Order == 1 ? y < x : x < y;
+}
+
+template <class P, class S, int PrimaryOrder, int SecondaryOrder>
+struct TwoKeys {
+  P* primary;
+  S* secondary;
+  unsigned int* companions;
+
+  struct Held {
+    P first;
+    S second;
+    unsigned int companion;
+  };
+  Held take(long long p) const { return {primary[p], secondary[p], companions[p]}; }
+  void put(long long p, Held const& h) const {
+    primary[p] = h.first;
+    secondary[p] = h.second;
+    companions[p] = h.companion;
+  }
+  void copy(long long to, long long from) const {
+    primary[to] = primary[from];
+    secondary[to] = secondary[from];
+    companions[to] = companions[from];
+  }
+  static bool follows(P const& xp, S const& xs, P const& yp, S const& ys) {
+    if (beyond<PrimaryOrder>(xp, yp)) return true;
+    return xp == yp && beyond<SecondaryOrder>(xs, ys);
+  }
+  bool follows(long long p, Held const& h) const { return follows(primary[p], secondary[p], h.first, h.second); }
+  bool follows(long long p, long long q) const { return follows(primary[p], secondary[p], primary[q], secondary[q]); }
+};
+
+// Whether the elements are already in strict order (each follows the one
+// before it), or in strict reverse order, which is then turned round. Either
+// way the order is the only sorted one, the very one the heap sort gives.
+template <class Elements>
+bool isStrictlyOrdered(int n, Elements const& e) {
+  long long k = 1;
+  while (k < n && e.follows(k, k - 1)) ++k;
+  if (k == n) return true;
+  if (k > 1) return false;
+  while (k < n && e.follows(k - 1, k)) ++k;
+  if (k < n) return false;
+  for (long long i = 0, j = n - 1; i < j; ++i, --j) {
+    typename Elements::Held hold = e.take(i);
+    e.copy(i, j);
+    e.put(j, hold);
+  }
+  return true;
+}
+
+// The heap sort of the elements 1 to n (array positions 0 to n - 1). The
+// positions are 64-bit so that 2 * i cannot overflow for any int count.
+template <class Elements>
+void sortElements(int n, Elements const& e) {
+  if (n < 2 || isStrictlyOrdered(n, e)) return;
+  long long left = n / 2 + 1;
+  long long right = n;
+  for (;;) {
+    typename Elements::Held hold;
+    if (left > 1) {
+      --left;
+      hold = e.take(left - 1);
     } else {
-      value = values[ir - 1];
-      companion = companions[ir - 1];
-      values[ir - 1] = values[0];
-      companions[ir - 1] = companions[0];
-      if (--ir == 1) {
-        values[0] = value;
-        companions[0] = companion;
+      hold = e.take(right - 1);
+      e.copy(right - 1, 0);
+      if (--right == 1) {
+        e.put(0, hold);
         return;
       }
     }
-    long long i = l;
-    long long j = l + l;
-    while (j <= ir) {
-      if (j < ir && values[j - 1] < values[j]) ++j;
-      if (!(value < values[j - 1])) break;
-      values[i - 1] = values[j - 1];
-      companions[i - 1] = companions[j - 1];
+    long long i = left;
+    long long j = left + left;
+    while (j <= right) {
+      if (j < right && e.follows(j, j - 1)) ++j;
+      if (!e.follows(j - 1, hold)) break;
+      e.copy(i - 1, j - 1);
       i = j;
       j += j;
     }
-    values[i - 1] = value;
-    companions[i - 1] = companion;
+    e.put(i - 1, hold);
   }
 }
 
+}  // namespace
+
+template <class T>
+void heapSort(int n, T* values, unsigned int* companions) {
+  sortElements(n, OneKey<T>{values, companions});
+}
+
+template <class P, class S>
+void heapSort2Key(int n, P* primary, S* secondary, unsigned int* companions,
+                  hUtlSort::SortOrder::SortOrderType primaryOrder,
+                  hUtlSort::SortOrder::SortOrderType secondaryOrder) {
+  if (n < 2) return;
+  int const up = hUtlSort::SortOrder::ASCENDING;
+  int const down = hUtlSort::SortOrder::DESCENDING;
+  // The pair is decided once; each pair compares without further tests.
+  if (primaryOrder == up && secondaryOrder == up)
+    sortElements(n, TwoKeys<P, S, 1, 1>{primary, secondary, companions});
+  else if (primaryOrder == up && secondaryOrder == down)
+    sortElements(n, TwoKeys<P, S, 1, -1>{primary, secondary, companions});
+  else if (primaryOrder == down && secondaryOrder == up)
+    sortElements(n, TwoKeys<P, S, -1, 1>{primary, secondary, companions});
+  else if (primaryOrder == down && secondaryOrder == down)
+    sortElements(n, TwoKeys<P, S, -1, -1>{primary, secondary, companions});
+}
+
+template void heapSort<short>(int, short*, unsigned int*);
 template void heapSort<int>(int, int*, unsigned int*);
 template void heapSort<long long>(int, long long*, unsigned int*);
 template void heapSort<float>(int, float*, unsigned int*);
 template void heapSort<double>(int, double*, unsigned int*);
+
+#define HUTL_HEAPSORT2KEY(P, S)                                                                 \
+  template void heapSort2Key<P, S>(int, P*, S*, unsigned int*, hUtlSort::SortOrder::SortOrderType, \
+                                   hUtlSort::SortOrder::SortOrderType);
+#define HUTL_HEAPSORT2KEY_ALL(P) \
+  HUTL_HEAPSORT2KEY(P, short)    \
+  HUTL_HEAPSORT2KEY(P, int)      \
+  HUTL_HEAPSORT2KEY(P, long long) \
+  HUTL_HEAPSORT2KEY(P, float)    \
+  HUTL_HEAPSORT2KEY(P, double)
+
+HUTL_HEAPSORT2KEY_ALL(short)
+HUTL_HEAPSORT2KEY_ALL(int)
+HUTL_HEAPSORT2KEY_ALL(long long)
+HUTL_HEAPSORT2KEY_ALL(float)
+HUTL_HEAPSORT2KEY_ALL(double)
+
+#undef HUTL_HEAPSORT2KEY_ALL
+#undef HUTL_HEAPSORT2KEY
 
 }  // namespace hUtl

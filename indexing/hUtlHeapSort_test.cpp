@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,11 @@ TEST(HeapSortTest, ExactOrderOfCompanions) {
       {{4, 4, 4, 4, 4}, {1, 2, 3, 4, 5}, {4, 4, 4, 4, 4}, {2, 3, 4, 5, 1}},
       {{3, 1, 3, 2, 1, 3, 2}, {1, 2, 3, 4, 5, 6, 7}, {1, 1, 2, 2, 3, 3, 3}, {5, 2, 7, 4, 6, 3, 1}},
       {{1, 2, 3, 4}, {7, 8, 9, 10}, {1, 2, 3, 4}, {7, 8, 9, 10}},
+      // Input in strict order, or its strict reverse, has only one sorted
+      // order; one tie and the heap decides.
+      {{9, 7, 4, 1}, {1, 2, 3, 4}, {1, 4, 7, 9}, {4, 3, 2, 1}},
+      {{9, 7, 4, 4}, {1, 2, 3, 4}, {4, 4, 7, 9}, {4, 3, 2, 1}},
+      {{1, 2, 2, 3}, {1, 2, 3, 4}, {1, 2, 2, 3}, {1, 3, 2, 4}},
   };
   for (auto c : cases) {
     hUtl::heapSort(static_cast<int>(c.values.size()), c.values.data(), c.companions.data());
@@ -72,7 +78,7 @@ TEST(HeapSortTest, NaNStaysWhereTheSiftLeavesIt) {
 
 template <class T>
 class HeapSortTypedTest : public ::testing::Test {};
-typedef ::testing::Types<int, long long, float, double> ValueTypes;
+typedef ::testing::Types<short, int, long long, float, double> ValueTypes;
 TYPED_TEST_SUITE(HeapSortTypedTest, ValueTypes);
 
 // Random arrays with many repeats (and the extremes of the type) come out
@@ -100,12 +106,173 @@ TYPED_TEST(HeapSortTypedTest, SortsAndKeepsPairs) {
   }
 }
 
-TYPED_TEST(HeapSortTypedTest, SmallCase) {
+TYPED_TEST(HeapSortTypedTest, SmallCases) {
   std::vector<TypeParam> values = {3, 1, 2};
   std::vector<unsigned int> companions = {10, 20, 30};
   hUtl::heapSort(3, values.data(), companions.data());
   EXPECT_EQ(values, (std::vector<TypeParam>{1, 2, 3}));
   EXPECT_EQ(companions, (std::vector<unsigned int>{20, 30, 10}));
+
+  // The order of ties that the sort decorator's results depend on.
+  values = {3, 1, 3, 2, 1};
+  companions = {1, 2, 3, 4, 5};
+  hUtl::heapSort(5, values.data(), companions.data());
+  EXPECT_EQ(values, (std::vector<TypeParam>{1, 1, 2, 3, 3}));
+  EXPECT_EQ(companions, (std::vector<unsigned int>{2, 5, 4, 3, 1}));
+}
+
+// --- two keys ---------------------------------------------------------------
+
+typedef hUtlSort::SortOrder::SortOrderType Order;
+Order const up = hUtlSort::SortOrder::ASCENDING;
+Order const down = hUtlSort::SortOrder::DESCENDING;
+Order const none = hUtlSort::SortOrder::NONE;
+
+typedef std::vector<double> Keys;
+typedef std::vector<unsigned int> Companions;
+
+struct TwoKeyCase {
+  Order primaryOrder;
+  Order secondaryOrder;
+  Keys primary;
+  Keys secondary;
+  Companions companions;
+};
+
+// Sorts the keys (converted to P and S) with companions 1, 2, ... and returns
+// the keys and companions as they come out.
+template <class P, class S>
+TwoKeyCase sortTwoKeys(Keys const& primary, Keys const& secondary, Order primaryOrder, Order secondaryOrder) {
+  std::vector<P> p(primary.begin(), primary.end());
+  std::vector<S> s(secondary.begin(), secondary.end());
+  Companions c;
+  for (unsigned int i = 1; i <= primary.size(); ++i) c.push_back(i);
+  hUtl::heapSort2Key(static_cast<int>(p.size()), p.data(), s.data(), c.data(), primaryOrder, secondaryOrder);
+  return {primaryOrder, secondaryOrder, Keys(p.begin(), p.end()), Keys(s.begin(), s.end()), c};
+}
+
+Keys const primary5 = {3, 1, 3, 2, 1};
+Keys const secondary5 = {1, 9, 0, 4, 9};
+
+// The four order pairs over five elements, worked through the heap by hand;
+// any other order value leaves the arrays as they were.
+std::vector<TwoKeyCase> const fiveElementCases = {
+    {up, up, {1, 1, 2, 3, 3}, {9, 9, 4, 0, 1}, {2, 5, 4, 3, 1}},
+    {up, down, {1, 1, 2, 3, 3}, {9, 9, 4, 1, 0}, {2, 5, 4, 1, 3}},
+    {down, up, {3, 3, 2, 1, 1}, {0, 1, 4, 9, 9}, {3, 1, 4, 5, 2}},
+    {down, down, {3, 3, 2, 1, 1}, {1, 0, 4, 9, 9}, {1, 3, 4, 5, 2}},
+    {none, up, primary5, secondary5, {1, 2, 3, 4, 5}},
+    {up, none, primary5, secondary5, {1, 2, 3, 4, 5}},
+    {down, static_cast<Order>(-2), primary5, secondary5, {1, 2, 3, 4, 5}},
+};
+
+void expectCase(TwoKeyCase const& got, TwoKeyCase const& want) {
+  SCOPED_TRACE(std::to_string(want.primaryOrder) + "," + std::to_string(want.secondaryOrder));
+  EXPECT_EQ(got.primary, want.primary);
+  EXPECT_EQ(got.secondary, want.secondary);
+  EXPECT_EQ(got.companions, want.companions);
+}
+
+TEST(HeapSort2KeyTest, FiveElementsInEveryOrderPair) {
+  for (TwoKeyCase const& want : fiveElementCases)
+    expectCase(sortTwoKeys<int, int>(primary5, secondary5, want.primaryOrder, want.secondaryOrder), want);
+}
+
+// Elements already in strict order stay; in strict reverse order they turn
+// round; with one pair equal in both keys the heap decides.
+TEST(HeapSort2KeyTest, StrictlyOrderedInputHasOneResult) {
+  expectCase(sortTwoKeys<int, double>({1, 1, 2}, {3, 2, 9}, up, down), {up, down, {1, 1, 2}, {3, 2, 9}, {1, 2, 3}});
+  expectCase(sortTwoKeys<int, double>({1, 1, 2}, {3, 2, 9}, down, up), {down, up, {2, 1, 1}, {9, 2, 3}, {3, 2, 1}});
+  expectCase(sortTwoKeys<int, double>({1, 1, 2}, {3, 3, 9}, down, up), {down, up, {2, 1, 1}, {9, 3, 3}, {3, 2, 1}});
+  expectCase(sortTwoKeys<int, double>({2, 1, 1}, {9, 3, 3}, down, up), {down, up, {2, 1, 1}, {9, 3, 3}, {1, 3, 2}});
+}
+
+TEST(HeapSort2KeyTest, ElementsEqualInBothKeysComeOutReversedHere) {
+  expectCase(sortTwoKeys<int, int>({2, 1, 2}, {5, 5, 5}, up, up), {up, up, {1, 2, 2}, {5, 5, 5}, {2, 3, 1}});
+}
+
+// The same tie order as the one-key sort when the secondary keys are all equal.
+TEST(HeapSort2KeyTest, EqualSecondaryKeysGiveTheOneKeyOrder) {
+  std::mt19937 random(5);
+  Keys primary(300);
+  for (double& v : primary) v = static_cast<double>(random() % 20);
+  std::vector<int> oneKey(primary.begin(), primary.end());
+  Companions companions;
+  for (unsigned int i = 1; i <= primary.size(); ++i) companions.push_back(i);
+  hUtl::heapSort(static_cast<int>(oneKey.size()), oneKey.data(), companions.data());
+  TwoKeyCase got = sortTwoKeys<int, float>(primary, Keys(primary.size(), 7.0), up, down);
+  EXPECT_EQ(got.companions, companions);
+}
+
+TEST(HeapSort2KeyTest, FewerThanTwoElementsChangeNothing) {
+  short p = 4;
+  double s = 2.5;
+  unsigned int c = 9;
+  for (Order order : {up, down, none}) {
+    hUtl::heapSort2Key(1, &p, &s, &c, order, down);
+    hUtl::heapSort2Key(0, &p, &s, &c, up, order);
+    hUtl::heapSort2Key(-3, &p, &s, &c, down, order);
+  }
+  EXPECT_EQ(p, 4);
+  EXPECT_EQ(s, 2.5);
+  EXPECT_EQ(c, 9u);
+  hUtl::heapSort2Key<int, int>(0, nullptr, nullptr, nullptr, up, up);
+}
+
+// Random keys with many ties: the result is ordered by the two keys and keeps
+// every element whole.
+TEST(HeapSort2KeyTest, SortsLargeArraysAndKeepsElementsWhole) {
+  std::mt19937 random(17);
+  for (int n : {2, 3, 64, 5000}) {
+    Keys primary(n);
+    Keys secondary(n);
+    for (int i = 0; i < n; ++i) {
+      primary[i] = static_cast<double>(random() % 10) - 5;
+      secondary[i] = static_cast<double>(random() % 7);
+    }
+    for (Order po : {up, down}) {
+      for (Order so : {up, down}) {
+        TwoKeyCase got = sortTwoKeys<long long, double>(primary, secondary, po, so);
+        for (int i = 1; i < n; ++i) {
+          double a = got.primary[i - 1] * po;
+          double b = got.primary[i] * po;
+          ASSERT_LE(a, b);
+          if (a == b) {
+            ASSERT_LE(got.secondary[i - 1] * so, got.secondary[i] * so);
+          }
+        }
+        for (int i = 0; i < n; ++i) {
+          ASSERT_EQ(got.primary[i], primary[got.companions[i] - 1]);
+          ASSERT_EQ(got.secondary[i], secondary[got.companions[i] - 1]);
+        }
+      }
+    }
+  }
+}
+
+template <class P, class S>
+struct KeyPair {
+  typedef P Primary;
+  typedef S Secondary;
+};
+
+template <class T>
+class HeapSort2KeyTypedTest : public ::testing::Test {};
+
+#define KEY_PAIRS_OF(P) KeyPair<P, short>, KeyPair<P, int>, KeyPair<P, long long>, KeyPair<P, float>, KeyPair<P, double>
+typedef ::testing::Types<KEY_PAIRS_OF(short), KEY_PAIRS_OF(int), KEY_PAIRS_OF(long long), KEY_PAIRS_OF(float),
+                         KEY_PAIRS_OF(double)>
+    KeyPairs;
+#undef KEY_PAIRS_OF
+TYPED_TEST_SUITE(HeapSort2KeyTypedTest, KeyPairs);
+
+// Every pair of key types gives the same permutation of the same data.
+TYPED_TEST(HeapSort2KeyTypedTest, EveryKeyTypePairSortsAlike) {
+  typedef typename TypeParam::Primary P;
+  typedef typename TypeParam::Secondary S;
+  for (TwoKeyCase const& want : fiveElementCases)
+    expectCase(sortTwoKeys<P, S>(primary5, secondary5, want.primaryOrder, want.secondaryOrder), want);
+  expectCase(sortTwoKeys<P, S>({2, 1, 2}, {5, 5, 5}, up, up), {up, up, {1, 2, 2}, {5, 5, 5}, {2, 3, 1}});
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "baselib/base/consoleChild_test.h"
+#include "baselib/base/testing/ConsoleChild.h"
 #include "model/testing/AttributeTestSupport.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"

@@ -124,10 +124,78 @@ void copyBlock(unsigned char const* stream, unsigned char* column, std::size_t b
   std::memcpy(column, stream, bytes);
 }
 
+// Rows of K elements of E bytes each (K scalar attributes of one width),
+// moved between the stream and the K columns in one pass. Stride and widths
+// are known at compile time, so the compiler turns the element copies into
+// vector loads and shuffles; the columns and the stream never overlap.
+template <std::size_t E, std::size_t K>
+void moveRows(unsigned char* __restrict rows, unsigned char* const* columns, std::size_t n) {
+  unsigned char* __restrict from[K];
+  for (std::size_t k = 0; k < K; ++k) from[k] = columns[k];
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = 0; k < K; ++k) std::memcpy(rows + (i * K + k) * E, from[k] + i * E, E);
+}
+
+template <std::size_t E, std::size_t K>
+void moveRows(unsigned char const* __restrict rows, unsigned char* const* columns, std::size_t n) {
+  unsigned char* __restrict to[K];
+  for (std::size_t k = 0; k < K; ++k) to[k] = columns[k];
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t k = 0; k < K; ++k) std::memcpy(to[k] + i * E, rows + (i * K + k) * E, E);
+}
+
+template <std::size_t E, class Byte>
+bool moveRowsOf(std::size_t k, Byte* rows, unsigned char* const* columns, std::size_t n) {
+  switch (k) {
+    case 2:
+      moveRows<E, 2>(rows, columns, n);
+      return true;
+    case 3:
+      moveRows<E, 3>(rows, columns, n);
+      return true;
+    case 4:
+      moveRows<E, 4>(rows, columns, n);
+      return true;
+    case 5:
+      moveRows<E, 5>(rows, columns, n);
+      return true;
+    case 6:
+      moveRows<E, 6>(rows, columns, n);
+      return true;
+    case 7:
+      moveRows<E, 7>(rows, columns, n);
+      return true;
+    case 8:
+      moveRows<E, 8>(rows, columns, n);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The rows of 2 to 8 parts that are all 4 or all 8 bytes, in one pass;
+// false (nothing moved) for any other layout.
+template <class Byte>
+bool moveEqualRows(std::vector<StreamPart> const& parts, std::uint64_t at, std::uint64_t n, Byte* stream) {
+  unsigned char* columns[8];
+  std::size_t k = 0;
+  std::size_t width = 0;
+  for (StreamPart const& part : parts) {
+    if (part.bytes == 0) continue;
+    if (k == 8 || (width != 0 && part.bytes != width)) return false;
+    width = part.bytes;
+    columns[k++] = part.base + at * part.bytes;
+  }
+  if (width == 4) return moveRowsOf<4>(k, stream, columns, std::size_t(n));
+  if (width == 8) return moveRowsOf<8>(k, stream, columns, std::size_t(n));
+  return false;
+}
+
 // Moves n instances, from the 0-based instance at of the parts, between the
 // parts and a stream of one row per instance: into the stream when it is
 // writable, out of it when it is const. A single part is one block copy;
-// otherwise the rows are filled part by part in blocks that stay in the cache.
+// rows of a few parts of one small width are moved in one pass; otherwise
+// the rows are filled part by part in blocks that stay in the cache.
 template <class Byte>
 void moveInstances(std::vector<StreamPart> const& parts, std::uint64_t at, std::uint64_t n, Byte* stream) {
   std::size_t rowBytes = 0;
@@ -142,6 +210,7 @@ void moveInstances(std::vector<StreamPart> const& parts, std::uint64_t at, std::
       if (part.bytes > 0) copyBlock(stream, part.base + at * part.bytes, std::size_t(n) * part.bytes);
     return;
   }
+  if (moveEqualRows(parts, at, n, stream)) return;
   std::uint64_t const block = std::max<std::uint64_t>(1, (std::uint64_t(1) << 16) / rowBytes);
   for (std::uint64_t done = 0; done < n; done += block) {
     std::size_t m = std::size_t(std::min(block, n - done));

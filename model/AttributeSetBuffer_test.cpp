@@ -655,6 +655,96 @@ TEST_F(AttributeSetBufferTest, LongStreamsRoundTrip) {
   EXPECT_EQ(got, expected);
 }
 
+// A value of the type at p, read bytewise.
+double streamValue(char const* p, DataType type) {
+  switch (type) {
+    case hINT32: {
+      std::int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case hFLOAT32: {
+      float v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case hINT64: {
+      std::int64_t v;
+      std::memcpy(&v, p, 8);
+      return double(v);
+    }
+    default: {
+      double v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+  }
+}
+
+// Rows of several scalar attributes of one width, and of more than a fused
+// pass takes, travel out of a range and back into another, through a stream
+// that starts at an odd address; nothing beside the range is touched.
+TEST_F(AttributeSetBufferTest, StreamsOfScalarsOfOneWidthRoundTrip) {
+  struct Case {
+    std::vector<DataType> types;
+  } const cases[] = {
+      {{hINT32, hFLOAT32}},
+      {{hINT32, hINT32, hFLOAT32}},
+      {std::vector<DataType>(5, hFLOAT32)},
+      {std::vector<DataType>(8, hINT32)},
+      {std::vector<DataType>(9, hINT32)},
+      {{hFLOAT64, hINT64}},
+      {std::vector<DataType>(4, hFLOAT64)},
+      {std::vector<DataType>(7, hFLOAT64)},
+  };
+  unsigned int const n = 1000;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::to_string(c.types.size()) + " parts of " + std::to_string(hUtl::dataTypeSize(c.types[0])));
+    AttributeSetBuffer b;
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < c.types.size(); ++k) {
+      names.push_back("P" + std::to_string(k));
+      b.addAttribute(Attribute(names.back().c_str(), "", c.types[k], 1, 0.0, 0.0));
+    }
+    b.setNInstances(n);
+    for (std::size_t k = 0; k < names.size(); ++k) fill(b, names[k].c_str(), 1000.0 * double(k));
+    settle(b);
+    Layout layout;
+    b.getAttributeLayout(layout);
+    unsigned int rowBytes = 0;
+    for (auto const& part : layout) rowBytes += static_cast<unsigned int>(part.first.getNBytes());
+
+    // Instances 3 to n - 2 at bytes 1 on.
+    unsigned int const first = 3, last = n - 2, count = last - first + 1;
+    std::vector<char> bytes(std::size_t(count) * rowBytes + 2, 0x55);
+    ASSERT_EQ(b.exportRange(bytes.data() + 1, first, last), count * rowBytes);
+    EXPECT_EQ(bytes.front(), 0x55);
+    EXPECT_EQ(bytes.back(), 0x55);
+    for (unsigned int j : {0u, 1u, 5u, 16u, count - 1}) {
+      for (auto const& part : layout) {
+        std::size_t k = std::stoul(std::string(part.first.getName().c_str()).substr(1));
+        EXPECT_EQ(streamValue(bytes.data() + 1 + std::size_t(j) * rowBytes + part.second, part.first.getDataType()),
+                  1000.0 * double(k) + first + j)
+            << part.first.getName().c_str() << " row " << j;
+      }
+    }
+
+    // Back into instances 2 to count + 1 of a copy whose values are 0.
+    AttributeSetBuffer target(b);
+    target.setNInstances(n);
+    for (std::string const& name : names) fill(target, name.c_str(), -1.0);
+    settle(target);
+    target.importRange(bytes.data() + 1, 1, count, 2);
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      std::vector<double> values = valuesOf(target, names[k].c_str());
+      std::vector<double> expected(n);
+      for (unsigned int i = 1; i <= n; ++i) expected[i - 1] = i - 1.0;
+      for (unsigned int i = 2; i <= count + 1; ++i) expected[i - 1] = 1000.0 * double(k) + first + (i - 2);
+      EXPECT_EQ(values, expected) << names[k];
+    }
+  }
+}
+
 TEST_F(AttributeSetBufferTest, StreamsCarryRecordsWhole) {
   AttributeSetBuffer b;
   build(b, 3);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "client/CommChan.h"
@@ -194,6 +195,29 @@ Packer& Packer::operator=(Packer const& other) {
   // The reader's place goes with the read position: open frames and last tag.
   myFrameDepth = other.myFrameDepth;
   myLastTag = other.myLastTag;
+  return *this;
+}
+
+// Takes the other's message as a copy would, and leaves the other without
+// a buffer in its first state, so that its end says nothing.
+Packer& Packer::operator=(Packer&& other) noexcept {
+  if (this == &other) return *this;
+  myFree();
+  myBuffer = std::exchange(other.myBuffer, nullptr);
+  myAdopted = std::exchange(other.myAdopted, nullptr);
+  myCapacity = std::exchange(other.myCapacity, 0);
+  myMessageLength = std::exchange(other.myMessageLength, 0);
+  myWritePosition = std::exchange(other.myWritePosition, 0);
+  myState = std::exchange(other.myState, int(PACKINIT));
+  myReadPosition = std::exchange(other.myReadPosition, 0u);
+  myFrameDepth = std::exchange(other.myFrameDepth, 0);
+  mySwap = std::exchange(other.mySwap, false);
+  myNAddressEntries = std::exchange(other.myNAddressEntries, 0);
+  myAddressBytes = std::exchange(other.myAddressBytes, 0);
+  myNEntries = std::exchange(other.myNEntries, 0);
+  myLastTag = std::exchange(other.myLastTag, 0);
+  myDataEnd = std::exchange(other.myDataEnd, 0);
+  myFromPeer = std::exchange(other.myFromPeer, false);
   return *this;
 }
 
@@ -853,7 +877,12 @@ Packer::Entry Packer::myReadEntry(std::int64_t at, bool addressHolder, char cons
     }
     e.bytes = p - e.data;
   } else {
-    e.bytes = e.count * myWireElementSize(e.base);
+    std::int64_t size = myWireElementSize(e.base);
+    // Elements of no size would let a count claim any number of values
+    // that the message never has to carry.
+    if (e.isArray && size == 0 && e.count > 0)
+      myBadMessage(origin, "Bad message: array of %d elements of a type without size at byte %d.", e.count, at);
+    e.bytes = e.count * size;
     if (e.bytes > end - p) myBadMessage(origin, pastEnd, at, end);
   }
   e.next = e.data + e.bytes;

@@ -54,6 +54,9 @@ class Packer {
   Packer(Packer const& other);
   Packer& operator=(Packer const& other);
   ~Packer();
+  // Takes the other's message, state and reading place as the copy would,
+  // without copying its bytes; the other is left empty in its first state.
+  Packer& operator=(Packer&& other) noexcept;
 
   void setCapacity(int capacity);
   // Bytes of entries the buffer can take without growing.

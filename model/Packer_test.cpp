@@ -1219,6 +1219,38 @@ TEST_F(PackerTest, CopyOfAMessageWithAddressOfEntriesSendsTheSame) {
   EXPECT_EQ(a.sent().size(), 16u + 5u + 8u + 5u);
 }
 
+TEST_F(PackerTest, MoveTakesTheMessageWhereTheReaderStandsAndLeavesNothing) {
+  MemoryCommChan chan(true);  // a peer of the other byte order: the message is converted
+  chan.feed(PeerWriter(true).u8(5).n32(1).u8(5).n32(2).u8(5).n32(3).message(9));
+  Packer received(0);
+  ASSERT_EQ(received.receive(chan), CommChan::OK);
+  int first = 0;
+  received.unpack(first);
+  Packer request(10);
+  request.pack(77);
+  request.send(nullptr, 9);
+  std::vector<std::string> log;
+  {
+    MessageHandling scope(16, new Recorder(log));
+    request = std::move(received);
+    int second = 0;
+    int third = 0;
+    request.unpack(second);
+    request.unpack(third);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(third, 3);
+    EXPECT_EQ(request.getMessageTag(), 9);
+    request.discard();
+    // The one moved from is empty: its end says nothing, and it serves again.
+    EXPECT_EQ(received.getNextDataType(), 0);
+    received.pack(5);
+    MemoryCommChan out;
+    EXPECT_EQ(received.send(&out, 1), CommChan::OK);
+    EXPECT_EQ(out.sent().size(), 16u + 5u);
+  }
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(PackerTest, AddressOfSendFailuresArePassedBack) {
   int ints[] = {4, 5};
   for (int call = 0; call < 4; ++call) {
@@ -1306,6 +1338,10 @@ std::vector<BadMessage> badMessages() {
          p.unpack(d);
        },
        "Bad message: entry at byte 16 runs past the end of the message (26 bytes)."},
+      {"array of a type without size", PeerWriter(false).u8(0x80).n32(200000000).payload(),
+       [](Packer& p) { p.getNElements(); }, "Bad message: array of 200000000 elements of a type without size at byte 16."},
+      {"array of frame ends", PeerWriter(false).u8(0xFE).n32(1).payload(), [](Packer& p) { p.next(); },
+       "Bad message: array of 1 elements of a type without size at byte 16."},
       {"unknown type", PeerWriter(false).u8(0x19).payload(), [](Packer& p) { p.next(); }, "Unknown DataType 25."},
       {"second entry past the end", PeerWriter(false).u8(0x05).n32(1).u8(0x86).n32(1).payload(),
        [](Packer& p) {
@@ -1351,6 +1387,8 @@ TEST_F(PackerTest, BadMessagesOfTheOtherByteOrderAreRefusedByTheWalk) {
        "Bad message: entry at byte 16 runs past the end of the message (18 bytes)."},
       {"negative count", PeerWriter(true).u8(0x83).n32(0x80000000u).payload(),
        "Bad message: negative count -2147483648 at byte 16."},
+      {"array of a type without size", PeerWriter(true).u8(0x80).n32(7).payload(),
+       "Bad message: array of 7 elements of a type without size at byte 16."},
   };
   for (Case const& c : cases) {
     Bytes m = PeerWriter(true).raw(c.payload).message(0);

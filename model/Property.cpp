@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -514,15 +515,20 @@ void Property::unpack(Packer& packer) {
   packer.unpack(count);
 
   // The values of a message are checked against the count before anything
-  // is allocated for them: one array entry of exactly count values, or count
-  // texts of at least 5 bytes each.
-  if (count > 0 && elementSize(static_cast<DataType>(type)) > 0) {
+  // is allocated for them: one array entry of exactly count values whose
+  // bytes are still in the message, or count texts of at least 5 bytes each.
+  std::uint64_t const size = elementSize(static_cast<DataType>(type));
+  if (count > 0 && size > 0) {
+    std::uint64_t const left = std::uint64_t(packer.getNRemainingBytes());
     if (type == hSTRING) {
-      if (count > unsigned(packer.getNRemainingBytes()) / 5)
+      if (count > left / 5)
         Message::fatal(origin, 0, "Property %s declares %u texts, more than its message holds.", name.c_str(), count);
     } else if (packer.getNElements() < 0 || unsigned(packer.getNElements()) != count) {
       Message::fatal(origin, 0, "Property %s declares %u values but its value entry holds %d.", name.c_str(), count,
                      packer.getNElements());
+    } else if (count * size > left) {
+      Message::fatal(origin, 0, "Property %s: the frame is truncated: %llu bytes declared, %d left.", name.c_str(),
+                     static_cast<unsigned long long>(count * size), int(left));
     }
   }
 

@@ -594,6 +594,13 @@ TEST(Property, UnpackRefusals) {
        "Property A declares 1000000 texts, more than its message holds."},
       {"values of another type", frame("a", hFLOAT32, 3, [](Packer& p) { p.pack(three, 3); }),
        "Mismatched data type. Data is ArrayOfhINT32, asked for ArrayOfhFLOAT32."},
+      {"values narrower than the type", frame("a", hFLOAT64, 16, [](Packer& p) { p.pack(std::string(16, 'x').c_str(), 16); }),
+       "Property A: the frame is truncated: 128 bytes declared, 22 left."},
+      // A peer's array of a type without size claims any count in 5 bytes.
+      {"values of a type without size",
+       PeerWriter::inHostOrder(false).u8(0x7F).n16(1301).n16(1).u8(0x8E).n32(2).text("a").u8(0x06).n32(hFLOAT64)
+           .u8(0x06).n32(200000000).u8(0x80).n32(200000000).u8(0x7E).payload(),
+       "Bad message: array of 200000000 elements of a type without size at byte 38."},
       {"too few texts", frame("a", hSTRING, 2, [](Packer& p) { p.pack(hString("x")); }),
        "Property A declares 2 texts, more than its message holds."},
       {"a text of another type",

@@ -8,8 +8,8 @@
 #include "model/Attribute.h"
 #include "model/AttributeHelper.h"
 #include "model/Packer.h"
-#include "naming/TestSystemFiles.h"
-#include "utility/TestDirectory.h"
+#include "naming/testing/TestSystemFiles.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "naming/AttributeDefinitionTable.h"
-#include "naming/TestSystemFiles.h"
+#include "naming/testing/TestSystemFiles.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestSupport.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/InMemoryAttributeSet.h"
+#include "framework/testing/FactoryQueues.h"
 #include "framework/testing/ProjectTestStub.h"
 #include "model/testing/AttributeSetTestStub.h"
 #include "naming/JITProjectDecorator.h"
@@ -71,6 +72,7 @@ class AttributeSetFactoryTest : public ::testing::Test {
     ::unsetenv("SP_CAPI_TRANSLATIONS");
     writeTable("");
   }
+  void TearDown() override { clearFactoryQueues(); }
 
   void writeTable(std::string const& content) { dir.write("rel/SystemFiles/SystemPropertyTable2.txt", content); }
 

@@ -7,7 +7,7 @@
 
 #include "model/Attribute.h"
 #include "model/testing/AttributeTestSupport.h"
-#include "naming/TestSystemFiles.h"
+#include "naming/testing/TestSystemFiles.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestSupport.h"
 

@@ -8,8 +8,8 @@
 
 #include "model/Attribute.h"
 #include "naming/AttributeDefinitionTable.h"
-#include "naming/TestSystemFiles.h"
-#include "utility/TestDirectory.h"
+#include "naming/testing/TestSystemFiles.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 

@@ -127,14 +127,16 @@ void HeskDebug::myWriteLine(unsigned lineFlags, char const* text) {
 
   if (myFilename.length() == 0) return;
   bool commitEachLine = (myFlags & flagNoCommit) == 0;
-  if (commitEachLine) myOpen();
+  // One hold of the (recursive) lock over open, write and close, so that
+  // another thread's open or close cannot take the stream away mid-line.
   myMutex.lock();
+  if (commitEachLine) myOpen();
   if (myStream != nullptr) {
     std::fwrite(line.data(), 1, line.size(), myStream);
     std::fflush(myStream);
   }
-  myMutex.unlock();
   if (commitEachLine) myClose();
+  myMutex.unlock();
 }
 
 void HeskDebug::myVWrite(unsigned lineFlags, char const* format, va_list args) {

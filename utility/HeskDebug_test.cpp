@@ -32,9 +32,10 @@ std::vector<std::string> lines(std::string const& file) {
 
 // The lines of the file without their time stamps, which are checked.
 std::vector<std::string> untimed(std::string const& file) {
+  static std::regex const clock("[0-2][0-9]:[0-5][0-9]:[0-6][0-9] ");
   std::vector<std::string> out;
   for (std::string const& line : lines(file)) {
-    EXPECT_TRUE(std::regex_match(line.substr(0, 9), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9] "))) << line;
+    EXPECT_TRUE(std::regex_match(line.substr(0, 9), clock)) << line;
     out.push_back(line.substr(9));
   }
   return out;
@@ -277,25 +278,35 @@ TEST(HeskDebug, LongTextsAreCut) {
   EXPECT_EQ(got[1].size(), 8214u);
 }
 
-TEST(HeskDebug, LinesOfSeveralThreadsStayWhole) {
+// Whether the file stays open or each line opens and closes it, every line
+// of every thread arrives whole.
+TEST(HeskDebug, LinesOfSeveralThreadsStayWholeAndNoneIsLost) {
   TestDirectory dir;
   makeRelease(dir);
-  std::string file = dir.file("trace.log");
-  HeskDebug trace;
-  trace.initializeDirect(true, file.c_str(), HeskDebug::flagNoCommit);
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 4; ++t)
-    threads.emplace_back([&trace, t] {
-      std::string filler(200, static_cast<char>('a' + t));
-      for (int i = 0; i < 200; ++i) trace.printf("%d:%s", t, filler.c_str());
-    });
-  for (std::thread& thread : threads) thread.join();
-  std::vector<std::string> got = untimed(file);
-  ASSERT_EQ(got.size(), 800u);
-  for (std::string const& line : got) {
-    ASSERT_EQ(line.size(), 2u + 2u + 200u) << line;
-    char c = static_cast<char>('a' + (line[2] - '0'));
-    EXPECT_EQ(line.substr(4), std::string(200, c));
+  for (unsigned flags : {HeskDebug::flagNoCommit, HeskDebug::flagNone}) {
+    SCOPED_TRACE(flags);
+    std::string file = dir.file("trace" + std::to_string(flags) + ".log");
+    HeskDebug trace;
+    trace.initializeDirect(true, file.c_str(), flags);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&trace, t] {
+        std::string filler(200, static_cast<char>('a' + t));
+        for (int i = 0; i < 300; ++i) trace.printf("%d:%s", t, filler.c_str());
+      });
+    for (std::thread& thread : threads) thread.join();
+    trace.terminate();
+    std::vector<std::string> got = untimed(file);
+    ASSERT_EQ(got.size(), 1200u);
+    int perThread[4] = {0, 0, 0, 0};
+    for (std::string const& line : got) {
+      ASSERT_EQ(line.size(), 2u + 2u + 200u) << line;
+      int t = line[2] - '0';
+      ASSERT_TRUE(t >= 0 && t < 4) << line;
+      ++perThread[t];
+      EXPECT_EQ(line.substr(4), std::string(200, static_cast<char>('a' + t)));
+    }
+    for (int count : perThread) EXPECT_EQ(count, 300);
   }
 }
 

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "baselib/base/consoleChild_test.h"
+#include "baselib/base/testing/ConsoleChild.h"
 #include "utility/UtlExcept.h"
 #include "utility/hLCString.h"
 #include "utility/hUtl.h"

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "utility/Message.h"
+#include "utility/UtlExcept.h"
 #include "utility/hFilename.h"
 #include "utility/hUtl.h"
 
@@ -299,8 +300,11 @@ hString sourceDirectory() {
 hString documentationDirectory() {
   hString directory;
   if (!getNonBlank("HDOC", directory)) {
-    // Checked without raising, so that a missing release is only reported.
-    if (!findReleaseDirectory(directory)) {
+    // A missing release directory is reported and the name built on an
+    // empty one.
+    try {
+      directory = releaseDirectory();
+    } catch (UtlExcept const&) {
       Message::error("hUtl::documentationDirectory", 0, "Environment HDOC and release directory not defined.");
       directory = "";
     }

@@ -158,10 +158,15 @@ TEST(hUtlProcess, DocumentationDirectoryWithoutReleaseReportsAnError) {
   hString directory = hUtl::documentationDirectory();
   std::string printed = testing::internal::GetCapturedStderr();
   EXPECT_EQ(str(directory), "Doc/");
+  // The release directory's fatal report is raised and caught, then the error follows.
+  EXPECT_EQ(Message::getNFatals(), fatals + 1);
   EXPECT_EQ(Message::getNErrors(), errors + 1);
-  EXPECT_EQ(Message::getNFatals(), fatals) << "the missing release is not a fatal report";
+  size_t fatal = printed.find("Environment variable alt_root or KLITE or HREL did not exist.");
+  size_t error = printed.find("Environment HDOC and release directory not defined.");
+  EXPECT_NE(fatal, std::string::npos) << printed;
+  EXPECT_NE(error, std::string::npos) << printed;
+  EXPECT_LT(fatal, error) << printed;
   EXPECT_NE(printed.find("hUtl::documentationDirectory"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("Environment HDOC and release directory not defined."), std::string::npos) << printed;
 }
 
 TEST(hUtlProcess, HomeDirectory) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "baselib/base/TestDoubles.h"
 #include "baselib/base/UtMemory.h"
+#include "baselib/base/testing/TestDoubles.h"
 #include "utility/UtlExcept.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/SsTestSupport.h"
 #include "baselib/base/SsText.h"
+#include "baselib/base/testing/SsTestSupport.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/TestDoubles.h"
 #include "baselib/base/UtEnvironment.h"
+#include "baselib/base/testing/TestDoubles.h"
 #include "utility/ErrorHandler.h"
 #include "utility/ExceptionErrorHandler.h"
 #include "utility/Message.h"

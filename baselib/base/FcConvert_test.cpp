@@ -172,12 +172,6 @@ TEST(FcConvert, IbmCountOfZeroOrLessConvertsNothing) {
   }
 }
 
-// Runs command through the shell, bounded by timeout; its exit status.
-int runBounded(std::string const& command) {
-  int const status = std::system(("timeout 100 " + command).c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // A million normalised IBM words over the whole exponent range, converted
 // here and by segyio's conversion (run by the system's Python).
 //
@@ -210,7 +204,7 @@ TEST(FcConvertPeer, MillionNormalisedWordsAgreeWithSegyio) {
   }
   char const* sourceDir = std::getenv("KELVO_TEST_SOURCE_DIR");
   ASSERT_NE(sourceDir, nullptr);
-  std::string const script = std::string(sourceDir) + "/testdata/ibm_to_float.py";
+  std::string const script = std::string(sourceDir) + "/testing/ibm_to_float.py";
   ASSERT_EQ(runBounded("/usr/bin/python3 " + script + " " + inPath + " " + outPath), 0)
       << "segyio's conversion did not run (Debian packages python3-segyio and python3-numpy)";
 

@@ -222,6 +222,10 @@ class Rebuilder {
     return mySwap ? reversed(value) : value;
   }
 
+  // The 64-bit word that holds the odd 32-bit position p: (p + 1) / 2,
+  // computed without overflow.
+  static Word wordOfPosition(Word p) { return p / 2 + 1; }
+
   struct Block {
     int64_t q;        // offset of the first data word
     int64_t size;     // the size word
@@ -278,6 +282,9 @@ class Rebuilder {
     Header h{static_cast<int32_t>(length), std::vector<int32_t>(static_cast<size_t>(codeWords))};
     for (int64_t j = 0; j < codeWords; ++j)
       h.codes[static_cast<size_t>(j)] = static_cast<int32_t>(wide ? half(bitmap.q, j) : static_cast<uint32_t>(at(bitmap.q + j)));
+    // Every structure's own words are of codes 1, 1, 1, 8.
+    if (h.code(0) != 1 || h.code(1) != 1 || h.code(2) != 1 || h.code(3) != 8)
+      bad("a structure's header codes are not 1, 1, 1, 8");
     return h;
   }
 
@@ -327,7 +334,7 @@ class Rebuilder {
           case 11:
             if (wide) {
               if (value < 0 || value % 2 == 0) bad("an array position is not a 32-bit position");
-              block((value + 1) / 2, code, true);
+              block(wordOfPosition(value), code, true);
             } else {
               block(value, code, true);
             }
@@ -475,7 +482,7 @@ class Rebuilder {
       case 10:
       case 11:
       case 3: {
-        Block b = block(wide && (code == 3 || code == 11) ? (value + 1) / 2 : value, code, false);
+        Block b = block(wide && (code == 3 || code == 11) ? wordOfPosition(value) : value, code, false);
         Word p = Ws::newArray(id, code, b.entries, false);
         if (wide && (code == 3 || code == 11)) {
           for (int64_t i = 0; i < b.entries; ++i) Ws::half(2 * p - 1 + i) = static_cast<int32_t>(half(b.q, i));

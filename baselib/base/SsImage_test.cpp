@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/SsTestSupport.h"
 #include "baselib/base/UtMemory.h"
+#include "baselib/base/testing/SsTestSupport.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
 
@@ -409,6 +409,10 @@ TEST(SsImage, BadImagesAreRefusedWithNothingBuilt) {
       {"root length past the end", "a structure has a bad length", [](std::vector<int32_t>& im, int32_t&) { im[1] = 5000; }},
       {"root length below four", "a structure has a bad length", [](std::vector<int32_t>& im, int32_t&) { im[1] = 2; }},
       {"root does not name itself", "a structure does not name its own offset", [](std::vector<int32_t>& im, int32_t&) { im[0] = 3; }},
+      {"root header codes", "a structure's header codes are not 1, 1, 1, 8",
+       [](std::vector<int32_t>& im, int32_t&) { im[im[3]] ^= 0x01000000; }},
+      {"inner header codes", "a structure's header codes are not 1, 1, 1, 8",
+       [inner](std::vector<int32_t>& im, int32_t&) { im[im[inner + 3]] &= 0x1110FFFF; }},
       {"code table outside", "a block lies outside the image", [](std::vector<int32_t>& im, int32_t&) { im[3] = 1 << 30; }},
       {"text longer than its block", "a text has a bad length", [text](std::vector<int32_t>& im, int32_t&) { im[text] = 400; }},
       {"text of negative length", "a text has a bad length", [text](std::vector<int32_t>& im, int32_t&) { im[text] = -1; }},
@@ -461,6 +465,41 @@ TEST(SsImage, BadImagesAreRefusedWithNothingBuilt) {
   EXPECT_EQ(failure([&] { ss_locates_(image.data(), &offset, &parent, &yes, &words); }, ":"),
             "SS_locate:Bad structure image (buffer arrays of swapped images are not handled yet).");
   ut_wfree_(&base);
+}
+
+// The i4(*) and r4(*) positions of a 64-bit image come from outside: any
+// value is refused or followed without overflow.
+TEST(SsImage, WideArrayPositionsAreChecked) {
+  int64_t root = define64({1, 1, 1, 8, 3, 11});
+  alloc8(root, 4, 3);
+  alloc8(root, 5, 1);
+  int64_t size = s8_size_(&root);
+  int32_t words = static_cast<int32_t>(size);
+  int64_t base = ut_walloc64_(&words);
+  s8_unlocate_(&root, &base);
+  std::vector<int64_t> const good(&i8h[base], &i8h[base] + size);
+  ut_wfree64_(&base);
+  struct Case {
+    int element;
+    int64_t position;
+    char const* reason;
+  } const cases[] = {
+      {4, INT64_MAX, "a block lies outside the image"},
+      {5, INT64_MAX - 2, "a block lies outside the image"},
+      {4, INT64_MIN + 1, "an array position is not a 32-bit position"},
+      {5, 2, "an array position is not a 32-bit position"},
+  };
+  int64_t parent = s8_init_(), offset = 0;
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.position);
+    std::vector<int64_t> image = good;
+    image[static_cast<size_t>(c.element)] = c.position;
+    std::string reason = failure([&] { s8_locate_(image.data(), &offset, &parent, &size); }, ":");
+    EXPECT_EQ(reason, std::string("S8_locate:Bad structure image (") + c.reason + ").");
+  }
+  std::vector<int64_t> image = good;
+  int64_t copy = s8_locate_(image.data(), &offset, &parent, &size);
+  EXPECT_EQ(describe8(copy), describe8(root));
 }
 
 TEST(SsImage, ByteReversalOfWords) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/SsTestSupport.h"
+#include "baselib/base/testing/SsTestSupport.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "baselib/base/SsTestSupport.h"
-#include "baselib/base/TestDoubles.h"
+#include "baselib/base/testing/SsTestSupport.h"
+#include "baselib/base/testing/TestDoubles.h"
 #include "utility/UtlExcept.h"
 
 namespace {
@@ -259,6 +259,27 @@ TEST(SsStructure, NthEntriesReportBadPositions) {
   EXPECT_EQ(getnth(id, 5, 1), 0);  // empty element
   int32_t k = 4, n = 4, value = 1;
   EXPECT_THROW(ss_putnth_(&id, &k, &n, &value), UtlExcept);
+
+  // Elements that hold no array: the code table, a sub-structure, a
+  // reference, an integer that happens to hold an id. The structures stay
+  // whole.
+  int32_t holder = define({1, 1, 1, 8, 5, 6, 1, 4});
+  int32_t other = define({1, 1, 1, 8, 1}, holder);
+  for (int32_t e : {4, 5, 6}) ih[holder + e] = other;
+  puttext(holder, 7, "text");
+  for (int32_t e : {3, 4, 5, 6}) {
+    SCOPED_TRACE(e);
+    int32_t one = 1;
+    try {
+      ss_putnth_(&holder, &e, &one, &value);
+      ADD_FAILURE() << "stored";
+    } catch (UtlExcept const& x) {
+      EXPECT_STREQ(x.getMethod().c_str(), "SS_putnth");
+      EXPECT_STREQ(x.getReason().c_str(), "Illegal array id");
+    }
+    EXPECT_EQ(ih[other], other);
+  }
+  EXPECT_EQ(static_cast<uint32_t>(ih[ih[holder + 3]]), 0x11185614u);
 
   int64_t id64 = define64({1, 1, 1, 8, 9});
   int32_t two = 2, one = 1, minusFive = -5;

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/SsTestSupport.h"
 #include "baselib/base/SsValueEntries.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtText.h"
+#include "baselib/base/testing/SsTestSupport.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/SsTestSupport.h"
+#include "baselib/base/testing/SsTestSupport.h"
 
 namespace {
 

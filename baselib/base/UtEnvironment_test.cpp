@@ -21,8 +21,8 @@
 
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/TestDoubles.h"
 #include "baselib/base/UtMemory.h"
+#include "baselib/base/testing/TestDoubles.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
 

@@ -29,7 +29,7 @@ struct TrackNode {
   int32_t* block;  // word 0 of the block
   TrackNode* next;
   int32_t n;
-  int32_t sequence;
+  int64_t sequence;
 };
 
 constexpr int nodesPerChunk = 1000;
@@ -65,7 +65,10 @@ int32_t indexOf(void const* address) {
   return static_cast<int32_t>((static_cast<char const*>(address) - UtMemory::base32()) / 4 + 1);
 }
 
-int32_t sequenceNumber() { return static_cast<int32_t>(theRecord.allocations); }
+int64_t sequenceNumber() { return theRecord.allocations; }
+
+// A counter as a 32-bit result: the largest value beyond it.
+int32_t clamped(int64_t value) { return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value); }
 
 void countAllocation(int32_t n) {
   theRecord.words += n;
@@ -129,7 +132,7 @@ std::string hostName() {
 int32_t memcheckLocked() {
   if (theRecord.checking == 0 || theFirstNode == nullptr) return 0;
   bool bad = false;
-  int32_t visited = 0;
+  int64_t visited = 0;
   std::string host;
   auto hostOnce = [&host]() -> char const* {
     if (host.empty()) host = hostName();
@@ -140,22 +143,22 @@ int32_t memcheckLocked() {
     int32_t* block = node->block;
     int32_t k = indexOf(block + 2);
     if (block[1] != inUseState) {
-      std::printf("UT_memcheck:%s Overwritten at ih(%d-1) Segment:%d #Words:%d, with %8x(hex).\n", hostOnce(), k,
-                  node->sequence, node->n, static_cast<unsigned>(block[1]));
+      std::printf("UT_memcheck:%s Overwritten at ih(%d-1) Segment:%lld #Words:%d, with %8x(hex).\n", hostOnce(), k,
+                  static_cast<long long>(node->sequence), node->n, static_cast<unsigned>(block[1]));
       bad = true;
     } else if (block[0] != node->n) {
-      std::printf("UT_memcheck:%sOverwritten at ih(%d-2) Segment:%d #Words:%d, with %8x(hex).\n", hostOnce(), k,
-                  node->sequence, node->n, static_cast<unsigned>(block[0]));
+      std::printf("UT_memcheck:%sOverwritten at ih(%d-2) Segment:%lld #Words:%d, with %8x(hex).\n", hostOnce(), k,
+                  static_cast<long long>(node->sequence), node->n, static_cast<unsigned>(block[0]));
       bad = true;
     } else if (block[node->n + 2] != trailerWord) {
-      std::printf("UT_memcheck:%s Overwritten at ih(%d+%d) Segment:%d #Words:%d, with %8x(hex).\n", hostOnce(), k,
-                  node->n, node->sequence, node->n, static_cast<unsigned>(block[node->n + 2]));
+      std::printf("UT_memcheck:%s Overwritten at ih(%d+%d) Segment:%lld #Words:%d, with %8x(hex).\n", hostOnce(), k,
+                  node->n, static_cast<long long>(node->sequence), node->n, static_cast<unsigned>(block[node->n + 2]));
       bad = true;
     }
   }
   if (visited != theRecord.blocks) {
-    std::printf("UT_memcheck:%s Memory segment miscount: expected %d, inspected %d.\n", hostOnce(),
-                theRecord.blocks, visited);
+    std::printf("UT_memcheck:%s Memory segment miscount: expected %lld, inspected %lld.\n", hostOnce(),
+                static_cast<long long>(theRecord.blocks), static_cast<long long>(visited));
     bad = true;
   }
   if (bad && theRecord.level >= 2 && --theRecord.reportsLeft <= 0) {
@@ -264,7 +267,9 @@ void meminitLocked() {
   }
 }
 
-// The depth counter of UT_allocate, lowered on every way out.
+// The depth counter of UT_allocate, lowered on every way out and while the
+// call waits for the growth dialogue (whose own allocations are no
+// recursion).
 class Depth {
  public:
   Depth(int32_t n, int32_t clear) {
@@ -274,7 +279,26 @@ class Depth {
   ~Depth() { --theDepth; }
   Depth(Depth const&) = delete;
   Depth& operator=(Depth const&) = delete;
+  // The growth dialogue for n words with the lock given up meanwhile.
+  void waitForMemory(std::unique_lock<std::mutex>& lock, int32_t n) {
+    --theDepth;
+    lock.unlock();
+    struct Again {
+      std::unique_lock<std::mutex>& lock;
+      ~Again() {
+        lock.lock();
+        ++theDepth;
+      }
+    } again{lock};
+    UT_moremem(n);
+  }
 };
+
+// After a dialogue that failed its request the process goes on: the spare
+// block is taken again for the next dialogue when there is room.
+void retakeSpare() {
+  if (theSpare == nullptr) theSpare = arena().allocate(spareBytes, false);
+}
 
 // Requests whose byte size overflows a signed 32-bit integer are refused
 // before the allocator is asked.
@@ -330,15 +354,13 @@ void* UT_allocate(int32_t n, int32_t clear, int32_t wait) {
   int32_t* block;
   while ((block = static_cast<int32_t*>(arena().allocate(bytes, clear != 0))) == nullptr) {
     if (wait == 0) return nullptr;
-    lock.unlock();
-    UT_moremem(n);
-    lock.lock();
+    depth.waitForMemory(lock, n);
   }
   writeGuards(block, n);
   countAllocation(n);
   if (theRecord.trace) {
-    std::printf("\nUT: %8" PRIxPTR " %10d : allocate %d\n", reinterpret_cast<uintptr_t>(block + 2), n,
-                sequenceNumber());
+    std::printf("\nUT: %8" PRIxPTR " %10d : allocate %lld\n", reinterpret_cast<uintptr_t>(block + 2), n,
+                static_cast<long long>(sequenceNumber()));
     std::fflush(stdout);
   }
   if (theRecord.level >= 1) {
@@ -546,10 +568,10 @@ void UT_verify() {
 void ut_verify_() { UT_verify(); }
 
 void UT_memlist() {
-  std::printf("Number of segments        : %d\n", theRecord.blocks);
-  std::printf("Current memory allocated  : %d words\n", theRecord.words);
-  std::printf("Allocations so far        : %d\n", sequenceNumber());
-  std::printf("Maximum memory allocated  : %d words\n", theRecord.maximum);
+  std::printf("Number of segments        : %lld\n", static_cast<long long>(theRecord.blocks));
+  std::printf("Current memory allocated  : %lld words\n", static_cast<long long>(theRecord.words));
+  std::printf("Allocations so far        : %lld\n", static_cast<long long>(sequenceNumber()));
+  std::printf("Maximum memory allocated  : %lld words\n", static_cast<long long>(theRecord.maximum));
   std::printf("Limit on memory allocation: None\n");
   std::fflush(stdout);
 }
@@ -559,15 +581,15 @@ void ut_memlist_() { UT_memlist(); }
 int32_t UT_meminfo(int32_t scope) {
   switch (scope) {
     case 1:
-      return theRecord.blocks;
+      return clamped(theRecord.blocks);
     case 2:
-      return theRecord.words;
+      return clamped(theRecord.words);
     case 3:
-      return sequenceNumber();
+      return clamped(sequenceNumber());
     case 4:
       return theRecord.limit;
     case 6:
-      return theRecord.maximum;
+      return clamped(theRecord.maximum);
     default:
       ER_error("UT_MEMINFO", 5, "Unknown scope flag given.");
       return 0;
@@ -590,13 +612,14 @@ void UT_moremem(int32_t n) {
     }
     theDialogue = true;
     for (;;) {
-      int32_t allocated = theRecord.words;
+      int32_t allocated = clamped(theRecord.words);
       int32_t abortFlag = 0;
       int32_t wanted = n;
       try {
         ut_morememf_(&allocated, &wanted, &abortFlag);
       } catch (...) {
         theDialogue = false;
+        retakeSpare();
         throw;
       }
       if (abortFlag != 0) break;
@@ -612,13 +635,9 @@ void UT_moremem(int32_t n) {
     std::snprintf(text, sizeof text, "UT_moremem: Insufficient memory! %d words. Opertor abort.\n", n);
   }
   UT_memlist();
-  if (n <= 0x100000) {
-    // The operator ended the job.
-    std::printf("%s", text);
-    std::fflush(nullptr);
-    std::exit(1);
-  }
-  // A single large request is refused on its own.
+  // The request fails, whatever its size: the library lives inside the
+  // application, which goes on.
+  if (!theDialogue) retakeSpare();
   theRecord.checking = 0;
   text[std::strlen(text) - 1] = '\0';
   ErFacility::failCall("UT_moremem", 2, "%s", text);
@@ -682,7 +701,8 @@ extern "C" void ut_morememf_(int32_t* wordsAllocated, int32_t* wordsWanted, int3
     *abortFlag = -1;
     return;
   }
+  // A broken operator channel fails the request; the process goes on.
   std::printf("Unexpected response%s from OC_interact.\n", number(reply).c_str());
   std::fflush(stdout);
-  ut_abort_();
+  ErFacility::failCall("UT_morememf", 0, "Unexpected response %d from OC_interact.", reply);
 }

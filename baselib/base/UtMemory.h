@@ -86,14 +86,17 @@ void ut_verify_();
 // Prints the counters.
 void UT_memlist();
 void ut_memlist_();
-// 1 live blocks, 2 words allocated, 3 allocations so far, 4 limit, 6 maximum.
+// 1 live blocks, 2 words allocated, 3 allocations so far, 4 limit, 6 maximum
+// (a count beyond 32 bits reads as INT32_MAX).
 int32_t UT_meminfo(int32_t scope);
 int32_t ut_meminfo_(int32_t* scope);
 void UT_meminit();
 void UT_memnew();
-// The growth dialogue for n words: returns when the caller may try again.
+// The growth dialogue for n words: returns when the caller may try again;
+// a request the operator gives up fails the call (UtlExcept), whatever its size.
 void UT_moremem(int32_t n);
-// Asks the operator for memory; abortFlag becomes -1 when the operator aborts.
+// Asks the operator for memory; abortFlag becomes -1 when the operator
+// aborts. An unexpected reply fails the call.
 void ut_morememf_(int32_t* wordsAllocated, int32_t* wordsWanted, int32_t* abortFlag);
 
 // A pointer-sized value kept in two consecutive workspace words.
@@ -143,10 +146,10 @@ char* base64();
 // The manager's record.
 struct Record {
   int32_t limit;          // always 0: no limit
-  int32_t words;          // words currently allocated
-  int32_t blocks;         // live blocks
-  uint32_t allocations;   // allocations and resizes so far
-  int32_t maximum;        // largest value of words
+  int64_t words;          // words currently allocated
+  int64_t blocks;         // live blocks
+  int64_t allocations;    // allocations and resizes so far
+  int64_t maximum;        // largest value of words
   int32_t threshold;      // requests above it print a notice (0 none)
   int32_t level;          // debug level 0-3
   int32_t limitWarnings;  // always 0

@@ -6,6 +6,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,7 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/TestDoubles.h"
+#include "baselib/base/testing/TestDoubles.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
 
@@ -629,11 +630,22 @@ TEST(UtMemory, OperatorAbortSetsTheAbortFlag) {
   EXPECT_EQ(abortFlag, -1);
 }
 
-TEST(UtMemoryDeathTest, UnexpectedOperatorReplyAbortsTheProcess) {
+TEST(UtMemory, UnexpectedOperatorReplyFailsTheCall) {
+  UT_free(UT_alloc(1));
   TestDoubles::operatorReplies() = {7};
-  int32_t allocated = 10, wanted = 10, abortFlag = 0;
-  EXPECT_EXIT_WITH_STDOUT(ut_morememf_(&allocated, &wanted, &abortFlag), 1,
-                          "Unexpected response7 from OC_interact\\.\n");
+  testing::internal::CaptureStdout();
+  try {
+    UT_moremem(10);
+    ADD_FAILURE() << "no exception";
+  } catch (UtlExcept const& e) {
+    EXPECT_EQ(e.getMethod(), "UT_morememf");
+    EXPECT_EQ(e.getReason(), "Unexpected response 7 from OC_interact.");
+  }
+  EXPECT_EQ(captured(testing::internal::GetCapturedStdout), "Unexpected response7 from OC_interact.\n");
+  // The dialogue is over: the next request asks again.
+  TestDoubles::operatorReplies() = {16};
+  UT_moremem(10);
+  EXPECT_EQ(TestDoubles::operatorQuestions().size(), 2u);
 }
 
 TEST(UtMemory, ContinueReturnsWithTheSpareBlockBack) {
@@ -650,28 +662,91 @@ TEST(UtMemory, ContinueReturnsWithTheSpareBlockBack) {
   UT_free(keep);
 }
 
-TEST(UtMemoryDeathTest, OperatorAbortOfASmallRequestEndsTheProcess) {
+// Whatever its size, a request the operator gives up fails the call; the
+// process goes on.
+TEST(UtMemory, OperatorAbortFailsTheCall) {
   UT_free(UT_alloc(1));
-  TestDoubles::operatorReplies() = {4};
-  EXPECT_EXIT_WITH_STDOUT(UT_moremem(1048576), 1,
-                          "Number of segments        : [0-9]+\n.*Limit on memory allocation: None\n"
-                          "UT_moremem: Insufficient memory! 1048576 words\\. Opertor abort\\.\n");
+  for (int32_t n : {1, 1048576, 1048577}) {
+    TestDoubles::operatorReplies() = {4};
+    testing::internal::CaptureStdout();
+    try {
+      UT_moremem(n);
+      ADD_FAILURE() << "no exception";
+    } catch (UtlExcept const& e) {
+      EXPECT_EQ(e.getMethod(), "UT_moremem");
+      EXPECT_EQ(std::string(e.getReason().c_str()),
+                "UT_moremem: Insufficient memory! " + std::to_string(n) + " words. Opertor abort.");
+    }
+    std::string out = captured(testing::internal::GetCapturedStdout);
+    EXPECT_NE(out.find("Number of segments"), std::string::npos);
+    EXPECT_EQ(UtMemory::record().checking, 0);
+  }
 }
 
-TEST(UtMemory, OperatorAbortOfALargeRequestFailsTheCall) {
-  UT_free(UT_alloc(1));
+// Blocks of 2^29 - 1 words fill the process's region of 8 GiB (only their
+// guard words are touched).
+constexpr int32_t largestBlock = (int32_t(1) << 29) - 1;
+
+bool apart(int32_t* a, int32_t* b) {
+  int32_t* aEnd = a + a[-2] + 1;
+  int32_t* bEnd = b + b[-2] + 1;
+  return aEnd <= b - 2 || bEnd <= a - 2;
+}
+
+TEST(UtMemory, ReleasedNeighboursOfFourGiBNeverServeTwoBlocks) {
+  if (WorkspaceArena::instance().reservedBytes() < (size_t(8) << 30)) GTEST_SKIP() << "no 8 GiB region";
+  void* a = UT_alloc(largestBlock);
+  void* b = UT_alloc(largestBlock);
+  void* c = UT_alloc(4);
+  UT_free(a);
+  UT_free(b);
+  std::vector<int32_t*> blocks = {static_cast<int32_t*>(c)};
+  for (int i = 0; i < 3; ++i) {
+    auto* p = static_cast<int32_t*>(UT_allocate(largestBlock, 0, 0));
+    ASSERT_NE(p, nullptr) << i;
+    for (int32_t* q : blocks) EXPECT_TRUE(apart(p, q)) << i;
+    blocks.push_back(p);
+  }
+  for (int32_t* p : blocks) EXPECT_EQ(UT_memvalid(p), -1);
+  EXPECT_EQ(UT_meminfo(2), 3 * largestBlock + 4);
+  for (int32_t* p : blocks) UT_free(p);
+}
+
+// A small request in a full region: the operator is asked (the dialogue's
+// own allocations are no recursion), the abort fails the call, and the
+// manager goes on serving.
+TEST(UtMemory, RunningOutOnASmallRequestFailsTheCall) {
+  if (WorkspaceArena::instance().reservedBytes() < (size_t(8) << 30)) GTEST_SKIP() << "no 8 GiB region";
+  ss_init_();  // the dialogue's structures need the workspace root
+  int32_t const blocksBefore = UT_meminfo(1);
+  std::vector<void*> filling;
+  for (int32_t n = largestBlock;; n = std::max(n / 2, int32_t(1048576))) {
+    while (void* p = UT_allocate(n, 0, 0)) filling.push_back(p);
+    if (n == 1048576) break;
+  }
+  ASSERT_EQ(UT_allocate(1048576, 0, 0), nullptr);
   TestDoubles::operatorReplies() = {4};
   testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   try {
-    UT_moremem(1048577);
+    UT_alloc(1048576);
     ADD_FAILURE() << "no exception";
   } catch (UtlExcept const& e) {
     EXPECT_EQ(e.getMethod(), "UT_moremem");
-    EXPECT_EQ(e.getReason(), "UT_moremem: Insufficient memory! 1048577 words. Opertor abort.");
+    EXPECT_EQ(e.getReason(), "UT_moremem: Insufficient memory! 1048576 words. Opertor abort.");
   }
-  std::string out = captured(testing::internal::GetCapturedStdout);
-  EXPECT_NE(out.find("Number of segments"), std::string::npos);
-  EXPECT_EQ(UtMemory::record().checking, 0);
+  captured(testing::internal::GetCapturedStdout);
+  std::string err = captured(testing::internal::GetCapturedStderr);
+  EXPECT_EQ(err.find("Recursive call"), std::string::npos) << err;
+  EXPECT_EQ(TestDoubles::operatorQuestions().size(), 1u);
+  // Room made again is served.
+  UT_free(filling.back());
+  filling.pop_back();
+  void* p = UT_alloc(1048576);
+  EXPECT_EQ(UT_memvalid(p), -1);
+  UT_free(p);
+  for (void* q : filling) UT_free(q);
+  EXPECT_EQ(UT_meminfo(1), blocksBefore);
 }
 
 // --- allocator options ----------------------------------------------------------
@@ -766,6 +841,29 @@ TEST_F(UtSharedMemory, SegmentWithSemaphoreIsMadeListedAndRemoved) {
   int second5 = ih[second + 5];
   UT_smunwind();
   EXPECT_EQ(shmctl(second5, IPC_STAT, &status), -1);
+}
+
+// A scratch file that cannot be opened fails the segment, and the next
+// segment opens one again.
+TEST_F(UtSharedMemory, FailedScratchOpenIsNotKept) {
+  TestDoubles::scratchDirectory() = myDirectory.path() + "/missing";
+  int32_t n = 10;
+  try {
+    ut_smalloc_(&n);
+    ADD_FAILURE() << "no exception";
+  } catch (UtlExcept const& e) {
+    EXPECT_EQ(e.getMethod(), "UT_smalloc");
+    EXPECT_EQ(e.getReason(), "Could not open the scratch file that seeds the shared memory keys");
+  }
+  EXPECT_TRUE(TestDoubles::openedFiles().empty());
+  TestDoubles::scratchDirectory() = myDirectory.path();
+  testing::internal::CaptureStdout();
+  int32_t entry = ut_smalloc_(&n);
+  captured(testing::internal::GetCapturedStdout);
+  ASSERT_EQ(TestDoubles::openedFiles().size(), 1u);
+  ss_ih_();
+  EXPECT_EQ(ih[entry + 4], ftok(TestDoubles::openedFiles()[0].c_str(), 0));
+  ut_smfree_(&entry);
 }
 
 TEST_F(UtSharedMemory, KeyCollisionTriesTheNextKey) {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/TestDoubles.h"
+#include "baselib/base/testing/TestDoubles.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
 

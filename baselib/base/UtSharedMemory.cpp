@@ -41,6 +41,8 @@ int32_t entryCount() {
   ErFacility::failCall("UT_smalloc", 0, "%s", text);
 }
 
+// The scratch file's name, chosen by the first open that succeeds; empty
+// when the open fails (a later segment tries again).
 std::string scratchName() {
   if (theScratchName.empty()) {
     char name[128];
@@ -48,7 +50,9 @@ std::string scratchName() {
     int32_t option = scratchOption, recordLength = 0, size = 0, ident = 0, status = 0;
     fs_open_(&option, name, &recordLength, &size, &ident, &status, sizeof name);
     std::string chosen(name, sizeof name);
-    theScratchName = chosen.substr(0, chosen.find(' '));
+    chosen = chosen.substr(0, chosen.find(' '));
+    if (status != 1 || chosen.empty() || chosen == "????") return std::string();
+    theScratchName = chosen;
     std::printf("UT_smalloc scratch file name = %s\n", theScratchName.c_str());
     std::fflush(nullptr);
   }
@@ -74,6 +78,7 @@ int32_t ut_smalloc_(int32_t* n) {
   int32_t codes[2] = {0x11181111, 0x11111111};
   int32_t entry = ss_defnth_(&theRegistry, &k, &position, &length, codes);
   std::string name = scratchName();
+  if (name.empty()) giveUp(position, "Could not open the scratch file that seeds the shared memory keys");
   int const pid = getpid();
   size_t const bytes = 4 * static_cast<size_t>(*n);
   int const flags = IPC_CREAT | IPC_EXCL | 0600;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/SsTestSupport.h"
 #include "baselib/base/UtMemory.h"
 #include "baselib/base/UtText.h"
+#include "baselib/base/testing/SsTestSupport.h"
 
 namespace {
 

@@ -218,27 +218,34 @@ void WorkspaceArena::splitUsed(size_t chunk, size_t have, size_t wanted) {
   }
 }
 
+// Free neighbours are merged as long as the merged size fits a header;
+// beyond that two free chunks stay side by side (the flag and the size of a
+// free predecessor stay exact, so either can merge later). The top has no
+// header and takes every free chunk before it.
 void WorkspaceArena::releaseChunk(size_t chunk) {
   size_t size = chunkSize(chunk);
   size_t next = chunk + size;
-  if ((header(chunk)[0] & previousInUse) == 0) {
+  if (next == myTop) {
+    while ((header(chunk)[0] & previousInUse) == 0) {
+      chunk -= header(chunk)[1];
+      unlinkFree(chunk);
+    }
+    myTop = chunk;
+    trimTop();
+    return;
+  }
+  if ((header(chunk)[0] & previousInUse) == 0 && size + header(chunk)[1] <= largestChunk) {
     size_t previousSize = header(chunk)[1];
     chunk -= previousSize;
     unlinkFree(chunk);
     size += previousSize;
   }
-  if (next == myTop) {
-    myTop = chunk;
-    trimTop();
-    return;
-  }
-  if ((header(next)[0] & inUse) == 0) {
+  if ((header(next)[0] & inUse) == 0 && size + chunkSize(next) <= largestChunk) {
     size_t nextSize = chunkSize(next);
     unlinkFree(next);
     size += nextSize;
   }
-  // A free chunk's predecessor is always in use: free neighbours are merged.
-  setHeader(chunk, size, previousInUse);
+  setHeader(chunk, size, header(chunk)[0] & previousInUse);
   size_t after = chunk + size;
   header(after)[1] = static_cast<uint32_t>(size);
   header(after)[0] &= ~previousInUse;
@@ -288,6 +295,8 @@ void* WorkspaceArena::resizeInPlace(void* p, size_t bytes) {
     }
     if ((header(next)[0] & inUse) != 0 || have + chunkSize(next) < wanted) return nullptr;
     size_t nextSize = chunkSize(next);
+    // What is not split off must fit the chunk's header.
+    if (have + nextSize - wanted < minimumChunk && have + nextSize > largestChunk) return nullptr;
     unlinkFree(next);
     have += nextSize;
   }

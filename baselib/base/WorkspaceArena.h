@@ -30,10 +30,11 @@ int malloc_action(int action);
 //
 // The allocator: chunks with a 16-byte header (size and in-use flags, the
 // size of a free predecessor, free-list links), exact-size free lists for
-// small chunks and size-class lists above, neighbours merged on release, the
-// rest of the region as the top chunk. A chunk's payload is never written by
-// the allocator while it is free, so the words a block leaves behind stay
-// readable until the memory is handed out again. Every public operation is
+// small chunks and size-class lists above, neighbours merged on release (as
+// far as a header's 32-bit size allows), the rest of the region as the top
+// chunk. A chunk's payload is never written by the allocator while it is
+// free, so the words a block leaves behind stay readable until the memory is
+// handed out again. Every public operation is
 // bracketed by the allocator lock hook (malloc_action 1 and 2).
 //
 // Pointers are never kept in 32-bit words: headers link chunks by their

@@ -172,6 +172,62 @@ TEST(WorkspaceArena, RandomUseKeepsEveryBlockIntact) {
   EXPECT_NE(whole, nullptr);  // everything merged back
 }
 
+bool overlap(void* a, size_t aBytes, void* b, size_t bBytes) {
+  char* x = static_cast<char*>(a);
+  char* y = static_cast<char*>(b);
+  return x < y + bBytes && y < x + aBytes;
+}
+
+// Chunks whose merged size would not fit a header stay apart. Only headers
+// are written, so the 8 GiB region costs a few pages.
+TEST(WorkspaceArena, FreeNeighboursMergeOnlyAsFarAsAHeaderHolds) {
+  WorkspaceArena arena(size_t(8) << 30);
+  if (!arena.isReady()) GTEST_SKIP() << "no 8 GiB of address space";
+  size_t const bytes = 4 * ((size_t(1) << 29) - 1) + 12;  // a block of 2^29 - 1 words
+  void* a = arena.allocate(bytes, false);
+  void* b = arena.allocate(bytes, false);
+  void* c = arena.allocate(64, false);
+  ASSERT_TRUE(a && b && c);
+  arena.release(a);
+  arena.release(b);  // 4 GiB and more together
+  std::vector<void*> blocks = {c};
+  for (int i = 0; i < 3; ++i) {
+    void* p = arena.allocate(bytes, false);
+    ASSERT_NE(p, nullptr) << i;
+    EXPECT_GE(arena.usableSize(p), bytes);
+    for (void* q : blocks) EXPECT_FALSE(overlap(p, arena.usableSize(p), q, arena.usableSize(q))) << i;
+    blocks.push_back(p);
+  }
+  for (void* p : blocks) arena.release(p);
+  // Everything went back to the top.
+  void* whole = arena.allocate(bytes, false);
+  EXPECT_EQ(whole, a);
+  arena.release(whole);
+}
+
+TEST(WorkspaceArena, ResizeInPlaceNeverMakesAChunkAHeaderCannotHold) {
+  WorkspaceArena arena(size_t(8) << 30);
+  if (!arena.isReady()) GTEST_SKIP() << "no 8 GiB of address space";
+  size_t const largest = 0xFFFFFFF8u - 16;  // the largest payload
+  void* a = arena.allocate(size_t(1) << 31, false);
+  void* next = arena.allocate((size_t(1) << 31) - 32, false);
+  void* guard = arena.allocate(64, false);
+  ASSERT_TRUE(a && next && guard);
+  size_t had = arena.usableSize(a);
+  arena.release(next);
+  // Both together are 4 GiB: too much for one header, too little to split.
+  EXPECT_EQ(arena.resizeInPlace(a, largest), nullptr);
+  EXPECT_EQ(arena.usableSize(a), had);
+  EXPECT_EQ(arena.allocate((size_t(1) << 31) - 32, false), next);
+  // With room to split the rest off, the chunk grows.
+  arena.release(next);
+  EXPECT_EQ(arena.resizeInPlace(a, had + 1024), a);
+  EXPECT_GE(arena.usableSize(a), had + 1024);
+  void* rest = arena.allocate(1 << 20, false);
+  EXPECT_FALSE(overlap(rest, arena.usableSize(rest), a, arena.usableSize(a)));
+  EXPECT_FALSE(overlap(rest, arena.usableSize(rest), guard, arena.usableSize(guard)));
+}
+
 TEST(WorkspaceArena, LargeReleasedTopGoesBackToTheSystem) {
   WorkspaceArena arena(128 * oneMiB);
   void* small = arena.allocate(100, false);

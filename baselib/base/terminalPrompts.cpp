@@ -81,7 +81,9 @@ void setDefault(char const* text, int n) {
 void reportError(char const* module, char const* text) { ErFacility::error(module, 0, "%s", text); }
 
 // A failed answer that ends the process with failure.
-[[noreturn]] void reportFatal(char const* module, char const* text) { ErFacility::fatal(module, 0, "%s", text); }
+[[noreturn]] void reportFatal(char const* module, int32_t mnemonic, char const* text) {
+  ErFacility::fatal(module, mnemonic, "%s", text);
+}
 
 // True when text is an integer that fits an int, alone or followed by a
 // blank and anything; the number may be preceded by white space and a sign.
@@ -98,6 +100,37 @@ bool readInteger(char const* text, int& value) {
   if (*end != '\0' && *end != ' ') return false;
   value = static_cast<int>(number);
   return true;
+}
+
+// One answer, as UT_readline gives it; ended tells the end of the input
+// from an empty answer to an empty default (both give null).
+char* readAnswer(char const* prompt, bool& ended) {
+  ended = false;
+  for (;;) {
+    char* line = baselib::readline(prompt);
+    if (line == nullptr) {
+      // Interrupted before anything was typed: ask again. Otherwise the
+      // input has ended, which is no answer (the caller must not wait for
+      // another one).
+      if (errno == EINTR) continue;
+      ended = true;
+      return nullptr;
+    }
+    char* answer = line;
+    if (std::strcmp(line, "\\") == 0) {
+      line[0] = '\0';  // an explicitly empty answer
+      return answer;
+    }
+    if (line[0] == '\0') {
+      std::free(line);
+      if (!prepared || defaultArea.length == 0) return nullptr;
+      answer = static_cast<char*>(std::malloc(static_cast<std::size_t>(defaultArea.length) + 1));
+      if (answer == nullptr) outOfMemory();
+      std::memcpy(answer, defaultArea.text, static_cast<std::size_t>(defaultArea.length) + 1);
+    }
+    baselib::add_history(answer);
+    return answer;
+  }
 }
 
 }  // namespace
@@ -152,30 +185,8 @@ void UT_enter() {
 void ut_enter_() { UT_enter(); }
 
 char* UT_readline(char const* prompt) {
-  for (;;) {
-    char* line = baselib::readline(prompt);
-    if (line == nullptr) {
-      // Interrupted before anything was typed: ask again. Otherwise the
-      // input has ended, which is no answer (the caller must not wait for
-      // another one).
-      if (errno == EINTR) continue;
-      return nullptr;
-    }
-    char* answer = line;
-    if (std::strcmp(line, "\\") == 0) {
-      line[0] = '\0';  // an explicitly empty answer
-      return answer;
-    }
-    if (line[0] == '\0') {
-      std::free(line);
-      if (!prepared || defaultArea.length == 0) return nullptr;
-      answer = static_cast<char*>(std::malloc(static_cast<std::size_t>(defaultArea.length) + 1));
-      if (answer == nullptr) outOfMemory();
-      std::memcpy(answer, defaultArea.text, static_cast<std::size_t>(defaultArea.length) + 1);
-    }
-    baselib::add_history(answer);
-    return answer;
-  }
+  bool ended = false;
+  return readAnswer(prompt, ended);
 }
 
 void ut_enterc_(char const* label, char* answer, int labelLength, int answerLength) {
@@ -186,8 +197,12 @@ void ut_enterc_(char const* label, char* answer, int labelLength, int answerLeng
   while (d > 0 && answer[d - 1] == ' ') --d;
   setDefault(answer, d);
   formatInto(promptArea, " Enter %*.*s [%*.*s] : ", labelLength, labelLength, label, d, d, answer);
-  char* reply = UT_readline(promptArea.text);
-  if (reply == nullptr) return;
+  bool ended = false;
+  char* reply = readAnswer(promptArea.text, ended);
+  if (reply == nullptr) {
+    if (ended) reportError("UT_enterc", "End of input.");
+    return;
+  }
   std::size_t m = std::strlen(reply);
   for (int i = 0; i < answerLength; ++i) answer[i] = static_cast<std::size_t>(i) < m ? reply[i] : ' ';
   std::free(reply);
@@ -234,7 +249,7 @@ void UT_enteri(char const* label, int* value) {
     }
     std::puts("Bad number, integer required, re-enter !");
     std::fflush(stdout);
-    if (++bad >= 51) reportFatal("UT_enteri", "Bad integers entered.");
+    if (++bad >= 51) reportFatal("UT_enteri", 6, "Bad integers entered.");
   }
 }
 

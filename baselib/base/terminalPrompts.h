@@ -37,8 +37,8 @@ char* UT_readline(char const* prompt);
 
 // Text prompt on a blank-padded field: the label's whole field is shown and
 // the answer's text without trailing blanks is the default. The reply is
-// copied into the answer field, blank-padded and cut at answerLength; with
-// no answer (end of input) the field stays as it was.
+// copied into the answer field, blank-padded and cut at answerLength; at
+// the end of the input an error is reported and the field stays as it was.
 void ut_enterc_(char const* label, char* answer, int labelLength, int answerLength);
 
 // ut_enterc_ on terminated texts: the answer is padded to n blanks, asked
@@ -47,8 +47,8 @@ void UT_enterc(char const* label, char* answer, int n);
 
 // Integer prompt: asks until the answer is an integer (optionally followed
 // by a blank and anything), which becomes the value. "stop" ends the
-// process with status 1; the 51st bad answer is a fatal error. At the end of
-// the input an error is reported and the value stays as it was.
+// process with status 1; the 51st bad answer is a fatal error (number 6).
+// At the end of the input an error is reported and the value stays as it was.
 void UT_enteri(char const* label, int* value);
 
 // UT_enteri with the label given as a blank-padded field (blanks kept).

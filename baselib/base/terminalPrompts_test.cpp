@@ -11,7 +11,8 @@
 #include <cstring>
 #include <string>
 
-#include "baselib/base/consoleChild_test.h"
+#include "baselib/base/ErFacility.h"
+#include "baselib/base/testing/ConsoleChild.h"
 
 namespace {
 
@@ -166,7 +167,6 @@ TEST(terminalPrompts, TextPromptOnAField) {
       {"\\\n", "        "},             // explicitly blank
       {"tape22\n", "tape22  "},
       {"averylongname\n", "averylon"},  // cut at the field's length
-      {"", "tape1   "},               // end of input: the field stays as it was
   };
   for (Case const& c : cases) {
     consoletest::Result r = consoletest::runConsole(c.input, [] {
@@ -196,7 +196,7 @@ TEST(terminalPrompts, TextPromptOnTerminatedTexts) {
     char const* answer;
   };
   Case const cases[] = {
-      {"\n", "tape1"}, {"x\n", "x"}, {"\\\n", ""}, {"a b   \n", "a b"}, {"123456789\n", "12345678"}, {"", "tape1"},
+      {"\n", "tape1"}, {"x\n", "x"}, {"\\\n", ""}, {"a b   \n", "a b"}, {"123456789\n", "12345678"},
   };
   for (Case const& c : cases) {
     consoletest::Result r = consoletest::runConsole(c.input, [] {
@@ -274,21 +274,53 @@ TEST(terminalPrompts, IntegerPromptWithAFieldLabel) {
   EXPECT_EQ(r.output, " Enter n   [-1] : =9|");
 }
 
-TEST(terminalPrompts, IntegerPromptReportsTheEndOfTheInput) {
-  for (char const* input : {"", "x\n", "x"}) {
-    consoletest::Result r = consoletest::runConsole(input, [] {
-      int value = 7;
-      UT_enteri("count", &value);
-      std::printf("=%d|", value);
-    });
-    EXPECT_TRUE(consoletest::exitedWith(r.status, 0)) << input;
-    std::string prompt = " Enter count [7] : ";
-    std::string bad = std::strlen(input) > 0 ? prompt + kBadNumber : "";
+void askCount() {
+  int value = 7;
+  UT_enteri("count", &value);
+  std::printf("=%d|", value);
+}
+
+// At the end of the input every prompt reports it, and the answer stays as
+// it was.
+TEST(terminalPrompts, PromptsReportTheEndOfTheInput) {
+  struct Case {
+    char const* name;
+    char const* input;
+    void (*ask)();
+    char const* prompt;
+    char const* report;  // the report's main line and what the prompt left
+  };
+  Case const cases[] = {
+      {"field", "",
+       [] {
+         char field[9] = "tape1   ";
+         ut_enterc_("Label", field, 5, 8);
+         std::printf("=%s|", field);
+       },
+       " Enter Label [tape1] : ", "   ERROR:UT_enterc:End of input.\n=tape1   |"},
+      {"text", "",
+       [] {
+         char answer[9] = "tape1";
+         UT_enterc("drive", answer, 8);
+         std::printf("=%s|", answer);
+       },
+       " Enter drive [tape1] : ", "   ERROR:UT_enterc:End of input.\n=tape1|"},
+      {"integer", "", askCount, " Enter count [7] : ", "   ERROR:UT_enteri:End of input.\n=7|"},
+      {"integer after a bad line", "x\n", askCount,
+       " Enter count [7] : Bad number, integer required, re-enter !\n Enter count [7] : ",
+       "   ERROR:UT_enteri:End of input.\n=7|"},
+      {"integer after a cut line", "x", askCount,
+       " Enter count [7] : Bad number, integer required, re-enter !\n Enter count [7] : ",
+       "   ERROR:UT_enteri:End of input.\n=7|"},
+  };
+  for (Case const& c : cases) {
+    consoletest::Result r = consoletest::runConsole(c.input, c.ask);
+    EXPECT_TRUE(consoletest::exitedWith(r.status, 0)) << c.name;
     // The base library's report block: its header line, then the level line.
-    std::string const report = "   ERROR:UT_enteri:End of input.\n=7|";
-    EXPECT_EQ(r.output.rfind(bad + prompt + "(Next error from ", 0), 0u) << r.output;
-    ASSERT_GE(r.output.size(), report.size());
-    EXPECT_EQ(r.output.substr(r.output.size() - report.size()), report) << input;
+    EXPECT_EQ(r.output.rfind(std::string(c.prompt) + "(Next error from ", 0), 0u) << r.output;
+    std::string const report = c.report;
+    ASSERT_GE(r.output.size(), report.size()) << c.name;
+    EXPECT_EQ(r.output.substr(r.output.size() - report.size()), report) << c.name;
   }
 }
 
@@ -311,6 +343,18 @@ TEST(terminalPromptsDeathTest, TheFiftyFirstBadIntegerIsFatal) {
         UT_enteri("count", &value);
       },
       testing::ExitedWithCode(1), "re-enter !\n\\(Next fatal from [^\n]*\n   FATAL:UT_enteri:Bad integers entered.\n");
+  // It goes out with error number 6.
+  EXPECT_EXIT(
+      {
+        feedStandardInput(repeated("bad\n", 51));
+        er_setfatal_([](char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength,
+                        int32_t textLength) {
+          std::fprintf(stderr, "<%.*s> %d <%.*s>\n", moduleLength, module, *mnemonic, textLength, text);
+        });
+        int value = 7;
+        UT_enteri("count", &value);
+      },
+      testing::ExitedWithCode(1), "re-enter !\n<UT_enteri> 6 <Bad integers entered.>\n");
 }
 
 TEST(terminalPromptsDeathTest, StopEndsTheProcess) {

@@ -12,16 +12,19 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "utility/ErrorHandler.h"
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
+#include "utility/testing/TestSupport.h"
 
 namespace channeltest {
 
@@ -48,25 +51,7 @@ class Release {
   TestDirectory myDir;
 };
 
-// Keeps the errors and notices that reach it, as "ERROR:origin:text" and
-// "INFO:origin:text"; fatal reports pass on (install it below the exception
-// handler: MessageHandling(16, new MessageRecorder(log))).
-class MessageRecorder : public ErrorHandler {
- public:
-  explicit MessageRecorder(std::vector<std::string>& log) : ErrorHandler(nullptr), myLog(log) {}
-
- protected:
-  void doFatal(char const*, int, char const*) override {}
-  void doError(char const* origin, int, char const* text) override {
-    myLog.push_back(std::string("ERROR:") + origin + ":" + text);
-  }
-  void doInfo(char const* origin, int, char const* text) override {
-    myLog.push_back(std::string("INFO:") + origin + ":" + text);
-  }
-
- private:
-  std::vector<std::string>& myLog;
-};
+using ::MessageRecorder;
 
 // A descriptor closed at the end of the scope.
 class Fd {
@@ -131,6 +116,17 @@ inline Fd rawConnect(int port) {
   return fd;
 }
 
+// A TCP connection to the loopback port from the loopback address source.
+inline Fd connectFrom(char const* source, int port) {
+  Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in from = loopback(0);
+  ::inet_pton(AF_INET, source, &from.sin_addr);
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return Fd();
+  sockaddr_in to = loopback(port);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) return Fd();
+  return fd;
+}
+
 inline Fd rawConnectLocal(std::string const& name) {
   Fd fd(::socket(AF_UNIX, SOCK_STREAM, 0));
   sockaddr_un a;
@@ -183,6 +179,41 @@ inline bool writeAll(int fd, void const* buffer, size_t n) {
     n -= size_t(sent);
   }
   return true;
+}
+
+// Reads until the connection ends; true when it ends within the tests'
+// wait. before receives the number of bytes that came first.
+inline bool endsWithin(int fd, size_t& before) {
+  before = 0;
+  char buffer[256];
+  for (;;) {
+    if (!readable(fd)) return false;
+    ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    if (got <= 0) return true;
+    before += size_t(got);
+  }
+}
+
+// The user and group of the peers that run as another user.
+constexpr unsigned kNobody = 65534;
+
+// Runs body in a child process as the user and group kNobody; the child's
+// exit status is what body gives (100 when it cannot become that user).
+// Needs root; gives the child's process id.
+inline pid_t forkAsNobody(std::function<int()> const& body) {
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(100);
+    ::_exit(body());
+  }
+  return child;
+}
+
+// Waits for the child; its exit status, or -1 when it did not exit.
+inline int exitStatusOf(pid_t child) {
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 inline bool writeAll(int fd, std::vector<unsigned char> const& bytes) {

@@ -11,7 +11,7 @@
 
 #include "framework/InMemoryStore.h"
 #include "framework/Project.h"
-#include "naming/TestSystemFiles.h"
+#include "naming/testing/TestSystemFiles.h"
 #include "utility/hHandle.h"
 
 namespace timeslicetest {

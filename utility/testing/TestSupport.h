@@ -6,15 +6,18 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "utility/ErrorHandler.h"
 #include "utility/MessageHandling.h"
-#include "utility/TestDirectory.h"
 #include "utility/UtlExcept.h"
 #include "utility/hString.h"
+#include "utility/testing/TestDirectory.h"
 
 // --- fatal reports ----------------------------------------------------------
 
@@ -101,6 +104,26 @@ void expectUtlExcept(F f, std::string const& reason, std::string const& method) 
   EXPECT_EQ(r.method, method);
 }
 
+// Keeps the errors and notices that reach it, as "ERROR:origin:text" and
+// "INFO:origin:text"; fatal reports pass on (install it below the exception
+// handler: MessageHandling(16, new MessageRecorder(log))).
+class MessageRecorder : public ErrorHandler {
+ public:
+  explicit MessageRecorder(std::vector<std::string>& log) : ErrorHandler(nullptr), myLog(log) {}
+
+ protected:
+  void doFatal(char const*, int, char const*) override {}
+  void doError(char const* origin, int, char const* text) override {
+    myLog.push_back(std::string("ERROR:") + origin + ":" + text);
+  }
+  void doInfo(char const* origin, int, char const* text) override {
+    myLog.push_back(std::string("INFO:") + origin + ":" + text);
+  }
+
+ private:
+  std::vector<std::string>& myLog;
+};
+
 // --- values -----------------------------------------------------------------
 
 // The names of the elements of a range (each with getName()), in order.
@@ -117,6 +140,15 @@ std::vector<std::string> propertyValues(Property const& p) {
   std::vector<std::string> out;
   for (int i = 0; i < p.getNValues(); ++i) out.push_back(testText(p.getValue(i)));
   return out;
+}
+
+// --- peer programs ----------------------------------------------------------
+
+// Runs command through the shell, ended after 100 seconds; its exit status,
+// -1 when it did not exit by itself.
+inline int runBounded(std::string const& command) {
+  int const status = std::system(("timeout 100 " + command).c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // --- environment ------------------------------------------------------------

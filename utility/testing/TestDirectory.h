@@ -1,5 +1,5 @@
-#ifndef UTILITY_TESTDIRECTORY_H
-#define UTILITY_TESTDIRECTORY_H
+#ifndef UTILITY_TESTING_TESTDIRECTORY_H
+#define UTILITY_TESTING_TESTDIRECTORY_H
 
 // Test support (included by tests only): a scratch directory for the files a
 // test makes, and a check that a call ends in UtlExcept.

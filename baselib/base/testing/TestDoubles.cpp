@@ -1,5 +1,5 @@
 // Test doubles of the routines of facilities built later (see TestDoubles.h).
-#include "baselib/base/TestDoubles.h"
+#include "baselib/base/testing/TestDoubles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,7 +95,12 @@ void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_t* ident, int32_t*
     wanted = TestDoubles::nextScratchName();
     FixedText::fill(name, nameLength, wanted);
   }
-  std::ofstream(wanted, std::ios::app).flush();
+  std::ofstream file(wanted, std::ios::app);
+  if (!file) {
+    *ident = 0;
+    *status = 0x20;  // the file could not be made
+    return;
+  }
   TestDoubles::openedFiles().push_back(wanted);
   *ident = static_cast<int32_t>(TestDoubles::openedFiles().size());
   *status = 1;

@@ -1,5 +1,5 @@
-#ifndef BASELIB_BASE_TESTDOUBLES_H
-#define BASELIB_BASE_TESTDOUBLES_H
+#ifndef BASELIB_BASE_TESTING_TESTDOUBLES_H
+#define BASELIB_BASE_TESTING_TESTDOUBLES_H
 
 #include <cstdint>
 #include <map>
@@ -8,8 +8,8 @@
 
 // Test doubles for the routines of facilities that are built later (the
 // library itself carries the weak stand-ins of placeholders.cpp). The test
-// program of this directory defines them in TestDoubles_test.cpp; tests read
-// what the doubles saw and set what they answer here.
+// program of this directory defines them in testing/TestDoubles.cpp; tests
+// read what the doubles saw and set what they answer here.
 namespace TestDoubles {
 
 // Calls of the start-up's neighbours, in order: "sg_open_ <name>",

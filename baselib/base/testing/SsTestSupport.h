@@ -1,5 +1,5 @@
-#ifndef BASELIB_BASE_SSTESTSUPPORT_H
-#define BASELIB_BASE_SSTESTSUPPORT_H
+#ifndef BASELIB_BASE_TESTING_SSTESTSUPPORT_H
+#define BASELIB_BASE_TESTING_SSTESTSUPPORT_H
 
 // Helpers shared by the tests of the structure system.
 

@@ -1,5 +1,5 @@
-#ifndef NAMING_TESTSYSTEMFILES_H
-#define NAMING_TESTSYSTEMFILES_H
+#ifndef NAMING_TESTING_TESTSYSTEMFILES_H
+#define NAMING_TESTING_TESTSYSTEMFILES_H
 
 // Test support (included by tests only): a release tree whose system-files
 // directory the test fills, and a working directory of its own.
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "utility/TestDirectory.h"
+#include "utility/testing/TestDirectory.h"
 
 class TestSystemFiles {
  public:

@@ -1,5 +1,5 @@
-#ifndef BASELIB_BASE_CONSOLECHILD_TEST_H
-#define BASELIB_BASE_CONSOLECHILD_TEST_H
+#ifndef BASELIB_BASE_TESTING_CONSOLECHILD_H
+#define BASELIB_BASE_TESTING_CONSOLECHILD_H
 
 // Test support: runs a piece of code in a child process whose standard
 // input and standard output are pipes held by the test, so that terminal

@@ -1,0 +1,322 @@
+#include "indexing/InfillAttributeSetIndexingTable.h"
+
+#include <algorithm>
+
+#include "indexing/InfillPlaceholders.h"
+#include "utility/Message.h"
+
+namespace {
+
+char const* const keysText = "Key attributes have to be added first before calling this method.";
+
+hString typeName(DataType type) { return hUtl::dataTypeName(type); }
+
+typedef InfillTableDetail::TypeRefusal Refusal;
+
+[[noreturn]] void refuse(Refusal const& refusal) {
+  Message::fatal(refusal.origin, 0, refusal.text, typeName(refusal.type).c_str());
+}
+
+// Calls f with zeros of the C++ types of the primary key's type and the
+// attribute's type; refused, fatal, when either is not one of the four.
+template <class F>
+void withTypePair(DataType primary, DataType attribute, Refusal const& attributeRefusal,
+                  Refusal const& primaryRefusal, F&& f) {
+  bool const known = withIndexValueType(primary, [&](auto p) {
+    if (!withIndexValueType(attribute, [&](auto a) { f(p, a); })) refuse(attributeRefusal);
+  });
+  if (!known) refuse(primaryRefusal);
+}
+
+}  // namespace
+
+InfillAttributeSetIndexingTable::InfillAttributeSetIndexingTable(AttributeSet& attributeSet, AttrPadType padType)
+    : AttributeSetIndexingTable(attributeSet), myPadType(padType) {}
+
+InfillAttributeSetIndexingTable::InfillAttributeSetIndexingTable(AttributeFile* attributeFile, AttrPadType padType)
+    : AttributeSetIndexingTable(attributeFile), myPadType(padType) {}
+
+InfillAttributeSetIndexingTable::~InfillAttributeSetIndexingTable() {}
+
+template <class T1, class T2>
+InfillTemplateMap<T1, T2>& InfillAttributeSetIndexingTable::GetMapInstance() {
+  auto& map = std::get<IndexValueType<T1>::index * 4 + IndexValueType<T2>::index>(myTemplateMaps);
+  if (!map) map.reset(new InfillTemplateMap<T1, T2>());
+  return *map;
+}
+
+// --- keys and pad settings --------------------------------------------------
+
+void InfillAttributeSetIndexingTable::addKeyAttributes(Attribute const& primary, Attribute const& secondary) {
+  if (!myInfilledAttributeName.isEmpty())
+    Message::fatal("InfillAttributeSetIndexingTable::addKeyAttributes", 0,
+                   "Can't reset infilled attribute name. Currently using attribute %s", myInfilledAttributeName.c_str());
+  myInfilledAttributeName = secondary.getName();
+  myPrimaryDataType = primary.getDataType();
+  myPrimaryKey = primary;
+  mySecondaryKey = secondary;
+  myAddAttribute(myPrimaryKey, mySecondaryKey, true);
+  myAddAttribute(myPrimaryKey, myPrimaryKey, false);
+  myResetPrimaryAttrValues(myPrimaryKey);
+  myGridReady = true;
+}
+
+void InfillAttributeSetIndexingTable::applyPaddingLimits(double lower, double upper, double increment) {
+  PadSettings const previous = {myPadLower, myPadUpper, myPadIncrement, myPadType};
+  myPadLower = lower;
+  myPadType = PAD_USER_LIMITS;
+  myPadUpper = upper;
+  myPadIncrement = increment;
+  if (!myInfilledAttributeName.isEmpty()) myResetPaddingForKeyAttributes(previous);
+}
+
+void InfillAttributeSetIndexingTable::getAttributePadLimits(double& lower, double& upper, double& increment) const {
+  lower = myPadLower;
+  upper = myPadUpper;
+  increment = myPadIncrement;
+}
+
+void InfillAttributeSetIndexingTable::myAddAttribute(Attribute const& primary, Attribute const& attribute,
+                                                     bool isKey) {
+  char const* const text = "Can't handle data type %s of primary Attribute";
+  withTypePair(primary.getDataType(), attribute.getDataType(),
+               {"AttributeSetIndexingTable::addKeyAttributes", text, attribute.getDataType()},
+               {"InfillAttributeSetIndexingTable::myAddAttribute", text, primary.getDataType()},
+               [&](auto p, auto a) { myAddAttributeOfPair<decltype(p), decltype(a)>(primary, attribute, isKey); });
+}
+
+template <class T1, class T2>
+void InfillAttributeSetIndexingTable::myAddAttributeOfPair(Attribute const& primary, Attribute const& attribute,
+                                                           bool isKey) {
+  InfillTemplateMap<T1, T2>& map = GetMapInstance<T1, T2>();
+  std::pair<double, double> limits(myPadLower, myPadUpper);
+  double increment = myPadIncrement;
+  myBuildInfillGroup<T1, T2>(myGetDataAdaptor(), primary, attribute, map, myGetBatch(), isKey, limits, increment,
+                             myPadType);
+  myPadLower = limits.first;
+  myPadUpper = limits.second;
+  myPadIncrement = increment;
+  GroupSizeInfillTemplate<T1, T2>& infill = map.find(attribute.getName())->second;
+  if (isKey)
+    myGetGroupsAndInstancesLists2(infill, myGroupIndex);
+  else
+    mySetInstancesLists2(infill, myGroupIndex);
+}
+
+void InfillAttributeSetIndexingTable::myResetPaddingForKeyAttributes(PadSettings const& previous) {
+  static char const* const origin = "InfillAttributeSetIndexingTable::resetPaddingForKeyAttributes";
+  try {
+    withTypePair(myPrimaryKey.getDataType(), mySecondaryKey.getDataType(),
+                 {origin, "Can't handle the secondary key attribute's data type%s ", mySecondaryKey.getDataType()},
+                 {origin, "Can't handle data type %s of Attribute", myPrimaryKey.getDataType()},
+                 [&](auto p, auto s) { myRebuildSecondaryKey<decltype(p), decltype(s)>(); });
+  } catch (...) {
+    // The grid has not changed: the settings that made it stay in force.
+    myPadLower = previous.lower;
+    myPadUpper = previous.upper;
+    myPadIncrement = previous.increment;
+    myPadType = previous.type;
+    throw;
+  }
+  myGridReady = false;
+  // The primary key's padded positions are those of the old grid: cleared,
+  // so that its lay-out leaves no store instance of the old grid at a
+  // position that the new one pads.
+  withIndexValueType(myPrimaryDataType, [&](auto p) {
+    using T = decltype(p);
+    InfillTemplateMap<T, T>& map = GetMapInstance<T, T>();
+    auto found = map.find(myPrimaryKey.getName());
+    if (found != map.end()) found->second.removeNonStoreValues();
+  });
+  myAddAttribute(myPrimaryKey, myPrimaryKey, false);
+  myResetPrimaryAttrValues(myPrimaryKey);
+  myGridReady = true;
+  myRelayOtherTemplates();
+}
+
+template <class T1, class T2>
+void InfillAttributeSetIndexingTable::myRebuildSecondaryKey() {
+  InfillTemplateMap<T1, T2>& map = GetMapInstance<T1, T2>();
+  auto found = map.find(mySecondaryKey.getName());
+  if (found == map.end()) {
+    // The first build of the keys failed: build them now.
+    myAddAttributeOfPair<T1, T2>(myPrimaryKey, mySecondaryKey, true);
+    return;
+  }
+  GroupSizeInfillTemplate<T1, T2> const kept = found->second;
+  found->second.removeNonStoreValues();
+  try {
+    myAddAttributeOfPair<T1, T2>(myPrimaryKey, mySecondaryKey, true);
+  } catch (...) {
+    map.find(mySecondaryKey.getName())->second = kept;
+    throw;
+  }
+}
+
+void InfillAttributeSetIndexingTable::myResetPrimaryAttrValues(Attribute const& primary) {
+  bool const known = withIndexValueType(myPrimaryDataType, [&](auto p) {
+    using T = decltype(p);
+    InfillTemplateMap<T, T>& map = GetMapInstance<T, T>();
+    auto found = map.find(primary.getName());
+    if (found != map.end()) myResetAllGroupValuesTemplate(found->second);
+  });
+  if (!known)
+    Message::fatal("InfillAttributeSetIndexingTable::myResetPrimaryAttrValues", 0,
+                   "Can't handle data type %s of primary Attribute", typeName(primary.getDataType()).c_str());
+}
+
+void InfillAttributeSetIndexingTable::myRelayOtherTemplates() {
+  withIndexValueType(myPrimaryDataType, [&](auto p) {
+    using T1 = decltype(p);
+    myRelayOtherTemplatesOfPair<T1, int>();
+    myRelayOtherTemplatesOfPair<T1, long long>();
+    myRelayOtherTemplatesOfPair<T1, float>();
+    myRelayOtherTemplatesOfPair<T1, double>();
+  });
+}
+
+template <class T1, class T2>
+void InfillAttributeSetIndexingTable::myRelayOtherTemplatesOfPair() {
+  auto const& map = std::get<IndexValueType<T1>::index * 4 + IndexValueType<T2>::index>(myTemplateMaps);
+  if (!map) return;
+  DataType const type = IndexValueType<T2>::dataType;
+  for (auto& entry : *map) {
+    bool const isKey = (type == mySecondaryKey.getDataType() && entry.first == mySecondaryKey.getName()) ||
+                       (type == myPrimaryDataType && entry.first == myPrimaryKey.getName());
+    if (isKey) continue;
+    entry.second.removeNonStoreValues();
+    mySetInstancesLists2(entry.second, myGroupIndex);
+  }
+}
+
+void InfillAttributeSetIndexingTable::myMustHaveKeys(char const* origin) const {
+  if (!myGridReady) Message::fatal(origin, 0, "%s", keysText);
+}
+
+// --- queries and reads ------------------------------------------------------
+
+void InfillAttributeSetIndexingTable::locateByGroups(Attribute const& wanted, unsigned int first, unsigned int last,
+                                                     std::vector<unsigned int>& /*list*/) {
+  static char const* const origin = "InfillAttributeSetIndexingTable::locateByGroups";
+  long long const nValues = wanted.getTotalLength();
+  unsigned int const n = nValues > 0xffffffffLL ? 0xffffffffU : static_cast<unsigned int>(nValues);
+  if (last == 0) last = n;
+  myCheckFirstLast(first, last, n);
+  myMustHaveKeys(origin);
+  auto serve = [&](auto p, auto a) {
+    myAddAttributeOfPair<decltype(p), decltype(a)>(myPrimaryKey, wanted, false);
+    InfillPlaceholders::notAvailable(origin, "Finding the instances of groups");
+  };
+  DataType const type = wanted.getDataType();
+  switch (myPrimaryDataType) {
+    case hINT32:
+      if (!withIndexValueType(type, [&](auto a) { serve(int(), a); }))
+        Message::fatal(origin, 0, "Can't handle this Attribute data type %s", typeName(type).c_str());
+      return;
+    case hFLOAT64:
+      switch (type) {
+        case hINT32:
+          serve(double(), int());
+          return;
+        case hINT64:
+          Message::fatal(origin, 0, "Add code hINT64");
+        case hFLOAT32:
+          Message::fatal(origin, 0, "Add code hFLOAT32");
+        case hFLOAT64:
+          Message::fatal(origin, 0, "Add code hFLOAT64");
+        default:
+          Message::fatal(origin, 0, "Can't handle this Attribute data type %s", typeName(type).c_str());
+      }
+    case hINT64:
+    case hFLOAT32:
+      return;
+    default:
+      Message::fatal(origin, 0, "Can't handle data type %s of primary Attribute", typeName(myPrimaryDataType).c_str());
+  }
+}
+
+void InfillAttributeSetIndexingTable::getGroupsAndSizes(Attribute& groups, std::vector<unsigned int>& /*sizes*/,
+                                                        hUtlSort::SortOrder::SortOrderType /*order*/) {
+  static char const* const origin = "InfillAttributeSetIndexingTable::getGroupsAndSizes";
+  myMustHaveKeys(origin);
+  myRegisterForQuery(groups,
+                     {"AttributeSetIndexingTable::getGroupsAndSizes", "Can't handle data type %s of Attribute",
+                      groups.getDataType()},
+                     {origin, "Can't handle data type %s of primary Attribute", myPrimaryDataType});
+  InfillPlaceholders::notAvailable(origin, "Groups and sizes");
+}
+
+void InfillAttributeSetIndexingTable::getUnique(Attribute& values, hUtlSort::SortOrder::SortOrderType /*order*/) {
+  static char const* const origin = "InfillAttributeSetIndexingTable::getUnique";
+  myMustHaveKeys(origin);
+  myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
+  myRegisterForQuery(values,
+                     {"AttributeSetIndexingTable::getUniquw", "Can't handle the attribute's data type %s ",
+                      values.getDataType()},
+                     {origin, "Can't handle data type %s of Attribute", values.getDataType()});
+  InfillPlaceholders::notAvailable(origin, "Distinct values");
+}
+
+void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned int first, unsigned int last) {
+  static char const* const origin = "InfillAttributeSetIndexingTable::doReadRange";
+  myMustHaveKeys(origin);
+  if (last < first)
+    Message::fatal(origin, 0, "Requested last instance <%d> is less than request first instance <%d>",
+                   static_cast<int>(last), static_cast<int>(first));
+  myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
+  values.resize(last - first + 1, nullptr, nullptr, nullptr);
+  myRegisterForRead(origin, values);
+  InfillPlaceholders::notAvailable(origin, "Reading a range of virtual instances");
+}
+
+void InfillAttributeSetIndexingTable::doReadList(Attribute& values, std::vector<unsigned int> const& list) {
+  static char const* const origin = "InfillAttributeSetIndexingTable::doReadList";
+  myMustHaveKeys(origin);
+  myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
+  values.resize(static_cast<unsigned int>(list.size()), nullptr, nullptr, nullptr);
+  myRegisterForRead(origin, values);
+  InfillPlaceholders::notAvailable(origin, "Reading a list of virtual instances");
+}
+
+void InfillAttributeSetIndexingTable::myRegisterForRead(char const* origin, Attribute const& values) {
+  myRegisterForQuery(values, {"memberName", "Can't handle the attribute's data type %s ", values.getDataType()},
+                     {origin, "Can't handle data type %s of Attribute", values.getDataType()});
+}
+
+void InfillAttributeSetIndexingTable::myRegisterForQuery(Attribute const& attribute, Refusal const& attributeType,
+                                                         Refusal const& primaryType) {
+  withTypePair(myPrimaryDataType, attribute.getDataType(), attributeType, primaryType, [&](auto p, auto a) {
+    myAddAttributeOfPair<decltype(p), decltype(a)>(myPrimaryKey, attribute, false);
+  });
+}
+
+// --- translation ------------------------------------------------------------
+
+void InfillAttributeSetIndexingTable::doTranslateInstList(std::vector<unsigned int> const& virtualInstances,
+                                                          std::vector<unsigned int>& storeInstances,
+                                                          std::list<std::pair<unsigned int, unsigned int>>& pairs) const {
+  storeInstances.assign(virtualInstances.size(), 0);
+  // The last virtual instance of each group: the groups number consecutive
+  // runs, and each group's pairs rise by virtual instance.
+  std::vector<unsigned long long> ends;
+  ends.reserve(myGroupIndex.size());
+  unsigned long long total = 0;
+  for (InfillGroupIndexEntry const& entry : myGroupIndex) {
+    total += entry.first.second;
+    ends.push_back(total);
+  }
+  for (std::size_t k = 0; k < virtualInstances.size(); ++k) {
+    unsigned int const v = virtualInstances[k];
+    if (v == 0) continue;
+    auto group = std::lower_bound(ends.begin(), ends.end(), static_cast<unsigned long long>(v));
+    if (group == ends.end()) continue;
+    InfillInstancePairs const& inGroup = myGroupIndex[static_cast<std::size_t>(group - ends.begin())].second;
+    auto found = std::lower_bound(inGroup.begin(), inGroup.end(), v,
+                                  [](std::pair<unsigned int, unsigned int> const& pair, unsigned int virtualInstance) {
+                                    return pair.second < virtualInstance;
+                                  });
+    if (found == inGroup.end() || found->second != v) continue;
+    storeInstances[k] = found->first;
+    pairs.push_back(*found);
+  }
+}

@@ -1,0 +1,153 @@
+#ifndef STORES_TRACE_TESTING_SEGYTESTSUPPORT_H
+#define STORES_TRACE_TESTING_SEGYTESTSUPPORT_H
+
+// Test support for the SEG-Y classes (included by tests only): a release
+// with the attribute definitions and Rulm translations the layouts use,
+// integers put into and read from byte buffers in a chosen byte order, and
+// binary headers built field by field.
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "naming/testing/TestSystemFiles.h"
+#include "stores/trace/SegyBinaryHeader.h"
+#include "utility/DataType.h"
+
+namespace segytest {
+
+// The attribute definitions the layouts name (a few with a type of their
+// own, to show that the definition's type is used).
+inline char const* definitions() {
+  return "TRACE HFLOAT32 vector\n"
+         "CMP HINT32 1\nFFID HINT32 1\nCHANNEL HINT32 1\nSHOT.UNIQUE.ID HINT32 1\n"
+         "SHOT.RW.X HFLOAT64 1\nSHOT.RW.Y HFLOAT64 1\nRCVR.RW.X HFLOAT64 1\nRCVR.RW.Y HFLOAT64 1\n"
+         "RCVR.LINE HINT32 1\nRCVR.BIN HINT32 1\nRCVR.UNIQUE.ID HINT32 1\nSEGY.REEL.COUNT HINT32 1\n"
+         "CMP.X HFLOAT64 1\nCMP.Y HFLOAT64 1\nMID.X HFLOAT64 1\nMID.Y HFLOAT64 1\n"
+         "CMP.MEAN.X HFLOAT64 1\nCMP.MEAN.Y HFLOAT64 1\n"
+         "OFFSET HFLOAT32 1\nINLINE HINT32 1\nCROSSLINE HINT32 1\nSTATIC HINT16 1\n";
+}
+
+// Rulm header names with a Hesk attribute of their own: OFFSET, INLINE,
+// CROSSLINE and STATIC are the Hesk sides of OFFS, ILINE, XLINE and STAT.
+inline char const* rulmTranslations() {
+  return "OFFSET Hesk(float32()) Local(int32()) OFFS HINT32 1\n"
+         "INLINE Hesk(int32()) Local(int32()) ILINE HINT32 1\n"
+         "CROSSLINE Hesk(int32()) Local(int32()) XLINE HINT32 1\n"
+         "STATIC Hesk(null()) Local(null()) STAT HINT16 1\n";
+}
+
+// A release (HREL) holding those two system files, and a working directory.
+class SegyRelease : public TestSystemFiles {
+ public:
+  SegyRelease() {
+    system("AttributeDefTable4.txt", definitions());
+    system("RulmAttributeTranslations3.txt", rulmTranslations());
+  }
+};
+
+inline bool hostIsBigEndian() {
+  std::uint16_t const one = 1;
+  unsigned char first;
+  std::memcpy(&first, &one, 1);
+  return first == 0;
+}
+
+// Writes the low width bytes (2 or 4) of value at p in the byte order asked.
+inline void putInt(unsigned char* p, int width, long long value, bool bigEndian) {
+  for (int i = 0; i < width; ++i) {
+    unsigned char byte = static_cast<unsigned char>(static_cast<unsigned long long>(value) >> (8 * i));
+    p[bigEndian ? width - 1 - i : i] = byte;
+  }
+}
+
+// The signed integer of width bytes (2 or 4) at p in the byte order asked.
+inline long long getInt(unsigned char const* p, int width, bool bigEndian) {
+  unsigned long long v = 0;
+  for (int i = 0; i < width; ++i) v = (v << 8) | p[bigEndian ? i : width - 1 - i];
+  unsigned long long const sign = 1ULL << (8 * width - 1);
+  return static_cast<long long>((v ^ sign)) - static_cast<long long>(sign);
+}
+
+// The value a trace-header layout places at offset with its SEG-Y type
+// (hINT16 or hINT32) in a record of the given byte order.
+inline long long fieldValue(unsigned char const* record, int offset, DataType type, bool bigEndian) {
+  return getInt(record + offset, type == hINT16 ? 2 : 4, bigEndian);
+}
+
+// 400 header bytes in a byte order, set field by field (the rest zero).
+class BinaryHeaderBytes {
+ public:
+  explicit BinaryHeaderBytes(bool bigEndian) : myBytes(400, 0), myBigEndian(bigEndian) {}
+  BinaryHeaderBytes& set(int offset, int width, long long value) {
+    putInt(myBytes.data() + offset, width, value, myBigEndian);
+    return *this;
+  }
+  std::vector<unsigned char> const& bytes() const { return myBytes; }
+  char const* data() const { return reinterpret_cast<char const*>(myBytes.data()); }
+
+ private:
+  std::vector<unsigned char> myBytes;
+  bool myBigEndian;
+};
+
+// An accessor of the binary header with the offset and width of its field
+// and a value that tells byte orders and signedness apart (a valid format
+// code, a sample interval above 32767).
+struct BinaryField {
+  char const* name;
+  int offset;
+  int width;
+  long long value;
+  long long (*get)(SegyBinaryHeader const&);
+};
+
+#define SEGYTEST_FIELD(accessor, offset, width, value) \
+  { #accessor, offset, width, value, [](SegyBinaryHeader const& h) -> long long { return h.accessor(); } }
+
+inline std::vector<BinaryField> const& binaryFields() {
+  static const std::vector<BinaryField> fields = {
+      SEGYTEST_FIELD(getJobIdentNumber, 0, 4, -123456789),
+      SEGYTEST_FIELD(getLineNumber, 4, 4, 0x01020304),
+      SEGYTEST_FIELD(getReelNumber, 8, 4, 2000000001),
+      SEGYTEST_FIELD(getNumberDataTracesPerRecord, 12, 2, 96),
+      SEGYTEST_FIELD(getNumberAuxiliaryTracesPerRecord, 14, 2, -2),
+      SEGYTEST_FIELD(getSampleInterval, 16, 2, 40000),
+      SEGYTEST_FIELD(getSampleIntervalInField, 18, 2, 1000),
+      SEGYTEST_FIELD(getNumberSamplePerTrace, 20, 2, 1501),
+      SEGYTEST_FIELD(getNumberSamplePerTraceInField, 22, 2, 3001),
+      SEGYTEST_FIELD(getFormatCode, 24, 2, 5),
+      SEGYTEST_FIELD(getCdpFold, 26, 2, 48),
+      SEGYTEST_FIELD(getTraceSortingCode, 28, 2, 4),
+      SEGYTEST_FIELD(getVerticalSumCode, 30, 2, 1),
+      SEGYTEST_FIELD(getSweepFrequencyStart, 32, 2, 8),
+      SEGYTEST_FIELD(getSweepFrequencyEnd, 34, 2, 120),
+      SEGYTEST_FIELD(getSweepLength, 36, 2, 12000),
+      SEGYTEST_FIELD(getSweepTypeCode, 38, 2, 3),
+      SEGYTEST_FIELD(getSweepTraceNumber, 40, 2, 7),
+      SEGYTEST_FIELD(getSweepTaperlengthStart, 42, 2, 250),
+      SEGYTEST_FIELD(getSweepTaperlengthEnd, 44, 2, 300),
+      SEGYTEST_FIELD(getSweepTaperType, 46, 2, 2),
+      SEGYTEST_FIELD(getCorrelatedDataTraces, 48, 2, 1),
+      SEGYTEST_FIELD(getBinaryGainRecovered, 50, 2, 2),
+      SEGYTEST_FIELD(getAmplitudeRecoveryMethod, 52, 2, 4),
+      SEGYTEST_FIELD(getMeasurementSystem, 54, 2, 1),
+      SEGYTEST_FIELD(getImpulseSignalPolarity, 56, 2, -1),
+      SEGYTEST_FIELD(getVibratoryPolarityCode, 58, 2, 8),
+  };
+  return fields;
+}
+
+#undef SEGYTEST_FIELD
+
+// A header with every field of binaryFields at its value.
+inline BinaryHeaderBytes headerWithAllFields(bool bigEndian) {
+  BinaryHeaderBytes bytes(bigEndian);
+  for (BinaryField const& f : binaryFields()) bytes.set(f.offset, f.width, f.value);
+  return bytes;
+}
+
+}  // namespace segytest
+
+#endif
