@@ -14,6 +14,8 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
+#include "baselib/base/FsByName.h"
+#include "baselib/base/SsOwners.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtMemory.h"
@@ -189,6 +191,17 @@ int64_t fileWords(Word cache, int width) {
   return static_cast<int64_t>(s.st_size) / width;
 }
 
+// Reads count words of the file layout (FileWord wide) through the cache.
+template <typename Word, typename FileWord>
+void cacheRead(Word cache, int64_t offset, int32_t count, void* destination) {
+  if constexpr (sizeof(Word) == 4)
+    SS_cacheread(cache, offset, count, destination);
+  else if constexpr (sizeof(FileWord) == 8)
+    S8_cacheread(cache, offset, count, destination);
+  else
+    S8_cacheread32(cache, offset, count, destination);
+}
+
 // --- file layouts -------------------------------------------------------------------
 
 // The type word of the array record an element of this code refers to.
@@ -247,8 +260,6 @@ class Reader {
 
  private:
   static constexpr int width = sizeof(FileWord);
-  static constexpr int64_t noOwner = -1;
-  static constexpr int64_t theCaller = -2;
 
   [[noreturn]] void bad(char const* what) {
     ErFacility::failCall(Ws::name("in").c_str(), 0, "Bad structure file %s (%s).", myName.c_str(), what);
@@ -264,13 +275,7 @@ class Reader {
     if (count == 0) return;
     for (int64_t done = 0; done < count;) {
       int32_t n = static_cast<int32_t>(std::min<int64_t>(count - done, INT32_MAX));
-      char* out = static_cast<char*>(destination) + done * width;
-      if constexpr (sizeof(Word) == 4)
-        SS_cacheread(myCache, position - 1 + done, n, out);
-      else if constexpr (wideFile)
-        S8_cacheread(myCache, position - 1 + done, n, out);
-      else
-        S8_cacheread32(myCache, position - 1 + done, n, out);
+      cacheRead<Word, FileWord>(myCache, position - 1 + done, n, static_cast<char*>(destination) + done * width);
       done += n;
     }
   }
@@ -309,7 +314,8 @@ class Reader {
   // data word), checked to be of that type and to lie in the file; in the
   // checking pass each record may be claimed once.
   Block block(int64_t q, int32_t code, bool claim) {
-    if (q < 4 || q > myWords) bad("an array lies outside the file");
+    // (An empty array at the end of the file has its first data position just past it.)
+    if (q < 4 || q > myWords + 1) bad("an array lies outside the file");
     int64_t type = at(q - 3);
     if (type != recordType<FileWord>(code)) {
       if (widening) unsupported("S8_ain32", "Unknown array format");
@@ -364,27 +370,16 @@ class Reader {
 
   // --- the checking pass ---
 
-  struct Node {
-    int64_t owner;
-    int state;  // the cycle search: 0 not seen, 1 on the path, 2 done
-  };
-
   void link(int64_t position, int64_t owner) {
     if (known(position)) return;
     if (position < 1 || position > myWords) bad("a structure lies outside the file");
-    auto found = myNodes.find(position);
-    if (found == myNodes.end()) {
-      myNodes.emplace(position, Node{owner, 0});
-      myQueue.push_back(position);
-      return;
-    }
-    if (owner == noOwner) return;
-    if (found->second.owner != noOwner) bad("a structure is owned twice");
-    found->second.owner = owner;
+    SsOwners::Link linked = myOwners.link(position, owner);
+    if (linked == SsOwners::ownedTwice) bad("a structure is owned twice");
+    if (linked == SsOwners::added) myQueue.push_back(position);
   }
 
   void check(int64_t top) {
-    myNodes.emplace(top, Node{theCaller, 0});
+    myOwners.link(top, SsOwners::caller);
     myQueue.push_back(top);
     while (!myQueue.empty()) {
       int64_t position = myQueue.front();
@@ -416,7 +411,7 @@ class Reader {
             link(value, position);
             break;
           case 6:
-            link(value, noOwner);
+            link(value, SsOwners::none);
             break;
           case 12:
           case 13: {
@@ -449,20 +444,7 @@ class Reader {
     }
     // Each structure has one owner at most (see link), and following the
     // owners always ends.
-    for (auto& entry : myNodes) {
-      std::vector<int64_t> path;
-      int64_t o = entry.first;
-      while (true) {
-        Node& node = myNodes.find(o)->second;
-        if (node.state == 2) break;
-        if (node.state == 1) bad("structures own each other");
-        node.state = 1;
-        path.push_back(o);
-        if (node.owner < 0) break;
-        o = node.owner;
-      }
-      for (int64_t p : path) myNodes.find(p)->second.state = 2;
-    }
+    if (!myOwners.acyclic()) bad("structures own each other");
     myClaimed.clear();
   }
 
@@ -502,9 +484,8 @@ class Reader {
       fill(position, myBuilt.find(position)->second);
     }
     // Every owned structure lives under its owner, wherever it was met first.
-    for (auto const& entry : myNodes)
-      if (entry.second.owner >= 0)
-        Ws::word(myBuilt.find(entry.first)->second + 2) = myBuilt.find(entry.second.owner)->second;
+    for (auto const& entry : myOwners.owners())
+      if (entry.second >= 0) Ws::word(myBuilt.find(entry.first)->second + 2) = myBuilt.find(entry.second)->second;
     return root;
   }
 
@@ -633,7 +614,7 @@ class Reader {
     } else {
       int64_t copied = std::min<int64_t>(static_cast<int64_t>(bytes.size()),
                                          Ws::dataWords(code, b.entries) * static_cast<int64_t>(sizeof(Word)));
-      std::memcpy(&Ws::word(p), bytes.data(), static_cast<size_t>(copied));
+      if (copied > 0) std::memcpy(&Ws::word(p), bytes.data(), static_cast<size_t>(copied));
       if (mySwap) {
         // 8-byte doubles of the 4-byte layout and the packed 4-byte entries
         // of the 8-byte layout keep their own width.
@@ -651,7 +632,7 @@ class Reader {
   bool myReadAll;
   PositionTable const* myKnown;
   PositionTable& myTable;
-  std::unordered_map<int64_t, Node> myNodes;
+  SsOwners myOwners;
   std::unordered_set<int64_t> myClaimed;
   std::unordered_map<int64_t, Word> myBuilt;
   std::deque<int64_t> myQueue;
@@ -668,12 +649,7 @@ bool otherByteOrder(Word cache, int64_t words, std::string const& name) {
     ErFacility::failCall(SsWorkspace<Word>::name("in").c_str(), 0, "Bad structure file %s (it is empty).",
                          name.c_str());
   Unsigned first = 0;
-  if constexpr (sizeof(Word) == 4)
-    SS_cacheread(cache, 0, 1, &first);
-  else if constexpr (sizeof(FileWord) == 8)
-    S8_cacheread(cache, 0, 1, &first);
-  else
-    S8_cacheread32(cache, 0, 1, &first);
+  cacheRead<Word, FileWord>(cache, 0, 1, &first);
   if (first == 1) return false;
   if (first == reversed(Unsigned(1))) return true;
   ErFacility::failCall(SsWorkspace<Word>::name("in").c_str(), 0,
@@ -1025,17 +1001,11 @@ std::string fileName(Word attachment) {
 }
 
 int32_t openStream(std::string const& name, int32_t option) {
-  std::string field = name.empty() ? std::string(" ") : name;
-  int32_t length = 0, size = 0, ident = 0, status = 0;
-  fs_open_(&option, &field[0], &length, &size, &ident, &status, static_cast<int32_t>(field.size()));
-  return status == FS_SUCCESS ? ident : 0;
+  int32_t status = 0;
+  return FsByName::open(name, option, status);
 }
 
-int32_t closeKeeping(int32_t ident) {
-  int32_t option = FS_KEEP, status = 0;
-  fs_close_(&ident, &option, &status);
-  return status;
-}
+using FsByName::closeKeeping;
 
 template <typename Word>
 Word attach(Word parent, int32_t options, std::string const& name) {

@@ -400,6 +400,31 @@ TEST_F(StructureFiles, FilesOfTheOtherByteOrder) {
   }
 }
 
+TEST_F(StructureFiles, EmptyArraysReadBackEmpty) {
+  for (int width : {4, 8}) {
+    SsFileImage image(width, false);
+    int64_t t = image.structure({1, 1, 1, 8, 9, 10, 13}, 1);
+    image.element(t, 4, image.array(-9, width == 4 ? 3 : 0, {}, t) + 3);
+    image.element(t, 5, image.array(-10, width == 4 ? 3 : 0, {}, t) + 3);
+    image.element(t, 6, image.array(-13, width == 4 ? 3 : 0, {}, t) + 3);
+    writeFile(path("empty.ss"), image.bytes());
+    std::string file = path("empty.ss");
+    int32_t options = 0;
+    if (width == 4) {
+      int32_t top = input(file);
+      for (int32_t k = 4; k <= 6; ++k) {
+        EXPECT_NE(ih[top + k], 0);
+        EXPECT_EQ(ss_asize_(&top, &k), 0);
+      }
+    } else {
+      int64_t top = -1;
+      s8_inputopt_(file.data(), &options, &top, static_cast<int32_t>(file.size()));
+      ASSERT_GT(top, 0);
+      for (int32_t k = 4; k <= 6; ++k) EXPECT_EQ(s8_asize_(&top, &k), 0);
+    }
+  }
+}
+
 TEST_F(StructureFiles, AttachModes) {
   std::string file = path("modes.ss");
   create(sample(), file);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "baselib/base/FixedText.h"
+#include "baselib/base/FsByName.h"
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/UtDate.h"
@@ -48,21 +49,8 @@ void notice(std::string const& text) {
   std::fflush(stdout);
 }
 
-// The values of a site parameter as texts (at most 128 characters each);
-// false when it is not defined.
-bool parameter(char const* name, std::vector<std::string>& values) {
-  values.clear();
-  int32_t list = sg_getinfo_(name, static_cast<int32_t>(std::strlen(name)));
-  if (list == 0) return false;
-  int32_t n = ir_n_(&list);
-  for (int32_t i = 0; i < n; ++i) {
-    char text[128];
-    ir_gett_(text, sizeof text, &list);
-    values.push_back(FixedText::trimmed(text, sizeof text));
-  }
-  ss_remove_(&list);
-  return true;
-}
+// The values of a site parameter as texts; false when it is not defined.
+bool parameter(char const* name, std::vector<std::string>& values) { return SiteParameters::list(name, values); }
 
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -88,20 +76,7 @@ std::string fieldText(char const* text) {
   return value.empty() ? std::string(" ") : value;
 }
 
-// Opens a file with the options: its ident, 0 with the status when it did not open.
-int32_t openFile(std::string const& name, int32_t option, int32_t& status) {
-  std::string text = name.empty() ? std::string(" ") : name;
-  int32_t length = 0, size = 0, ident = 0;
-  status = 0;
-  fs_open_(&option, &text[0], &length, &size, &ident, &status, static_cast<int32_t>(text.size()));
-  return status == FS_SUCCESS ? ident : 0;
-}
-
-int32_t closeKeeping(int32_t ident) {
-  int32_t option = FS_KEEP, status = 0;
-  fs_close_(&ident, &option, &status);
-  return status;
-}
+using FsByName::closeKeeping;
 
 }  // namespace
 
@@ -199,15 +174,15 @@ void ut_endaccnt_(int32_t* exitStatus) {
 void ut_writaccnt_(int32_t* status) {
   std::string log = get(accnt_.logName);
   int32_t opened = 0;
-  int32_t lock = openFile(log + "_lock", FS_C | FS_STATUS, opened);
-  if (opened == FS_NOTFOUND) lock = openFile(log + "_lock", FS_C | FS_STATUS | FS_CREATE, opened);
+  int32_t lock = FsByName::open(log + "_lock", FS_C | FS_STATUS, opened);
+  if (opened == FS_NOTFOUND) lock = FsByName::open(log + "_lock", FS_C | FS_STATUS | FS_CREATE, opened);
   if (opened != FS_SUCCESS) {
     notice("UT_WRITACCNT:Cannot open lockfile");
     *status = opened;
     return;
   }
-  int32_t ident = openFile(log, FS_FORTRAN | FS_STATUS | FS_APPEND, opened);
-  if (opened == FS_NOTFOUND) ident = openFile(log, FS_FORTRAN | FS_CREATE | FS_STATUS, opened);
+  int32_t ident = FsByName::open(log, FS_FORTRAN | FS_STATUS | FS_APPEND, opened);
+  if (opened == FS_NOTFOUND) ident = FsByName::open(log, FS_FORTRAN | FS_CREATE | FS_STATUS, opened);
   if (opened != FS_SUCCESS) {
     notice("UT_WRITACCNT:Cannot open " + log);
     // The lock file is not left open (and held) when the log cannot be had.

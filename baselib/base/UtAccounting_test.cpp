@@ -21,6 +21,7 @@
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtProcess.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/testing/FsTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {
@@ -58,23 +59,8 @@ class Accounting : public testing::Test {
   // Runs f in a child process whose standard output goes to a file; the
   // child's exit status (f's result).
   int child(std::function<int()> f) {
-    std::fflush(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      int code = 99;
-      if (std::freopen(myDirectory.file("stdout").c_str(), "w", stdout) != nullptr) {
-        try {
-          code = f();
-        } catch (...) {
-          code = 98;
-        }
-      }
-      std::fflush(nullptr);
-      ::_exit(code);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::string output = myDirectory.file("stdout");
+    return FsTest::inChild([&] { return std::freopen(output.c_str(), "w", stdout) != nullptr ? f() : 97; });
   }
 
   // The program's name as the argument list gives it.

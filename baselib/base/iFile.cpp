@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,21 +33,6 @@ constexpr int32_t bounceLimit = 1 << 20;
 
 std::string decimal(long long value) { return std::to_string(value); }
 
-std::string formatted(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(char const* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
-void say(std::string const& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
-}
-
 long long gcd(long long a, long long b) { return b == 0 ? a : gcd(b, a % b); }
 
 }  // namespace
@@ -59,6 +45,20 @@ iFile::iFile(hFilename const& name, int32_t ident, FileType type, int32_t status
     : myIdent(ident), myStatus(status), myVerbose(false), myFileType(type), myFile(name) {}
 
 iFile::~iFile() = default;
+
+std::string iFile::formatted(char const* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+void iFile::say(std::string const& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+}
 
 bool iFile::isGood() const { return myIdent != 0 && myStatus == FS_SUCCESS; }
 
@@ -162,12 +162,17 @@ int iFile::unlock() {
   return isGood() ? 1 : fail("iFile::unlock");
 }
 
-hString iFile::getOwner() const {
+bool iFile::lookAt(int32_t* array) const {
   hFilename local(myFile);
   local.setHost(hString());
-  int32_t array[11] = {}, status = 0;
+  int32_t status = 0;
   FS_lstat(local.c_str(), array, &status);
-  if (status != FS_SUCCESS) return hString("unknown");
+  return status == FS_SUCCESS;
+}
+
+hString iFile::getOwner() const {
+  int32_t array[11] = {};
+  if (!lookAt(array)) return hString("unknown");
   uid_t uid = static_cast<uid_t>(array[4]);
   std::vector<char> text(16384);
   passwd entry;
@@ -179,11 +184,8 @@ hString iFile::getOwner() const {
 }
 
 hDate iFile::getCreatedDate() const {
-  hFilename local(myFile);
-  local.setHost(hString());
-  int32_t array[11] = {}, status = 0;
-  FS_lstat(local.c_str(), array, &status);
-  if (status != FS_SUCCESS) return hDate(hDate::stateNOW);
+  int32_t array[11] = {};
+  if (!lookAt(array)) return hDate(hDate::stateNOW);
   return hDate(static_cast<long>(static_cast<uint32_t>(array[8])), true);
 }
 

@@ -2,6 +2,7 @@
 #define BASELIB_BASE_IFILE_H
 
 #include <cstdint>
+#include <string>
 
 #include "baselib/base/FsTypes.h"
 #include "utility/hDate.h"
@@ -93,6 +94,11 @@ class iFile {
   long long recordSlice(long long record, int recordLength, int offset, int count, void* buffer);
   // One read of the file system into a buffer of exactly count bytes.
   int32_t readExact(int32_t record, void* buffer, int32_t count, int32_t options);
+  // The file's status words (FS_lstat of the name without its host): false when it cannot be looked at.
+  bool lookAt(int32_t* array) const;
+  // printf-style text; a line of the verbose trace or of a short part on standard output.
+  static std::string formatted(char const* format, ...) __attribute__((format(printf, 1, 2)));
+  static void say(std::string const& line);
 
   int32_t myIdent;
   mutable int32_t myStatus;

@@ -1,7 +1,6 @@
 #include "baselib/base/ioCFile.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "baselib/fs/FsConstants.h"
 
@@ -48,8 +47,7 @@ long long ioCFile::cwrite(long long offset, void const* buffer, long long count)
       if (done != bytes) break;
     }
     if (put != asked) {
-      std::printf("ioCFile::cwrite(C) - stat != (lastRecord - firstRecord + 1) * reclen (%lld,%lld)\n", put, asked);
-      std::fflush(stdout);
+      say(formatted("ioCFile::cwrite(C) - stat != (lastRecord - firstRecord + 1) * reclen (%lld,%lld)\n", put, asked));
       return total + put;
     }
     total += asked;

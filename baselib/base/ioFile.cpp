@@ -1,8 +1,6 @@
 #include "baselib/base/ioFile.h"
 
 #include <climits>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,25 +11,6 @@
 #include "baselib/fs/FsEntries.h"
 
 using namespace Fs;
-
-namespace {
-
-std::string formatted(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatted(char const* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
-
-void say(std::string const& line) {
-  std::fputs(line.c_str(), stdout);
-  std::fflush(stdout);
-}
-
-}  // namespace
 
 namespace FS {
 
