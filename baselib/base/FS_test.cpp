@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/base/FsByName.h"
 #include "baselib/base/Kelvo.h"
 #include "baselib/base/KelvoDiskFiles.h"
 #include "baselib/base/UtEnvironment.h"
@@ -236,6 +237,23 @@ TEST_F(Face, ReadsFillExactlyTheBytesAsked) {
   EXPECT_EQ(disk.read(1, all.get(), static_cast<long long>(data.size()), FS_SYNC), static_cast<long long>(data.size()));
   EXPECT_EQ(std::string(all.get(), data.size()), data);
   disk.close();
+}
+
+TEST_F(Face, AReadStopsAtAChunkThatBringsNothing) {
+  // A file whose end is no failure (fail mode 1): the file system answers
+  // the read at the end with no bytes and a good status.
+  writeBytes(path("short"), "12345678");
+  int32_t status = 0;
+  int32_t ident = FsByName::open(path("short"), FS_C | FS_STATUS | FS_READONLY, status);
+  ASSERT_NE(ident, 0);
+  int32_t mode = 1;
+  fs_sfailmode_(&ident, &mode, &status);
+  FS::iFile in(name("short"), ident, FS_C, FS_SUCCESS);
+  char buffer[16];
+  EXPECT_EQ(in.read(1, buffer, 16, FS_SYNC), 8);
+  EXPECT_EQ(in.read(0, buffer, 16, FS_SYNC), 0);
+  EXPECT_TRUE(in.isGood());
+  in.close();
 }
 
 // --- byte ranges over records ------------------------------------------------------------------

@@ -444,7 +444,9 @@ class Reader {
     }
     // Each structure has one owner at most (see link), and following the
     // owners always ends.
-    if (!myOwners.acyclic()) bad("structures own each other");
+    SsOwners::Shape shape = myOwners.shape();
+    if (shape == SsOwners::cycle) bad("structures own each other");
+    if (shape == SsOwners::tooDeep) bad("structures are nested too deeply");
     myClaimed.clear();
   }
 

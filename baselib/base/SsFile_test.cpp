@@ -563,6 +563,29 @@ TEST_F(StructureFiles, BadFilesAreRefusedAndNothingIsBuilt) {
   }
 }
 
+TEST_F(StructureFiles, TreesNestedTooDeeplyAreRefused) {
+  // A chain of structures, each owning the next: the top and 1000 below it
+  // read; one more level is refused.
+  for (int levels : {1000, 1001}) {
+    SsFileImage image(4, false);
+    int64_t above = image.structure({1, 1, 1, 8, 5}, 1);
+    for (int i = 0; i < levels; ++i) {
+      int64_t below = image.structure({1, 1, 1, 8, 5}, above);
+      image.element(above, 4, below);
+      above = below;
+    }
+    writeFile(path("deep.ss"), image.bytes());
+    if (levels == 1000) {
+      int32_t top = input(path("deep.ss"));
+      ASSERT_NE(top, 0);
+      ss_remove_(&top);
+    } else {
+      EXPECT_EQ(quietlyRaisedBy([&] { input(path("deep.ss")); }).reason,
+                "Bad structure file " + path("deep.ss") + " (structures are nested too deeply).");
+    }
+  }
+}
+
 // --- the 64-bit workspace -------------------------------------------------------------------
 
 TEST_F(StructureFiles, TreesOfThe64BitWorkspaceRoundTrip) {
