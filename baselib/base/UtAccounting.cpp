@@ -49,9 +49,6 @@ void notice(std::string const& text) {
   std::fflush(stdout);
 }
 
-// The values of a site parameter as texts; false when it is not defined.
-bool parameter(char const* name, std::vector<std::string>& values) { return SiteParameters::list(name, values); }
-
 std::string upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
@@ -90,7 +87,7 @@ void ut_initaccnt_() {
   UtAccountRecord& r = accnt_;
   put(r.onSwitch, "NO");
   std::vector<std::string> values;
-  if (!parameter("UT_ACCTLOGON", values) || values.empty()) return;
+  if (!SiteParameters::list("UT_ACCTLOGON", values) || values.empty()) return;
   if (firstWord(upper(values[0].substr(0, field))) != "YES") return;
 
   char argument[field];
@@ -99,7 +96,7 @@ void ut_initaccnt_() {
   std::string process = UtAccounting::processName(FixedText::trimmed(argument, field));
   put(r.process, process);
 
-  if (parameter("UT_ACCTPROCESS", values)) {
+  if (SiteParameters::list("UT_ACCTPROCESS", values)) {
     std::vector<std::string> names;
     for (std::string const& value : values) {
       std::istringstream words(value);
@@ -110,7 +107,7 @@ void ut_initaccnt_() {
     for (std::string const& name : names) named = named || name == process;
     if (!named) return;
   }
-  if (parameter("UT_ACCTLOGNAME", values) && !values.empty() && !values[0].empty()) put(r.logName, values[0]);
+  if (SiteParameters::list("UT_ACCTLOGNAME", values) && !values.empty() && !values[0].empty()) put(r.logName, values[0]);
 
   r.pid = ut_getpid_();
   r.jobNumber = ut_jobnumber_();
