@@ -5,14 +5,14 @@
 #include "framework/ProjectDescription.h"
 #include "utility/Message.h"
 
-// The placeholders that tests replace by doubles.
+// The placeholders that tests of the factories replace by doubles.
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
 namespace AttributeSetFactoryPlaceholders {
 
-ProjectType::PROJECT_TYPE getCapiMakerProjectType() { return ProjectType::TAM; }
+KELVO_PLACEHOLDER ProjectType::PROJECT_TYPE getCapiMakerProjectType() { return ProjectType::TAM; }
 
-bool disableKelvoDataServer() {
+KELVO_PLACEHOLDER bool disableKelvoDataServer() {
   Message::fatal("AttributeSetFactory::create", 0,
                  "The data-server switch (Capi::disableKelvoDataServer) is not available in this build.");
 }

@@ -37,9 +37,10 @@ hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> 
 // What the project-catalog and project factories and the interactive catalog
 // entry need of the same absent components: the data-server client's catalog
 // and project, the in-process maker's catalog and project, the Tamsu
-// factory and the user's default project. These are weak, so that a test
-// program can put doubles in their place; each refuses with a fatal report
-// that names what is missing.
+// factory and the user's default project. These, and the maker's type and
+// the data-server switch above, are weak, so that a test program can put
+// doubles in their place; each maker refuses with a fatal report that names
+// what is missing.
 
 // ClientProjectCatalog(first, type, second): the data-server client's catalog.
 hHandle<ProjectCatalog> newClientProjectCatalog(hString const& first, ProjectType::PROJECT_TYPE type,

@@ -18,6 +18,16 @@ std::vector<std::string>& calls() {
   return list;
 }
 
+ProjectType::PROJECT_TYPE& makerType() {
+  static ProjectType::PROJECT_TYPE type = ProjectType::TAM;
+  return type;
+}
+
+bool& dataServerDisabled() {
+  static bool disabled = false;
+  return disabled;
+}
+
 int& clientCatalogFailures() {
   static int count = 0;
   return count;
@@ -40,6 +50,8 @@ std::string& defaultProjectText() {
 
 void reset() {
   calls().clear();
+  makerType() = ProjectType::TAM;
+  dataServerDisabled() = false;
   clientCatalogFailures() = 0;
   defaultTamServer().erase();
   tamServers().clear();
@@ -62,6 +74,13 @@ namespace AttributeSetFactoryPlaceholders {
 
 using namespace ProjectFactoryDoubles;
 
+ProjectType::PROJECT_TYPE getCapiMakerProjectType() { return makerType(); }
+
+bool disableKelvoDataServer() {
+  calls().push_back("switch");
+  return dataServerDisabled();
+}
+
 hHandle<ProjectCatalog> newClientProjectCatalog(hString const& first, ProjectType::PROJECT_TYPE type,
                                                 hString const& second) {
   calls().push_back(std::string("client catalog ") + first.c_str() + "|" + std::to_string(type) + "|" +
@@ -83,7 +102,7 @@ hHandle<Project> newClientProject(hHandle<ProjectCatalog> const& catalog) {
 
 hHandle<ProjectCatalog> newCapiMakerProjectCatalog(hString const& host) {
   calls().push_back(std::string("maker catalog ") + host.c_str());
-  return hHandle<ProjectCatalog>(new DoubleCatalog("maker", host, ProjectType::TAM, defaultTamServer()));
+  return hHandle<ProjectCatalog>(new DoubleCatalog("maker", host, makerType(), defaultTamServer()));
 }
 
 hHandle<Project> newCapiMakerProject(hHandle<ProjectCatalog> const& catalog) {
