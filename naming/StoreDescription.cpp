@@ -27,32 +27,14 @@ std::map<long long, std::weak_ptr<StoreDescriptionRegistration> >& registry() {
   return *map;
 }
 
-// The text in front of (left) and behind (right) the first or last c; false,
-// with left the whole text and right empty, when there is none.
+// hString's splits at the first or last c: true when c was found; else
+// left takes the whole text and right is emptied.
 bool splitFirst(hString const& text, char c, hString& left, hString& right) {
-  int const at = text.search(c);
-  if (at < 0) {
-    left = text;
-    right.erase();
-    return false;
-  }
-  hString const copy(text);
-  left = copy.getLeft(at);
-  right = copy.substr(static_cast<unsigned>(at + 1), static_cast<unsigned>(-1));
-  return true;
+  return text.splitAtToken(left, right, c) >= 0;
 }
 
 bool splitLast(hString const& text, char c, hString& left, hString& right) {
-  int at = -1;
-  if (text.searchForLast(c, at) < 0 || at < 0) {
-    left = text;
-    right.erase();
-    return false;
-  }
-  hString const copy(text);
-  left = copy.getLeft(at);
-  right = copy.substr(static_cast<unsigned>(at + 1), static_cast<unsigned>(-1));
-  return true;
+  return text.splitAtLastToken(left, right, c) >= 0;
 }
 
 long long addressOf(void const* handle) { return static_cast<long long>(reinterpret_cast<intptr_t>(handle)); }
