@@ -1,16 +1,20 @@
 #include "naming/StoreDescription.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <map>
 #include <ostream>
+#include <vector>
 
 #include "framework/InMemoryStore.h"
 #include "utility/Message.h"
 
 // The store that an in-memory description was built from, registered under
 // the description's address while a description that shares the
-// registration lives.
+// registration lives. A handle object that is given another store and
+// described again registers that one too; a look-up takes the latest that
+// is still described.
 struct StoreDescriptionRegistration {
   StoreDescriptionRegistration(long long address, hHandle<Store> const& store) : address(address), store(store) {}
   ~StoreDescriptionRegistration();
@@ -20,10 +24,12 @@ struct StoreDescriptionRegistration {
 
 namespace {
 
-// Kept on the heap for the life of the process, so that descriptions that
-// outlive the static destructors can still leave it.
-std::map<long long, std::weak_ptr<StoreDescriptionRegistration> >& registry() {
-  static auto* map = new std::map<long long, std::weak_ptr<StoreDescriptionRegistration> >();
+// The registrations under each address, oldest first. Kept on the heap for
+// the life of the process, so that descriptions that outlive the static
+// destructors can still leave it.
+using Registrations = std::vector<std::weak_ptr<StoreDescriptionRegistration> >;
+std::map<long long, Registrations>& registry() {
+  static auto* map = new std::map<long long, Registrations>();
   return *map;
 }
 
@@ -44,7 +50,12 @@ long long addressOf(void const* handle) { return static_cast<long long>(reinterp
 StoreDescriptionRegistration::~StoreDescriptionRegistration() {
   auto& map = registry();
   auto found = map.find(address);
-  if (found != map.end() && found->second.expired()) map.erase(found);
+  if (found == map.end()) return;
+  Registrations& list = found->second;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [](std::weak_ptr<StoreDescriptionRegistration> const& r) { return r.expired(); }),
+             list.end());
+  if (list.empty()) map.erase(found);
 }
 
 StoreDescription::StoreDescription() : myVersion(0), myAddress(0) {}
@@ -116,7 +127,7 @@ StoreDescription& StoreDescription::operator=(StoreDescription const& other) {
 
 void StoreDescription::myRegister() {
   myRegistration = std::make_shared<StoreDescriptionRegistration>(myAddress, myStore);
-  registry()[myAddress] = myRegistration;
+  registry()[myAddress].push_back(myRegistration);
 }
 
 void StoreDescription::setCapi(ProjectType::PROJECT_TYPE type, hString const& server, hString const& dataHost,
@@ -279,8 +290,11 @@ hHandle<Store> StoreDescription::getStore() const {
     auto const& map = registry();
     auto found = map.find(myAddress);
     if (found != map.end()) {
-      std::shared_ptr<StoreDescriptionRegistration> registration = found->second.lock();
-      if (registration) return registration->store;
+      // The latest store registered under the address that is still described.
+      for (auto r = found->second.rbegin(); r != found->second.rend(); ++r) {
+        std::shared_ptr<StoreDescriptionRegistration> registration = r->lock();
+        if (registration) return registration->store;
+      }
     }
   }
   return myStore;

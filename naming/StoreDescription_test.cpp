@@ -214,6 +214,22 @@ TEST_F(StoreDescriptionTest, TheRegistryForgetsAStoreWhenItsDescriptionsAreGone)
   EXPECT_TRUE(StoreDescription(hString("i:s.-1")).getStore().isEmpty());
 }
 
+TEST_F(StoreDescriptionTest, AHandleDescribedAgainWithAnotherStore) {
+  hHandle<Store> handle(new NamedStore);
+  hHandle<Store> const first = handle;
+  auto* older = new StoreDescription(handle);
+  hString const written = older->toString();
+  handle = hHandle<Store>(new NamedStore);
+  {
+    StoreDescription newer(handle);
+    EXPECT_EQ(newer.toString(), written);  // the same handle object, the same address
+    EXPECT_EQ(StoreDescription(written).getStore(), handle);
+  }
+  EXPECT_EQ(StoreDescription(written).getStore(), first);  // the older one is still described
+  delete older;
+  EXPECT_TRUE(StoreDescription(written).getStore().isEmpty());
+}
+
 TEST_F(StoreDescriptionTest, InMemoryStoreHandlesWithAName) {
   hHandle<Project> project(new ProjectTestStub(ProjectType::UNITTEST));
   hHandle<InMemoryStore> store(new InMemoryStore(project));
