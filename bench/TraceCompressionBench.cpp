@@ -53,22 +53,28 @@ Traces& traces() {
   return t;
 }
 
+// Calls step(trace index, first sample) for every trace in order.
+template <class Step>
+void eachTrace(Step step) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < traces().lengths.size(); ++i) {
+    step(i, at);
+    at += static_cast<std::size_t>(traces().lengths[i]);
+  }
+}
+
 void compressAll() {
   Traces& t = traces();
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < t.lengths.size(); ++i) {
+  eachTrace([&](std::size_t i, std::size_t at) {
     ds_float32toint16_(&t.scales[i], t.packed.data() + at, t.values.data() + at, &t.lengths[i]);
-    at += static_cast<std::size_t>(t.lengths[i]);
-  }
+  });
 }
 
 void decompressAll() {
   Traces& t = traces();
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < t.lengths.size(); ++i) {
+  eachTrace([&](std::size_t i, std::size_t at) {
     ds_int16tofloat32_(&t.scales[i], t.packed.data() + at, t.out.data() + at, &t.lengths[i]);
-    at += static_cast<std::size_t>(t.lengths[i]);
-  }
+  });
 }
 
 void copyAll() { std::memcpy(traces().out.data(), traces().values.data(), samples * sizeof(float)); }
