@@ -1,6 +1,7 @@
 #include "stores/offload/OffloadVersionBits.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -18,11 +19,13 @@ bool scanInteger(char const*& text, int& value) {
   return true;
 }
 
-// A float32 as "%f" reads it; false, with text unchanged, when there is none.
+// A float32 as "%f" reads it; false, with text unchanged, when there is none
+// or it is no finite float32 (an infinity, a NaN, a value beyond the range),
+// which no offsets record written again could hold.
 bool scanFloat(char const*& text, double& value) {
   char* end = nullptr;
   float const v = std::strtof(text, &end);
-  if (end == text) return false;
+  if (end == text || !std::isfinite(v)) return false;
   value = v;
   text = end;
   return true;

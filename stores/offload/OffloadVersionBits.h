@@ -23,7 +23,8 @@ class OffloadVersionBits {
   // Reads first offset, increment and count from the start of the text
   // (white space before each); the number of values read, 0 to 3, the values
   // not read left unchanged. Reading stops at a text that is no number of
-  // the value's type, or at an integer outside the 32-bit range.
+  // the value's type, at an integer outside the 32-bit range and at a float
+  // that is not finite in float32.
   virtual int getOffsets(char const* text, double& first, double& increment, int& count) const = 0;
   // Replaces text by the offsets record.
   virtual void writeOffsets(hString& text, double first, double increment, int count) const = 0;

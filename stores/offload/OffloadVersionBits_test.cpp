@@ -93,6 +93,9 @@ TEST_F(OffloadVersionBitsTest, OffsetsRecords) {
       {"1 1 99999999999", false, 2, 1, 1, -1},
       {"100.7 50 3", false, 1, 100, -1, -1},  // "%d" stops at the point
       {"1e3 2.5e1 -2", true, 3, 1000, 25, -2},
+      {"1 inf 2", true, 1, 1, -1, -1},
+      {"nan 1 2", true, 0, -1, -1, -1},
+      {"1e39 1 2", true, 0, -1, -1, -1},
   };
   for (Case const& c : cases) {
     double first = -1, increment = -1;
