@@ -23,6 +23,11 @@ void check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+// memcpy that copies nothing without touching its arguments.
+void copy(void* to, void const* from, std::size_t bytes) {
+  if (bytes > 0) std::memcpy(to, from, bytes);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
@@ -37,19 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
 
   if (mode == 0) {
     std::vector<int16_t> area(size / 2);
-    std::memcpy(area.data(), data, area.size() * 2);
+    copy(area.data(), data, area.size() * 2);
     compression_moffld_int16read(n, values.data(), exchanged, area.data(), static_cast<int64_t>(area.size()));
   } else if (mode == 1) {
     float scale = 0.0f;
-    std::memcpy(&scale, data, std::min<std::size_t>(size, 4));
+    copy(&scale, data, std::min<std::size_t>(size, 4));
     std::size_t const m = static_cast<std::size_t>(n + (n & 1));
     std::vector<int16_t> q(m, 0);
-    if (size > 4) std::memcpy(q.data(), data + 4, std::min(m * 2, size - 4));
+    if (size > 4) copy(q.data(), data + 4, std::min(m * 2, size - 4));
     (exchanged ? ds_int16tofloat32withswap_ : ds_int16tofloat32_)(&scale, q.data(), values.data(), &n);
   } else {
     int32_t count = static_cast<int32_t>(std::min<std::size_t>(size / 4, static_cast<std::size_t>(n)));
     std::vector<float> x(static_cast<std::size_t>(count));
-    std::memcpy(x.data(), data, x.size() * 4);
+    copy(x.data(), data, x.size() * 4);
     std::vector<int16_t> q(static_cast<std::size_t>(count + 1));
     float scale = 0.0f;
     (exchanged ? ds_float32toint16withswap_ : ds_float32toint16_)(&scale, q.data(), x.data(), &count);
