@@ -319,6 +319,10 @@ int32_t encode(int32_t df, float const* in, unsigned char* samples, int32_t coun
   }
 }
 
+// The words of a record of nos samples: its header and the samples (at
+// most the largest count).
+int32_t wordsOf(int32_t nos) { return nos < 0 ? 64 : (nos > INT32_MAX - 64 ? INT32_MAX : nos + 64); }
+
 // Samples the record's bytes have room for.
 int32_t sampleRoom(Unit const& u) { return (u.stgrl - 256) / sampleBytes(u.stgdf); }
 
@@ -545,7 +549,7 @@ int32_t readRecord(int32_t unit, int32_t record, int32_t words, int32_t* destina
   int32_t header[64];
   std::memcpy(header, at, 256);
   int32_t const nos = Ystggetnos(header);
-  int32_t const all = nos < 0 ? 64 : nos + 64;
+  int32_t const all = wordsOf(nos);
   int32_t const wanted = words <= 0 || words > all ? all : words;
   int32_t const converted = convertOnRead(*u, at, wanted, destination);
   if (storedWord10 && wanted > 10) destination[10] = header[10];
@@ -653,7 +657,7 @@ int32_t Ystggetfil(int32_t* unit, char const* name, int32_t* header, int32_t* wo
   if (*unit < 0) return -1;
   int32_t const wanted = *words == 0 ? 64 : *words;
   if (Ystgread(*unit, 1, wanted, header) <= 0) return -1;
-  *words = Ystggetnos(header) + 64;
+  *words = wordsOf(Ystggetnos(header));
   Unit& u = theUnits[*unit];
   u.stglra = 0;
   seekTo(u, u.stgfhl);
@@ -703,7 +707,7 @@ int32_t Ystgwrite(int32_t unit, int32_t record, int32_t words, int32_t const* so
   if (n < 1) return -1;
   int64_t const lastBlock = blockOffset(u, u.stghrn);
   if (n > u.stghrn) u.stghrn = n;
-  int32_t const all = nos + 64;
+  int32_t const all = wordsOf(nos);
   int32_t const given = words <= 0 || words > all ? all : words;
   if (!inBuffer(u, n)) {
     if (writeOutIfDirty(u) != 0) return -1;

@@ -598,3 +598,37 @@ TEST_F(YstgioTest, AFullTableAndLongNamesAreRefused) {
   EXPECT_EQ(Ystgcreate(directory.file("one-more").c_str(), 2, 21, 0), -1);
   EXPECT_EQ(sizeOf(directory.file("one-more")), 0);  // created, then given back
 }
+
+TEST_F(YstgioTest, RecordsPastTwoGigabytes) {
+  // Record n of 512 bytes starts at 512 (n - 1): the last one here lies past 4 GiB, in a sparse file.
+  std::string const path = directory.file("large");
+  int32_t const far = (int32_t(1) << 23) + 3;
+  int32_t unit = Ystgcreate(path.c_str(), 2, 21, 1);
+  std::vector<int32_t> r = trace({1.5f});
+  ASSERT_EQ(Ystgwrite(unit, 1, 0, r.data()), 0);
+  r[0] = far;
+  ASSERT_EQ(Ystgwrite(unit, far, 0, r.data()), 0);
+  ASSERT_EQ(Ystgclose(unit, 1), 0);
+  EXPECT_EQ(sizeOf(path), int64_t(far) * 512);
+  unit = Ystgopen(path.c_str(), 1);
+  ASSERT_GE(unit, 0);
+  EXPECT_EQ(Ystggetnor(unit), far);
+  std::vector<int32_t> const back = readBack(unit, far, 1);
+  ASSERT_FALSE(back.empty());
+  EXPECT_EQ(back[0], far);
+  EXPECT_EQ(samplesOf(back), std::vector<float>{1.5f});
+}
+
+TEST_F(YstgioTest, SamplesWithoutACodingAreAFailure) {
+  tracetest::Record r = record(1, 2, (7 << 20) | 7, {1, 2});  // code 7: data format 23
+  r.header[0] = 5;
+  std::string const path = file("nocoding", tracetest::plainFile(23, {r}, 512, false));
+  int32_t const unit = Ystgopen(path.c_str(), 1);
+  ASSERT_GE(unit, 0);
+  EXPECT_EQ(Ystg::unitInUse(unit)->stgdf, 23);
+  std::vector<int32_t> back(66, 0);
+  EXPECT_EQ(Ystgread(unit, 1, 0, back.data()), -1);
+  EXPECT_EQ(back[0], 5);  // the header is delivered all the same
+  std::vector<int32_t> header(64, 0);
+  EXPECT_EQ(Ystgread(unit, 1, 64, header.data()), 1);  // no samples asked for
+}
