@@ -22,10 +22,7 @@ size_t lines(std::string const& text) {
 
 class YstgDiagnosticsTest : public QuietTest {
  protected:
-  void TearDown() override {
-    for (int32_t unit = 0; unit < Ystg::UNITS; ++unit)
-      if (Ystg::unitInUse(unit) != nullptr) Ystgclose(unit, 1);
-  }
+  void TearDown() override { tracetest::closeEveryUnit(); }
 
   // A text-header file with the fields, of header length 3300.
   int32_t headerFile(std::vector<std::pair<int, std::string>> fields) {

@@ -21,17 +21,8 @@ using tracetest::record;
 
 namespace {
 
-float floatOf(uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-uint32_t bitsOf(float f) {
-  uint32_t w;
-  std::memcpy(&w, &f, 4);
-  return w;
-}
+float floatOf(uint32_t bits) { return __builtin_bit_cast(float, bits); }
+uint32_t bitsOf(float f) { return __builtin_bit_cast(uint32_t, f); }
 
 // A record in memory: 64 header words (sample interval 4 ms, the trace
 // length for the samples) and the samples.
@@ -68,11 +59,7 @@ int32_t wordAt(std::string const& bytes, size_t offset) {
 
 class YstgioTest : public QuietTest {
  protected:
-  void TearDown() override {
-    for (int32_t unit = 0; unit < Ystg::UNITS; ++unit)
-      if (Ystg::unitInUse(unit) != nullptr) Ystgclose(unit, 1);
-    Ystgsetdefbf(256);
-  }
+  void TearDown() override { tracetest::closeEveryUnit(); }
 
   // Record n read back whole (64 header words and the samples), or empty.
   static std::vector<int32_t> readBack(int32_t unit, int32_t n, size_t samples) {

@@ -13,6 +13,7 @@
 
 #include "stores/trace/YstgDiagnostics.h"
 #include "stores/trace/Ystgio.h"
+#include "stores/trace/testing/TraceFileImage.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {
@@ -24,11 +25,7 @@ bool exists(std::string const& path) {
 
 class YtraceioTest : public QuietTest {
  protected:
-  void TearDown() override {
-    for (int32_t unit = 0; unit < Ystg::UNITS; ++unit)
-      if (Ystg::unitInUse(unit) != nullptr) Ystgclose(unit, 1);
-    Ystgsetdefbf(256);
-  }
+  void TearDown() override { tracetest::closeEveryUnit(); }
 
   // A test trace of 8 samples.
   static std::vector<int32_t> trace() {

@@ -2,7 +2,7 @@
 #define STORES_TRACE_TESTING_TRACEFILEIMAGE_H
 
 // Test support for the blocked trace files (included by tests only): the
-// bytes of trace files built from the file layout alone, not by the engine,
+// engine's units closed between tests, and the bytes of trace files built from the file layout alone, not by the engine,
 // in either byte order: plain blocks with or without a text header, and
 // control-word blocks with label blocks and a short last block. Samples are
 // given as coded units (32-bit words, 16-bit units or bytes by the data
@@ -13,7 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "stores/trace/Ystgio.h"
+
 namespace tracetest {
+
+// Closes every unit in use, keeping its file, and restores the default
+// blocking factor: the engine's table is process-wide.
+inline void closeEveryUnit() {
+  for (int32_t unit = 0; unit < Ystg::UNITS; ++unit)
+    if (Ystg::unitInUse(unit) != nullptr) Ystgclose(unit, 1);
+  Ystgsetdefbf(256);
+}
 
 // One record: 64 header words and the coded sample units.
 struct Record {
