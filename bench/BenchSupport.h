@@ -87,6 +87,38 @@ inline void runAgainst(benchmark::State& state, std::string const& name, char co
   if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 
+// As runAgainst, but odd iterations run the baseline (with its preparation)
+// before op, for paths where whichever runs first in an iteration is
+// favoured or held back (the page cache after the other's files).
+inline void runAlternating(benchmark::State& state, std::string const& name, char const* counter, std::int64_t bytes,
+                           Steps const& steps) {
+  double opSeconds = 0;
+  double baseSeconds = 0;
+  bool baselineFirst = false;
+  auto timed = [](std::function<void()> const& prepare, std::function<void()> const& step) {
+    if (prepare) prepare();
+    auto const t0 = Clock::now();
+    step();
+    benchmark::ClobberMemory();
+    return secondsBetween(t0, Clock::now());
+  };
+  for (auto _ : state) {
+    double s = 0;
+    if (baselineFirst) {
+      baseSeconds += timed(steps.beforeBaseline, steps.baseline);
+      s = timed(steps.beforeOp, steps.op);
+    } else {
+      s = timed(steps.beforeOp, steps.op);
+      baseSeconds += timed(steps.beforeBaseline, steps.baseline);
+    }
+    opSeconds += s;
+    state.SetIterationTime(s);
+    baselineFirst = !baselineFirst;
+  }
+  reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
+  if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+
 // Runs the registered benchmarks; false when the command line holds an
 // argument they do not know.
 inline bool runBenchmarks(int& argc, char** argv) {

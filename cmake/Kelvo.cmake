@@ -68,3 +68,43 @@ function(kelvo_finish_libraries)
   add_library(kelvoaccess_static STATIC ${objects})
   target_link_libraries(kelvoaccess_static PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
 endfunction()
+
+# kelvo_without_sanitizers(<target>)
+# Drops the sanitizer options that the target took from its directory: code
+# that runs inside the Java virtual machine is never sanitized (the JVM does
+# not run under AddressSanitizer).
+function(kelvo_without_sanitizers target)
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options ${target} ${property})
+    if(options)
+      list(FILTER options EXCLUDE REGEX "^-f(no-)?sanitize")
+      set_property(TARGET ${target} PROPERTY ${property} ${options})
+    endif()
+  endforeach()
+endfunction()
+
+# kelvo_find_jni([QUIET])
+# The JDK of the javac on the path (OpenJDK 17 from scripts/setup): sets
+# Java_JAVAC_EXECUTABLE, JNI_INCLUDE_DIRS and JAVA_JVM_LIBRARY. Taking the JDK
+# from javac keeps the headers, libjvm and the compiler of one installation
+# when several are present. Without QUIET a missing JDK is an error; with it,
+# JNI_FOUND tells.
+macro(kelvo_find_jni)
+  if(NOT JNI_FOUND)
+    if("${ARGN}" STREQUAL "QUIET")
+      find_package(Java 17 QUIET COMPONENTS Development)
+    else()
+      find_package(Java 17 REQUIRED COMPONENTS Development)
+    endif()
+    if(Java_JAVAC_EXECUTABLE)
+      get_filename_component(_kelvo_jdk ${Java_JAVAC_EXECUTABLE} REALPATH)
+      get_filename_component(_kelvo_jdk ${_kelvo_jdk} DIRECTORY)
+      get_filename_component(JAVA_HOME ${_kelvo_jdk} DIRECTORY)
+      if("${ARGN}" STREQUAL "QUIET")
+        find_package(JNI QUIET COMPONENTS JVM)
+      else()
+        find_package(JNI REQUIRED COMPONENTS JVM)
+      endif()
+    endif()
+  endif()
+endmacro()

@@ -42,13 +42,7 @@ void AttributeSelectDecorator::getAttributeList(std::list<Attribute>& list) cons
 
 std::list<Attribute> AttributeSelectDecorator::getAttributeList(hUCString const& className,
                                                                 AttributeMatch::AttributeMatchType mode) const {
-  std::list<Attribute> list;
-  for (Attribute const& attribute : myVisible) {
-    hUCString const& attributeClass = attribute.getClass();
-    if (attributeClass == className || (mode == AttributeMatch::CLASS_OR_BLANK && attributeClass.isBlank()))
-      list.push_back(attribute);
-  }
-  return list;
+  return AttributeMatch::select(myVisible, className, mode);
 }
 
 Attribute AttributeSelectDecorator::getAttribute(hUCString const& name) const {

@@ -62,6 +62,20 @@ TEST_F(InMemoryStoreBuilderTest, BuildsOpenWritableStoresWithTypedKeysAndSets) {
   EXPECT_EQ(store->getNAttributes(), 0u);
 }
 
+TEST_F(InMemoryStoreBuilderTest, ACopiedBuilderBuildsTheSameStores) {
+  InMemoryStoreBuilder original;
+  original.key("CDP", hINT32, {1, 2}).attributeSet("more").attribute("OFFSET", hFLOAT64, {3.5});
+  InMemoryStoreBuilder copy(original);
+  InMemoryStoreBuilder assigned;
+  assigned = original;
+  for (InMemoryStoreBuilder const* builder : {&copy, &assigned}) {
+    hHandle<Store> store = builder->build();
+    EXPECT_EQ(valuesIn(*store, "CDP"), (Values{1, 2}));
+    store->openAttributeSet(hLCString("more"));
+    EXPECT_EQ(valuesIn(*store, "OFFSET"), (Values{3.5}));
+  }
+}
+
 TEST_F(InMemoryStoreBuilderTest, RefusesWhatItCannotBuild) {
   InMemoryStoreBuilder builder;
   builder.attribute("A", hINT32, {1, 2});

@@ -102,7 +102,95 @@ bool fromDouble(double value, T& result) {
   return true;
 }
 
+// value converted from its type to To: for an integer To truncated toward
+// zero, for the floats rounded. False when To cannot hold it: beyond To's
+// range, or NaN for an integer To.
+template <class To, class From>
+bool convert(From value, To& result) {
+  if constexpr (std::is_same<To, From>::value) {
+    result = value;
+    return true;
+  } else if constexpr (std::is_floating_point<From>::value) {
+    return fromDouble(static_cast<double>(value), result);
+  } else if constexpr (std::is_integral<To>::value) {
+    // Both are signed and at most 64 bits wide.
+    long long const wide = static_cast<long long>(value);
+    if (wide < static_cast<long long>(std::numeric_limits<To>::min()) ||
+        wide > static_cast<long long>(std::numeric_limits<To>::max()))
+      return false;
+    result = static_cast<To>(value);
+    return true;
+  } else {
+    result = static_cast<To>(value);
+    return true;
+  }
+}
+
+// value converted to To only when To holds it exactly: converted back it is
+// the same value (NaN counts as equal to NaN, as the order of group values
+// has it).
+template <class To, class From>
+bool convertExactly(From value, To& result) {
+  From back;
+  if (!convert(value, result) || !convert(result, back)) return false;
+  GroupValueLess<From> const less;
+  return !less(value, back) && !less(back, value);
+}
+
 }  // namespace InfillValue
+
+// The groups of a template as laid onto one grid, indexed for reads by
+// virtual instance: each group's vector in ascending group order and the
+// running totals of their numbers of positions (virtual instance v lies in
+// the first group whose total reaches v). It refers to the vectors of the
+// template that made it, so a copy or an assignment of it is empty: a copied
+// template is laid on no grid until it is laid again.
+template <class Positions>
+class InfillGroupRuns {
+ public:
+  InfillGroupRuns() = default;
+  InfillGroupRuns(InfillGroupRuns const&) {}
+  InfillGroupRuns& operator=(InfillGroupRuns const&) {
+    clear();
+    return *this;
+  }
+
+  // The grid (a number from 1, given by the table) these runs were made on; 0
+  // when none.
+  unsigned int grid = 0;
+  std::vector<Positions const*> groups;
+  std::vector<unsigned long long> ends;
+
+  void clear() {
+    grid = 0;
+    groups.clear();
+    ends.clear();
+  }
+  // Made from the groups of a map from group value to Positions.
+  template <class GroupValues>
+  void make(GroupValues const& groupValues, unsigned int onGrid) {
+    clear();
+    groups.reserve(groupValues.size());
+    ends.reserve(groupValues.size());
+    unsigned long long total = 0;
+    for (auto const& group : groupValues) {
+      total += group.second.size();
+      groups.push_back(&group.second);
+      ends.push_back(total);
+    }
+    grid = onGrid;
+  }
+  // The index (from 0) of the group that holds virtual instance v, from 1 to
+  // the last position; ends.size() for any other v.
+  std::size_t groupOf(unsigned long long v) const {
+    if (v == 0) return ends.size();
+    return static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), v) - ends.begin());
+  }
+  // The number of positions before group g.
+  unsigned long long startOf(std::size_t g) const { return g == 0 ? 0 : ends[g - 1]; }
+  // The number of positions of all groups.
+  unsigned long long total() const { return ends.empty() ? 0 : ends.back(); }
+};
 
 // The values of one attribute of a store, arranged by the groups of the
 // store's primary key (T1) and, for the secondary key, completed to a regular
@@ -149,6 +237,16 @@ class GroupSizeInfillTemplate {
   void resizeGroupAndInstance(T1 group, unsigned int nPositions, unsigned int firstVirtualInstance,
                               InfillInstancePairs const& pairs);
 
+  // Records that the template lies on grid number grid (from 1; the table
+  // counts its grids) and indexes its groups for the reads.
+  void markLaidOnGrid(unsigned int grid) { myRuns.make(myGroupValues, grid); }
+  // The grid of the latest markLaidOnGrid; 0 when none, or when the groups
+  // have been changed since by removeNonStoreValues or
+  // resizeGroupAndInstance, or the template is a copy.
+  unsigned int laidOnGrid() const { return myRuns.grid; }
+  // The groups indexed by markLaidOnGrid (empty while laidOnGrid is 0).
+  InfillGroupRuns<Positions> const& runs() const { return myRuns; }
+
   // 1 when the latest build had a pad type other than 0.
   int myPadded;
   // The attribute's values per group, ascending by group value.
@@ -160,6 +258,9 @@ class GroupSizeInfillTemplate {
   // For the secondary key: the pairs (store instance, virtual instance) of
   // every group's store positions.
   VirtualInstances myVirtualInstances;
+
+ private:
+  InfillGroupRuns<Positions> myRuns;
 };
 
 // Fatal, unless every value of the group is a number (never NaN or infinite).
@@ -232,6 +333,7 @@ void GroupSizeInfillTemplate<T1, T2>::findInclusiveRange(std::pair<T2, T2>& rang
 
 template <class T1, class T2>
 void GroupSizeInfillTemplate<T1, T2>::removeNonStoreValues() {
+  myRuns.clear();
   for (auto& group : myGroupValues) {
     Positions& values = group.second;
     values.erase(std::remove_if(values.begin(), values.end(), [](Position const& p) { return p.second == 0; }),
@@ -257,6 +359,7 @@ void GroupSizeInfillTemplate<T1, T2>::resizeGroupAndInstance(T1 group, unsigned 
   std::sort(byInstance.begin(), byInstance.end(),
             [](std::pair<unsigned int, T2> const& a, std::pair<unsigned int, T2> const& b) { return a.first < b.first; });
 
+  myRuns.clear();
   Positions placed = values.size() == nPositions ? values : Positions(nPositions, Position(T2(), 0));
   for (auto const& pair : pairs) {
     unsigned int const store = pair.first;

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "indexing/InfillPlaceholders.h"
+#include "indexing/InfillQueries.h"
+#include "indexing/InfillReads.h"
 #include "utility/Message.h"
 
 namespace {
@@ -97,10 +98,20 @@ void InfillAttributeSetIndexingTable::myAddAttributeOfPair(Attribute const& prim
   myPadUpper = limits.second;
   myPadIncrement = increment;
   GroupSizeInfillTemplate<T1, T2>& infill = map.find(attribute.getName())->second;
-  if (isKey)
+  if (isKey) {
     myGetGroupsAndInstancesLists2(infill, myGroupIndex);
-  else
+    // A new grid: every other template is laid onto it before it is used.
+    ++myGrid;
+    myGroupEnds.clear();
+    unsigned long long total = 0;
+    for (InfillGroupIndexEntry const& entry : myGroupIndex) myGroupEnds.push_back(total += entry.first.second);
+    infill.markLaidOnGrid(myGrid);
+  } else if (infill.laidOnGrid() != myGrid) {
+    // Laying a template onto the grid it lies on changes nothing: it is laid
+    // once per grid.
     mySetInstancesLists2(infill, myGroupIndex);
+    infill.markLaidOnGrid(myGrid);
+  }
 }
 
 void InfillAttributeSetIndexingTable::myResetPaddingForKeyAttributes(PadSettings const& previous) {
@@ -186,6 +197,7 @@ void InfillAttributeSetIndexingTable::myRelayOtherTemplatesOfPair() {
     if (isKey) continue;
     entry.second.removeNonStoreValues();
     mySetInstancesLists2(entry.second, myGroupIndex);
+    entry.second.markLaidOnGrid(myGrid);
   }
 }
 
@@ -196,7 +208,7 @@ void InfillAttributeSetIndexingTable::myMustHaveKeys(char const* origin) const {
 // --- queries and reads ------------------------------------------------------
 
 void InfillAttributeSetIndexingTable::locateByGroups(Attribute const& wanted, unsigned int first, unsigned int last,
-                                                     std::vector<unsigned int>& /*list*/) {
+                                                     std::vector<unsigned int>& list) {
   static char const* const origin = "InfillAttributeSetIndexingTable::locateByGroups";
   long long const nValues = wanted.getTotalLength();
   unsigned int const n = nValues > 0xffffffffLL ? 0xffffffffU : static_cast<unsigned int>(nValues);
@@ -204,8 +216,10 @@ void InfillAttributeSetIndexingTable::locateByGroups(Attribute const& wanted, un
   myCheckFirstLast(first, last, n);
   myMustHaveKeys(origin);
   auto serve = [&](auto p, auto a) {
-    myAddAttributeOfPair<decltype(p), decltype(a)>(myPrimaryKey, wanted, false);
-    InfillPlaceholders::notAvailable(origin, "Finding the instances of groups");
+    typedef decltype(p) T1;
+    typedef decltype(a) T2;
+    myAddAttributeOfPair<T1, T2>(myPrimaryKey, wanted, false);
+    ::myListOfAttributeWanted(wanted, list, first, last, GetMapInstance<T1, T2>().find(wanted.getName())->second);
   };
   DataType const type = wanted.getDataType();
   switch (myPrimaryDataType) {
@@ -227,34 +241,35 @@ void InfillAttributeSetIndexingTable::locateByGroups(Attribute const& wanted, un
         default:
           Message::fatal(origin, 0, "Can't handle this Attribute data type %s", typeName(type).c_str());
       }
-    case hINT64:
-    case hFLOAT32:
-      return;
     default:
+      // Groups of any other primary type are not located: refused rather
+      // than answered with the list unchanged.
       Message::fatal(origin, 0, "Can't handle data type %s of primary Attribute", typeName(myPrimaryDataType).c_str());
   }
 }
 
-void InfillAttributeSetIndexingTable::getGroupsAndSizes(Attribute& groups, std::vector<unsigned int>& /*sizes*/,
-                                                        hUtlSort::SortOrder::SortOrderType /*order*/) {
+void InfillAttributeSetIndexingTable::getGroupsAndSizes(Attribute& groups, std::vector<unsigned int>& sizes,
+                                                        hUtlSort::SortOrder::SortOrderType order) {
   static char const* const origin = "InfillAttributeSetIndexingTable::getGroupsAndSizes";
   myMustHaveKeys(origin);
-  myRegisterForQuery(groups,
-                     {"AttributeSetIndexingTable::getGroupsAndSizes", "Can't handle data type %s of Attribute",
-                      groups.getDataType()},
-                     {origin, "Can't handle data type %s of primary Attribute", myPrimaryDataType});
-  InfillPlaceholders::notAvailable(origin, "Groups and sizes");
+  BasicDataAdaptor::mustDescribeOneValue(origin, groups);
+  myRegisterAnd(groups,
+                {"AttributeSetIndexingTable::getGroupsAndSizes", "Can't handle data type %s of Attribute",
+                 groups.getDataType()},
+                {origin, "Can't handle data type %s of primary Attribute", myPrimaryDataType},
+                [&](auto const& map) { ::myGetGroupsAndSizes(groups, sizes, order, map); });
 }
 
-void InfillAttributeSetIndexingTable::getUnique(Attribute& values, hUtlSort::SortOrder::SortOrderType /*order*/) {
+void InfillAttributeSetIndexingTable::getUnique(Attribute& values, hUtlSort::SortOrder::SortOrderType order) {
   static char const* const origin = "InfillAttributeSetIndexingTable::getUnique";
   myMustHaveKeys(origin);
   myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
-  myRegisterForQuery(values,
-                     {"AttributeSetIndexingTable::getUniquw", "Can't handle the attribute's data type %s ",
-                      values.getDataType()},
-                     {origin, "Can't handle data type %s of Attribute", values.getDataType()});
-  InfillPlaceholders::notAvailable(origin, "Distinct values");
+  BasicDataAdaptor::mustDescribeOneValue(origin, values);
+  myRegisterAnd(values,
+                {"AttributeSetIndexingTable::getUniquw", "Can't handle the attribute's data type %s ",
+                 values.getDataType()},
+                {origin, "Can't handle data type %s of Attribute", values.getDataType()},
+                [&](auto const& map) { ::myGetUniqueTemplate(values, map, order); });
 }
 
 void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned int first, unsigned int last) {
@@ -264,30 +279,47 @@ void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned in
     Message::fatal(origin, 0, "Requested last instance <%d> is less than request first instance <%d>",
                    static_cast<int>(last), static_cast<int>(first));
   myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
-  values.resize(last - first + 1, nullptr, nullptr, nullptr);
-  myRegisterForRead(origin, values);
-  InfillPlaceholders::notAvailable(origin, "Reading a range of virtual instances");
+  BasicDataAdaptor::mustDescribeOneValue(origin, values);
+  // The range starts on the grid; what lies beyond its last position reads 0.
+  infillMustBeOnGrid(origin, first, myNVirtualInstances());
+  myRegisterForRead(origin, values, [&](auto const& map) {
+    values.resize(last - first + 1, nullptr, nullptr, nullptr);
+    ::myReadRangeTemplate(values, map, first, last);
+  });
 }
 
 void InfillAttributeSetIndexingTable::doReadList(Attribute& values, std::vector<unsigned int> const& list) {
   static char const* const origin = "InfillAttributeSetIndexingTable::doReadList";
   myMustHaveKeys(origin);
   myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
-  values.resize(static_cast<unsigned int>(list.size()), nullptr, nullptr, nullptr);
-  myRegisterForRead(origin, values);
-  InfillPlaceholders::notAvailable(origin, "Reading a list of virtual instances");
-}
-
-void InfillAttributeSetIndexingTable::myRegisterForRead(char const* origin, Attribute const& values) {
-  myRegisterForQuery(values, {"memberName", "Can't handle the attribute's data type %s ", values.getDataType()},
-                     {origin, "Can't handle data type %s of Attribute", values.getDataType()});
-}
-
-void InfillAttributeSetIndexingTable::myRegisterForQuery(Attribute const& attribute, Refusal const& attributeType,
-                                                         Refusal const& primaryType) {
-  withTypePair(myPrimaryDataType, attribute.getDataType(), attributeType, primaryType, [&](auto p, auto a) {
-    myAddAttributeOfPair<decltype(p), decltype(a)>(myPrimaryKey, attribute, false);
+  BasicDataAdaptor::mustDescribeOneValue(origin, values);
+  unsigned long long const nVirtual = myNVirtualInstances();
+  for (unsigned int v : list) infillMustBeOnGrid(origin, v, nVirtual);
+  myRegisterForRead(origin, values, [&](auto const& map) {
+    values.resize(static_cast<unsigned int>(list.size()), nullptr, nullptr, nullptr);
+    ::myReadListTemplate(values, map, list);
   });
+}
+
+template <class F>
+void InfillAttributeSetIndexingTable::myRegisterForRead(char const* origin, Attribute const& values, F&& then) {
+  myRegisterAnd(values, {"memberName", "Can't handle the attribute's data type %s ", values.getDataType()},
+                {origin, "Can't handle data type %s of Attribute", values.getDataType()}, then);
+}
+
+template <class F>
+void InfillAttributeSetIndexingTable::myRegisterAnd(Attribute const& attribute, Refusal const& attributeType,
+                                                    Refusal const& primaryType, F&& then) {
+  withTypePair(myPrimaryDataType, attribute.getDataType(), attributeType, primaryType, [&](auto p, auto a) {
+    typedef decltype(p) T1;
+    typedef decltype(a) T2;
+    myAddAttributeOfPair<T1, T2>(myPrimaryKey, attribute, false);
+    then(GetMapInstance<T1, T2>());
+  });
+}
+
+unsigned long long InfillAttributeSetIndexingTable::myNVirtualInstances() const {
+  return myGroupEnds.empty() ? 0 : myGroupEnds.back();
 }
 
 // --- translation ------------------------------------------------------------
@@ -296,15 +328,9 @@ void InfillAttributeSetIndexingTable::doTranslateInstList(std::vector<unsigned i
                                                           std::vector<unsigned int>& storeInstances,
                                                           std::list<std::pair<unsigned int, unsigned int>>& pairs) const {
   storeInstances.assign(virtualInstances.size(), 0);
-  // The last virtual instance of each group: the groups number consecutive
-  // runs, and each group's pairs rise by virtual instance.
-  std::vector<unsigned long long> ends;
-  ends.reserve(myGroupIndex.size());
-  unsigned long long total = 0;
-  for (InfillGroupIndexEntry const& entry : myGroupIndex) {
-    total += entry.first.second;
-    ends.push_back(total);
-  }
+  // The groups number consecutive runs of virtual instances, and each
+  // group's pairs rise by virtual instance.
+  std::vector<unsigned long long> const& ends = myGroupEnds;
   for (std::size_t k = 0; k < virtualInstances.size(); ++k) {
     unsigned int const v = virtualInstances[k];
     if (v == 0) continue;

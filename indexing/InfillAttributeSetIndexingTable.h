@@ -47,12 +47,14 @@ struct TypeRefusal {
 // position has no store instance (0).
 //
 // Every attribute it indexes is read once into a template of its values by
-// group (InfillBuild.h), kept for the life of the table and laid onto the
-// grid before each use. The keys are set once; new pad limits complete the
+// group (InfillBuild.h), kept for the life of the table and laid onto each
+// grid once, before its first use there; the queries (InfillQueries.h) and
+// the reads by virtual instance (InfillReads.h) answer from the templates. The keys are set once; new pad limits complete the
 // grid again. The source is not owned and must outlive the table; the table
 // must not be used from two threads at once.
 //   InfillAttributeSetIndexingTable table(set, PAD_COMMON_RANGE);
 //   table.addKeyAttributes(set.getAttribute(hUCString("INLINE")), set.getAttribute(hUCString("CROSSLINE")));
+//   table.doReadRange(offsets, 1, 100);  // OFFSET at virtual instances 1 to 100
 //   table.doTranslateInstList(virtualInstances, storeInstances, pairs);
 class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
  public:
@@ -74,21 +76,33 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   // and step found by the latest build of the grid.
   void getAttributePadLimits(double& lower, double& upper, double& increment) const;
 
-  // The operations below are refused, fatal, until addKeyAttributes has
-  // built the grid. Each checks its arguments, registers its attribute (read
-  // once, then laid onto the grid) and answers over the grid.
-  // The store instances of all positions of the groups named by the values at
-  // positions first to last (last 0 for the last) of wanted (0 for padded
-  // positions).
+  // True once the keys' grid has been built (by addKeyAttributes, or by
+  // applyPaddingLimits after addKeyAttributes failed).
+  bool hasGrid() const { return myGridReady; }
+
+  // The operations below are refused, fatal, until the grid has been built.
+  // Each checks its arguments, registers its attribute (read once from the
+  // source, laid onto each grid once) and answers over the grid. Values go
+  // into and come out of the caller's attribute (one value an instance) in
+  // its own data type.
+  // list gets the store instances of all positions of the groups named by
+  // the values at positions first to last (last 0 for the last) of wanted,
+  // 0 for padded positions; a value that is no group adds nothing. Served for
+  // an hINT32 primary key with any wanted type and an hFLOAT64 primary key
+  // with an hINT32 wanted attribute; every other pair is refused.
   void locateByGroups(Attribute const& wanted, unsigned int first, unsigned int last, std::vector<unsigned int>& list);
-  // The group values and the number of grid positions of each group.
+  // groups gets the group values, sizes the number of grid positions of each
+  // group, ascending by group value, both reversed for DESCENDING; both are
+  // left as they are when the grid has no group.
   void getGroupsAndSizes(Attribute& groups, std::vector<unsigned int>& sizes,
                          hUtlSort::SortOrder::SortOrderType order);
-  // The distinct values of an attribute over the grid.
+  // values gets the distinct values of its attribute over every position of
+  // the grid, padded ones included, ascending or, for DESCENDING, descending.
   void getUnique(Attribute& values, hUtlSort::SortOrder::SortOrderType order);
-  // values gets the values at virtual instances first to last.
+  // values gets the values at virtual instances first to last; first must be
+  // on the grid, places beyond its last position read 0.
   void doReadRange(Attribute& values, unsigned int first, unsigned int last);
-  // values gets the values at the listed virtual instances.
+  // values gets the values at the listed virtual instances, each on the grid.
   void doReadList(Attribute& values, std::vector<unsigned int> const& list);
 
   // storeInstances gets one entry per virtual instance: its store instance,
@@ -130,11 +144,16 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   template <class T1, class T2>
   void myRelayOtherTemplatesOfPair();
   // Registers the attribute (myAddAttribute, not the key) under the primary
-  // key's type and its own; either type refused as given.
-  void myRegisterForQuery(Attribute const& attribute, InfillTableDetail::TypeRefusal const& attributeType,
-                          InfillTableDetail::TypeRefusal const& primaryType);
+  // key's type and its own, then calls then with the map of that type pair;
+  // either type refused as given.
+  template <class F>
+  void myRegisterAnd(Attribute const& attribute, InfillTableDetail::TypeRefusal const& attributeType,
+                     InfillTableDetail::TypeRefusal const& primaryType, F&& then);
   // The same with the refusals of the reads.
-  void myRegisterForRead(char const* origin, Attribute const& values);
+  template <class F>
+  void myRegisterForRead(char const* origin, Attribute const& values, F&& then);
+  // The number of positions of the grid.
+  unsigned long long myNVirtualInstances() const;
   // Fatal, with the origin, until the grid has been built.
   void myMustHaveKeys(char const* origin) const;
 
@@ -150,6 +169,13 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   AttrPadType myPadType;
   // True once the keys' grid has been built.
   bool myGridReady = false;
+  // The number of grids built so far: each build of the secondary key makes
+  // a new one, and a template records the grid it was laid onto.
+  unsigned int myGrid = 0;
+  // The running totals of the groups' numbers of positions, in the order of
+  // myGroupIndex: virtual instance v lies in the first group whose total
+  // reaches v.
+  std::vector<unsigned long long> myGroupEnds;
 };
 
 #endif

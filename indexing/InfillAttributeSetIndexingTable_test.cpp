@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <list>
 #include <string>
 #include <utility>
@@ -125,14 +126,15 @@ TEST_F(InfillTableTest, OtherAttributesLaidOutAfreshOnANewGrid) {
   table.applyPaddingLimits(10, 40, 10);
   table.addKeyAttributes(moved.group(), moved.value());
   Attribute other = describe("OTHER", hFLOAT64);
-  EXPECT_EQ(failure([&] { table.getUnique(other, hUtlSort::SortOrder::NONE); }),
-            "InfillAttributeSetIndexingTable::getUnique: Distinct values over the infilled grid is not available in "
-            "this build.");
+  table.getUnique(other, hUtlSort::SortOrder::NONE);
+  EXPECT_EQ(attributeValues(other), (std::vector<double>{0, 7, 8, 9}));
   EXPECT_EQ(positionsOf(*Peer::find<int, double>(table, "OTHER"), 100),
             (Positions{{0, 0}, {7, 1}, {8, 2}, {9, 3}}));
   table.applyPaddingLimits(20, 50, 10);
   EXPECT_EQ(positionsOf(*Peer::find<int, double>(table, "OTHER"), 100),
             (Positions{{7, 1}, {8, 2}, {9, 3}, {0, 0}}));
+  table.doReadRange(other, 1, 4);
+  EXPECT_EQ(attributeValues(other), (std::vector<double>{7, 8, 9, 0}));
   EXPECT_EQ(positionsOf(*Peer::find<int, int>(table, "VALUE"), 100), (Positions{{20, 1}, {30, 2}, {40, 3}, {50, 0}}));
   EXPECT_EQ(positionsOf(*Peer::find<int, int>(table, "GROUP"), 100),
             (Positions{{100, 1}, {100, 2}, {100, 3}, {100, 0}}));
@@ -310,8 +312,8 @@ TEST_F(InfillTableTest, LimitsAfterFailedKeysBuildTheGrid) {
   table.applyPaddingLimits(5, 35, 5);
   EXPECT_EQ(storeInstances(table, 15), (List{0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 4, 0, 0, 0}));
   Attribute values = describe("VALUE", hINT32);
-  EXPECT_EQ(raisedBy([&] { table.doReadList(values, {1}); }).reason,
-            "Reading a list of virtual instances over the infilled grid is not available in this build.");
+  table.doReadList(values, {1, 2, 14});
+  EXPECT_EQ(attributeValues(values), (std::vector<double>{5, 10, 35}));
 }
 
 class InfillDispatchTest : public QuietTest {
@@ -334,34 +336,46 @@ TEST_F(InfillDispatchTest, LocateByGroups) {
       {hFLOAT32, "Add code hFLOAT32"},
       {hFLOAT64, "Add code hFLOAT64"},
       {hINT16, "Can't handle this Attribute data type hINT16"},
-      {hINT32, "Finding the instances of groups over the infilled grid is not available in this build."},
   };
   for (Case const& c : cases)
     expectUtlExcept([&] { table.locateByGroups(scalars("GROUP", "", c.type, {100}), 1, 0, list); }, c.failure,
                     origin);
   EXPECT_EQ(list, (List{42}));
-  // The wanted attribute was registered and laid onto the grid first.
+  // A double primary key with an int32 wanted attribute is served.
+  table.locateByGroups(scalars("GROUP", "", hINT32, {200, 100}), 1, 0, list);
+  EXPECT_EQ(list, (List{4, 5, 1, 2, 0, 3}));
   auto const* wanted = Peer::find<double, int>(table, "GROUP");
   ASSERT_NE(wanted, nullptr);
   EXPECT_EQ(positionsOf(*wanted, 100.0), (Positions{{100, 1}, {100, 2}, {0, 0}, {100, 3}}));
 
-  // An int64 or float32 primary key answers nothing and leaves the list.
+  // An int64 or float32 primary key is refused: the list stays as it was.
   for (DataType primary : {hINT64, hFLOAT32}) {
     RowTableSet other(primary, hINT32, twoGroups);
     InfillAttributeSetIndexingTable otherTable(other, PAD_OWN_RANGE);
     otherTable.addKeyAttributes(other.group(), other.value());
-    otherTable.locateByGroups(scalars("GROUP", "", hINT32, {100}), 1, 1, list);
-    EXPECT_EQ(list, (List{42}));
+    expectUtlExcept([&] { otherTable.locateByGroups(scalars("GROUP", "", hINT32, {100}), 1, 1, list); },
+                    "Can't handle data type " + testText(hUtl::dataTypeName(primary)) + " of primary Attribute",
+                    origin);
+    EXPECT_EQ(list, (List{4, 5, 1, 2, 0, 3}));
   }
+  // An int32 primary key serves every wanted type, each read in its own type.
   RowTableSet ints(hINT32, hINT32, twoGroups);
   ints.addColumn("SHORT", hINT16, {1, 2, 3, 4, 5});
   InfillAttributeSetIndexingTable intTable(ints, PAD_OWN_RANGE);
   intTable.addKeyAttributes(ints.group(), ints.value());
   expectUtlExcept([&] { intTable.locateByGroups(scalars("SHORT", "", hINT16, {1}), 1, 0, list); },
                   "Can't handle this Attribute data type hINT16", origin);
-  for (DataType type : {hINT32, hINT64, hFLOAT32, hFLOAT64})
-    expectUtlExcept([&] { intTable.locateByGroups(scalars("GROUP", "", type, {100}), 1, 0, list); },
-                    "Finding the instances of groups over the infilled grid is not available in this build.", origin);
+  for (DataType type : {hINT32, hINT64, hFLOAT32, hFLOAT64}) {
+    intTable.locateByGroups(scalars("GROUP", "", type, {300, 200, 100}), 1, 0, list);
+    EXPECT_EQ(list, (List{4, 5, 1, 2, 0, 3})) << hUtl::dataTypeName(type).c_str();
+  }
+  // A wanted value that no int32 holds exactly is no group (its low 32 bits,
+  // or its truncation, would be).
+  for (auto const& wanted : {scalars("GROUP", "", hINT64, {4294967396.0}), scalars("GROUP", "", hFLOAT32, {100.5}),
+                             scalars("GROUP", "", hFLOAT64, {100.5})}) {
+    intTable.locateByGroups(wanted, 1, 0, list);
+    EXPECT_TRUE(list.empty()) << hUtl::dataTypeName(wanted.getDataType()).c_str();
+  }
 }
 
 TEST_F(InfillDispatchTest, QueriesAndReads) {
@@ -387,15 +401,20 @@ TEST_F(InfillDispatchTest, QueriesAndReads) {
   expectUtlExcept([&] { table.doReadList(missing, {1}); }, "Attribute NOPE is not in the AttributeSet 'rows'.",
                   "InfillAttributeSetIndexingTable::doReadList");
 
-  // Each reaches the queries over the grid with its attribute laid out.
-  Attribute groups = describe("GROUP", hFLOAT64);
-  expectUtlExcept([&] { table.getGroupsAndSizes(groups, sizes, hUtlSort::SortOrder::NONE); },
-                  "Groups and sizes over the infilled grid is not available in this build.",
-                  "InfillAttributeSetIndexingTable::getGroupsAndSizes");
-  expectUtlExcept([&] { table.doReadRange(values, 2, 3); },
-                  "Reading a range of virtual instances over the infilled grid is not available in this build.",
-                  "InfillAttributeSetIndexingTable::doReadRange");
-  EXPECT_EQ(values.getNInstances(), 2u);
+  // The caller's attribute must describe one value an instance.
+  Attribute pairs("VALUE", "", hINT32, 2, 0.0, 0.0);
+  for (auto const& call : std::vector<std::function<void()>>{
+           [&] { table.getGroupsAndSizes(pairs, sizes, hUtlSort::SortOrder::NONE); },
+           [&] { table.getUnique(pairs, hUtlSort::SortOrder::NONE); }, [&] { table.doReadRange(pairs, 1, 1); },
+           [&] { table.doReadList(pairs, {1}); }})
+    EXPECT_EQ(raisedBy(call).reason, "Attribute VALUE has lenght 2: must be 1.");
+  EXPECT_EQ(pairs.getNInstances(), 0u);
+
+  // Each reaches the queries over the grid with its attribute laid out, and
+  // reads it in its own type: the secondary key read as float32 is another
+  // attribute, 0 where the grid pads.
+  table.doReadRange(values, 2, 3);
+  EXPECT_EQ(attributeValues(values), (std::vector<double>{20, 0}));
   auto const* asFloat = Peer::find<double, float>(table, "VALUE");
   ASSERT_NE(asFloat, nullptr);
   EXPECT_EQ(positionsOf(*asFloat, 100.0), (Positions{{10, 1}, {20, 2}, {0, 0}, {40, 3}}));

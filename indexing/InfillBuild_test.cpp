@@ -61,13 +61,7 @@ class InfillBuildTyped : public QuietTest {
   typedef typename Pair::second_type T2;
 };
 
-typedef ::testing::Types<std::pair<int, int>, std::pair<int, long long>, std::pair<int, float>, std::pair<int, double>,
-                         std::pair<long long, int>, std::pair<long long, long long>, std::pair<long long, float>,
-                         std::pair<long long, double>, std::pair<float, int>, std::pair<float, long long>,
-                         std::pair<float, float>, std::pair<float, double>, std::pair<double, int>,
-                         std::pair<double, long long>, std::pair<double, float>, std::pair<double, double>>
-    AllTypePairs;
-TYPED_TEST_SUITE(InfillBuildTyped, AllTypePairs);
+TYPED_TEST_SUITE(InfillBuildTyped, InfillTypePairs);
 
 // Each group within its own range at its own step; the pad limits stay 0.
 TYPED_TEST(InfillBuildTyped, OwnRangeAndStep) {

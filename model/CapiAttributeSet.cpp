@@ -450,14 +450,7 @@ void CapiAttributeSet::doGetAttributeList(std::list<Attribute>& list) const { li
 
 std::list<Attribute> CapiAttributeSet::doGetMatchingAttributeList(hUCString const& className,
                                                                   AttributeMatch::AttributeMatchType mode) const {
-  std::list<Attribute> all = doGetAttributeList();
-  std::list<Attribute> matching;
-  for (Attribute const& attribute : all) {
-    hUCString const& itsClass = attribute.getClass();
-    if (itsClass == className || (mode == AttributeMatch::CLASS_OR_BLANK && itsClass.isBlank()))
-      matching.push_back(attribute);
-  }
-  return matching;
+  return AttributeMatch::select(doGetAttributeList(), className, mode);
 }
 
 void CapiAttributeSet::doGetGroupsAndSizes(Attribute& groups, std::vector<unsigned int>& sizes,

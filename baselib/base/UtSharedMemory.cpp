@@ -24,6 +24,7 @@ constexpr int32_t keyWord = 4;     // entry elements
 constexpr int32_t segmentWord = 5;
 constexpr int32_t semaphoreWord = 8;
 constexpr int32_t scratchOption = 0x100103;  // a new scratch disk file
+constexpr int32_t statusOption = 0x400;      // failures come back as statuses
 
 int32_t theRegistry = 0;
 std::string theScratchName;  // seeds the keys; chosen on the first segment
@@ -47,7 +48,7 @@ std::string scratchName() {
   if (theScratchName.empty()) {
     char name[128];
     FixedText::fill(name, sizeof name, std::string("????"));
-    int32_t option = scratchOption, recordLength = 0, size = 0, ident = 0, status = 0;
+    int32_t option = scratchOption | statusOption, recordLength = 0, size = 0, ident = 0, status = 0;
     fs_open_(&option, name, &recordLength, &size, &ident, &status, sizeof name);
     std::string chosen(name, sizeof name);
     chosen = chosen.substr(0, chosen.find(' '));

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,25 +21,11 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsNeighbours.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
 namespace {
-
-std::string text(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(char const* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
-bool exists(std::string const& name) {
-  struct stat s;
-  return ::stat(name.c_str(), &s) == 0;
-}
 
 // The directory list an element names, with its start position.
 std::vector<std::string>* listOf(int32_t element, FsIdent* ident, int32_t*& start) {
@@ -147,7 +132,7 @@ void fs_checknear_(int32_t* owner, int32_t* list, int32_t* index, int32_t* statu
   if (*index < 1 || *index > n) ErFacility::fatal("FS_checknear", 42, "Index %4d was out of range 1-%4d", *index, n);
   std::string name = (*entries)[static_cast<size_t>(*index - 1)];
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  if (exists(name) || FS_domkdir(name.c_str()) == 0) {
+  if (pathExists(name) || FS_domkdir(name.c_str()) == 0) {
     *status = FS_SUCCESS;
     return;
   }
@@ -198,7 +183,7 @@ void fs_makespace_(int32_t* megabytes, int32_t* area, char const* disk, int32_t*
       char field[128];
       ss_getatext_(field, sizeof field, &structure, &k, &at);
       std::string added = FixedText::trimmed(field, sizeof field);
-      if (exists(added)) list.push_back(added);
+      if (pathExists(added)) list.push_back(added);
     }
     ss_remove_(&structure);
   } else {
@@ -206,7 +191,7 @@ void fs_makespace_(int32_t* megabytes, int32_t* area, char const* disk, int32_t*
     oc_makespace_(megabytes, &none, &noElement, diskName.data(), &reply, static_cast<int32_t>(diskName.size()));
   }
   if ((reply & 1) != 0) {
-    root.errorText = text("Needed%5d Mbytes disk space.", *megabytes);
+    root.errorText = formatted("Needed%5d Mbytes disk space.", *megabytes);
     *status = FS_ABORT;
     return;
   }
@@ -296,7 +281,7 @@ void fs_volname_(int32_t* ident, int32_t* position, int32_t* number, int32_t* st
       int64_t held = 0;
       for (FsDiskRecord::Volume const& each : d.volumes)
         if (each.record[3] >= each.record[2]) held += (int64_t(each.record[3]) - each.record[2] + 1) * rs / 1048576;
-      i.setError(text("Needed%5d Mbytes disk space, had%7lld Mbytes.", megabytes, static_cast<long long>(held)));
+      i.setError(formatted("Needed%5d Mbytes disk space, had%7lld Mbytes.", megabytes, static_cast<long long>(held)));
       *status |= FS_ABORT;
       return;
     }
@@ -312,8 +297,8 @@ void fs_volname_(int32_t* ident, int32_t* position, int32_t* number, int32_t* st
   stem += file + "-";
   std::string vs = "V", name;
   for (;;) {
-    name = stem + vs + text("%05d", *number);
-    if (!exists(name)) break;
+    name = stem + vs + formatted("%05d", *number);
+    if (!pathExists(name)) break;
     vs += "V";
   }
   if (name.size() > 128) {

@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -18,20 +17,11 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsListing.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
 namespace {
-
-std::string format(char const* pattern, ...) __attribute__((format(printf, 1, 2)));
-std::string format(char const* pattern, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, pattern);
-  std::vsnprintf(text, sizeof text, pattern, args);
-  va_end(args);
-  return text;
-}
 
 // The file a descriptor of the ident belongs to: the ident's file, or the
 // current volume of a disk file whose descriptor is not the ident's own.
@@ -95,16 +85,16 @@ void FS_copen(int32_t ident, char const* path, int32_t mode, int32_t* fd, int32_
   }
   if (descriptor < 0) {
     int e = errno;
-    if (e != ENOENT) setError(ident, format("FS_copen: %s errno=%d %s", path, e, std::strerror(e)));
+    if (e != ENOENT) setError(ident, formatted("FS_copen: %s errno=%d %s", path, e, std::strerror(e)));
     switch (e) {
       case EINTR:
         // Ten interrupted opens: a failure, never a descriptor 0 without status.
         *status |= FS_OSHIT;
-        setError(ident, format("FS_copen: Interrupted ten times opening %s.", path));
+        setError(ident, formatted("FS_copen: Interrupted ten times opening %s.", path));
         break;
       case ENOENT:
         *status |= FS_NOTFOUND;
-        setError(ident, format("FS_copen:%s:", path));
+        setError(ident, formatted("FS_copen:%s:", path));
         break;
       case EIO:
       case ENXIO:
@@ -114,12 +104,12 @@ void FS_copen(int32_t ident, char const* path, int32_t mode, int32_t* fd, int32_
       case ENOSPC:
       case ELOOP:
         *status |= FS_OSHIT;
-        setError(ident, format("Error %d in FS_copen.", e));
+        setError(ident, formatted("Error %d in FS_copen.", e));
         break;
       case EACCES:
       case EROFS:
         *status |= FS_PROTECTED;
-        setError(ident, format("File %s is protected.", path));
+        setError(ident, formatted("File %s is protected.", path));
         break;
       case ENOTDIR:
       case EISDIR:
@@ -139,13 +129,13 @@ void FS_copen(int32_t ident, char const* path, int32_t mode, int32_t* fd, int32_
         break;
       case EOVERFLOW:
         *status |= FS_OSHIT;
-        setError(ident, format("FS_copen: %s must be opened on a large file system (> 2gb).", path));
+        setError(ident, formatted("FS_copen: %s must be opened on a large file system (> 2gb).", path));
         std::printf("FS_copen: %s must be opened on a large file system (> 2gb).\n", path);
         FS_listall();
         break;
       default:
         *status |= FS_OSHIT;
-        setError(ident, format("Unknown error %d in FS_copen.", e));
+        setError(ident, formatted("Unknown error %d in FS_copen.", e));
         break;
     }
     return;
@@ -159,7 +149,7 @@ void FS_copen(int32_t ident, char const* path, int32_t mode, int32_t* fd, int32_
   }
   int fdFlags = fcntl(descriptor, F_GETFD);
   if (fdFlags < 0 || fcntl(descriptor, F_SETFD, fdFlags | FD_CLOEXEC) < 0) {
-    setError(ident, format("FS_copen: Error %d from fcntl().", errno));
+    setError(ident, formatted("FS_copen: Error %d from fcntl().", errno));
     *status |= FS_OSHIT;
   }
 }
@@ -197,10 +187,10 @@ void FS_cread(int32_t ident, int32_t fd, void* buffer, int32_t count, int32_t as
       case EFAULT:
       case EISDIR:
       case EINVAL:
-        setError(ident, format("Error %d in FS_cread. fd=%d nbytes=%d asio=%d", e, fd, count, async));
+        setError(ident, formatted("Error %d in FS_cread. fd=%d nbytes=%d asio=%d", e, fd, count, async));
         break;
       default:
-        setError(ident, format("Unknown error %d in FS_cread. fd=%d nbytes=%d asio=%d", e, fd, count, async));
+        setError(ident, formatted("Unknown error %d in FS_cread. fd=%d nbytes=%d asio=%d", e, fd, count, async));
         break;
     }
     return;
@@ -236,7 +226,7 @@ void FS_cwrite(int32_t ident, int32_t fd, void const* buffer, int32_t count, int
       return;
     }
     *status |= FS_OSHIT;
-    setError(ident, format("Error in FS_cwrite: %s fd=%d nbytes=%d", UT_strerror(e), fd, count));
+    setError(ident, formatted("Error in FS_cwrite: %s fd=%d nbytes=%d", UT_strerror(e), fd, count));
     return;
   }
 }
@@ -256,10 +246,10 @@ void FS_cclose(int32_t ident, int32_t fd, int32_t* status) {
   int e = errno;
   *status |= FS_OSHIT;
   if (e == EBADF) {
-    setError(ident, format("EBADF in FS_cclose, fd=%d.", fd));
+    setError(ident, formatted("EBADF in FS_cclose, fd=%d.", fd));
     return;
   }
-  std::string text = format("FS_cclose: Error %d fd=%d\n", e, fd);
+  std::string text = formatted("FS_cclose: Error %d fd=%d\n", e, fd);
   setError(ident, text);
   errno = e;
   std::perror(text.c_str());
@@ -271,7 +261,7 @@ void FS_lseek(int32_t ident, int32_t fd, int32_t offset, int32_t* status) {
   off_t result = ::lseek(fd, offset, SEEK_SET);
   if (result != offset) {
     *status |= FS_OSHIT;
-    setError(ident, format("FS_lseek: Error %d from lseek() fd=%d, pos=%d.", errno, fd, offset));
+    setError(ident, formatted("FS_lseek: Error %d from lseek() fd=%d, pos=%d.", errno, fd, offset));
   }
 }
 
@@ -285,7 +275,7 @@ void FS_lseek64(int32_t ident, int32_t fd, int32_t low, int32_t high, int32_t* s
                  subtrahend;
   off_t result = ::lseek(fd, wanted, SEEK_SET);
   if (result != wanted) {
-    std::string text = format(
+    std::string text = formatted(
         "FS_lseek64: Could not seek to the requested position ... errno=%d, fd=%d, low=%d, high=%d, subtract=%d, "
         "rv=%lld.",
         errno, fd, low, high, subtrahend, static_cast<long long>(result));

@@ -11,14 +11,8 @@ using namespace FsTest;
 namespace {
 
 std::vector<std::string> listed(int32_t list) {
-  std::vector<std::string> names;
   if (list == 0) return {"<none>"};
-  int32_t n = ir_n_(&list);
-  for (int32_t k = 0; k < n; ++k) {
-    char field[4096];
-    ir_gett_(field, sizeof field, &list);
-    names.push_back(FixedText::trimmed(field, sizeof field));
-  }
+  std::vector<std::string> names = Fs::listTexts(list);
   ss_remove_(&list);
   return names;
 }

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +17,7 @@
 #include "baselib/fs/FsDisk.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
@@ -44,16 +44,6 @@ void swapVolumeRecord(int32_t* r) {
 void swapDvHeader(int32_t* h) {
   swapWords(h, 0, 10);
   swapWords(h, 43, 63);
-}
-
-std::string text(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(char const* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
 }
 
 }  // namespace
@@ -123,29 +113,34 @@ void fs_readmvh_(int32_t* ident, int32_t* status) {
     return;
   }
   d.nextRecord = d.header[7];
-  int64_t records = size > headerLength ? (size - headerLength + recordLength - 1) / recordLength : 0;
+  // The volume records follow the header, one every recordLength bytes; the
+  // last may be cut short. Only what the file holds is read.
+  int64_t const available = size > headerLength ? size - headerLength : 0;
+  int64_t records = (available + recordLength - 1) / recordLength;
   d.volumes.clear();
   d.highestVolume = 0;
   if (records > 0) {
-    int64_t bytes = records * recordLength;
-    if (bytes > int64_t(1) << 30) {
+    if (available > int64_t(1) << 30) {
       i.setError("FS_readmvh: Too many volume records.(MV) This file is corrupted!!!");
       *status |= FS_ERROR;
       return;
     }
-    d.transfer.assign(static_cast<size_t>((bytes + 3) / 4), 0);
-    int32_t want = static_cast<int32_t>(bytes);
+    std::vector<int32_t> words(static_cast<size_t>((available + 3) / 4), 0);
+    int32_t want = static_cast<int32_t>(available);
     at = headerLength;
     local = 0;
-    fs_seekio_(&opcode, ident, &i.unit, &at, d.transfer.data(), &want, &done, &local, &d.headerPosition);
+    fs_seekio_(&opcode, ident, &i.unit, &at, words.data(), &want, &done, &local, &d.headerPosition);
     if (local != 0) {
       *status |= local;
       return;
     }
-    char const* base = reinterpret_cast<char const*>(d.transfer.data());
+    char const* base = reinterpret_cast<char const*>(words.data());
     for (int64_t n = 0; n < records; ++n) {
       FsDiskRecord::Volume v;
-      std::memcpy(v.record, base + n * recordLength, static_cast<size_t>(std::min(recordLength, 256)));
+      int64_t const offset = n * recordLength;
+      std::memset(v.record, 0, sizeof v.record);
+      std::memcpy(v.record, base + offset,
+                  static_cast<size_t>(std::min<int64_t>({recordLength, 256, available - offset})));
       if (d.byteSwapped) swapVolumeRecord(v.record);
       if (v.record[1] == 1) {
         fs_vr1to2_(v.record);
@@ -195,7 +190,7 @@ void fs_mvwrite_(int32_t* ident, int32_t* status) {
   int32_t count = static_cast<int32_t>(d.volumes.size());
   if (count < d.recordsInHeader) {
     if (::ftruncate(i.unit, 0) != 0) {
-      i.setError(text("FS_truc: Error %d from ftruncate().", errno));
+      i.setError(formatted("FS_truc: Error %d from ftruncate().", errno));
       *status |= FS_OSHIT;
       return;
     }
@@ -240,7 +235,7 @@ void fs_dvhread_(int32_t* ident, int32_t* status) {
   }
   if (d.byteSwapped) swapDvHeader(v->dv);
   if (v->dv[0] != dvMagic) {
-    i.setError(text("FS_dvhread: Bad magic number (DV),This File is corrupted!! vol=%6d", d.currentVolume));
+    i.setError(formatted("FS_dvhread: Bad magic number (DV),This File is corrupted!! vol=%6d", d.currentVolume));
     *status |= FS_ERROR;
     return;
   }
@@ -262,7 +257,7 @@ void fs_dvhread_(int32_t* ident, int32_t* status) {
   int32_t last = present > 0 ? static_cast<int32_t>(v->dv[7] + present - 1) : 0;
   if (v->dv[8] != last) v->dv[8] = last;
   if (d.currentVolume > 1 && v->record[2] != v->record[4]) {
-    i.setError(text("FS_dvhread: Volume:%4d Frec:%12d Frecres:%12d", d.currentVolume, v->record[2], v->record[4]));
+    i.setError(formatted("FS_dvhread: Volume:%4d Frec:%12d Frecres:%12d", d.currentVolume, v->record[2], v->record[4]));
     *status |= FS_OSHIT;
   }
 }
@@ -273,8 +268,8 @@ void fs_dvhwrite_(int32_t* ident, int32_t* status) {
   if ((i.option & FS_READONLY) != 0 || i.readOnly) return;
   FsDiskRecord::Volume* v = d.current();
   if (v == nullptr) {
-    std::string message = text("Could not get volume%12d struct id. #vols=%9d", d.currentVolume,
-                               static_cast<int32_t>(d.volumes.size()));
+    std::string message = formatted("Could not get volume%12d struct id. #vols=%9d", d.currentVolume,
+                                    static_cast<int32_t>(d.volumes.size()));
     ErFacility::error("FS_dvhwrite", 42, "%s", message.c_str());
     i.setError(message);
     *status |= FS_OSHIT;

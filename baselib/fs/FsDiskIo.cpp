@@ -2,7 +2,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,20 +18,11 @@
 #include "baselib/fs/FsLock.h"
 #include "baselib/fs/FsNames.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
 namespace {
-
-std::string text(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(char const* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
 
 // The byte offset of record r in volume v.
 int64_t offsetOf(FsDiskRecord const& d, FsDiskRecord::Volume const& v, int32_t r) {
@@ -126,7 +116,7 @@ int32_t fs_rrc_(int32_t* ident, int32_t* record, int32_t* actual, int32_t* bytes
   *actual = r;
   int32_t first = d.header[7], last = d.header[8], rs = d.recordSize();
   if (r < first || first == 0) {
-    i.setError(text("Attempt to read record %d which is before the first record %d.", r, first));
+    i.setError(formatted("Attempt to read record %d which is before the first record %d.", r, first));
     *status |= FS_BADRECNUM;
     return r;
   }
@@ -134,10 +124,10 @@ int32_t fs_rrc_(int32_t* ident, int32_t* record, int32_t* actual, int32_t* bytes
   if (lastAsked <= last) return r;
   if (*record != 0) {
     if (*bytes <= rs)
-      i.setError(text("Cannot read record %d which is after last record %d.", r, last));
+      i.setError(formatted("Cannot read record %d which is after last record %d.", r, last));
     else
-      i.setError(text("Cannot read records %d - %lld which are after last record %d.", r,
-                      static_cast<long long>(lastAsked), last));
+      i.setError(formatted("Cannot read records %d - %lld which are after last record %d.", r,
+                           static_cast<long long>(lastAsked), last));
     *status |= FS_BADRECNUM;
     return r;
   }
@@ -238,7 +228,7 @@ void fs_domvi_(int32_t* ident, int32_t* record, void* buffer, int32_t* bytes, in
   char* into = static_cast<char*>(buffer);
   while (left > 0) {
     if (position < 1 || position > static_cast<int32_t>(d.volumes.size())) {
-      i.setError(text("No volume holds record %d.", r));
+      i.setError(formatted("No volume holds record %d.", r));
       *status |= FS_ERROR;
       return;
     }
@@ -248,7 +238,7 @@ void fs_domvi_(int32_t* ident, int32_t* record, void* buffer, int32_t* bytes, in
     int64_t room = (int64_t(v.record[3]) - r + 1) * rs;
     int32_t n = static_cast<int32_t>(std::min(left, room));
     if (n <= 0) {
-      i.setError(text("No volume holds record %d.", r));
+      i.setError(formatted("No volume holds record %d.", r));
       *status |= FS_ERROR;
       return;
     }
@@ -279,8 +269,8 @@ void fs_domvi_(int32_t* ident, int32_t* record, void* buffer, int32_t* bytes, in
       std::fflush(stdout);
       std::memset(into + *done + got, 0, static_cast<size_t>(n - got));
       // The zeros are delivered, and the caller can tell them from data.
-      i.setError(text("Short read of record %d in volume %s: %d of %d bytes, the rest zeroed.", r, v.name.c_str(),
-                      got, n));
+      i.setError(formatted("Short read of record %d in volume %s: %d of %d bytes, the rest zeroed.", r,
+                           v.name.c_str(), got, n));
       *status |= FS_ERROR;
     }
     *done += n;
@@ -323,7 +313,7 @@ void fs_domvo_(int32_t* ident, int32_t* record, void const* buffer, int32_t* byt
     int32_t n = static_cast<int32_t>(std::max<int64_t>(std::min(left, room), 0));
     if (n == 0) {
       if (++created > 2) {
-        i.setError(text("No room for record %d in a new volume.", r));
+        i.setError(formatted("No room for record %d in a new volume.", r));
         *status |= FS_NOSPACE;
         return;
       }
@@ -341,7 +331,7 @@ void fs_domvo_(int32_t* ident, int32_t* record, void const* buffer, int32_t* byt
       last = static_cast<int32_t>(r + (int64_t(got) - 1) / rs);
       if (got > 0) fs_written_(ident, &r, &last);
       if (got < n) {
-        i.setError(text("Short write of record %d: %d of %d bytes.", r, got, n));
+        i.setError(formatted("Short write of record %d: %d of %d bytes.", r, got, n));
         *status |= FS_ERROR;
         return;
       }
@@ -357,7 +347,7 @@ void fs_domvo_(int32_t* ident, int32_t* record, void const* buffer, int32_t* byt
         fs_written_(ident, &r, &last);
       }
       if (k <= 0 && v->record[3] < v->record[2]) {
-        i.setError(text("No room for record %d in volume %s.", r, v->name.c_str()));
+        i.setError(formatted("No room for record %d in volume %s.", r, v->name.c_str()));
         *status |= FS_NOSPACE;
         return;
       }
@@ -456,7 +446,7 @@ void fs_forward_(int32_t* ident, int32_t* toRecord, int32_t* status) {
         if (*status != 0) return;
         end = std::max(v.record[3], present);
         if (end <= cur && v.record[3] < v.record[2]) {
-          i.setError(text("No room for record %d.", cur + 1));
+          i.setError(formatted("No room for record %d.", cur + 1));
           *status |= FS_NOSPACE;
           return;
         }
@@ -503,7 +493,7 @@ void fs_backward_(int32_t* ident, int32_t* toRecord, int32_t* status) {
       v.dv[7] = v.record[2];
       v.record[3] = cur - 1;
       if (fits <= 0) {
-        i.setError(text("No room for records before record %d.", cur));
+        i.setError(formatted("No room for records before record %d.", cur));
         *status |= FS_NOSPACE;
         return;
       }
@@ -560,7 +550,7 @@ void fs_padout_(int32_t* ident, int32_t* record, void const* buffer, int32_t* by
     d.headerDirty = true;
     (void)rs;
   }
-  i.setError(text("No room for record %d.", *record));
+  i.setError(formatted("No room for record %d.", *record));
   *status |= FS_NOSPACE;
 }
 

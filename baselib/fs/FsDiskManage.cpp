@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,25 +19,11 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsNames.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
 namespace {
-
-std::string text(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(char const* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
-bool exists(std::string const& name) {
-  struct stat s;
-  return ::lstat(name.c_str(), &s) == 0;
-}
 
 // Unlinks a file with the warnings of a deletion; the error number or 0.
 int removeWarned(std::string const& name, char const* missing) {
@@ -119,14 +104,14 @@ void fs_unlink_(int32_t* ident, int32_t* status) {
   }
   if (int e = removeWarned(i.name, "Not found ")) remembered = e;
   if (remembered != 0) {
-    i.setError(text("%s not deleted, FS_unlink: return=%4d.", i.name.c_str(), remembered));
+    i.setError(formatted("%s not deleted, FS_unlink: return=%4d.", i.name.c_str(), remembered));
     *status |= FS_ERROR;
   }
 }
 
 void fs_remove_(char const* name, int32_t* type, int32_t* status, int32_t nameLength) {
   std::string file = FixedText::trimmed(name, nameLength);
-  if (!exists(file)) {
+  if (!entryExists(file)) {
     *status = FS_NOTFOUND;
     return;
   }
@@ -205,7 +190,7 @@ void fs_rmmv_(char const* name, int32_t* status, int32_t nameLength) {
 void fs_rename_(char const* oldName, char const* newName, int32_t* status, int32_t oldLength, int32_t newLength) {
   FsRoot& root = FsRoot::get();
   std::string from = FixedText::trimmed(oldName, oldLength), to = FixedText::trimmed(newName, newLength);
-  if (!exists(from)) {
+  if (!entryExists(from)) {
     *status = FS_NOTFOUND;
     return;
   }

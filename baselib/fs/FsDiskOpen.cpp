@@ -17,6 +17,7 @@
 #include "baselib/fs/FsLock.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
@@ -25,11 +26,6 @@ namespace {
 constexpr int32_t accepted = FS_DISK | FS_CREATE | FS_DELETE | FS_STATUS | FS_READONLY | FS_SYNC | FS_ASYNC |
                              FS_LOCK | FS_NOEXTEND | FS_NOHEADER | FS_DATA | FS_SPOOL | FS_SCR | FS_ZERO | FS_CACHE |
                              FS_BYPASS;
-
-bool exists(std::string const& name) {
-  struct stat s;
-  return ::stat(name.c_str(), &s) == 0;
-}
 
 // The DV header length: the larger of FS_SZHEAD and 256, rounded up to the optimal transfer size.
 int32_t dvHeaderLength() {
@@ -98,7 +94,7 @@ void fs_opend_(int32_t* option, char const* name, int32_t* recordSize, int32_t* 
   if (*status != 0) return;
   if (p.create) {
     int32_t scope = noHeader ? 1 : 2, ignored = 0;
-    if (exists(file)) fs_rm_(&scope, file.data(), &ignored, static_cast<int32_t>(file.size()));
+    if (pathExists(file)) fs_rm_(&scope, file.data(), &ignored, static_cast<int32_t>(file.size()));
   }
   if (!noHeader && p.create && file.size() > 128) {
     root.errorText = "File name longer than 128 characters: " + file;
@@ -221,7 +217,7 @@ void fs_openmv_(int32_t* ident, char const* name, int32_t* status, int32_t nameL
   *status |= local;
   if (local != 0) return;
   for (size_t n = d.volumes.size(); n-- > 0;) {
-    if (exists(d.volumes[n].name)) continue;
+    if (pathExists(d.volumes[n].name)) continue;
     *status |= FS_NOTFOUND | FS_ERROR;
     i.setError("Volume not found:" + d.volumes[n].name);
   }
@@ -256,7 +252,7 @@ void fs_makemv_(int32_t* ident, int32_t* noExtend, int32_t* fileSize, int32_t* r
                 int32_t* area, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
   FsDiskRecord& d = *i.disk();
-  std::memset(d.header, 0, sizeof d.header);
+  std::fill(std::begin(d.header), std::end(d.header), 0);
   d.header[0] = static_cast<int32_t>(0x80000002u);
   d.header[1] = 2;
   d.header[2] = 256;

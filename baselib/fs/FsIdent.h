@@ -89,7 +89,6 @@ struct FsDiskRecord : FsTypeRecord {
   bool headerDirty = false;
   bool keepVolumes = false;
   std::vector<Kept> kept;
-  std::vector<int32_t> transfer;  // header-file buffer
   int32_t partialWords = 0;
   std::vector<int32_t> partial;  // the partial-read buffer, made on first use
   int32_t partialRecords = 0, partialFirst = 0, partialLast = 0;

@@ -21,6 +21,7 @@
 #include "baselib/fs/FsRemote.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsTape.h"
+#include "baselib/fs/FsVlr.h"
 
 using namespace Fs;
 
@@ -233,10 +234,7 @@ int32_t fs_getinfo_(char const* name, int32_t* ident, int32_t* about, int32_t na
     case FS_TAPENAME:
     case FS_PREVIOUS:
     case FS_NEXT: {
-      char const* property = *about == FS_PARTNO     ? "FS_PARTNO"
-                             : *about == FS_TAPENAME ? "FS_TAPENAME"
-                             : *about == FS_PREVIOUS ? "FS_PREVIOUS"
-                                                     : "FS_NEXT";
+      char const* property = FsVlr::propertyName(*about);
       if (!required(property)) return 0;
       if (type != FS_VLR) return refuse(10, std::string(property) + " can only be used on FS_VLR objects.");
       int32_t const* header = i->vlr()->header;

@@ -31,15 +31,11 @@
 #include "baselib/fs/FsRemote.h"
 #include "baselib/fs/FsReport.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
 namespace {
-
-bool exists(std::string const& name) {
-  struct stat s;
-  return ::stat(name.c_str(), &s) == 0;
-}
 
 // Opens a file with a status: the ident (0 on failure).
 int32_t openFile(std::string const& name, int32_t option, int32_t& recordLength, int32_t& status) {
@@ -197,7 +193,7 @@ void fs_mv_(int32_t* scope, char const* from, char const* to, int32_t* status, i
     return;
   }
   if (FsRemote::isRemoteName(target)) ErFacility::failCall("FS_mv", 63, "Cannot rename files across machines.");
-  if (!exists(source)) {
+  if (!pathExists(source)) {
     *status = FS_NOTFOUND;
     return;
   }
@@ -243,7 +239,7 @@ int32_t fs_mvexist_(char const* name, int32_t* ident, int32_t nameLength) {
   int32_t list = ir_new_(&format);
   if (*ident == 0) {
     if (file.empty()) ErFacility::failCall("FS_mvexist", 61, "Need either name or ident.");
-    if (!exists(file)) {
+    if (!pathExists(file)) {
       ir_putl_(&list, &no);
       return list;
     }
@@ -258,7 +254,7 @@ int32_t fs_mvexist_(char const* name, int32_t* ident, int32_t nameLength) {
   bool missing = false;
   for (FsDiskRecord::Volume const& v : d->volumes) {
     ir_putt_(&list, v.name.data(), static_cast<int32_t>(v.name.size()));
-    int32_t present = exists(v.name) ? -1 : 0;
+    int32_t present = pathExists(v.name) ? -1 : 0;
     if (present == 0) missing = true;
     ir_putl_(&list, &present);
   }
@@ -303,7 +299,7 @@ void FS_mvex(char const* name, int32_t list) {
     at += 256;
     std::string volume = FsDisk::textOf(record, 20);
     ir_putt_(&list, volume.data(), static_cast<int32_t>(volume.size()));
-    int32_t present = exists(volume) ? -1 : 0;
+    int32_t present = pathExists(volume) ? -1 : 0;
     if (present == 0) missing = true;
     ir_putl_(&list, &present);
   }

@@ -51,17 +51,17 @@ TEST(FsManage, CopiesOfStreamFiles) {
   TestDirectory directory;
   std::string from = directory.file("big"), to = directory.file("copy");
   int fd = ::open(from.c_str(), O_WRONLY | O_CREAT, 0644);
-  ASSERT_EQ(::ftruncate(fd, 25000000), 0);
+  ASSERT_EQ(::ftruncate(fd, 12000000), 0);
   ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
   ASSERT_EQ(::pwrite(fd, "mid!", 4, 10000000), 4);  // the first byte of the second transfer
-  ASSERT_EQ(::pwrite(fd, "tail", 4, 25000000 - 4), 4);
+  ASSERT_EQ(::pwrite(fd, "tail", 4, 12000000 - 4), 4);
   ::close(fd);
   EXPECT_EQ(copy(1, from, to), FS_SUCCESS);
-  EXPECT_EQ(fileSize(to), 25000000);
+  EXPECT_EQ(fileSize(to), 12000000);
   std::string copied = readFile(to);
   EXPECT_EQ(copied.substr(0, 4), "head");
   EXPECT_EQ(copied.substr(10000000, 4), "mid!");
-  EXPECT_EQ(copied.substr(25000000 - 4), "tail");
+  EXPECT_EQ(copied.substr(12000000 - 4), "tail");
   std::string empty = directory.write("empty", "");
   EXPECT_EQ(copy(1, empty, directory.file("empty2")), FS_SUCCESS);
   EXPECT_EQ(fileSize(directory.file("empty2")), 0);

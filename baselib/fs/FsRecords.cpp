@@ -1,6 +1,5 @@
 // Record helpers: positions, padding, end of data, write checks and partial reads.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,22 +10,9 @@
 #include "baselib/fs/FsDisk.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
-
-namespace {
-
-std::string text(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(char const* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -34,7 +20,7 @@ void fs_prec_(int32_t* ident, int32_t* record, int32_t* wide, int32_t* status) {
   int64_t value = *wide != 0 ? (int64_t(record[1]) << 32) | uint32_t(record[0]) : int64_t(record[0]);
   if (value == 0) return;
   if (value < 0) {
-    FsIdent::of(*ident).setError(text("Negative record number%lld.", static_cast<long long>(value)));
+    FsIdent::of(*ident).setError(formatted("Negative record number%lld.", static_cast<long long>(value)));
     *status |= FS_BADRECNUM;
     return;
   }
@@ -71,7 +57,7 @@ void fs_wrc_(int32_t* ident, int32_t* record, int32_t* recordOut, int32_t* bytes
   int64_t last = int64_t(*recordOut) + (int64_t(*bytes) - 1) / d.recordSize();
   if (last <= limit) return;
   if (*record != 0) {
-    i.setError(text("Trying to write record%12d, beyond limit of%12d records.", *recordOut, limit));
+    i.setError(formatted("Trying to write record%12d, beyond limit of%12d records.", *recordOut, limit));
     *status |= FS_BADRECNUM;
   } else {
     *done = -1;
@@ -88,30 +74,30 @@ void fs_partialrd_(int32_t* ident, int32_t* offset, int32_t* bytes, int32_t* fir
   int32_t length = d.recordSize();
   int32_t entry = *status;
   if (*offset < 0 || *offset >= length) {
-    i.setError(text("offset%12d must be within record size%12d.", *offset, length));
+    i.setError(formatted("offset%12d must be within record size%12d.", *offset, length));
     *status |= FS_BADPARAM;
   }
   if (*bytes < 0) {
-    i.setError(text("NBytes must be >0%d.", *bytes));
+    i.setError(formatted("NBytes must be >0%d.", *bytes));
     *status |= FS_BADRECNUM;
   }
   if (int64_t(*offset) + *bytes > length) {
-    i.setError(text("offset+nbytes%12lld must be within record size%12d.", static_cast<long long>(*offset) + *bytes,
-                    length));
+    i.setError(formatted("offset+nbytes%12lld must be within record size%12d.",
+                         static_cast<long long>(*offset) + *bytes, length));
     *status |= FS_BADRECNUM;
   }
   if (*offset % 4 != 0) {
-    i.setError(text("Offset%12d must be a multiple of 4.", *offset));
+    i.setError(formatted("Offset%12d must be a multiple of 4.", *offset));
     *status |= FS_BADPARAM;
   }
   if (*bytes % 4 != 0) {
-    i.setError(text("NBytes%12d must be a multiple of 4.", *bytes));
+    i.setError(formatted("NBytes%12d must be a multiple of 4.", *bytes));
     *status |= FS_BADPARAM;
   }
   int64_t perBuffer = length > 0 ? int64_t(d.partialWords) * 4 / length : 0;
   if (perBuffer < 1 && *status == entry) {
     // A buffer that holds no whole record cannot serve a partial read.
-    i.setError(text("Partial-read buffer of%12d words holds no record of%12d bytes.", d.partialWords, length));
+    i.setError(formatted("Partial-read buffer of%12d words holds no record of%12d bytes.", d.partialWords, length));
     *status |= FS_BADPARAM;
   }
   if (*status != 0) return;

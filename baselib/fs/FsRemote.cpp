@@ -11,6 +11,7 @@
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
@@ -22,11 +23,6 @@ std::string lower(std::string s) {
 }
 
 bool startsWith(std::string const& s, char const* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
-
-bool exists(std::string const& name) {
-  struct stat s;
-  return ::stat(name.c_str(), &s) == 0;
-}
 
 // A host prefix that names this host: the path stays absolute ("/", "~") or
 // becomes relative to the home directory.
@@ -115,7 +111,7 @@ bool isNearline(std::string& name, int32_t& status) {
       candidate = root.nearlineRoot + root.poolNames[g];
       break;
     }
-  if (!exists(candidate)) return false;
+  if (!pathExists(candidate)) return false;
   name = candidate + "/" + name.substr(at + length);
   return true;
 }

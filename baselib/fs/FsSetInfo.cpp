@@ -18,6 +18,7 @@
 #include "baselib/fs/FsReport.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsTape.h"
+#include "baselib/fs/FsUtil.h"
 #include "baselib/fs/FsVlr.h"
 
 using namespace Fs;
@@ -33,17 +34,6 @@ std::vector<int32_t> integers(int32_t list) {
   return values;
 }
 
-std::vector<std::string> texts(int32_t list) {
-  std::vector<std::string> values;
-  if (list == 0) return values;
-  int32_t n = ir_n_(&list);
-  for (int32_t k = 0; k < n; ++k) {
-    char field[128];
-    ir_gett_(field, sizeof field, &list);
-    values.push_back(FixedText::trimmed(field, sizeof field));
-  }
-  return values;
-}
 
 int32_t first(int32_t list) {
   std::vector<int32_t> values = integers(list);
@@ -120,19 +110,16 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
       }
       break;
     case FS_SCRATCHDIRS:
-      root.scratchDirs = texts(*list);
+      root.scratchDirs = listTexts(*list);
       break;
     case FS_DATADIRS:
-      root.dataDirs = texts(*list);
+      root.dataDirs = listTexts(*list);
       break;
     case FS_PARTNO:
     case FS_TAPENAME:
     case FS_PREVIOUS:
     case FS_NEXT: {
-      char const* property = *about == FS_PARTNO     ? "FS_PARTNO"
-                             : *about == FS_TAPENAME ? "FS_TAPENAME"
-                             : *about == FS_PREVIOUS ? "FS_PREVIOUS"
-                                                     : "FS_NEXT";
+      char const* property = FsVlr::propertyName(*about);
       if (!required(property)) break;
       if (type != FS_VLR) {
         *status |= FS_CANTUSE;
@@ -144,7 +131,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
       if (*about == FS_PARTNO) {
         v.header[9] = first(*list);
       } else {
-        std::vector<std::string> t = texts(*list);
+        std::vector<std::string> t = listTexts(*list);
         std::string value = t.empty() ? "" : t.front();
         if (*about == FS_TAPENAME)
           FixedText::fill(bytes + 16, 20, value);

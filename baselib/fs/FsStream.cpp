@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 
@@ -19,25 +18,11 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsLock.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
 namespace {
-
-std::string text(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(char const* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
-bool exists(std::string const& name) {
-  struct stat s;
-  return ::stat(name.c_str(), &s) == 0;
-}
 
 // The stream record of a stream file or tape image; a program error otherwise.
 FsStreamRecord& streamOf(FsIdent& i) {
@@ -122,7 +107,7 @@ void fs_closec_(int32_t* ident, int32_t* status) {
   } else {
     std::fflush(s.stream);
     if (std::fclose(s.stream) != 0) {
-      i.setError(text("FS_fpclose: Error %d from fclose()", errno));
+      i.setError(formatted("FS_fpclose: Error %d from fclose()", errno));
       *status |= FS_OSHIT;
     }
     s.stream = nullptr;
@@ -155,7 +140,7 @@ void FS_fpclose(int32_t ident, int32_t* status) {
   if (i == nullptr || i->stream() == nullptr || i->stream()->stream == nullptr) return;
   FsStreamRecord& s = *i->stream();
   if (std::fclose(s.stream) != 0) {
-    i->setError(text("FS_fpclose: Error %d from fclose()", errno));
+    i->setError(formatted("FS_fpclose: Error %d from fclose()", errno));
     *status |= FS_OSHIT;
   }
   s.stream = nullptr;
@@ -186,13 +171,13 @@ void fs_openf_(int32_t* option, char const* name, int32_t* recordLength, int32_t
   if (p.create) {
     state = "new";
     // The old file goes only when the open is otherwise sound.
-    if (*status == 0 && exists(file)) {
+    if (*status == 0 && pathExists(file)) {
       ::unlink(file.c_str());
-      if (exists(file)) *status |= FS_PROTECTED;
+      if (pathExists(file)) *status |= FS_PROTECTED;
     }
   } else {
     state = "old";
-    if (!exists(file)) *status |= FS_NOTFOUND;
+    if (!pathExists(file)) *status |= FS_NOTFOUND;
   }
   std::string access = (opt & FS_APPEND) != 0 ? "append" : (opt & FS_DIRECT) != 0 ? "direct" : "sequential";
   std::string form = (opt & FS_UNFORMATTED) != 0 ? "unformatted" : "formatted";
@@ -214,7 +199,7 @@ void fs_openf_(int32_t* option, char const* name, int32_t* recordLength, int32_t
       *status |= FS_INUSE;
     } else if (iostat != 0) {
       *status |= FS_ERROR;
-      i.setError(text("FS_openf: Error opening file; iostat=%8d %s.", iostat, file.c_str()));
+      i.setError(formatted("FS_openf: Error opening file; iostat=%8d %s.", iostat, file.c_str()));
     }
     if (*status != 0) return;
   }
@@ -235,7 +220,7 @@ void fs_closef_(int32_t* ident, int32_t* status) {
   int32_t iostat = FortranUnits::close(i.unit, i.deleteOnClose ? "delete" : "keep");
   if (iostat != 0) {
     *status |= FS_ERROR;
-    i.setError(text("FS_closef: Cannot close file; iostat=%8d.", iostat));
+    i.setError(formatted("FS_closef: Cannot close file; iostat=%8d.", iostat));
     return;
   }
   --FsRoot::get().openFortran;
@@ -256,7 +241,7 @@ void fs_oro2_(int32_t* ident, int32_t* unit, char const* name, char const* acces
     *status |= FS_INUSE;
   } else {
     *status |= FS_ERROR;
-    FsIdent::of(*ident).setError(text("Error opening file; iostat=%8d.", iostat));
+    FsIdent::of(*ident).setError(formatted("Error opening file; iostat=%8d.", iostat));
   }
 }
 }

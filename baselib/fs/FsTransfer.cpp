@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -23,21 +22,12 @@
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsStream.h"
 #include "baselib/fs/FsTape.h"
+#include "baselib/fs/FsUtil.h"
 #include "baselib/fs/FsVlr.h"
 
 using namespace Fs;
 
 namespace {
-
-std::string text(char const* format, ...) __attribute__((format(printf, 1, 2)));
-std::string text(char const* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
 
 // The mode check of a tape or VLR transfer against the object's modes and requests.
 void modeCheck(int32_t mode, FsTypeRecord const& object, int32_t& status) {
@@ -61,6 +51,26 @@ bool positionStream(int32_t* ident, int32_t* record, int32_t* options, int32_t* 
   return true;
 }
 
+// The record a transfer of the ident starts at: the record argument, or for
+// a stream file (positioned first) current, which holds zero: the current
+// position. Null when positioning failed: the call is then finished.
+int32_t* startRecord(FsIdent const& i, int32_t* ident, int32_t* record, int32_t* options, int32_t routine,
+                     int32_t* status, int32_t* current) {
+  if (i.type != FS_C) return record;
+  if (!positionStream(ident, record, options, status)) {
+    fs_finish_(ident, &routine, status);
+    return nullptr;
+  }
+  *current = 0;
+  return current;
+}
+
+// The stand-in transfer of an asynchronous VLR request refused before it
+// started, so that its wait still finds a request (kind 4 read, 5 write).
+void refusedVlrRequest(int32_t kind, int32_t* ident, int32_t options, int32_t* count, int32_t* status) {
+  if ((options & FS_ASYNC) != 0) fs_dummyio_(&kind, ident, count, status);
+}
+
 }  // namespace
 
 extern "C" {
@@ -71,18 +81,12 @@ void fs_read_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, int
   *done = 0;
   FsIdents::check(*ident, "FS_read");
   FsIdent& i = FsIdent::of(*ident);
-  int32_t routine = FS_readCode, zero = 0, opts = *options;
+  int32_t routine = FS_readCode, opts = *options, current = 0;
   if (*count <= 0) *status |= FS_BADPARAM;
-  int32_t* rec = record;
-  if (i.type == FS_C) {
-    if (!positionStream(ident, record, &opts, status)) {
-      fs_finish_(ident, &routine, status);
-      return;
-    }
-    rec = &zero;
-  }
+  int32_t* rec = startRecord(i, ident, record, &opts, routine, status, &current);
+  if (rec == nullptr) return;
   if (*rec < 0) {
-    i.setError(text("Negative record number%d.", *rec));
+    i.setError(formatted("Negative record number%d.", *rec));
     *status |= FS_BADRECNUM;
   }
   if (i.remote) {
@@ -104,12 +108,10 @@ void fs_read_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, int
         break;
       case FS_VLR:
         modeCheck(opts, *i.vlr(), *status);
-        if (*status == 0) {
+        if (*status == 0)
           fs_readvlr_(ident, buffer, count, done, &opts, status);
-        } else if ((opts & FS_ASYNC) != 0) {
-          int32_t kind = 4;
-          fs_dummyio_(&kind, ident, count, status);
-        }
+        else
+          refusedVlrRequest(4, ident, opts, count, status);
         break;
       default:
         *status |= FS_CANTUSE;
@@ -126,17 +128,11 @@ void fs_write_(int32_t* ident, int32_t* record, void const* buffer, int32_t* cou
   *done = 0;
   FsIdents::check(*ident, "FS_write");
   FsIdent& i = FsIdent::of(*ident);
-  int32_t routine = FS_writeCode, zero = 0, opts = *options;
-  int32_t* rec = record;
-  if (i.type == FS_C) {
-    if (!positionStream(ident, record, &opts, status)) {
-      fs_finish_(ident, &routine, status);
-      return;
-    }
-    rec = &zero;
-  }
+  int32_t routine = FS_writeCode, opts = *options, current = 0;
+  int32_t* rec = startRecord(i, ident, record, &opts, routine, status, &current);
+  if (rec == nullptr) return;
   if (*rec < 0) {
-    i.setError(text("Bad record number%9d", *rec));
+    i.setError(formatted("Bad record number%9d", *rec));
     *status |= FS_BADRECNUM;
   }
   if ((i.option & FS_READONLY) != 0) *status |= FS_PROTECTED;
@@ -156,12 +152,10 @@ void fs_write_(int32_t* ident, int32_t* record, void const* buffer, int32_t* cou
         break;
       case FS_VLR:
         if (*status == 0) modeCheck(opts, *i.vlr(), *status);
-        if (*status == 0) {
+        if (*status == 0)
           fs_writevlr_(ident, buffer, count, done, &opts, status);
-        } else if ((opts & FS_ASYNC) != 0) {
-          int32_t kind = 5;
-          fs_dummyio_(&kind, ident, count, status);
-        }
+        else
+          refusedVlrRequest(5, ident, opts, count, status);
         break;
       default:
         *status |= FS_CANTUSE;
@@ -179,11 +173,11 @@ void fs_partialr_(int32_t* ident, int32_t* offset, int32_t* bytes, int32_t* firs
   FsIdent& i = FsIdent::of(*ident);
   if (*bytes <= 0) *status |= FS_BADPARAM;
   if (*first < 0) {
-    i.setError(text("Negative first record number%d.", *first));
+    i.setError(formatted("Negative first record number%d.", *first));
     *status |= FS_BADRECNUM;
   }
   if (*last < *first) {
-    i.setError(text("Last record number %12d less than%12d.", *last, *first));
+    i.setError(formatted("Last record number %12d less than%12d.", *last, *first));
     *status |= FS_BADRECNUM;
   }
   if (*status == 0) {
@@ -259,7 +253,7 @@ void fs_trunc_(int32_t* ident, int32_t* fd, int64_t* length, int32_t* status) { 
 
 void FS_trunc(int32_t ident, int32_t fd, int64_t length, int32_t* status) {
   if (::ftruncate(fd, static_cast<off_t>(length)) == 0) return;
-  FsDescriptor::setError(ident, text("FS_truc: Error %d from ftruncate().", errno));
+  FsDescriptor::setError(ident, formatted("FS_truc: Error %d from ftruncate().", errno));
   *status |= FS_OSHIT;
 }
 
@@ -345,7 +339,7 @@ void fs_readti_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, i
   }
   if (want < length) {
     if (::lseek(i.unit, length - want, SEEK_CUR) < 0) {
-      i.setError(text("Could not skip %d bytes of an image block.", length - want));
+      i.setError(formatted("Could not skip %d bytes of an image block.", length - want));
       added |= FS_OSHIT;
     }
     added |= FS_OVERRUN;

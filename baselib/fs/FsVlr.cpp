@@ -83,6 +83,23 @@ void swapBlock(FsVlrRecord::Block& b) {
 
 }  // namespace
 
+namespace FsVlr {
+
+char const* propertyName(int32_t about) {
+  switch (about) {
+    case FS_PARTNO:
+      return "FS_PARTNO";
+    case FS_TAPENAME:
+      return "FS_TAPENAME";
+    case FS_PREVIOUS:
+      return "FS_PREVIOUS";
+    default:
+      return "FS_NEXT";
+  }
+}
+
+}  // namespace FsVlr
+
 extern "C" {
 
 void fs_openvlr_(int32_t* option, char const* name, int32_t* prepared, int32_t* status, int32_t* ident,
@@ -132,7 +149,7 @@ void fs_openvlr_(int32_t* option, char const* name, int32_t* prepared, int32_t* 
 void fs_vlrhead_(int32_t* ident, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
   FsVlrRecord& v = vlrOf(i);
-  std::memset(v.header, 0, sizeof v.header);
+  std::fill(std::begin(v.header), std::end(v.header), 0);
   int32_t done = 0;
   int32_t local = transfer(ident, 4, 0, v.header, 512, done);
   if (local != 0) {
@@ -337,7 +354,7 @@ void fs_writevlr_(int32_t* ident, void const* buffer, int32_t* count, int32_t* d
 void fs_makevlr_(int32_t* ident, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
   FsVlrRecord& v = vlrOf(i);
-  std::memset(v.header, 0, sizeof v.header);
+  std::fill(std::begin(v.header), std::end(v.header), 0);
   v.header[0] = headerMagic;
   v.header[1] = 1;
   v.header[2] = 512;
@@ -384,6 +401,15 @@ int32_t fs_readib_(int32_t* ident, int32_t* status) {
   if (i.byteSwapped) swapBlock(b);
   if (b.image[0] != blockMagic) {
     i.setError("Bad magic number in index block. This file is corrupted!!!");
+    *status |= FS_ERROR;
+    return 0;
+  }
+  // A block must describe the records that follow those of the block before.
+  int32_t expected = v.blocks.empty() ? 1 : v.blocks.back().image[3] + v.blocks.back().image[4];
+  int32_t room = (static_cast<int32_t>(b.image.size()) - 8) / 4;
+  if (b.image[1] != static_cast<int32_t>(v.blocks.size()) + 1 || b.image[3] != expected || b.image[4] < 1 ||
+      b.image[4] > room) {
+    i.setError("Bad index block header. This file is corrupted!!!");
     *status |= FS_ERROR;
     return 0;
   }

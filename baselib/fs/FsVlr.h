@@ -38,4 +38,12 @@ void fs_swapvlrindex_(int32_t* image, int32_t* bytes);
 void fs_closevlr_(int32_t* ident, int32_t* status);
 }
 
+namespace FsVlr {
+
+// The name of a header property of a VLR file (FS_PARTNO, FS_TAPENAME,
+// FS_PREVIOUS, FS_NEXT) by its about code, for messages.
+char const* propertyName(int32_t about);
+
+}  // namespace FsVlr
+
 #endif

@@ -21,6 +21,7 @@
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRemote.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
@@ -313,11 +314,6 @@ int64_t answer(Entry const& e) {
   return list;
 }
 
-bool exists(std::string const& name) {
-  struct stat s;
-  return ::stat(name.c_str(), &s) == 0;
-}
-
 int32_t lookup(char const* name) {
   std::string n(name);
   return sg_getinfo_(n.data(), static_cast<int32_t>(n.size()));
@@ -352,12 +348,7 @@ bool SiteParameters::list(char const* name, std::vector<std::string>& values) {
   values.clear();
   int32_t list = lookup(name);
   if (list == 0) return false;
-  int32_t n = ir_n_(&list);
-  for (int32_t k = 0; k < n; ++k) {
-    char field[1024];
-    ir_gett_(field, sizeof field, &list);
-    values.push_back(FixedText::trimmed(field, sizeof field));
-  }
+  values = Fs::listTexts(list);
   ss_remove_(&list);
   return true;
 }
@@ -374,9 +365,9 @@ void sg_getsg_() {
   std::string name = FixedText::trimmed(cluster, 20) + ".sg";
   std::string file = name;
   char const* release = std::getenv("RELEASE");
-  if (!exists(file) && release != nullptr) {
+  if (!pathExists(file) && release != nullptr) {
     file = std::string(release) + "/rdw/" + name;
-    if (!exists(file)) file = std::string(release) + "/SystemFiles/" + name;
+    if (!pathExists(file)) file = std::string(release) + "/SystemFiles/" + name;
   }
   std::vector<char> text(std::max<size_t>(file.size(), 1), ' ');
   std::memcpy(text.data(), file.data(), file.size());

@@ -14,13 +14,7 @@ namespace {
 std::vector<std::string> answer(std::string const& name) {
   int32_t list = sg_getinfo_(name.data(), static_cast<int32_t>(name.size()));
   if (list == 0) return {"<none>"};
-  std::vector<std::string> values;
-  int32_t n = ir_n_(&list);
-  for (int32_t k = 0; k < n; ++k) {
-    char field[256];
-    ir_gett_(field, sizeof field, &list);
-    values.push_back(FixedText::trimmed(field, sizeof field));
-  }
+  std::vector<std::string> values = Fs::listTexts(list);
   ss_remove_(&list);
   return values;
 }

@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "utility/ErrorHandler.h"
 #include "utility/testing/TestDirectory.h"
 #include "utility/testing/TestSupport.h"
 
@@ -51,6 +50,7 @@ class Release {
   TestDirectory myDir;
 };
 
+// The shared recorder of errors and notices, under the name these tests use.
 using ::MessageRecorder;
 
 // A descriptor closed at the end of the scope.

@@ -106,6 +106,16 @@ class InMemoryStoreBuilder {
 
  private:
   struct Column {
+    Column() = default;
+    // A copy holds the values too (copying an Attribute copies only its
+    // description), so that a copied builder builds the same stores.
+    Column(Column const& other) : isKey(other.isKey) { values.copyData(other.values); }
+    Column& operator=(Column const& other) {
+      values.copyData(other.values);
+      isKey = other.isKey;
+      return *this;
+    }
+
     Attribute values;
     bool isKey = false;
   };

@@ -30,7 +30,7 @@ inline float sampleOf(unsigned int trace, int sample) { return static_cast<float
 
 // A release whose attribute-definition table defines the two line attributes.
 inline void writeDefinitions(TestSystemFiles const& files) {
-  files.system("AttributeDefTable4.txt", "CROSSLINE HINT32 1\nINLINE HINT32 1\n");
+  files.releaseDefinitions("CROSSLINE HINT32 1\nINLINE HINT32 1\n");
 }
 
 // Writes an attribute of Int32 or Float32 scalars, or of Float32 vectors.

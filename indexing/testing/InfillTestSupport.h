@@ -4,7 +4,9 @@
 // Test support (included by tests only) for the infill table: in-memory
 // attribute sets made from small row tables (instance: group, secondary),
 // which record the reads that reach them, and a peer that shows the table's
-// grid and templates.
+// grid and templates, and the type pairs of the templates for typed tests.
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -110,6 +112,15 @@ class InfillAttributeSetIndexingTablePeer {
     for (int m : made) n += m;
   }
 };
+
+// The sixteen type pairs (primary key's C++ type, attribute's C++ type) of
+// the infill templates, for typed tests.
+typedef ::testing::Types<std::pair<int, int>, std::pair<int, long long>, std::pair<int, float>, std::pair<int, double>,
+                         std::pair<long long, int>, std::pair<long long, long long>, std::pair<long long, float>,
+                         std::pair<long long, double>, std::pair<float, int>, std::pair<float, long long>,
+                         std::pair<float, float>, std::pair<float, double>, std::pair<double, int>,
+                         std::pair<double, long long>, std::pair<double, float>, std::pair<double, double>>
+    InfillTypePairs;
 
 // A group's positions as (value, store instance) pairs of doubles, for
 // comparing with expected tables whatever the template's types.

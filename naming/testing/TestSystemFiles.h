@@ -24,6 +24,11 @@ class TestSystemFiles {
   void system(std::string const& name, std::string const& content) const {
     myDir.write("rel/SystemFiles/" + name, content);
   }
+  // Writes the attribute-definition table of the tests' release: the
+  // definitions the system itself relies on, followed by more.
+  void releaseDefinitions(std::string const& more = "") const {
+    system("AttributeDefTable4.txt", "ATTRIBUTESET.SEQUENCE HINT32 1\n" + more);
+  }
   // Writes a file into the working directory.
   void local(std::string const& name, std::string const& content) const { myDir.write("work/" + name, content); }
   void removeSystem(std::string const& name) const { std::filesystem::remove(myDir.file("rel/SystemFiles/" + name)); }

@@ -17,6 +17,7 @@
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/hString.h"
+#include "utility/testing/MessageRecorder.h"
 #include "utility/testing/TestDirectory.h"
 
 // --- fatal reports ----------------------------------------------------------
@@ -103,26 +104,6 @@ void expectUtlExcept(F f, std::string const& reason, std::string const& method) 
   EXPECT_EQ(r.reason, reason);
   EXPECT_EQ(r.method, method);
 }
-
-// Keeps the errors and notices that reach it, as "ERROR:origin:text" and
-// "INFO:origin:text"; fatal reports pass on (install it below the exception
-// handler: MessageHandling(16, new MessageRecorder(log))).
-class MessageRecorder : public ErrorHandler {
- public:
-  explicit MessageRecorder(std::vector<std::string>& log) : ErrorHandler(nullptr), myLog(log) {}
-
- protected:
-  void doFatal(char const*, int, char const*) override {}
-  void doError(char const* origin, int, char const* text) override {
-    myLog.push_back(std::string("ERROR:") + origin + ":" + text);
-  }
-  void doInfo(char const* origin, int, char const* text) override {
-    myLog.push_back(std::string("INFO:") + origin + ":" + text);
-  }
-
- private:
-  std::vector<std::string>& myLog;
-};
 
 // --- values -----------------------------------------------------------------
 

@@ -30,6 +30,7 @@
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 #include "baselib/fs/testing/FsDoubles.h"
 #include "utility/testing/TestSupport.h"
 
@@ -152,15 +153,8 @@ inline std::vector<int32_t> infoIntegers(int32_t ident, int32_t about, std::stri
 
 inline std::vector<std::string> infoTexts(int32_t ident, int32_t about, std::string const& name = " ") {
   int32_t list = fs_getinfo_(name.data(), &ident, &about, static_cast<int32_t>(name.size()));
-  std::vector<std::string> values;
-  if (list == 0) return values;
-  int32_t n = ir_n_(&list);
-  for (int32_t k = 0; k < n; ++k) {
-    char field[4096];
-    ir_gett_(field, sizeof field, &list);
-    values.push_back(FixedText::trimmed(field, sizeof field));
-  }
-  ss_remove_(&list);
+  std::vector<std::string> values = listTexts(list);
+  if (list != 0) ss_remove_(&list);
   return values;
 }
 

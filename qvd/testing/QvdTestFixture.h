@@ -1,0 +1,61 @@
+#ifndef QVD_TESTING_QVDTESTFIXTURE_H
+#define QVD_TESTING_QVDTESTFIXTURE_H
+
+// Test support (GoogleTest): a fixture with a release tree holding the
+// server folder "main", a captured print hook, a request log and helpers to
+// start the client on a project and read the request log back.
+//
+//   TEST_F(QvdTest, Something) {
+//     server.addProject("line12");
+//     start("line12");            // QvdInit on main/line12
+//     ... requests() == std::vector<std::string>{"connect line12", ...}
+//   }
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "qvd/Qvd.h"
+#include "qvd/QvdCode.h"
+#include "qvd/testing/QvdDatasetBuilder.h"
+#include "qvd/testing/QvdReleaseTree.h"
+#include "qvd/testing/QvdTestHooks.h"
+
+class QvdTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    QvdExit();
+    qvd::setClock(nullptr);
+  }
+
+  // Points the environment at main/project (with the request log) and runs QvdInit.
+  void start(std::string const& project = "line12") {
+    tree.useServer("main", project, requestLog());
+    ASSERT_EQ(QvdInit(), 0) << qvdErrorString;
+  }
+  std::string requestLog() const { return tree.release() + "requests.log"; }
+  // The lines of the request log so far.
+  std::vector<std::string> requests() const {
+    std::vector<std::string> lines;
+    std::ifstream in(requestLog());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  void clearRequests() const { std::ofstream(requestLog(), std::ios::trunc); }
+  // The last log line without its "QVD " head and line end.
+  std::string lastLine() const {
+    std::vector<std::string> const lines = log.logLines();
+    return lines.empty() ? std::string() : lines.back();
+  }
+
+  QvdDictionary const& dictionary() const { return tree.dictionary(); }
+  static int code(char const* text) { return qvd::packCode(text); }
+
+  QvdReleaseTree tree;
+  QvdServerFolder server = tree.server("main");
+  QvdLogCapture log;
+};
+
+#endif
