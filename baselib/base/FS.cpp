@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "baselib/base/FixedText.h"
-#include "baselib/base/ItemList.h"
 #include "baselib/base/Kelvo.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/fs/FsAreas.h"
@@ -14,6 +13,7 @@
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsLock.h"
 #include "baselib/fs/FsRemote.h"
+#include "baselib/fs/FsUtil.h"
 #include "utility/hUtl.h"
 
 using namespace Fs;
@@ -166,14 +166,10 @@ void getMatchingFiles(hString const& pattern, std::vector<hFilename>& files) {
   int32_t ident = 0, about = FS_MATCHES;
   int32_t list = fs_getinfo_(given.data(), &ident, &about, static_cast<int32_t>(given.size()));
   if (list == 0) return;
-  int32_t n = ir_n_(&list);
-  files.reserve(static_cast<size_t>(n));
-  std::vector<char> field(8192);
-  for (int32_t i = 0; i < n; ++i) {
-    ir_gett_(field.data(), static_cast<int32_t>(field.size()), &list);
-    files.push_back(hFilename(hString(FixedText::trimmed(field.data(), static_cast<int32_t>(field.size())).c_str())));
-  }
+  std::vector<std::string> names = listTexts(list);
   ss_remove_(&list);
+  files.reserve(names.size());
+  for (std::string const& file : names) files.push_back(hFilename(hString(file.c_str())));
 }
 
 void threadSafe(bool on) {

@@ -204,12 +204,11 @@ void cacheRead(Word cache, int64_t offset, int32_t count, void* destination) {
 
 // --- file layouts -------------------------------------------------------------------
 
-// The type word of the array record an element of this code refers to.
+// The type word of the array record an element of this code refers to: the
+// block type of the workspace whose words are as wide as the file's.
 template <typename FileWord>
 int64_t recordType(int32_t code) {
-  if (sizeof(FileWord) == 8 && code == 3) return -2;
-  if (sizeof(FileWord) == 8 && code == 11) return -3;
-  return -code;
+  return SsWorkspace<FileWord>::typeWord(code);
 }
 
 // The shape of an array record: its data words and entries, from its size word.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +16,7 @@
 #include "baselib/fs/FsDirectory.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsLock.h"
+#include "baselib/fs/FsUtil.h"
 #include "utility/Message.h"
 
 using namespace Fs;
@@ -45,15 +45,6 @@ iFile::iFile(hFilename const& name, int32_t ident, FileType type, int32_t status
     : myIdent(ident), myStatus(status), myVerbose(false), myFileType(type), myFile(name) {}
 
 iFile::~iFile() = default;
-
-std::string iFile::formatted(char const* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 void iFile::say(std::string const& line) {
   std::fputs(line.c_str(), stdout);
@@ -130,36 +121,35 @@ long long iFile::getPosition() const {
 
 void iFile::setPosition(long long) {}
 
-int iFile::setNoByteSwapping() {
-  check("iFile::setNoByteSwapping");
-  int32_t about = FS_NOBYTESWAP, list = 0, status = 0;
+int iFile::setFlag(char const* origin, int32_t about) {
+  check(origin);
+  int32_t list = 0, status = 0;
   fs_setinfo_(" ", &myIdent, &about, &list, &status, 1);
   myStatus = status;
-  return isGood() ? 1 : fail("iFile::setNoByteSwapping");
+  return isGood() ? 1 : fail(origin);
 }
 
-int iFile::setKeepOpenMode() {
-  check("iFile::setKeepOpenMode");
-  int32_t about = FS_KEEPOPEN, list = 0, status = 0;
-  fs_setinfo_(" ", &myIdent, &about, &list, &status, 1);
+int iFile::setNoByteSwapping() { return setFlag("iFile::setNoByteSwapping", FS_NOBYTESWAP); }
+
+int iFile::setKeepOpenMode() { return setFlag("iFile::setKeepOpenMode", FS_KEEPOPEN); }
+
+int iFile::locked(char const* origin, int32_t status) {
   myStatus = status;
-  return isGood() ? 1 : fail("iFile::setKeepOpenMode");
+  return isGood() ? 1 : fail(origin);
 }
 
 int iFile::lock() {
   check("iFile::lock");
   int32_t status = 0;
   fs_lockit_(&myIdent, &status);
-  myStatus = status;
-  return isGood() ? 1 : fail("iFile::lock");
+  return locked("iFile::lock", status);
 }
 
 int iFile::unlock() {
   check("iFile::unlock");
   int32_t status = 0;
   fs_unlockit_(&myIdent, &status);
-  myStatus = status;
-  return isGood() ? 1 : fail("iFile::unlock");
+  return locked("iFile::unlock", status);
 }
 
 bool iFile::lookAt(int32_t* array) const {
@@ -275,16 +265,7 @@ long long iFile::read(long long record, void* buffer, long long count, int optio
   if (record <= largestPosition32) {
     position = static_cast<int32_t>(record);
   } else if (getPosition() != record - 1) {
-    int32_t format = 9, low = static_cast<int32_t>(static_cast<uint32_t>(record)),
-            high = static_cast<int32_t>(record >> 32);
-    int32_t list = ir_new_(&format);
-    ir_puti_(&list, &low);
-    ir_puti_(&list, &high);
-    int32_t about = FS_POSITION, status = 0;
-    fs_setinfo_(" ", &myIdent, &about, &list, &status, 1);
-    myStatus = status;
-    if (myVerbose) say(formatted("       Seek Status:%d\n", status));
-    ss_remove_(&list);
+    seekTo(record);
     if (!isGood()) return failure(std::min(count, chunkBytes));
   }
   char* out = static_cast<char*>(buffer);
@@ -310,6 +291,19 @@ long long iFile::read(long long record, void* buffer, long long count, int optio
   }
   if (myVerbose) say(formatted("       Status:%d nRead:%lld\n", myStatus, total));
   return total;
+}
+
+void iFile::seekTo(long long record) {
+  int32_t format = 9, low = static_cast<int32_t>(static_cast<uint32_t>(record)),
+          high = static_cast<int32_t>(record >> 32);
+  int32_t list = ir_new_(&format);
+  ir_puti_(&list, &low);
+  ir_puti_(&list, &high);
+  int32_t about = FS_POSITION, status = 0;
+  fs_setinfo_(" ", &myIdent, &about, &list, &status, 1);
+  myStatus = status;
+  if (myVerbose) say(formatted("       Seek Status:%d\n", status));
+  ss_remove_(&list);
 }
 
 void iFile::close() {

@@ -92,13 +92,19 @@ class iFile {
   // count bytes at byte offset of one record into the buffer, whatever the
   // alignment: the bytes placed, or FS::failed.
   long long recordSlice(long long record, int recordLength, int offset, int count, void* buffer);
+  // Sets the byte position of a byte-stream file beyond 32 bits (a list of
+  // its low and high words, about FS_POSITION); the status stays in the handle.
+  void seekTo(long long record);
   // One read of the file system into a buffer of exactly count bytes.
   int32_t readExact(int32_t record, void* buffer, int32_t count, int32_t options);
   // The file's status words (FS_lstat of the name without its host): false when it cannot be looked at.
   bool lookAt(int32_t* array) const;
-  // printf-style text; a line of the verbose trace or of a short part on standard output.
-  static std::string formatted(char const* format, ...) __attribute__((format(printf, 1, 2)));
+  // A line of the verbose trace or of a short part on standard output.
   static void say(std::string const& line);
+  // fs_setinfo_ about the code with no list under the operation's name: 1 or FS::failed.
+  int setFlag(char const* origin, int32_t about);
+  // The status of a lock call under the operation's name: 1 or FS::failed.
+  int locked(char const* origin, int32_t status);
 
   int32_t myIdent;
   mutable int32_t myStatus;

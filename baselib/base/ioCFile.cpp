@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "baselib/fs/FsConstants.h"
+#include "baselib/fs/FsUtil.h"
+
+using Fs::formatted;
 
 namespace FS {
 

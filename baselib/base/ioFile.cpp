@@ -5,10 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "baselib/base/ItemList.h"
-#include "baselib/base/SsStructure.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsEntries.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
@@ -26,16 +25,7 @@ int ioFile::write(long long record, void const* buffer, int count, int options) 
       myStatus = status;
     }
   } else {
-    int32_t format = 9, low = static_cast<int32_t>(static_cast<uint32_t>(record)),
-            high = static_cast<int32_t>(record >> 32);
-    int32_t list = ir_new_(&format);
-    ir_puti_(&list, &low);
-    ir_puti_(&list, &high);
-    int32_t about = FS_POSITION;
-    fs_setinfo_(" ", &myIdent, &about, &list, &status, 1);
-    myStatus = status;
-    if (myVerbose) say(formatted("       Seek Status:%d\n", status));
-    ss_remove_(&list);
+    seekTo(record);
     if (isGood()) {
       FS_write(myIdent, 0, buffer, count, &done, options, &status);
       myStatus = status;
