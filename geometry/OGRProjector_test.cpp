@@ -404,54 +404,30 @@ TEST_F(OGRProjectorTest, TraceOfRebuildsAndConversions) {
   second[1] = '0';
   std::string third(50, '1');
   third[49] = '0';
-  std::vector<std::string> const expected = {
-      // The datum alone: no zone yet.
-      "Create coordinate transformations",
-      "  (exit)",
-      "Create coordinate transformations",
-      "  Projected coordinate system: North_American_Datum_1927, UTM15N ",
-      "  Geographic coordinate system: North_American_Datum_1927",
-      "  Lat/Lon to RW X/Y transformation created successfully",
-      "  RW X/Y to Lat/Lon transformation created successfully",
-      "  (exit)",
-      "Create coordinate transformations",
-      "  Projected coordinate system: North_American_Datum_1927, UTM15S ",
-      "  Geographic coordinate system: North_American_Datum_1927",
-      "  Lat/Lon to RW X/Y transformation created successfully",
-      "  RW X/Y to Lat/Lon transformation created successfully",
-      "  (exit)",
-      "Create coordinate transformations",
-      "  Projected coordinate system: EPSG:99999",
-      "  Geographic coordinate system: ",
-      "  Lat/Lon to RW X/Y transformation creation failed",
-      "  RW X/Y to Lat/Lon transformation creation failed",
-      "  (exit)",
-      // The first conversion rebuilds first, and fails silently.
-      "Create coordinate transformations",
-      "  Projected coordinate system: EPSG:99999",
-      "  Geographic coordinate system: ",
-      "  Lat/Lon to RW X/Y transformation creation failed",
-      "  RW X/Y to Lat/Lon transformation creation failed",
-      "  (exit)",
-      "Create coordinate transformations",
-      "  Projected coordinate system: EPSG:26715",
-      "  Geographic coordinate system: North_American_Datum_1927",
-      "  Lat/Lon to RW X/Y transformation created successfully",
-      "  RW X/Y to Lat/Lon transformation created successfully",
-      "  (exit)",
-      "Transform 2 points from Lat/Lon to RW X/Y",
-      "  Transformation successful",
-      "  (exit)",
-      "Transform 250 points from Lat/Lon to RW X/Y",
-      "  Transformation failed; Point states follow (100 per numbered line):",
-      "0 " + ones,
-      "1 " + second,
-      "2 " + third,
-      "  (exit)",
-      "Transform 0 points from Lat/Lon to RW X/Y",
-      "  Shape is not close to central meridian--transformation skipped",
-      "  (exit)",
+  // The trace of one rebuild that got as far as the transformations.
+  auto rebuild = [](std::string const& projected, std::string const& geographic, bool made) {
+    std::string const outcome = made ? "created successfully" : "creation failed";
+    return std::vector<std::string>{"Create coordinate transformations",
+                                    "  Projected coordinate system: " + projected,
+                                    "  Geographic coordinate system: " + geographic,
+                                    "  Lat/Lon to RW X/Y transformation " + outcome,
+                                    "  RW X/Y to Lat/Lon transformation " + outcome,
+                                    "  (exit)"};
   };
+  std::vector<std::string> expected = {"Create coordinate transformations", "  (exit)"};  // the datum alone
+  for (auto const& lines : {rebuild("North_American_Datum_1927, UTM15N ", "North_American_Datum_1927", true),
+                            rebuild("North_American_Datum_1927, UTM15S ", "North_American_Datum_1927", true),
+                            rebuild("EPSG:99999", "", false),
+                            // The first conversion rebuilds first, and fails silently.
+                            rebuild("EPSG:99999", "", false),
+                            rebuild("EPSG:26715", "North_American_Datum_1927", true)})
+    expected.insert(expected.end(), lines.begin(), lines.end());
+  expected.insert(expected.end(), {"Transform 2 points from Lat/Lon to RW X/Y", "  Transformation successful",
+                                   "  (exit)", "Transform 250 points from Lat/Lon to RW X/Y",
+                                   "  Transformation failed; Point states follow (100 per numbered line):",
+                                   "0 " + ones, "1 " + second, "2 " + third, "  (exit)",
+                                   "Transform 0 points from Lat/Lon to RW X/Y",
+                                   "  Shape is not close to central meridian--transformation skipped", "  (exit)"});
   EXPECT_EQ(traceLines(trace), expected);
 }
 
