@@ -78,21 +78,9 @@ CMPBasicGrid::CMPBasicGrid(int firstCMP, int numCrosslines, int numInlines, int 
                            float crosslineInterval, float inlineInterval, int numBinsAlongOrderingWithPadding,
                            hCoordinate const& rwOrigin, double rotation, UnitType units, CMPOrderingType ordering)
     : CMPBasicGrid() {
-  myFirstCMP = firstCMP;
-  myNumCrosslines = numCrosslines;
-  myNumInlines = numInlines;
-  myCMPInc = cmpInc;
-  myFirstCrossline = firstCrossline;
-  myCrosslineInc = crosslineInc;
-  myFirstInline = firstInline;
-  myInlineInc = inlineInc;
-  mySurveyOrigin = surveyOrigin;
-  myCrosslineInterval = crosslineInterval;
-  myInlineInterval = inlineInterval;
+  myAssign(firstCMP, numCrosslines, numInlines, cmpInc, firstCrossline, crosslineInc, firstInline, inlineInc,
+           surveyOrigin, crosslineInterval, inlineInterval, rwOrigin, units, ordering);
   myNumBinsAlongOrderingWithPadding = numBinsAlongOrderingWithPadding;
-  myRWOrigin = rwOrigin;
-  myUnits = units;
-  myOrdering = ordering;
   setRotationAngle(rotation);
   myCheckup();
 }
@@ -104,21 +92,9 @@ CMPBasicGrid::CMPBasicGrid(int firstCMP, int numCrosslines, int numInlines, int 
                            CMPOrderingType ordering)
     : CMPBasicGrid() {
   myCheckStorageBias(xStorageBias, yStorageBias);
-  myFirstCMP = firstCMP;
-  myNumCrosslines = numCrosslines;
-  myNumInlines = numInlines;
-  myCMPInc = cmpInc;
-  myFirstCrossline = firstCrossline;
-  myCrosslineInc = crosslineInc;
-  myFirstInline = firstInline;
-  myInlineInc = inlineInc;
-  mySurveyOrigin = surveyOrigin;
-  myCrosslineInterval = crosslineInterval;
-  myInlineInterval = inlineInterval;
+  myAssign(firstCMP, numCrosslines, numInlines, cmpInc, firstCrossline, crosslineInc, firstInline, inlineInc,
+           surveyOrigin, crosslineInterval, inlineInterval, rwOrigin, units, ordering);
   myNumBinsAlongOrderingWithPadding = ordering == ALONG_INLINES ? numCrosslines : numInlines;
-  myRWOrigin = rwOrigin;
-  myUnits = units;
-  myOrdering = ordering;
   setRotationAngle(rotation);
   myCheckup();
 }
@@ -130,6 +106,17 @@ CMPBasicGrid::CMPBasicGrid(int firstCMP, int numCrosslines, int numInlines, int 
                            double yStorageBias, CMPOrderingType ordering)
     : CMPBasicGrid() {
   myCheckStorageBias(xStorageBias, yStorageBias);
+  myAssign(firstCMP, numCrosslines, numInlines, cmpInc, firstCrossline, crosslineInc, firstInline, inlineInc,
+           surveyOrigin, crosslineInterval, inlineInterval, rwOrigin, units, ordering);
+  setRotationAngle(rotation);
+  setCMPLineInc(cmpLineInc);
+  myCheckup();
+}
+
+void CMPBasicGrid::myAssign(int firstCMP, int numCrosslines, int numInlines, int cmpInc, int firstCrossline,
+                            int crosslineInc, int firstInline, int inlineInc, hCoordinate const& surveyOrigin,
+                            float crosslineInterval, float inlineInterval, hCoordinate const& rwOrigin, UnitType units,
+                            CMPOrderingType ordering) {
   myFirstCMP = firstCMP;
   myNumCrosslines = numCrosslines;
   myNumInlines = numInlines;
@@ -144,9 +131,6 @@ CMPBasicGrid::CMPBasicGrid(int firstCMP, int numCrosslines, int numInlines, int 
   myRWOrigin = rwOrigin;
   myUnits = units;
   myOrdering = ordering;
-  setRotationAngle(rotation);
-  setCMPLineInc(cmpLineInc);
-  myCheckup();
 }
 
 CMPBasicGrid::CMPBasicGrid(double x0, double y0, double azx, double azy, float dx, float dy, int finl, int linl,

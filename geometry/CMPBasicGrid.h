@@ -261,6 +261,10 @@ class CMPBasicGrid {
   void myCheckup();
 
  private:
+  // The values the constructors are given, stored unchecked.
+  void myAssign(int firstCMP, int numCrosslines, int numInlines, int cmpInc, int firstCrossline, int crosslineInc,
+                int firstInline, int inlineInc, hCoordinate const& surveyOrigin, float crosslineInterval,
+                float inlineInterval, hCoordinate const& rwOrigin, UnitType units, CMPOrderingType ordering);
   void myComputeCMPLine();
   static void myCheckStorageBias(double xBias, double yBias);
   // The value, or a UtlExcept naming the operation when it is 0 (a division by it would end the process).
