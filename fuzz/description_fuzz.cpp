@@ -8,25 +8,13 @@
 #include <string>
 
 #include "framework/ProjectDescription.h"
+#include "fuzz/FuzzCheck.h"
 #include "naming/StoreDescription.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 
-namespace {
-
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-template <class F>
-void attempt(F f) {
-  try {
-    f();
-  } catch (UtlExcept const&) {
-  }
-}
-
-}  // namespace
+using fuzzing::check;
+using fuzzing::attempt;
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   static MessageHandling quiet(MessageHandling::optionException, nullptr);

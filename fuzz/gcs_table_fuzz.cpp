@@ -7,13 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "geometry/GeodeticDatumTable.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 std::vector<std::string> entries(std::string const& text) {
   std::vector<hString> out;

@@ -13,15 +13,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzLines.h"
 #include "stores/offload/TraceCompression.h"
 #include "utility/UtlExcept.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 // memcpy that copies nothing without touching its arguments.
 void copy(void* to, void const* from, std::size_t bytes) {

@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFiles.h"
 #include "fuzz/FuzzLines.h"
 #include "stores/offload/OffloadHeaderFile.h"
 #include "utility/UtlExcept.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 std::vector<std::string> namesOf(OffloadHeaderFile const& header) {
   std::vector<hFilename> names;

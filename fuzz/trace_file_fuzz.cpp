@@ -8,16 +8,11 @@
 #include <vector>
 
 #include "FuzzFiles.h"
+#include "fuzz/FuzzCheck.h"
 #include "stores/trace/YstgDiagnostics.h"
 #include "stores/trace/Ystgio.h"
 
-namespace {
-
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-}  // namespace
+using fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   std::string const path = FuzzFiles::instance().write("trace.trc", data, size);
