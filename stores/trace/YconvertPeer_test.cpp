@@ -35,17 +35,7 @@ void putBigEndianWord(std::vector<unsigned char>& file, size_t at, uint32_t word
 
 uint32_t bitsOf(float f) { return __builtin_bit_cast(uint32_t, f); }
 
-// The bits of the samples segyio reads from a file, in file order.
-std::vector<uint32_t> segyioFloats(std::string const& file) {
-  std::string const out = file + ".txt";
-  EXPECT_EQ(runBounded("/usr/bin/python3 " + segytest::scriptPath() + " floats " + out + " " + file), 0)
-      << "segyio did not read " << file << " (Debian packages python3-segyio and python3-numpy)";
-  std::vector<uint32_t> bits;
-  std::ifstream in(out);
-  std::string word;
-  while (in >> word) bits.push_back(static_cast<uint32_t>(std::stoul(word, nullptr, 16)));
-  return bits;
-}
+using segytest::segyioFloats;
 
 // The file's sample words as native words, in file order.
 std::vector<int32_t> ibmWordsOf(std::vector<unsigned char> const& file) {

@@ -17,13 +17,14 @@ Usage:
                                  order at 0-based OFFSET of trace I's header,
                                  for fields segyio does not name
         samples N
-  segyio_peer.py ibm FILE
-      writes FILE, big-endian with sample format 1 (IBM floats): IBM_TRACES
+  segyio_peer.py ibm FILE [ENDIAN]
+      writes FILE, big-endian (or ENDIAN: big or little) with sample format 1
+      (IBM floats): IBM_TRACES
       traces of IBM_SAMPLES samples, float32 values of both signs and of
       magnitudes from 1e-30 to 1e30 (fixed seed), which segyio codes as IBM.
-  segyio_peer.py floats OUT FILE
-      writes to OUT the samples segyio reads from the big-endian FILE, one
-      a line as the 8 hexadecimal digits of the float's bits.
+  segyio_peer.py floats OUT FILE [ENDIAN]
+      writes to OUT the samples segyio reads from FILE, big-endian (or
+      ENDIAN), one a line as the 8 hexadecimal digits of the float's bits.
 """
 import sys
 
@@ -117,13 +118,13 @@ IBM_TRACES = 4
 IBM_SAMPLES = 500
 
 
-def ibm(path):
+def ibm(path, endian="big"):
     rng = np.random.default_rng(36)
     spec = segyio.spec()
     spec.format = 1
     spec.samples = list(range(IBM_SAMPLES))
     spec.tracecount = IBM_TRACES
-    spec.endian = "big"
+    spec.endian = endian
     with segyio.create(path, spec) as f:
         for i in range(IBM_TRACES):
             magnitudes = 10.0 ** rng.uniform(-30, 30, IBM_SAMPLES)
@@ -133,8 +134,8 @@ def ibm(path):
             f.trace[i] = values
 
 
-def floats(out, path):
-    with segyio.open(path, ignore_geometry=True, strict=False, endian="big") as f:
+def floats(out, path, endian="big"):
+    with segyio.open(path, ignore_geometry=True, strict=False, endian=endian) as f:
         lines = ["%08x" % int(v) for i in range(f.tracecount) for v in f.trace[i].view(np.uint32)]
     with open(out, "w") as target:
         target.write("\n".join(lines) + "\n")
@@ -144,9 +145,9 @@ def main():
     if sys.argv[1] == "write":
         write(sys.argv[2])
     elif sys.argv[1] == "ibm":
-        ibm(sys.argv[2])
+        ibm(*sys.argv[2:4])
     elif sys.argv[1] == "floats":
-        floats(sys.argv[2], sys.argv[3])
+        floats(*sys.argv[2:5])
     elif sys.argv[1] == "dump":
         dump(sys.argv[2], sys.argv[3], sys.argv[4])
     else:

@@ -3,9 +3,9 @@
 
 // Test support for the SEG-Y classes (included by tests only): a release
 // with the attribute definitions and Rulm translations the layouts use, the
-// segyio peer script, the bytes of files, integers put into and read from
-// byte buffers in a chosen byte order, and binary headers built field by
-// field.
+// segyio peer script and the samples segyio reads, the bytes of files,
+// integers put into and read from byte buffers in a chosen byte order, and
+// binary headers built field by field.
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +18,7 @@
 #include "naming/testing/TestSystemFiles.h"
 #include "stores/trace/SegyBinaryHeader.h"
 #include "utility/DataType.h"
+#include "utility/testing/TestSupport.h"
 
 namespace segytest {
 
@@ -56,6 +57,19 @@ class SegyRelease : public TestSystemFiles {
 inline std::string scriptPath() {
   char const* sourceDir = std::getenv("KELVO_TEST_SOURCE_DIR");
   return std::string(sourceDir ? sourceDir : ".") + "/testdata/segyio_peer.py";
+}
+
+// The bits of the samples segyio reads from a SEG-Y file of the given byte
+// order ("big" or "little"), in file order.
+inline std::vector<std::uint32_t> segyioFloats(std::string const& file, char const* endian = "big") {
+  std::string const out = file + ".txt";
+  EXPECT_EQ(runBounded("/usr/bin/python3 " + scriptPath() + " floats " + out + " " + file + " " + endian), 0)
+      << "segyio did not read " << file << " (Debian packages python3-segyio and python3-numpy)";
+  std::vector<std::uint32_t> bits;
+  std::ifstream in(out);
+  std::string word;
+  while (in >> word) bits.push_back(static_cast<std::uint32_t>(std::stoul(word, nullptr, 16)));
+  return bits;
 }
 
 // The bytes of a file (none when it cannot be read).
