@@ -61,9 +61,14 @@ void FS_copen(int32_t ident, char const* path, int32_t mode, int32_t* fd, int32_
   *fd = 0;
   int flags;
   switch (mode) {
-    case 1:
+    case 1: {
       flags = O_RDWR | O_CREAT | O_TRUNC;
+      // Scratch names are predictable: a new scratch file is always a new
+      // file, never one that somebody put in its place (nor a link to one).
+      FsIdent* i = FsIdent::find(ident);
+      if (i != nullptr && i->scratch) flags |= O_EXCL | O_NOFOLLOW;
       break;
+    }
     case 2:
       flags = O_RDONLY;
       break;

@@ -92,14 +92,16 @@ void fs_opend_(int32_t* option, char const* name, int32_t* recordSize, int32_t* 
   bool noHeader = (opt & FS_NOHEADER) != 0;
   int32_t mode = p.create ? 1 : (p.readOnly ? 2 : 4);
   if (*status != 0) return;
-  if (p.create) {
-    int32_t scope = noHeader ? 1 : 2, ignored = 0;
-    if (pathExists(file)) fs_rm_(&scope, file.data(), &ignored, static_cast<int32_t>(file.size()));
-  }
+  // A name the header cannot hold is refused before an old file of that
+  // name is replaced, so the refusal never costs the old file.
   if (!noHeader && p.create && file.size() > 128) {
     root.errorText = "File name longer than 128 characters: " + file;
     *status |= FS_BADNAME;
     return;
+  }
+  if (p.create) {
+    int32_t scope = noHeader ? 1 : 2, ignored = 0;
+    if (pathExists(file)) fs_rm_(&scope, file.data(), &ignored, static_cast<int32_t>(file.size()));
   }
   int fd = FsDescriptor::open(*prepared, file, mode, *status);
   if (*status != 0) return;

@@ -5,6 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "baselib/fs/FsAreas.h"
 #include "baselib/fs/SiteParameters.h"
 #include "baselib/fs/testing/FsTestSupport.h"
@@ -94,6 +97,19 @@ TEST_F(DiskFiles, HeaderImagesOfANewFile) {
   EXPECT_EQ(text(dv, 44), file);
   EXPECT_EQ(fileSize(volume), 65536 + 300);
   EXPECT_EQ(readFile(volume).substr(65536), std::string(300, '\0'));
+}
+
+TEST_F(DiskFiles, ANameTheHeaderCannotHoldIsRefusedAndTheOldFileKept) {
+  // The header keeps 128 characters of its own name.
+  std::string longer(128 - myDirectory.path().size(), 'n');
+  ASSERT_EQ(header(longer).size(), 129u);
+  { std::ofstream(header(longer)) << "old contents"; }
+  Opened o = openFile(header(longer), FS_DISK | FS_CREATE | FS_STATUS, 100);
+  EXPECT_EQ(o.status, FS_BADNAME);
+  EXPECT_EQ(FsRoot::get().errorText, "File name longer than 128 characters: " + header(longer));
+  std::ifstream in(header(longer));
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "old contents");
 }
 
 TEST_F(DiskFiles, ExistingFilesHandBackTheirRecordSize) {

@@ -1,5 +1,12 @@
 // Opening files, their properties and tape images.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "baselib/fs/FsStream.h"
 #include "baselib/fs/testing/FsTestSupport.h"
@@ -40,6 +47,37 @@ TEST(FsOpen, ScratchNamesComeBack) {
   EXPECT_EQ(FS_open(FS_DISK | FS_CREATE | FS_STATUS, buffer, 64, 0, &ident, &status), FS_SUCCESS);
   EXPECT_EQ(std::string(buffer).compare(0, directory.path().size(), directory.path()), 0);
   EXPECT_EQ(FS_close(ident, 0, &status), FS_SUCCESS);
+}
+
+// Scratch names can be foreseen: a link put at the next one must not make
+// the scratch file's open truncate or write the file it points to.
+TEST(FsOpen, AScratchFileNeverOpensAFileLaidInItsPlace) {
+  TestDirectory directory;
+  setenv("SG_FS_SCRATCH", directory.path().c_str(), 1);
+  Opened first = openFile("????", FS_DISK | FS_CREATE | FS_STATUS, 64);
+  ASSERT_EQ(first.status, FS_SUCCESS);
+  EXPECT_EQ(closeFile(first.ident), FS_SUCCESS);
+  // host + "%04d.%06d": the counter goes up by one for the next name.
+  size_t dot = first.name.rfind('.');
+  ASSERT_NE(dot, std::string::npos);
+  int counter = std::stoi(first.name.substr(dot - 4, 4));
+  char next[16];
+  std::snprintf(next, sizeof next, "%04d", counter + 1);
+  std::string nextName = first.name.substr(0, dot - 4) + next + first.name.substr(dot);
+  std::string victim = directory.file("victim");
+  { std::ofstream(victim) << "keep me"; }
+  ASSERT_EQ(::symlink(victim.c_str(), nextName.c_str()), 0);
+
+  Opened o = openFile("????", FS_DISK | FS_CREATE | FS_STATUS, 64);
+  ASSERT_EQ(o.status, FS_SUCCESS) << FsRoot::get().errorText;
+  EXPECT_EQ(o.name, nextName);
+  struct stat info {};
+  ASSERT_EQ(::lstat(o.name.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
+  std::ifstream in(victim);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me");
 }
 
 TEST(FsOpen, FailuresComeBackAsStatusesWithTheNameOnce) {

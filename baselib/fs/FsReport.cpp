@@ -91,6 +91,35 @@ void unlockPrint() {
   }
 }
 
+// The reports of fs_terminate_ for the ident (0 for none); the text of its
+// fatal report.
+std::string terminateReports(int32_t ident) {
+  FsRoot& root = FsRoot::get();
+  int32_t noFlag = 0;
+  if (ident == 0) {
+    int32_t none = 0, status = root.lastOpenStatus;
+    fs_report_(&none, &status, &noFlag);
+    return "Called after successful operation, file unknown.";
+  }
+  FsIdent& i = FsIdent::of(ident);
+  std::string name = trimmedRight(i.name);
+  if (i.lastStatus == FS_SUCCESS) {
+    std::string operation = i.lastFailOp != 0 ? FsDecode::routineName(i.lastFailOp) : "operation";
+    ErFacility::error("FS_terminate", 59, "Called after successful %s on \"%s\".", operation.c_str(), name.c_str());
+    i.lastStatus = i.lastFailStatus;
+    i.lastOp = i.lastFailOp;
+  }
+  int32_t status = i.lastStatus;
+  fs_report_(&ident, &status, &noFlag);
+  // At most 128 characters: the opening and the name cut to 128, the closing
+  // quote and full stop after the last non-blank character as far as they fit.
+  std::string text = ("Called after successful operation on \"" + name).substr(0, 128);
+  text = trimmedRight(text);
+  if (text.size() < 128) text += '"';
+  if (text.size() < 128) text += '.';
+  return text;
+}
+
 }  // namespace
 
 extern "C" {
@@ -187,29 +216,16 @@ void fs_tprint_(int32_t* operation, int32_t* unit, char const* text, int32_t len
 }
 
 void fs_terminate_(int32_t* ident) {
-  FsRoot& root = FsRoot::get();
-  int32_t noFlag = 0;
-  if (*ident == 0) {
-    int32_t none = 0, status = root.lastOpenStatus;
-    fs_report_(&none, &status, &noFlag);
-    ErFacility::fatal("FS_terminate", 42, "Called after successful operation, file unknown.");
-  }
-  FsIdent& i = FsIdent::of(*ident);
-  std::string name = trimmedRight(i.name);
-  if (i.lastStatus == FS_SUCCESS) {
-    std::string operation = i.lastFailOp != 0 ? FsDecode::routineName(i.lastFailOp) : "operation";
-    ErFacility::error("FS_terminate", 59, "Called after successful %s on \"%s\".", operation.c_str(), name.c_str());
-    i.lastStatus = i.lastFailStatus;
-    i.lastOp = i.lastFailOp;
-  }
-  int32_t status = i.lastStatus;
-  fs_report_(ident, &status, &noFlag);
-  // At most 128 characters: the opening and the name cut to 128, the closing
-  // quote and full stop after the last non-blank character as far as they fit.
-  std::string text = ("Called after successful operation on \"" + name).substr(0, 128);
-  text = trimmedRight(text);
-  if (text.size() < 128) text += '"';
-  if (text.size() < 128) text += '.';
+  std::string const text = terminateReports(*ident);
   ErFacility::fatal("FS_terminate", 42, "%s", text.c_str());
 }
 }
+
+namespace FsReport {
+
+void failCall(int32_t ident) {
+  std::string const text = terminateReports(ident);
+  ErFacility::failCall("FS_terminate", 42, "%s", text.c_str());
+}
+
+}  // namespace FsReport

@@ -29,4 +29,11 @@ void fs_tprint_(int32_t* operation, int32_t* unit, char const* text, int32_t len
 [[noreturn]] void fs_terminate_(int32_t* ident);
 }
 
+namespace FsReport {
+// fs_terminate_ for a caller inside the application's process, where a file
+// that fails ends the call at hand, not the process: the same reports, then
+// the same fatal report raised through the message facility (UtlExcept).
+[[noreturn]] void failCall(int32_t ident);
+}  // namespace FsReport
+
 #endif

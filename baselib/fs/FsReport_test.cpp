@@ -18,6 +18,15 @@ int32_t openStream(TestDirectory const& directory, std::string const& name, bool
   return o.ident;
 }
 
+// A stream file "t" of the directory whose last read failed (a negative record number).
+int32_t streamWithFailedRead(TestDirectory const& directory) {
+  int32_t ident = openStream(directory, "t", true);
+  char buffer[8];
+  int32_t done = 0;
+  EXPECT_EQ(readAt(ident, -5, buffer, 4, done), FS_BADRECNUM);
+  return ident;
+}
+
 }  // namespace
 
 TEST(FsReport, StatusBitsAreReportedInTableOrderWithTheirTexts) {
@@ -140,11 +149,10 @@ TEST(FsReport, MountLogGoesToTheOperatorLogWhenSwitchedOn) {
 
 TEST(FsTerminateDeathTest, ReportsTheUnhandledStatusAndStops) {
   TestDirectory directory;
-  int32_t ident = openStream(directory, "t", true);
+  int32_t ident = streamWithFailedRead(directory);
   std::string name = directory.file("t");
   char buffer[8];
   int32_t done = 0;
-  EXPECT_EQ(readAt(ident, -5, buffer, 4, done), FS_BADRECNUM);
   EXPECT_EXIT(
       {
         dup2(2, 1);
@@ -172,4 +180,23 @@ TEST(FsTerminateDeathTest, ReportsTheUnhandledStatusAndStops) {
         fs_terminate_(&none);
       },
       testing::ExitedWithCode(1), "FATAL:FS_terminate:Called after successful operation, file unknown\\.");
+}
+
+TEST(FsReport, FailingTheCallInsteadOfTheProcessReportsAlikeAndRaises) {
+  TestDirectory directory;
+  int32_t ident = streamWithFailedRead(directory);
+  std::string name = directory.file("t");
+  catchReports();
+  MessageHandling quiet(MessageHandling::optionException, nullptr);
+  EXPECT_EQ(failure([&] { FsReport::failCall(ident); }),
+            "FS_terminate: Called after successful operation on \"" + name + "\".");
+  EXPECT_EQ(reportTexts(), std::vector<std::string>{"FS_read:11:Negative record number-5."});
+  EXPECT_EQ(closeFile(ident), FS_SUCCESS);  // the process and the file system go on
+
+  reports().clear();
+  Opened tape = openFile("/dev/nst0", FS_TAPE | FS_READONLY | FS_STATUS);
+  EXPECT_EQ(tape.ident, 0);
+  EXPECT_EQ(failure([] { FsReport::failCall(0); }), "FS_terminate: Called after successful operation, file unknown.");
+  EXPECT_EQ(reportTexts(), (std::vector<std::string>{"FS_open:0:Tapes are not available.",
+                                                     "FS_report:7:Tapes are not available. /dev/nst0"}));
 }

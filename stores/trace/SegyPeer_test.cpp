@@ -23,6 +23,8 @@
 namespace {
 
 using segytest::fieldValue;
+using segytest::readBytes;
+using segytest::scriptPath;
 
 const int nSamples = 25;
 const int nTraces = 3;
@@ -85,16 +87,6 @@ struct PeerReading {
     return v == t->second.end() ? -999999 : v->second;
   }
 };
-
-std::string scriptPath() {
-  char const* sourceDir = std::getenv("KELVO_TEST_SOURCE_DIR");
-  return std::string(sourceDir ? sourceDir : ".") + "/testdata/segyio_peer.py";
-}
-
-std::vector<unsigned char> readBytes(std::string const& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class SegyPeerTest : public QuietTest {
  protected:

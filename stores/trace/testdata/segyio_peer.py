@@ -17,6 +17,13 @@ Usage:
                                  order at 0-based OFFSET of trace I's header,
                                  for fields segyio does not name
         samples N
+  segyio_peer.py ibm FILE
+      writes FILE, big-endian with sample format 1 (IBM floats): IBM_TRACES
+      traces of IBM_SAMPLES samples, float32 values of both signs and of
+      magnitudes from 1e-30 to 1e30 (fixed seed), which segyio codes as IBM.
+  segyio_peer.py floats OUT FILE
+      writes to OUT the samples segyio reads from the big-endian FILE, one
+      a line as the 8 hexadecimal digits of the float's bits.
 """
 import sys
 
@@ -106,9 +113,40 @@ def dump(out, endian, path):
         target.write("\n".join(lines) + "\n")
 
 
+IBM_TRACES = 4
+IBM_SAMPLES = 500
+
+
+def ibm(path):
+    rng = np.random.default_rng(36)
+    spec = segyio.spec()
+    spec.format = 1
+    spec.samples = list(range(IBM_SAMPLES))
+    spec.tracecount = IBM_TRACES
+    spec.endian = "big"
+    with segyio.create(path, spec) as f:
+        for i in range(IBM_TRACES):
+            magnitudes = 10.0 ** rng.uniform(-30, 30, IBM_SAMPLES)
+            signs = rng.choice([-1.0, 1.0], IBM_SAMPLES)
+            values = (magnitudes * signs).astype(np.float32)
+            values[:4] = [1.0, -1.0, 0.1, 0.0]
+            f.trace[i] = values
+
+
+def floats(out, path):
+    with segyio.open(path, ignore_geometry=True, strict=False, endian="big") as f:
+        lines = ["%08x" % int(v) for i in range(f.tracecount) for v in f.trace[i].view(np.uint32)]
+    with open(out, "w") as target:
+        target.write("\n".join(lines) + "\n")
+
+
 def main():
     if sys.argv[1] == "write":
         write(sys.argv[2])
+    elif sys.argv[1] == "ibm":
+        ibm(sys.argv[2])
+    elif sys.argv[1] == "floats":
+        floats(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == "dump":
         dump(sys.argv[2], sys.argv[3], sys.argv[4])
     else:

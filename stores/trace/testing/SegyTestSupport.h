@@ -2,12 +2,16 @@
 #define STORES_TRACE_TESTING_SEGYTESTSUPPORT_H
 
 // Test support for the SEG-Y classes (included by tests only): a release
-// with the attribute definitions and Rulm translations the layouts use,
-// integers put into and read from byte buffers in a chosen byte order, and
-// binary headers built field by field.
+// with the attribute definitions and Rulm translations the layouts use, the
+// segyio peer script, the bytes of files, integers put into and read from
+// byte buffers in a chosen byte order, and binary headers built field by
+// field.
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -46,6 +50,19 @@ class SegyRelease : public TestSystemFiles {
     system("RulmAttributeTranslations3.txt", rulmTranslations());
   }
 };
+
+// The peer script that runs segyio (testdata/segyio_peer.py; run it with
+// /usr/bin/python3, under which Debian's python3-segyio imports).
+inline std::string scriptPath() {
+  char const* sourceDir = std::getenv("KELVO_TEST_SOURCE_DIR");
+  return std::string(sourceDir ? sourceDir : ".") + "/testdata/segyio_peer.py";
+}
+
+// The bytes of a file (none when it cannot be read).
+inline std::vector<unsigned char> readBytes(std::string const& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 inline bool hostIsBigEndian() {
   std::uint16_t const one = 1;
