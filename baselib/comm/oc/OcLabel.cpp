@@ -17,8 +17,9 @@ char const* const kTwelve = "%128s %128s %12s %12s %20s %3d %128s %128s %3d %128
 
 // The number of fields read (0 for a line without any).
 int32_t scan(char const* line, char* t[9], int32_t* f6, int32_t* f9, int32_t* f12) {
-  int n = f12 == nullptr ? std::sscanf(line, kEleven, t[0], t[1], t[2], t[3], t[4], f6, t[5], t[6], f9, t[7], t[8])
-                         : std::sscanf(line, kTwelve, t[0], t[1], t[2], t[3], t[4], f6, t[5], t[6], f9, t[7], t[8], f12);
+  int n = f12 == nullptr
+              ? std::sscanf(line, kEleven, t[0], t[1], t[2], t[3], t[4], f6, t[5], t[6], f9, t[7], t[8])
+              : std::sscanf(line, kTwelve, t[0], t[1], t[2], t[3], t[4], f6, t[5], t[6], f9, t[7], t[8], f12);
   return n < 0 ? 0 : n;
 }
 

@@ -18,8 +18,8 @@ struct Fields {
     return OC_getlabel2(line, t[0], t[1], t[2], t[3], t[4], &f6, t[5], t[6], &f9, t[7], t[8], &f12);
   }
   std::string shown() const {
-    return std::string(t[0]) + "|" + t[1] + "|" + t[2] + "|" + t[3] + "|" + t[4] + "|" + std::to_string(f6) + "|" + t[5] +
-           "|" + t[6] + "|" + std::to_string(f9) + "|" + t[7] + "|" + t[8] + "|" + std::to_string(f12);
+    return std::string(t[0]) + "|" + t[1] + "|" + t[2] + "|" + t[3] + "|" + t[4] + "|" + std::to_string(f6) + "|" +
+           t[5] + "|" + t[6] + "|" + std::to_string(f9) + "|" + t[7] + "|" + t[8] + "|" + std::to_string(f12);
   }
 };
 

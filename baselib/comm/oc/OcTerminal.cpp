@@ -102,8 +102,8 @@ void oc_oibeep_() {
 void oc_oienterc(char const* label, char* text, int32_t length) {
   if (length < 0) length = 0;
   bool ended = false;
-  std::string answer = enterText(label == nullptr ? "" : label, std::string(text, strnlen(text, static_cast<size_t>(length))),
-                                 static_cast<size_t>(length), ended);
+  std::string fallback(text, strnlen(text, static_cast<size_t>(length)));
+  std::string answer = enterText(label == nullptr ? "" : label, fallback, static_cast<size_t>(length), ended);
   std::memcpy(text, answer.c_str(), answer.size() + 1);
 }
 
