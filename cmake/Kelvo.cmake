@@ -5,6 +5,7 @@
 # components may call each other in both directions without link-order cycles.
 
 set_property(GLOBAL PROPERTY KELVO_COMPONENTS "")
+set_property(GLOBAL PROPERTY KELVO_COMPONENT_LIBRARIES "")
 
 # kelvo_component(<name> <sources...>)
 function(kelvo_component name)
@@ -14,6 +15,17 @@ function(kelvo_component name)
   add_library(${name} OBJECT ${ARGN})
   target_link_libraries(${name} PUBLIC Threads::Threads)
   set_property(GLOBAL APPEND PROPERTY KELVO_COMPONENTS ${name})
+endfunction()
+
+# kelvo_component_libraries(<name> <libraries...>)
+# Outside libraries a component calls (GDAL::GDAL, say): the component's
+# objects compile against them and both kelvoaccess libraries link them.
+function(kelvo_component_libraries name)
+  if(NOT TARGET ${name})
+    return()
+  endif()
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KELVO_COMPONENT_LIBRARIES ${ARGN})
 endfunction()
 
 # kelvo_add_tests(<name> <test sources...>)
@@ -59,14 +71,17 @@ function(kelvo_finish_libraries)
     list(APPEND objects $<TARGET_OBJECTS:${c}>)
   endforeach()
 
+  get_property(libraries GLOBAL PROPERTY KELVO_COMPONENT_LIBRARIES)
+  list(REMOVE_DUPLICATES libraries)
+
   add_library(kelvoaccess SHARED ${objects})
-  target_link_libraries(kelvoaccess PRIVATE Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_libraries(kelvoaccess PRIVATE Threads::Threads ${CMAKE_DL_LIBS} ${libraries})
   target_link_options(kelvoaccess PRIVATE
     -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/kelvoaccess.map -Wl,--no-undefined)
   set_target_properties(kelvoaccess PROPERTIES LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/kelvoaccess.map)
 
   add_library(kelvoaccess_static STATIC ${objects})
-  target_link_libraries(kelvoaccess_static PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+  target_link_libraries(kelvoaccess_static PUBLIC Threads::Threads ${CMAKE_DL_LIBS} ${libraries})
 endfunction()
 
 # kelvo_without_sanitizers(<target>)

@@ -103,6 +103,8 @@ void InfillStoreDecorator::getGroupsAndSizes(Attribute& groups, std::vector<unsi
 
 void InfillStoreDecorator::applyPaddingLimits(double lower, double upper, double increment) {
   myInfillTable->applyPaddingLimits(lower, upper, increment);
+  // The view has new instances: tables built over the old one are dropped.
+  resetIndexingTable();
 }
 
 void InfillStoreDecorator::getAttributePadLimits(double& lower, double& upper, double& increment) const {

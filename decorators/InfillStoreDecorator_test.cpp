@@ -211,6 +211,25 @@ TEST_F(InfillStoreDecoratorTest, PaddingLimits) {
   EXPECT_EQ(listed("SAMPLES", {34, 33}), samplesOf({5, 0}));
 }
 
+// New pad limits change the view: the values the index had found before are
+// found again from the new view.
+TEST_F(InfillStoreDecoratorTest, PaddingLimitsReachTheIndexedQueries) {
+  over(twoKeys({{1, 100}, {1, 110}, {1, 200}, {2, 150}, {2, 160}}));
+  Attribute cdps = infill->getAttribute(hUCString("CDP"));
+  Attribute const line2 = scalars("LINE", "", hINT32, {2});
+  infill->getUnique(cdps, up);
+  EXPECT_EQ(cdps.getNInstances(), 11u);
+  infill->read(cdps, line2, 1, 0);
+  EXPECT_EQ(attributeValues(cdps), (Values{150, 160}));
+  infill->applyPaddingLimits(100, 200, 5);
+  Values every;
+  for (int v = 100; v <= 200; v += 5) every.push_back(v);
+  infill->getUnique(cdps, up);
+  EXPECT_EQ(attributeValues(cdps), every);
+  infill->read(cdps, line2, 1, 0);
+  EXPECT_EQ(attributeValues(cdps), every);
+}
+
 TEST_F(InfillStoreDecoratorTest, ListsNamingAnInstanceTwice) {
   over(twoKeys({{1, 10}, {1, 20}, {1, 40}}));
   EXPECT_EQ(listed("OFFSET", {4, 4, 1}), (Values{300, 300, 100}));

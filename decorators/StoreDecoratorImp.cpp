@@ -8,6 +8,8 @@ StoreDecoratorImp::StoreDecoratorImp(hHandle<Store> const& store)
 
 StoreDecoratorImp::~StoreDecoratorImp() {}
 
+void StoreDecoratorImp::resetIndexingTable() { myIndexingTable = new AttributeSetIndexingTable(*this); }
+
 void StoreDecoratorImp::getUnique(Attribute& values, hUtlSort::SortOrder::SortOrderType order) const {
   myIndexingTable->getUnique(values, order);
 }
@@ -20,8 +22,7 @@ void StoreDecoratorImp::read(Attribute& values, std::vector<unsigned int> const&
   doReadList(values, instances);
 }
 
-void StoreDecoratorImp::read(Attribute& values, Attribute const& groups, unsigned int first,
-                             unsigned int last) const {
+void StoreDecoratorImp::read(Attribute& values, Attribute const& groups, unsigned int first, unsigned int last) const {
   if (&values == &groups) {
     Message::fatal("StoreDecoratorImp::read(byGroups)", 0,
                    "The address of the Attrbiute '%s' being read, cannot be the same as the groups Attribute.",

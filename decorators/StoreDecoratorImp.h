@@ -19,10 +19,10 @@ class AttributeSetIndexingTable;
 // and range read: a derived decorator that changes the instances or the
 // attributes overrides those consistently with its hooks.
 //
-// The index builds a table per attribute name on first use and keeps it for
-// the decorator's life; nothing invalidates it. It fills from inside const
-// operations, so one decorator serves one thread at a time. Every other
-// operation is the forwarding base's.
+// The index builds a table per attribute name on first use and keeps it
+// until a derived decorator whose view changes drops it (resetIndexingTable).
+// It fills from inside const operations, so one decorator serves one thread
+// at a time. Every other operation is the forwarding base's.
 class StoreDecoratorImp : public StoreDecorator {
  public:
   explicit StoreDecoratorImp(hHandle<Store> const& store);
@@ -49,6 +49,11 @@ class StoreDecoratorImp : public StoreDecorator {
   // Fill values (its name says which attribute) with the view's instances.
   virtual void doReadList(Attribute& values, std::vector<unsigned int> const& instances) const = 0;
   virtual void doReadRange(Attribute& values, unsigned int first, unsigned int last) const = 0;
+
+ protected:
+  // Drops every table the index has built, for a view whose instances have
+  // changed; the next query builds them again from the view.
+  void resetIndexingTable();
 
  private:
   hHandle<AttributeSetIndexingTable> myIndexingTable;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFiles.h"
 #include "model/Attribute.h"
 #include "model/Packer.h"
@@ -17,11 +18,9 @@
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 bool acceptable(DataType type) {
   return type == hINT16 || type == hINT32 || type == hINT64 || type == hFLOAT32 || type == hFLOAT64 ||

@@ -8,14 +8,13 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "model/Attribute.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 void exerciseAttribute(Attribute const& a) {
   unsigned int n = a.getNInstances();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFiles.h"
 #include "model/Attribute.h"
 #include "naming/AttributeDefinition.h"
@@ -16,11 +17,10 @@
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 
-namespace {
+using fuzzing::check;
+using fuzzing::attempt;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 char const* const definitions =
     "CDP HINT32 1\nOFFSET HFLOAT32 1\nTRACE HFLOAT32 vector\nSEQ HINT16 variable\nAMP HFLOAT64 1\n"
@@ -41,14 +41,6 @@ void sample(hUCString const& name, Attribute& a) {
   unsigned char* p = static_cast<unsigned char*>(a.getPointer(1));
   long long bytes = a.getTotalNBytes();
   for (long long k = 0; k < bytes; ++k) p[k] = static_cast<unsigned char>(k * 37 + 1);
-}
-
-template <class F>
-void attempt(F f) {
-  try {
-    f();
-  } catch (UtlExcept const&) {
-  }
 }
 
 }  // namespace

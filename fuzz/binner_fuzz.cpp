@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "decorators/Binner.h"
+#include "fuzz/FuzzCheck.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 std::string textOf(Binner const& binner) {
   std::ostringstream out;

@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFiles.h"
 #include "utility/MessageHandling.h"
 #include "utility/hIni.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 // The sections with their keys and values, in order.
 std::vector<std::string> contentOf(hIni const& ini) {

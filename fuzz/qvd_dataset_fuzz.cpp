@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFiles.h"
 #include "qvd/Qvd.h"
 #include "qvd/QvdFolderBackEnd.h"
@@ -18,11 +19,9 @@
 #include "qvd/QvdStoredDataset.h"
 #include "qvd/testing/QvdStandardDictionary.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 int quietPrinter(char const*, ...) { return 0; }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <list>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFiles.h"
 #include "model/Attribute.h"
 #include "stores/trace/SegyBinaryHeader.h"
@@ -19,11 +20,9 @@
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 char const* const definitions =
     "TRACE HFLOAT32 vector\nCMP HINT32 1\nFFID HINT32 1\nCHANNEL HINT32 1\nSHOT.UNIQUE.ID HINT32 1\n"

@@ -9,6 +9,7 @@
 #include <list>
 #include <string>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFiles.h"
 #include "model/Attribute.h"
 #include "model/AttributeHelper.h"
@@ -17,11 +18,9 @@
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 
-namespace {
+using fuzzing::check;
 
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
+namespace {
 
 char const* const definitions =
     "TRACE HFLOAT32 vector\nCMP HINT32 1\nSEGY.REEL.COUNT HINT32 1\nCMP.X HFLOAT64 1\nCMP.Y HFLOAT64 1\n"

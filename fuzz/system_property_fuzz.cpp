@@ -8,27 +8,15 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzFiles.h"
 #include "utility/MessageHandling.h"
 #include "utility/SystemProperty.h"
 #include "utility/SystemPropertyTable.h"
 #include "utility/UtlExcept.h"
 
-namespace {
-
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
-
-template <class F>
-void attempt(F f) {
-  try {
-    f();
-  } catch (UtlExcept const&) {
-  }
-}
-
-}  // namespace
+using fuzzing::check;
+using fuzzing::attempt;
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
   static MessageHandling quiet(MessageHandling::optionException, nullptr);

@@ -17,18 +17,17 @@
 
 #include "FuzzFiles.h"
 #include "baselib/base/ErFacility.h"
+#include "fuzz/FuzzCheck.h"
 #include "stores/trace/TapeSetReader.h"
 #include "stores/trace/testing/TapeTestSupport.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 
+using fuzzing::check;
+
 namespace {
 
 void silent(char const*, int32_t*, char const*, int32_t, int32_t) {}
-
-void check(bool condition) {
-  if (!condition) __builtin_trap();
-}
 
 }  // namespace
 

@@ -1,12 +1,18 @@
 #include "naming/AttributeSetFactoryPlaceholders.h"
 
+#include "framework/Project.h"
+#include "framework/ProjectCatalog.h"
+#include "framework/ProjectDescription.h"
 #include "utility/Message.h"
+
+// The placeholders that tests of the factories replace by doubles.
+#define KELVO_PLACEHOLDER __attribute__((weak))
 
 namespace AttributeSetFactoryPlaceholders {
 
-ProjectType::PROJECT_TYPE getCapiMakerProjectType() { return ProjectType::TAM; }
+KELVO_PLACEHOLDER ProjectType::PROJECT_TYPE getCapiMakerProjectType() { return ProjectType::TAM; }
 
-bool disableKelvoDataServer() {
+KELVO_PLACEHOLDER bool disableKelvoDataServer() {
   Message::fatal("AttributeSetFactory::create", 0,
                  "The data-server switch (Capi::disableKelvoDataServer) is not available in this build.");
 }
@@ -24,6 +30,52 @@ hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const&) {
 hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> const&) {
   Message::fatal("AttributeSetFactory::create", 0,
                  "The translating decorator (TranslatingAttributeSetDecorator) is not available in this build.");
+}
+
+KELVO_PLACEHOLDER hHandle<ProjectCatalog> newClientProjectCatalog(hString const&, ProjectType::PROJECT_TYPE,
+                                                                  hString const&) {
+  Message::fatal("ProjectCatalogFactory::create", 0,
+                 "The data-server client's catalog (ClientProjectCatalog) is not available in this build.");
+}
+
+KELVO_PLACEHOLDER hHandle<Project> newClientProject(hHandle<ProjectCatalog> const&) {
+  Message::fatal("ProjectFactory::create", 0,
+                 "The data-server client's project (ClientProject) is not available in this build.");
+}
+
+KELVO_PLACEHOLDER hHandle<ProjectCatalog> newCapiMakerProjectCatalog(hString const&) {
+  Message::fatal("ProjectCatalogFactory::create", 0,
+                 "The in-process maker's catalog (CapiMaker::projectCatalog) is not available in this build.");
+}
+
+KELVO_PLACEHOLDER hHandle<Project> newCapiMakerProject(hHandle<ProjectCatalog> const&) {
+  Message::fatal("ProjectFactory::create", 0,
+                 "The in-process maker's project (CapiMaker::project) is not available in this build.");
+}
+
+KELVO_PLACEHOLDER hHandle<ProjectCatalog> newTamProjectCatalog(hString const&, hString const&) {
+  Message::fatal("ProjectCatalogFactory::create", 0,
+                 "The Tamsu catalog (CapiTamFactory::createProjectCatalog) is not available in this build.");
+}
+
+KELVO_PLACEHOLDER hHandle<Project> newTamProject(hHandle<ProjectCatalog> const&) {
+  Message::fatal("ProjectFactory::create", 0,
+                 "The Tamsu project (CapiTamFactory::createProject) is not available in this build.");
+}
+
+KELVO_PLACEHOLDER hString getDefaultTamServer() {
+  Message::fatal("ProjectCatalogFactory::enter", 0,
+                 "The Tamsu default server (CapiTamFactory::getDefaultServer) is not available in this build.");
+}
+
+KELVO_PLACEHOLDER void getCapiTamAvailableServers(std::list<hString>&) {
+  Message::fatal("ProjectCatalogFactory::enter", 0,
+                 "The Tamsu server list (Capi::getCapiTamAvailableServers) is not available in this build.");
+}
+
+KELVO_PLACEHOLDER ProjectDescription getDefaultProjectName() {
+  Message::fatal("ProjectCatalogFactory::enter", 0,
+                 "The user's default project (Capi::getDefaultProjectName) is not available in this build.");
 }
 
 }  // namespace AttributeSetFactoryPlaceholders

@@ -9,11 +9,16 @@
 // calls them only on the branches that need those components. They are
 // replaced by the real constructors when the components arrive.
 
+#include <list>
+
 #include "framework/ProjectType.h"
 #include "model/AttributeSet.h"
 #include "utility/hHandle.h"
+#include "utility/hString.h"
 
 class Project;
+class ProjectCatalog;
+class ProjectDescription;
 
 namespace AttributeSetFactoryPlaceholders {
 
@@ -28,6 +33,33 @@ hHandle<AttributeSet> newCapiAttributeSetW(hHandle<Project> const& project);
 hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const& project);
 // The translating decorator around the set: not available.
 hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> const& set);
+
+// What the project-catalog and project factories and the interactive catalog
+// entry need of the same absent components: the data-server client's catalog
+// and project, the in-process maker's catalog and project, the Tamsu
+// factory and the user's default project. These, and the maker's type and
+// the data-server switch above, are weak, so that a test program can put
+// doubles in their place; each maker refuses with a fatal report that names
+// what is missing.
+
+// ClientProjectCatalog(first, type, second): the data-server client's catalog.
+hHandle<ProjectCatalog> newClientProjectCatalog(hString const& first, ProjectType::PROJECT_TYPE type,
+                                                hString const& second);
+// ClientProject on the catalog (which must be a client catalog).
+hHandle<Project> newClientProject(hHandle<ProjectCatalog> const& catalog);
+// CapiMaker::projectCatalog(host) and CapiMaker::project(catalog).
+hHandle<ProjectCatalog> newCapiMakerProjectCatalog(hString const& host);
+hHandle<Project> newCapiMakerProject(hHandle<ProjectCatalog> const& catalog);
+// CapiTamFactory::createProjectCatalog(host, server) and createProject(catalog).
+hHandle<ProjectCatalog> newTamProjectCatalog(hString const& host, hString const& server);
+hHandle<Project> newTamProject(hHandle<ProjectCatalog> const& catalog);
+// CapiTamFactory::getDefaultServer: the default Qvd server.
+hString getDefaultTamServer();
+// Capi::getCapiTamAvailableServers: empties the list and fills it with the
+// Qvd servers.
+void getCapiTamAvailableServers(std::list<hString>& servers);
+// Capi::getDefaultProjectName: the user's default project.
+ProjectDescription getDefaultProjectName();
 
 }  // namespace AttributeSetFactoryPlaceholders
 

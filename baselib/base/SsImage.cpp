@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "baselib/base/ErFacility.h"
+#include "baselib/base/SsOwners.h"
 #include "baselib/base/SsWorkspace.h"
 
 namespace {
@@ -291,30 +292,16 @@ class Rebuilder {
   // --- the checking pass: every structure reachable from the root, with
   // the structure that owns it; nothing is built ---
 
-  static constexpr int64_t noOwner = -1;
-  static constexpr int64_t theCaller = -2;
-
-  struct Node {
-    int64_t owner;
-    int state;  // for the cycle search: 0 not seen, 1 on the path, 2 done
-  };
-
   void link(int64_t target, int64_t owner) {
     if (target < 0 || target >= myWords) bad("an offset lies outside the image");
-    auto found = myNodes.find(target);
-    if (found == myNodes.end()) {
-      myNodes.emplace(target, Node{owner, 0});
-      myQueue.push_back(target);
-      return;
-    }
-    if (owner == noOwner) return;
-    if (found->second.owner != noOwner) bad("a structure is owned twice");
-    found->second.owner = owner;
+    SsOwners::Link linked = myOwners.link(target, owner);
+    if (linked == SsOwners::ownedTwice) bad("a structure is owned twice");
+    if (linked == SsOwners::added) myQueue.push_back(target);
   }
 
   void check(Word rootOffset) {
     // The root's length decides the byte order before this pass reads it.
-    myNodes.emplace(rootOffset, Node{theCaller, 0});
+    myOwners.link(rootOffset, SsOwners::caller);
     myQueue.push_back(rootOffset);
     while (!myQueue.empty()) {
       int64_t o = myQueue.front();
@@ -350,7 +337,7 @@ class Rebuilder {
             link(value, o);
             break;
           case 6:
-            link(value, noOwner);
+            link(value, SsOwners::none);
             break;
           case 12:
           case 13:
@@ -377,20 +364,9 @@ class Rebuilder {
     }
     // Ownership must form trees: each structure has one owner at most (see
     // link), and following the owners always ends.
-    for (auto& entry : myNodes) {
-      std::vector<int64_t> path;
-      int64_t o = entry.first;
-      while (true) {
-        Node& node = myNodes.find(o)->second;
-        if (node.state == 2) break;
-        if (node.state == 1) bad("structures own each other");
-        node.state = 1;
-        path.push_back(o);
-        if (node.owner < 0) break;
-        o = node.owner;
-      }
-      for (int64_t p : path) myNodes.find(p)->second.state = 2;
-    }
+    SsOwners::Shape shape = myOwners.shape();
+    if (shape == SsOwners::cycle) bad("structures own each other");
+    if (shape == SsOwners::tooDeep) bad("structures are nested too deeply");
   }
 
   // --- the building pass over the checked image ---
@@ -416,8 +392,8 @@ class Rebuilder {
       fill(o, myBuilt.find(o)->second, rootOffset, root);
     }
     // Every owned structure lives under its owner, wherever it was met first.
-    for (auto const& entry : myNodes)
-      if (entry.second.owner >= 0) Ws::word(myBuilt.find(entry.first)->second + 2) = myBuilt.find(entry.second.owner)->second;
+    for (auto const& entry : myOwners.owners())
+      if (entry.second >= 0) Ws::word(myBuilt.find(entry.first)->second + 2) = myBuilt.find(entry.second)->second;
     return root;
   }
 
@@ -525,7 +501,7 @@ class Rebuilder {
   unsigned char const* myImage;
   int64_t myWords;
   bool mySwap;
-  std::unordered_map<int64_t, Node> myNodes;
+  SsOwners myOwners;
   std::unordered_set<int64_t> myClaimed;
   std::unordered_map<int64_t, Word> myBuilt;
   std::deque<int64_t> myQueue;

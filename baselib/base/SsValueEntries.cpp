@@ -8,7 +8,7 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsText.h"
 #include "baselib/base/SsWorkspace.h"
-#include "baselib/base/placeholders.h"
+#include "baselib/base/SsFile.h"
 
 namespace {
 

@@ -215,7 +215,7 @@ TEST(SsValueEntries, DirectReaders) {
   EXPECT_EQ(failure([&] { SS_getabuf(12345678, 4, 1); }), "SS_getabuf: Bad struct id");
 }
 
-TEST(SsValueEntries, ImagesPassThroughAndStructureFilesReportThatTheyAreNotAvailable) {
+TEST(SsValueEntries, ImagesAndStructureFilesPassThrough) {
   int32_t id = define({1, 1, 1, 8, 1});
   ih[id + 4] = 31;
   int32_t size = ss_size_(&id);
@@ -226,18 +226,21 @@ TEST(SsValueEntries, ImagesPassThroughAndStructureFilesReportThatTheyAreNotAvail
   EXPECT_EQ(ih[copy + 2], id);
   ut_wfree_(&base);
   int32_t image[8] = {};
-  int32_t result = 5;
   EXPECT_EQ(failure([&] { SS_locate(image, 0, id, 8); }), "SS_locate: Bad structure image (a structure has a bad length).");
   EXPECT_EQ(failure([&] { S8_locate(image, 0, 0, 4); }), "S8_locate: Bad structure image (a structure has a bad length).");
   EXPECT_EQ(failure([&] { S8_unlocate(0, 1); }), "S8_unlocate: Bad struct id");
-  EXPECT_EQ(failure([&] { SS_attach(id, 2, "tree.ss"); }),
-            "SS_attach: Structure files are not available (file tree.ss).");
-  EXPECT_EQ(failure([&] { SS_import(id, 1); }), "SS_import: Structure files are not available.");
-  EXPECT_EQ(failure([&] { SS_export(id, 1); }), "SS_export: Structure files are not available.");
-  EXPECT_EQ(failure([&] { SS_commit(1); }), "SS_commit: Structure files are not available.");
-  EXPECT_EQ(failure([&] { SS_inputopt("tree.ss", 8, &result); }),
-            "SS_inputopt: Structure files are not available (file tree.ss).");
-  EXPECT_EQ(result, 0);
+  // An attachment that opens nothing (mode 0) keeps the name; the structure
+  // files themselves are tested over the real file system.
+  int32_t attachment = SS_attach(id, 0, "tree.ss");
+  ASSERT_NE(attachment, 0);
+  char name[16];
+  SS_gettextc(attachment, 4, name);
+  EXPECT_STREQ(name, "tree.ss");
+  EXPECT_EQ(failure([&] { SS_import(id, attachment); }), "SS_import: The attachment of tree.ss has no file to read.");
+  EXPECT_EQ(failure([&] { SS_export(id, attachment); }), "SS_export: Cannot FDOPEN");
+  SS_commit(attachment);
+  EXPECT_EQ(failure([&] { SS_commit(attachment); }), "SS_commit: Bad attachment id");
+  EXPECT_EQ(failure([&] { SS_import(id, id); }), "SS_import: Bad attachment id");
 }
 
 }  // namespace

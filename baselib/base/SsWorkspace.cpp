@@ -159,13 +159,6 @@ Word sizeWordFor(int32_t code, int64_t n) {
   return static_cast<Word>(sizeof(Word) == 8 ? n : SsWorkspace<Word>::dataWords(code, n) + 3);
 }
 
-// The type word of a block held by an element of this code.
-template <typename Word>
-Word typeFor(int32_t code) {
-  if (sizeof(Word) == 8 && code == 3) return -2;
-  if (sizeof(Word) == 8 && code == 11) return -3;
-  return -code;
-}
 
 template <typename Word>
 bool allocatable(int32_t code) {
@@ -194,7 +187,7 @@ template <typename Word>
 Word SsWorkspace<Word>::newArray(Word owner, int32_t code, int64_t n, bool clear) {
   int64_t data = dataWords(code, n);
   Word p = allocWords(data + 3, clear) + 3;
-  word(p - 3) = typeFor<Word>(code);
+  word(p - 3) = SsWorkspace<Word>::typeWord(code);
   word(p - 2) = sizeWordFor<Word>(code, n);
   word(p - 1) = owner;
   if (code == 8 && data > 0) codeWord(p, 0) |= headerCodes;
@@ -574,7 +567,7 @@ int32_t SsWorkspace<Word>::gettype(Word id, int32_t k) {
   bool blockCode = c >= 7 || (wide && c == 3);
   if (!blockCode || value == 0) return c;
   Word type = word(checkedArray("gettype", c, value) - 3);
-  if (type != typeFor<Word>(c)) warn("gettype", 8, "Mis-matched array type");
+  if (type != SsWorkspace<Word>::typeWord(c)) warn("gettype", 8, "Mis-matched array type");
   return static_cast<int32_t>(type);
 }
 
@@ -1043,6 +1036,13 @@ void SsWorkspace<Word>::verify() {
   else
     std::printf(" %s heap OK\n", wide ? "S8" : "SS");
   std::fflush(stdout);
+}
+
+template <typename Word>
+Word SsWorkspace<Word>::typeWord(int32_t code) {
+  if (sizeof(Word) == 8 && code == 3) return -2;
+  if (sizeof(Word) == 8 && code == 11) return -3;
+  return -code;
 }
 
 template class SsWorkspace<int32_t>;

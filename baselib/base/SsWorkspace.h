@@ -48,6 +48,9 @@ class SsWorkspace {
   // Arrays by element code.
   static Word arrayOf(int32_t code, Word value);
   static Word valueOf(int32_t code, Word p);
+  // The type word of the block held by an element of the code (-code; -2 and -3 for the
+  // 64-bit workspace's packed 32-bit integer and real arrays).
+  static Word typeWord(int32_t code);
   static int64_t dataWords(int32_t code, int64_t n);
   static int64_t entries(int32_t code, Word p);
   static int64_t blockWords(int32_t code, Word p);

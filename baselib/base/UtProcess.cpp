@@ -25,6 +25,7 @@
 #include "baselib/base/Traceback.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtMemory.h"
+#include "baselib/base/UtAccounting.h"
 #include "baselib/base/placeholders.h"
 #include "baselib/fs/SiteParameters.h"
 

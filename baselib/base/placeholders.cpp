@@ -9,7 +9,6 @@
 #include <cstring>
 
 #include "baselib/base/ErFacility.h"
-#include "baselib/base/FixedText.h"
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
@@ -19,13 +18,6 @@ bool& Placeholders::operatorUnavailable() {
 }
 
 extern "C" {
-
-KELVO_PLACEHOLDER void ut_initaccnt_() {
-  ErFacility::error("UT_initaccnt", 0, "Usage accounting is not available.");
-}
-
-// Accounting is never started without its own code, so there is no record to end.
-KELVO_PLACEHOLDER void ut_endaccnt_(int32_t*) {}
 
 KELVO_PLACEHOLDER void oc_debug_() {
   ErFacility::error("OC_debug", 0, "Operator communications are not available.");
@@ -38,28 +30,5 @@ KELVO_PLACEHOLDER void oc_interact_(int32_t*, char const*, int32_t*, int32_t*, i
   Placeholders::operatorUnavailable() = true;
   if (reply) *reply = 4;
   if (reply2) *reply2 = 0;
-}
-
-KELVO_PLACEHOLDER int32_t ss_attach_(int32_t*, int32_t*, char const* name, int32_t nameLength) {
-  ErFacility::failCall("SS_attach", 0, "Structure files are not available (file %s).",
-                       FixedText::trimmed(name, nameLength).c_str());
-}
-
-KELVO_PLACEHOLDER int32_t ss_import_(int32_t*, int32_t*) {
-  ErFacility::failCall("SS_import", 0, "Structure files are not available.");
-}
-
-KELVO_PLACEHOLDER void ss_export_(int32_t*, int32_t*) {
-  ErFacility::failCall("SS_export", 0, "Structure files are not available.");
-}
-
-KELVO_PLACEHOLDER void ss_commit_(int32_t*) {
-  ErFacility::failCall("SS_commit", 0, "Structure files are not available.");
-}
-
-KELVO_PLACEHOLDER void ss_inputopt_(char const* name, int32_t*, int32_t* result, int32_t nameLength) {
-  if (result) *result = 0;
-  ErFacility::failCall("SS_inputopt", 0, "Structure files are not available (file %s).",
-                       FixedText::trimmed(name, nameLength).c_str());
 }
 }

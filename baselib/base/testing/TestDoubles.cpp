@@ -16,6 +16,7 @@
 #include "baselib/base/FixedText.h"
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
+#include "baselib/base/UtAccounting.h"
 #include "baselib/base/placeholders.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/SiteParameters.h"

@@ -1,0 +1,104 @@
+// Per-trace conversions of the CMP bin grid over every bin of a 2000 x 2000
+// grid with padding: bin -> CMP -> CMP index -> bin, and bin -> survey ->
+// real world, against a plain loop doing the same arithmetic inline without
+// checks, in the same run. The counter "vs_inline" is the grid's time divided
+// by the plain loop's; the goal is at most 2.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "bench/BenchSupport.h"
+#include "geometry/CMPBasicGrid.h"
+
+namespace {
+
+constexpr int kLines = 2000;
+constexpr int kPadded = 2003;  // CMP positions a line: 3 spare
+
+CMPBasicGrid const& grid() {
+  static CMPBasicGrid const g(1001, kLines, kLines, 2, 5000, 1, 100, 2, hCoordinate(12.5, 25), 25.0f, 12.5f, kPadded,
+                              hCoordinate(512345.5, 6712345.25), 0.35, CMPBasicGrid::METERS,
+                              CMPBasicGrid::ALONG_INLINES);
+  return g;
+}
+
+// The same numbering and frame written out, as a caller would without the class.
+struct Plain {
+  int firstCMP = 1001, cmpInc = 2, firstInline = 100, inlineInc = 2, firstCrossline = 5000, crosslineInc = 1;
+  int padding = kPadded - kLines;
+  double ox = 12.5, oy = 25, dx = 25, dy = 12.5, c = std::cos(0.35), s = std::sin(0.35), rx = 512345.5, ry = 6712345.25;
+};
+
+void numbering(benchmark::State& state) {
+  CMPBasicGrid const& g = grid();
+  Plain const p;
+  std::int64_t sumGrid = 0, sumPlain = 0;
+  benchsupport::Steps steps;
+  steps.op = [&] {
+    for (int il = 0; il < kLines; ++il)
+      for (int xl = 0; xl < kLines; ++xl) {
+        BinPos const bin(100 + 2 * il, 5000 + xl);
+        int const cmp = g.convertBinToCMP(bin);
+        int const index = g.convertCMPToCMPIndex(cmp);
+        BinPos const back = g.convertCMPIndexToBin(index);
+        sumGrid += cmp + index + back.getInline() + back.getCrossline();
+      }
+  };
+  steps.baseline = [&] {
+    for (int il = 0; il < kLines; ++il)
+      for (int xl = 0; xl < kLines; ++xl) {
+        int const inl = 100 + 2 * il, crl = 5000 + xl;
+        int const ii = (inl - p.firstInline) / p.inlineInc, xi = (crl - p.firstCrossline) / p.crosslineInc;
+        int const cmp = p.firstCMP + (ii * kPadded + xi) * p.cmpInc;
+        int const k = (cmp - p.firstCMP) / p.cmpInc;
+        int const index = k + 1 - (k / kPadded) * p.padding;
+        int const j = index - 1;
+        int const backInline = p.firstInline + (j / kLines) * p.inlineInc;
+        int const backCrossline = p.firstCrossline + (j % kLines) * p.crosslineInc;
+        sumPlain += cmp + index + backInline + backCrossline;
+      }
+  };
+  benchsupport::runAgainst(state, "bin -> CMP -> index -> bin", "vs_inline", 0, steps);
+  if (sumGrid != sumPlain) state.SkipWithError("the grid and the plain loop disagree");
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * kLines * kLines);
+}
+
+void coordinates(benchmark::State& state) {
+  CMPBasicGrid const& g = grid();
+  Plain const p;
+  double sumGrid = 0, sumPlain = 0;
+  benchsupport::Steps steps;
+  steps.op = [&] {
+    for (int il = 0; il < kLines; ++il)
+      for (int xl = 0; xl < kLines; ++xl) {
+        hCoordinate const rw = g.convertSurveyToRW(g.convertBinToSurvey(BinPos(100 + 2 * il, 5000 + xl)));
+        sumGrid += rw.getX() + rw.getY();
+      }
+  };
+  steps.baseline = [&] {
+    for (int il = 0; il < kLines; ++il)
+      for (int xl = 0; xl < kLines; ++xl) {
+        double const sx = xl * p.dx, sy = il * p.dy;  // from the survey origin
+        sumPlain += p.rx + sx * p.c - sy * p.s + p.ry + sy * p.c + sx * p.s;
+      }
+  };
+  benchsupport::runAgainst(state, "bin -> survey -> real world", "vs_inline", 0, steps);
+  if (std::fabs(sumGrid - sumPlain) > 1e-6 * std::fabs(sumPlain)) state.SkipWithError("the grid and the plain loop disagree");
+  state.SetItemsProcessed(std::int64_t(state.iterations()) * kLines * kLines);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::RegisterBenchmark("CMPBasicGrid numbering 2000x2000", &numbering)->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("CMPBasicGrid coordinates 2000x2000", &coordinates)
+      ->UseManualTime()
+      ->Unit(benchmark::kMillisecond);
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
+  benchsupport::printRatios("Grid time relative to the inline arithmetic over the same 4 * 10^6 bins (goal: at most 2x)",
+                            30);
+  return 0;
+}

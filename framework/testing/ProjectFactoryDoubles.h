@@ -1,0 +1,110 @@
+#ifndef FRAMEWORK_TESTING_PROJECTFACTORYDOUBLES_H
+#define FRAMEWORK_TESTING_PROJECTFACTORYDOUBLES_H
+
+// For tests: doubles of the data-server client's, the in-process maker's and
+// the Tamsu factory's catalogs and projects, of the Tamsu server list and of
+// the user's default project, in place of the library's placeholders (the
+// framework test program links ProjectFactoryDoubles.cpp). Each catalog and
+// project made tells which maker made it ("client", "maker", "tamsu"); every
+// maker call is logged. A test sets what it needs; reset() clears it all.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "framework/ProjectCatalog.h"
+#include "framework/ProjectFactory.h"
+#include "framework/ProjectType.h"
+#include "framework/testing/ProjectTestStub.h"
+#include "naming/ProjectList.h"
+#include "utility/MessageHandling.h"
+#include "utility/hString.h"
+#include "utility/hUtl.h"
+#include "utility/testing/TestDirectory.h"
+
+namespace ProjectFactoryDoubles {
+
+// A catalog of a double maker: host, server and type as given.
+class DoubleCatalog : public ProjectCatalog {
+ public:
+  DoubleCatalog(std::string maker, hString host, ProjectType::PROJECT_TYPE type, hString server)
+      : maker(std::move(maker)), myHost(host), myType(type), myServer(server) {}
+  hString getHost() const override { return myHost; }
+  ProjectType::PROJECT_TYPE getProjectType() const override { return myType; }
+  hHandle<ProjectList> getProjectList() const override { return hHandle<ProjectList>(new ProjectList()); }
+  hString getServer() const override { return myServer; }
+  std::string const maker;
+
+ private:
+  hString myHost;
+  ProjectType::PROJECT_TYPE myType;
+  hString myServer;
+};
+
+// A project of a double maker on a catalog: its hosts are the catalog's
+// (server host = getServer, project host = getHost). Opening the name
+// "unopenable" is fatal.
+class DoubleProject : public ProjectTestStub {
+ public:
+  DoubleProject(std::string maker, hHandle<ProjectCatalog> catalog)
+      : ProjectTestStub(catalog->getProjectType(), catalog->getHost(), catalog->getServer()),
+        maker(std::move(maker)),
+        myCatalog(catalog) {}
+  void open(hLCString const& name) override;
+  hHandle<ProjectCatalog> getProjectCatalog() override { return myCatalog; }
+  std::string const maker;
+
+ private:
+  hHandle<ProjectCatalog> myCatalog;
+};
+
+// The maker calls, one text each ("client catalog a|1|b", "tamsu project").
+std::vector<std::string>& calls();
+// The in-process maker's type (Tamsu unless a test sets another).
+ProjectType::PROJECT_TYPE& makerType();
+// The data-server switch; reading it is logged as "switch".
+bool& dataServerDisabled();
+// Set: the next client-catalog makes fail with a fatal report (counted down).
+int& clientCatalogFailures();
+// What getDefaultTamServer answers.
+hString& defaultTamServer();
+// What getCapiTamAvailableServers fills in.
+std::list<hString>& tamServers();
+// The text of the user's default project; blank gives an empty description.
+std::string& defaultProjectText();
+// Clears the log and sets every answer back to empty.
+void reset();
+
+// The maker of a catalog or project made by a double ("" for any other).
+std::string makerOf(hHandle<ProjectCatalog> const& catalog);
+std::string makerOf(hHandle<Project> const& project);
+
+// A fixture for factory tests: a scratch directory as the current one, a
+// host configuration that puts "alias1" and "alias2" into this host's pool
+// (so FS::getCluster maps both to this host's name), quiet fatal reports,
+// doubles reset; at the end the project cache and the default are cleared.
+class FactoryFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    myDirectory.enter();
+    std::string const config = myDirectory.write(
+        "fs_hostconfig", std::string("pool front ") + hUtl::gethostname().c_str() + " alias1 alias2\n");
+    ::setenv("SG_FS_HOSTCONFIG", config.c_str(), 1);
+    reset();
+  }
+  void TearDown() override {
+    ProjectFactory::emptyCache();
+    ProjectFactory::clearDefaultProject();
+    reset();
+  }
+  std::string self() const { return hUtl::gethostname().c_str(); }
+  TestDirectory myDirectory;
+  MessageHandling myQuiet{MessageHandling::optionException, nullptr};
+};
+
+}  // namespace ProjectFactoryDoubles
+
+#endif

@@ -1,0 +1,310 @@
+#ifndef GEOMETRY_CMPBASICGRID_H
+#define GEOMETRY_CMPBASICGRID_H
+
+#include <vector>
+
+#include "geometry/BinPos.h"
+#include "geometry/ExactBinPos.h"
+#include "geometry/hCoordinate.h"
+#include "utility/hString.h"
+
+class CoordinateProjector;
+
+// The CMP bin grid of a 3-D survey. Inlines and crosslines are numbered from
+// a first number with an increment; every bin has one CMP number, CMPs
+// running along one direction (the ordering) line after line, each line
+// possibly followed by spare CMP numbers (the padding). A local survey
+// system places bin centres at the inline and crossline intervals from a
+// survey origin; a rotation and a real-world origin reach the real world.
+// The grid converts between CMPs, 1-based CMP indexes (UV), inline and
+// crossline numbers and indexes, bins, survey and real-world coordinates.
+//
+// A failed validation is reported through Message::fatal (printed, then
+// raised as UtlExcept); the checks of the grid's own consistency raise
+// UtlExcept directly, printing nothing. A value copied grid; the coordinate
+// projector is made on demand and never shared.
+//
+//   CMPBasicGrid grid(1000, 4, 3, 1, 10, 1, 100, 2, hCoordinate(0, 0), 25.0f, 12.5f, 6,
+//                     hCoordinate(0, 0), 0.0, CMPBasicGrid::METERS, CMPBasicGrid::ALONG_INLINES);
+//   int cmp = grid.convertBinToCMP(BinPos(102, 10));     // 1006
+//   hCoordinate rw = grid.convertSurveyToRW(grid.convertBinToSurvey(BinPos(102, 12)));
+class CMPBasicGrid {
+ public:
+  // Fixed to int: stored grids may hold other values, which are reported.
+  enum UnitType : int { FEET = 0, METERS = 1 };
+  enum CMPOrderingType : int { ALONG_INLINES = 0, ALONG_CROSSLINES = 1 };
+
+  // The four coordinate spaces a position can be given in.
+  static const hString LATITUDE_LONGITUDE;  // "Latitude/Longitude"
+  static const hString REAL_WORLD_XY;       // "Real World X/Y"
+  static const hString SURVEY_XY;           // "Survey X/Y"
+  static const hString INLINE_CROSSLINE;    // "Crossline/Inline"
+
+  // --- construction ---------------------------------------------------------------------
+  // Padded-count form: the CMP positions of a line, padding included, given.
+  CMPBasicGrid(int firstCMP, int numCrosslines, int numInlines, int cmpInc, int firstCrossline, int crosslineInc,
+               int firstInline, int inlineInc, hCoordinate surveyOrigin, float crosslineInterval,
+               float inlineInterval, int numBinsAlongOrderingWithPadding, hCoordinate const& rwOrigin,
+               double rotation, UnitType units, CMPOrderingType ordering);
+  // Storage-bias form: no padding; both biases must be 0.
+  CMPBasicGrid(int firstCMP, int numCrosslines, int numInlines, int cmpInc, int firstCrossline, int crosslineInc,
+               int firstInline, int inlineInc, hCoordinate surveyOrigin, float crosslineInterval,
+               float inlineInterval, hCoordinate const& rwOrigin, double rotation, UnitType units,
+               double xStorageBias, double yStorageBias, CMPOrderingType ordering);
+  // CMP-line form: the padding from the CMP step between lines; both biases must be 0.
+  CMPBasicGrid(int firstCMP, int numCrosslines, int numInlines, int cmpInc, int cmpLineInc, int firstCrossline,
+               int crosslineInc, int firstInline, int inlineInc, hCoordinate surveyOrigin, float crosslineInterval,
+               float inlineInterval, hCoordinate const& rwOrigin, double rotation, UnitType units,
+               double xStorageBias, double yStorageBias, CMPOrderingType ordering);
+  // SGD form: the real-world position of inline 0 / crossline 0, the
+  // directions of increasing crossline and inline numbers (radians), the
+  // intervals and the first and last inline and crossline.
+  CMPBasicGrid(double x0, double y0, double azx, double azy, float dx, float dy, int finl, int linl, int fcrl,
+               int lcrl);
+  // Empty and not validated: filled through the setters, then myCheckup.
+  CMPBasicGrid();
+  // Every value; the copy has no projector.
+  CMPBasicGrid(CMPBasicGrid const& other);
+  // Every value; the target's projector is released.
+  CMPBasicGrid& operator=(CMPBasicGrid const& other);
+  virtual ~CMPBasicGrid();
+
+  // Same origins (1e-8), numbering, counts, units and ordering; intervals
+  // and rotation exactly equal. Derived values and projectors are not compared.
+  bool operator==(CMPBasicGrid const& other) const;
+  bool operator!=(CMPBasicGrid const& other) const { return !(*this == other); }
+
+  // --- getters --------------------------------------------------------------------------
+  UnitType getUnits() const { return myUnits; }
+  CMPOrderingType getOrdering() const { return myOrdering; }
+  int getFirstInline() const { return myFirstInline; }
+  int getInlineInc() const { return myInlineInc; }
+  int getNumInlines() const { return myNumInlines; }
+  int getLastInline() const;
+  int getFirstCrossline() const { return myFirstCrossline; }
+  int getCrosslineInc() const { return myCrosslineInc; }
+  int getNumCrosslines() const { return myNumCrosslines; }
+  int getLastCrossline() const;
+  int getFirstCMP() const { return myFirstCMP; }
+  int getCMPInc() const { return myCMPInc; }
+  // The CMP of the last bin of the last line.
+  int getLastCMP() const;
+  // CMP increment x CMP positions per line.
+  int getCMPLineInc() const;
+  int getNumBinsAlongOrderingWithPadding() const { return myNumBinsAlongOrderingWithPadding; }
+  int getNumBins() const;
+  float getInlineInterval() const { return myInlineInterval; }
+  float getCrosslineInterval() const { return myCrosslineInterval; }
+  // |crossline interval|, |inline interval|.
+  void getBinSizes(float& width, float& height) const;
+  void getBinGrid(int& firstInline, int& inlineInc, int& numInlines, int& firstCrossline, int& crosslineInc,
+                  int& numCrosslines) const;
+  void getCMPInfo(int& firstCMP, int& cmpInc, int& numCrosslines, int& numInlines, CMPOrderingType& ordering) const;
+  void getCMPInfo(int& firstCMP, int& cmpInc, int& cmpLineInc, int& numCrosslines, int& numInlines,
+                  CMPOrderingType& ordering) const;
+  hCoordinate getRWOrigin() const { return myRWOrigin; }
+  hCoordinate getSurveyOrigin() const { return mySurveyOrigin; }
+  double getRotationAngle() const { return myRotation; }
+  // Always 0.0: storage biases are obsolete.
+  double getXStorageBias() const { return 0.0; }
+  double getYStorageBias() const { return 0.0; }
+
+  // --- numbers and indexes (indexes from 1) ---------------------------------------------
+  // (number - first) / increment + 1, not validated.
+  int convertInlineToInlineIndex(int inlineNumber) const;
+  int getInlineIndex(int inlineNumber) const { return convertInlineToInlineIndex(inlineNumber); }
+  int convertCrosslineToCrosslineIndex(int crossline) const;
+  int getCrosslineIndex(int crossline) const { return convertCrosslineToCrosslineIndex(crossline); }
+  // The number of a validated index.
+  int convertInlineIndexToInline(int index) const;
+  int convertIndexToInline(int index) const { return convertInlineIndexToInline(index); }
+  int convertCrosslineIndexToCrossline(int index) const;
+  int convertIndexToCrossline(int index) const { return convertCrosslineIndexToCrossline(index); }
+  // The index of a validated bin's inline or crossline.
+  int convertBinToInlineIndex(BinPos const& bin) const;
+  int getInlineIndex(BinPos const& bin) const { return convertBinToInlineIndex(bin); }
+  int convertBinToCrosslineIndex(BinPos const& bin) const;
+  int getCrosslineIndex(BinPos const& bin) const { return convertBinToCrosslineIndex(bin); }
+
+  // --- CMPs and CMP indexes ----------------------------------------------------------------
+  // The CMP index of validated inline and crossline indexes.
+  int convertInlineCrosslineIndexesToCMPIndex(int inlineIndex, int crosslineIndex) const;
+  int convertIndexToUVIndex(int inlineIndex, int crosslineIndex) const {
+    return convertInlineCrosslineIndexesToCMPIndex(inlineIndex, crosslineIndex);
+  }
+  int convertInlineCrosslineIndexesToCMP(int inlineIndex, int crosslineIndex) const;
+  int convertIndexToCMP(int inlineIndex, int crosslineIndex) const {
+    return convertInlineCrosslineIndexesToCMP(inlineIndex, crosslineIndex);
+  }
+  // The bin of validated indexes (the crossline index checked first).
+  BinPos convertInlineCrosslineIndexesToBin(int inlineIndex, int crosslineIndex) const;
+  int convertBinToCMPIndex(BinPos const& bin) const;
+  int convertBinToUV(BinPos const& bin) const { return convertBinToCMPIndex(bin); }
+  int convertBinToCMP(BinPos const& bin) const;
+  // The CMP index of a validated CMP (padding not counted).
+  int convertCMPToCMPIndex(int cmp) const;
+  int getCMPIndex(int cmp) const { return convertCMPToCMPIndex(cmp); }
+  int convertCMPToUV(int cmp) const { return convertCMPToCMPIndex(cmp); }
+  // The CMP of a validated CMP index.
+  int convertCMPIndexToCMP(int index) const;
+  int convertUVToCMP(int index) const { return convertCMPIndexToCMP(index); }
+  int convertIndexToCMP(int index) const { return convertCMPIndexToCMP(index); }
+  int convertCMPIndexToInline(int index) const;
+  int convertUVToInline(int index) const { return convertCMPIndexToInline(index); }
+  int convertCMPIndexToCrossline(int index) const;
+  int convertUVToCrossline(int index) const { return convertCMPIndexToCrossline(index); }
+  int convertCMPIndexToInlineIndex(int index) const;
+  int convertCMPIndexToCrosslineIndex(int index) const;
+  int convertCMPToInlineIndex(int cmp) const;
+  int convertCMPToCrosslineIndex(int cmp) const;
+  BinPos convertCMPIndexToBin(int index) const;
+  BinPos convertUVToBin(int index) const { return convertCMPIndexToBin(index); }
+  BinPos convertCMPToBin(int cmp) const;
+
+  // --- coordinates --------------------------------------------------------------------------
+  // Survey X of a (fractional) crossline number, survey Y of an inline number.
+  double convertCrosslineToSurveyX(int crossline) const;
+  double convertCrosslineToSurveyX(double crossline) const;
+  double convertCrosslineToSurvey(int crossline) const { return convertCrosslineToSurveyX(crossline); }
+  double convertCrosslineToSurvey(double crossline) const { return convertCrosslineToSurveyX(crossline); }
+  double convertInlineToSurveyY(int inlineNumber) const;
+  double convertInlineToSurveyY(double inlineNumber) const;
+  double convertInlineToSurvey(int inlineNumber) const { return convertInlineToSurveyY(inlineNumber); }
+  double convertInlineToSurvey(double inlineNumber) const { return convertInlineToSurveyY(inlineNumber); }
+  // The survey coordinate of a bin centre.
+  hCoordinate convertBinToSurvey(BinPos const& bin) const;
+  hCoordinate convertBinToSurvey(ExactBinPos const& bin) const;
+  hCoordinate convertCMPToSurvey(int cmp) const;
+  // Survey origin -> real-world origin, turned by the rotation.
+  hCoordinate convertSurveyToRW(hCoordinate survey) const;
+  hCoordinate convertRWToSurvey(hCoordinate rw) const;
+  // The nearest bin, not validated (it may lie off the grid).
+  BinPos convertSurveyToBin(hCoordinate const& survey) const;
+  ExactBinPos convertSurveyToExactBin(hCoordinate const& survey) const;
+  // The CMP of the nearest bin (validated).
+  int convertSurveyToCMP(hCoordinate const& survey) const;
+  void convertSurveyToCMPandBin(hCoordinate const& survey, int& cmp, BinPos& bin) const;
+  void convertRWToCMPandBin(hCoordinate const& rw, int& cmp, BinPos& bin) const;
+
+  // --- membership ---------------------------------------------------------------------------
+  bool isValidInline(int inlineNumber) const;
+  bool isValidCrossline(int crossline) const;
+  bool isValidBin(BinPos const& bin) const;
+  bool contains(BinPos const& bin) const { return isValidBin(bin); }
+  // On the CMP grid, not in the padding.
+  bool isValidCMP(int cmp) const;
+  bool isValidCMPIndex(int index) const;
+  bool isValidUV(int index) const { return isValidCMPIndex(index); }
+  bool isValidInlineIndex(int index) const;
+  bool isValidCrosslineIndex(int index) const;
+  // The nearest bin is a bin of the grid (a failing check prints its report).
+  bool isSurveyCoordInGrid(hCoordinate const& survey) const;
+  bool isRWCoordInGrid(hCoordinate const& rw) const;
+
+  // --- setters (each checks its own value only) ---------------------------------------------
+  void setFirstCMP(int value) { myFirstCMP = value; }
+  void setCMPInc(int value) { myCMPInc = value; }
+  void setFirstInline(int value) { myFirstInline = value; }
+  void setInlineInc(int value) { myInlineInc = value; }
+  void setFirstCrossline(int value) { myFirstCrossline = value; }
+  void setCrosslineInc(int value) { myCrosslineInc = value; }
+  // At least 1; along inlines the CMP positions of a line grow to it.
+  void setNumCrosslines(int n);
+  // At least 1; along crosslines the CMP positions of a line grow to it.
+  void setNumInlines(int n);
+  // Not below the bins of a line.
+  void setNumBinsAlongOrderingWithPadding(int n);
+  // A non-zero multiple of the CMP increment; the CMP positions of a line become c / increment.
+  void setCMPLineInc(int c);
+  // Not 0.
+  void setInlineInterval(float value);
+  void setCrosslineInterval(float value);
+  // Raises the CMP positions of a line to the new line length, never lowers them.
+  void setOrdering(CMPOrderingType ordering);
+  // Also turns the real-world origin to the new rotation.
+  void setRotationAngle(double radians);
+  void setRWOrigin(hCoordinate origin);
+  void setSurveyOrigin(hCoordinate origin) { mySurveyOrigin = origin; }
+  // FEET also switches an existing projector to feet; METERS leaves it.
+  void setUnits(UnitType units);
+  // Only 0 is accepted.
+  void setXStorageBias(double bias);
+  void setYStorageBias(double bias);
+
+  // The projector of this grid, made on first call (in feet for a FEET grid);
+  // the grid owns it.
+  CoordinateProjector* getProjector() const;
+
+  // --- SGD form and CMP calculation ---------------------------------------------------------
+  // -1 when AZY is a quarter turn clockwise from AZX, 1 counterclockwise, 0 otherwise.
+  static int myIsPerpendicular(double azx, double azy);
+  // Raises, with every reason, when the ten values describe no grid.
+  static void myValidateSGDParameters(double x0, double y0, double azx, double azy, float dx, float dy, int finl,
+                                      int linl, int fcrl, int lcrl);
+  // The grid can be given in the ten SGD values; reasons why not.
+  bool isValidForSGDGrid(std::vector<hString>& reasons) const;
+  bool isValidForSGDGrid() const;
+  // The ten SGD values; raises when the grid cannot be given in them.
+  void getSGDGridValues(double& x0, double& y0, double& azx, double& azy, float& dx, float& dy, int& finl,
+                        int& linl, int& fcrl, int& lcrl) const;
+  // First CMP and increment from two CMPs at 1-based positions; false when
+  // they cannot tell (outputs untouched).
+  static bool calculateCMP(int cmp1, unsigned int pos1, int cmp2, unsigned int pos2, int& firstCMP, int& cmpInc);
+  // First CMP, line increment and increment from three CMPs on lines of
+  // binsPerLine bins; false when they cannot tell.
+  static bool calculateCMP(int binsPerLine, int cmp1, unsigned int pos1, int cmp2, unsigned int pos2, int cmp3,
+                           unsigned int pos3, int& firstCMP, int& cmpLineInc, int& cmpInc);
+
+ protected:
+  // The consistency check: counts, intervals, CMP increment, CMP positions
+  // of a line; then every derived value.
+  void myCheckup();
+
+ private:
+  // The values the constructors are given, stored unchecked.
+  void myAssign(int firstCMP, int numCrosslines, int numInlines, int cmpInc, int firstCrossline, int crosslineInc,
+                int firstInline, int inlineInc, hCoordinate const& surveyOrigin, float crosslineInterval,
+                float inlineInterval, hCoordinate const& rwOrigin, UnitType units, CMPOrderingType ordering);
+  void myComputeCMPLine();
+  static void myCheckStorageBias(double xBias, double yBias);
+  // The value, or a UtlExcept naming the operation when it is 0 (a division by it would end the process).
+  static long long myDivisor(long long value, char const* what, char const* operation);
+  // The inline and crossline numbers of a CMP index already validated.
+  BinPos myIndexToBin(int index, char const* operation) const;
+  // Validations with their reports.
+  void myCheckBin(BinPos const& bin, char const* origin) const;
+  void myCheckCMPIndex(int index, char const* origin) const;
+  void myCheckInlineIndex(int index, char const* origin) const;
+  void myCheckCrosslineIndex(int index, char const* origin) const;
+  static bool myOnLine(int number, int first, int increment, int last, char const* operation);
+
+  UnitType myUnits;
+  int myCrosslineInc;
+  int myFirstCrossline;
+  int myInlineInc;
+  int myFirstInline;
+  int myCMPInc;
+  int myNumCMPLines;
+  int myNumBinsAlongOrderingWithPadding;
+  int myNumBinsAlongOrdering;
+  int myPadding;
+  int myFirstCMP;
+  int myNumCrosslines;
+  int myNumInlines;
+  float myInlineInterval;
+  float myCrosslineInterval;
+  float myBinHeight;
+  float myBinWidth;
+  hCoordinate myRWOrigin;
+  hCoordinate myRotatedOrigin;
+  hCoordinate mySurveyOrigin;
+  double myRotation;
+  double myCos;
+  double mySin;
+  double myNegCos;
+  double myNegSin;
+  CMPOrderingType myOrdering;
+  mutable CoordinateProjector* myProjector;
+};
+
+#endif

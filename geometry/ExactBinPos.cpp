@@ -1,0 +1,3 @@
+#include "geometry/ExactBinPos.h"
+
+ExactBinPos::~ExactBinPos() = default;
