@@ -7,10 +7,10 @@
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
-#include <initializer_list>
 #include <utility>
 
 #include "baselib/base/ErFacility.h"
+#include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtProcess.h"
@@ -23,19 +23,6 @@ int32_t theBase = 0;
 bool theCollecting = false;
 // The signal counter's word, reached by the handler without a workspace look-up.
 int32_t volatile* theSignalCounter = nullptr;
-
-// The element-code table of a structure: 4 bits per element, eight a word,
-// element j in bits 28 - 4 * (j % 8) of word j / 8.
-template <size_t Words>
-struct Codes {
-  int32_t words[Words] = {};
-  Codes(std::initializer_list<std::pair<int32_t, int32_t>> elements) {
-    for (auto const& [element, code] : elements) {
-      uint32_t bits = static_cast<uint32_t>(code & 0xF) << (28 - 4 * (element % 8));
-      words[element / 8] = static_cast<int32_t>(static_cast<uint32_t>(words[element / 8]) | bits);
-    }
-  }
-};
 
 constexpr int32_t anInteger = 1, aText = 4, anOwned = 5, integers = 9, structures = 13;
 
@@ -115,7 +102,7 @@ void PcState::init() {
 
   int32_t root = ss_init_();
   int32_t length = baseLength;
-  Codes<3> codes({{sockets, structures}, {signals, anInteger}, {nameCounter, anInteger}, {PcState::twinning, anInteger},
+  SsCodeTable<3> codes({{sockets, structures}, {signals, anInteger}, {nameCounter, anInteger}, {PcState::twinning, anInteger},
                   {PcState::twinSize, anInteger}, {PcState::twinNet, aText}, {PcState::twinBuffer, anInteger},
                   {PcState::maxTwin, anInteger}, {sendBuffer, integers}, {requestBuffer, integers},
                   {PcState::split, anInteger}, {smallReads, anInteger}, {mediumReads, anInteger}, {largeReads, anInteger},
@@ -155,7 +142,7 @@ void PcState::check(int32_t id) {
 int32_t PcState::newSocket(int32_t kindOfSocket) {
   int32_t list = theBase, element = sockets, length = socketLength;
   int32_t n = ss_n_(&list, &element) + 1;
-  Codes<3> codes({{kind, anInteger}, {listener, anInteger}, {path, aText}, {channel, anInteger}, {port, anInteger},
+  SsCodeTable<3> codes({{kind, anInteger}, {listener, anInteger}, {path, aText}, {channel, anInteger}, {port, anInteger},
                   {made, anInteger}, {socketTwinning, anInteger}, {twin, anOwned}, {socketTwinSize, anInteger},
                   {failures, anInteger}, {peer, aText}, {swapped, anInteger}, {broken, anInteger}});
   int32_t id = ss_defnth_(&list, &element, &n, &length, codes.words);

@@ -1,0 +1,26 @@
+#ifndef BASELIB_COMM_OC_TESTING_OCTESTSUPPORT_H
+#define BASELIB_COMM_OC_TESTING_OCTESTSUPPORT_H
+
+// Test support of OC: the terminal dialogue of a scenario run in a forked
+// child (commtest::runChild), its standard input fed from a text.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace octest {
+
+// Makes standard input a pipe that holds input and then ends.
+inline void feedInput(std::string const& input) {
+  int fds[2];
+  if (::pipe(fds) != 0) std::abort();
+  if (::write(fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
+  ::close(fds[1]);
+  ::dup2(fds[0], 0);
+  ::close(fds[0]);
+}
+
+}  // namespace octest
+
+#endif
