@@ -4,7 +4,9 @@
 #include "baselib/base/FixedText.h"
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/placeholders.h"
+#include "baselib/comm/oc/OcDaemon.h"
+#include "baselib/comm/oc/OcInteract.h"
+#include "baselib/comm/oc/OcRequests.h"
 #include "baselib/fs/FsNeighbours.h"
 
 namespace FsDoubles {
@@ -68,8 +70,10 @@ void oc_interact_(int32_t* kind, char const* question, int32_t* structure, int32
     answers().erase(answers().begin());
   }
   if (answer.unavailable) {
-    Placeholders::operatorUnavailable() = true;
-    answer.result = 4;
+    // No operator could be asked: choice 0 and no reply.
+    *result = 0;
+    *list = 0;
+    return;
   }
   *result = answer.result;
   int32_t format = 1;

@@ -21,8 +21,8 @@ struct Question {
 std::vector<Question>& questions();
 // The operator's answers, in order: a result (16 an entry chosen, 4 abort)
 // and the entry's ordinal. Without answers left the result is 16, entry 3.
-// An answer that is "unavailable" stands for the library's placeholder: no
-// operator could be asked (result 4, and the placeholder's flag set).
+// An answer that is "unavailable" stands for no operator that could be asked
+// (result 0, no reply list).
 struct Answer {
   int32_t result = 16;
   int32_t entry = 3;
