@@ -334,10 +334,6 @@ bool OcDaemon::post(int32_t structure, int32_t code) {
 
 extern "C" {
 
-void oc_debug_() { oc_common_.debug = -1; }
-
-void oc_fake_() { oc_common_.fake = -1; }
-
 void oc_init_() { OcDaemon::ready(); }
 
 void oc_newone_(int32_t* flag, char const* host, int32_t hostLength) {
