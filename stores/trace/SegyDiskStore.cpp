@@ -319,7 +319,9 @@ void SegyDiskStore::read(Attribute& values, std::vector<unsigned int> const& ins
 }
 
 void SegyDiskStore::myAllocateRecordBuffer(unsigned int first, unsigned int last) const {
-  if (!myRecordBuffer->isEmpty() && myRecordBuffer->inside(first, last)) return;
+  // A list window may hold the instances out of order; a range is served
+  // only from a range window.
+  if (!myRecordBuffer->isEmpty() && myRecordBuffer->isRange() && myRecordBuffer->inside(first, last)) return;
   char* buffer = static_cast<char*>(myRecordBuffer->allocate(first, last));
   long long const traceSize = myTraceSize;
   if (myMapper) {

@@ -317,6 +317,9 @@ TEST_F(SegyDiskStoreTest, ReadsInsideTheWindowReadNothing) {
   file.field(0, 20, 4, -3);
   file.write(path("window.sgy"));
   EXPECT_EQ(ints(store, "CMP", {3, 1}), (std::vector<int>{-1, -2}));
+  // A range over instances a list window holds out of order is read afresh.
+  EXPECT_EQ(ints(store, "CMP", {3, 1, 2}), (std::vector<int>{-1, -3, 101}));
+  EXPECT_EQ(ints(store, "CMP", {1, 2, 3}), (std::vector<int>{-3, 101, -1}));
 }
 
 TEST_F(SegyDiskStoreTest, FailedReadsAreFatalAndLeaveNoStaleWindow) {
