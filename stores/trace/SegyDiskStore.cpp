@@ -12,6 +12,7 @@
 #include "stores/trace/SegyFormatFile.h"
 #include "stores/trace/SegyShotFormat.h"
 #include "stores/trace/SegyValueConversion.h"
+#include "stores/trace/TraceRecordWindow.h"
 #include "utility/DataType.h"
 #include "utility/Message.h"
 #include "utility/hInstance.h"
@@ -104,16 +105,6 @@ void SegyDiskStore::open(hFilename const& file) {
   myIntitializeRecordBuffer();
   myBuildKeyList();
   myAttributeSetName = hLCString(myFileName.getRoot());
-}
-
-bool SegyDiskStore::myRead(long long offset, void* buffer, long long count) const {
-  if (count == 0) return true;
-  long long const n = myFile.read(offset + 1, buffer, count, Fs::FS_SYNC);
-  if (!myFile.isGood() || n != count) {
-    if (!myFile.isGood()) myFile.clear(~0);
-    return false;
-  }
-  return true;
 }
 
 void SegyDiskStore::myCreateBinaryHeader(long long offset) {
@@ -281,10 +272,7 @@ DataType SegyDiskStore::myCheckedFileType(Attribute const& values) const {
 }
 
 void SegyDiskStore::read(Attribute& values, unsigned int first, unsigned int last) const {
-  if (first == 0 || first > last || last > myNInstances)
-    Message::fatal("SegyDiskStore::read", 0, "Instance range %lld,%lld is bad, NInstances is %lld",
-                   static_cast<long long>(first), static_cast<long long>(last),
-                   static_cast<long long>(myNInstances));
+  TraceRecordWindow::checkRange(first, last, myNInstances, "SegyDiskStore::read");
   DataType const fileType = myCheckedFileType(values);
   myAllocateRecordBuffer(first, last);
   unsigned int const n = last - first + 1;
@@ -300,10 +288,7 @@ void SegyDiskStore::read(Attribute& values, std::vector<unsigned int> const& ins
     read(values, instances.front(), instances.back());
     return;
   }
-  for (unsigned int instance : instances)
-    if (instance == 0 || instance > myNInstances)
-      Message::fatal("SegyDiskStore::read", 0, "Instance %lld is bad, NInstances is %lld",
-                     static_cast<long long>(instance), static_cast<long long>(myNInstances));
+  TraceRecordWindow::checkList(instances, myNInstances, "SegyDiskStore::read");
   DataType const fileType = myCheckedFileType(values);
   if (instances.empty()) {
     values.resize(0, nullptr, nullptr, nullptr);
@@ -319,45 +304,29 @@ void SegyDiskStore::read(Attribute& values, std::vector<unsigned int> const& ins
 }
 
 void SegyDiskStore::myAllocateRecordBuffer(unsigned int first, unsigned int last) const {
-  // A list window may hold the instances out of order; a range is served
-  // only from a range window.
-  if (!myRecordBuffer->isEmpty() && myRecordBuffer->isRange() && myRecordBuffer->inside(first, last)) return;
-  char* buffer = static_cast<char*>(myRecordBuffer->allocate(first, last));
-  long long const traceSize = myTraceSize;
-  if (myMapper) {
-    SegyTressalInstanceMapper::MappedRanges runs;
-    myMapper->convert(first, last, runs);
-    for (auto const& run : runs) {
-      long long const count = run.last - run.first + traceSize;
-      if (!myRead(run.first, buffer, count)) {
-        myRecordBuffer->empty();
-        Message::fatal("SegyDiskStore::myReadTressalData", 0,
-                       "Failed to read %s bytes at position %s in the tressal segy file",
-                       hString::number(count).c_str(), hString::number(run.first + 1).c_str());
-      }
-      buffer += count;
-    }
+  if (!myMapper) {
+    TraceRecordWindow::fillRange(myFile, *myRecordBuffer, SEGY_HEADER_LENGTH, first, last,
+                                 "SegyDiskStore::myAllocateRecordBuffer(range)");
     return;
   }
-  long long const count = static_cast<long long>(last - first + 1) * traceSize;
-  if (!myRead(SEGY_HEADER_LENGTH + static_cast<long long>(first - 1) * traceSize, buffer, count)) {
-    myRecordBuffer->empty();
-    Message::fatal("SegyDiskStore::myAllocateRecordBuffer(range)", 0, "Failed to read instances %lld:%lld",
-                   static_cast<long long>(first), static_cast<long long>(last));
+  if (!myRecordBuffer->isEmpty() && myRecordBuffer->isRange() && myRecordBuffer->inside(first, last)) return;
+  char* buffer = static_cast<char*>(myRecordBuffer->allocate(first, last));
+  SegyTressalInstanceMapper::MappedRanges runs;
+  myMapper->convert(first, last, runs);
+  for (auto const& run : runs) {
+    long long const count = run.last - run.first + myTraceSize;
+    if (!TraceRecordWindow::read(myFile, run.first, buffer, count)) {
+      myRecordBuffer->empty();
+      Message::fatal("SegyDiskStore::myReadTressalData", 0,
+                     "Failed to read %s bytes at position %s in the tressal segy file",
+                     hString::number(count).c_str(), hString::number(run.first + 1).c_str());
+    }
+    buffer += count;
   }
 }
 
 void SegyDiskStore::myAllocateRecordBuffer(std::vector<unsigned int> const& instances) const {
   if (myMapper) Message::fatal("SegyDiskStore::myAllocateRecordBuffer(ilist)", 0, "Tressal format not supported!");
-  if (!myRecordBuffer->isEmpty() && myRecordBuffer->inside(instances)) return;
-  char* buffer = static_cast<char*>(myRecordBuffer->allocate(instances));
-  long long const traceSize = myTraceSize;
-  for (unsigned int instance : instances) {
-    if (!myRead(SEGY_HEADER_LENGTH + static_cast<long long>(instance - 1) * traceSize, buffer, traceSize)) {
-      myRecordBuffer->empty();
-      Message::fatal("SegyDiskStore::myAllocateRecordBuffer(ilist)", 0, "Failed to read instance %lld",
-                     static_cast<long long>(instance));
-    }
-    buffer += traceSize;
-  }
+  TraceRecordWindow::fillList(myFile, *myRecordBuffer, SEGY_HEADER_LENGTH, instances,
+                              "SegyDiskStore::myAllocateRecordBuffer(ilist)");
 }

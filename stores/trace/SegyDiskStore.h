@@ -125,8 +125,6 @@ class SegyDiskStore : public DiskStore {
   // The file type of the attribute values names, refusing before any byte
   // moves a pair the value conversion would refuse.
   DataType myCheckedFileType(Attribute const& values) const;
-  // One read of count bytes at byte offset; false when it fell short.
-  bool myRead(long long offset, void* buffer, long long count) const;
 
   hLCString myAttributeSetName;
   hFilename myFileName;
