@@ -10,6 +10,7 @@
 #include "framework/StoreOpenOptions.h"
 #include "naming/StoreDecoratorFactory.h"
 #include "naming/StoreDescription.h"
+#include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
 #include "utility/Message.h"
 
@@ -136,7 +137,12 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
     segy->open(copy);
     return store;
   }
-  if (isOneOf(format, {"segd", "sgd", "dsegd"})) return StoreFactoryPlaceholders::openSegdStore(copy);
+  if (isOneOf(format, {"segd", "sgd", "dsegd"})) {
+    SegdDiskStore* segd = new SegdDiskStore(hHandle<Project>());
+    hHandle<Store> store(segd);
+    segd->open(copy);
+    return store;
+  }
   if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::openAsciiStore(copy);
   if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::openShapefileStore(copy);
   if (format == "fdm") return StoreFactoryPlaceholders::openFdmStore(copy);

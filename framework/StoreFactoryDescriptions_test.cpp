@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "framework/testing/RecordingStore.h"
 #include "model/KeyList.h"
 #include "naming/StoreDescription.h"
+#include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
+#include "stores/trace/testing/SegdTestSupport.h"
 #include "stores/trace/testing/SegyTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
@@ -125,6 +128,28 @@ TEST_F(StoreFactoryDescriptionsTest, BlockedSegyByItsExtension) {
       .write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   hHandle<Store> store = StoreFactory::openStore(flat("blocked.dsegy"), hLCString(), nullptr);
   EXPECT_EQ(store->getNInstances(), 4u);
+}
+
+// SEG-D files have no extension that identification knows: they are
+// opened by the extension itself, or by the format named.
+TEST_F(StoreFactoryDescriptionsTest, OpensSegdFiles) {
+  segdtest::FileImage image(8058, 5, 5, 2);
+  image.add({12, 1, 1, false, std::vector<float>(128, 1.5f)}).add({12, 1, 2, true, std::vector<float>(128, 0.0f)});
+  struct Case {
+    char const* file;
+    char const* format;
+  };
+  for (Case const& c : {Case{"shot.segd", ""}, Case{"shot.SGD", ""}, Case{"shot.dsegd", ""}, Case{"shot.raw", "SegD"}}) {
+    SCOPED_TRACE(c.file);
+    std::vector<unsigned char> bytes = image.bytes();
+    if (std::string(c.file) == "shot.dsegd") bytes.insert(bytes.begin() + 96, 2048, 0);
+    std::ofstream(path(c.file), std::ios::binary)
+        .write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    hHandle<Store> store = StoreFactory::openStore(flat(c.file, c.format), hLCString(), nullptr);
+    ASSERT_NE(dynamic_cast<SegdDiskStore*>(store.get()), nullptr);
+    EXPECT_EQ(store->getNInstances(), 2u);
+    EXPECT_EQ(testText(store->getSubClass()), "segddisk");
+  }
 }
 
 TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {

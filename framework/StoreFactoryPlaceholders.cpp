@@ -37,10 +37,6 @@ hHandle<Store> createShapefileStore(StoreDescription const&, hLCString const&) {
   missing("StoreFactory::createStore", "Shapefiles (ShapefileDiskStore)");
 }
 
-hHandle<Store> openSegdStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "SEG-D files (SegdDiskStore)");
-}
-
 hHandle<Store> openFdmStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "FDM grid files (FdmDiskStore)");
 }

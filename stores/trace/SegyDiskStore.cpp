@@ -58,6 +58,16 @@ void SegyDiskStore::open(StoreDescription const& description) {
 }
 
 void SegyDiskStore::open(hFilename const& file) {
+  // A refused file leaves the store closed, not half open.
+  try {
+    myOpen(file);
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+void SegyDiskStore::myOpen(hFilename const& file) {
   char const* const origin = "SegyDiskStore::open";
   if (myIsOpen) close();
   // A store opened again starts from an empty key list: the keys are added

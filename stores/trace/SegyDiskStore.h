@@ -113,6 +113,7 @@ class SegyDiskStore : public DiskStore {
   virtual char const* getEBCDICHeaderInASCII() const;
 
  private:
+  void myOpen(hFilename const& file);
   // Reads the 400 bytes at byte offset into the binary header (made on first use).
   void myCreateBinaryHeader(long long offset);
   void myBuildAttributeList();

@@ -192,6 +192,7 @@ TEST_F(SegyDiskStoreTest, RefusedFiles) {
     if (c.prefix) std::memcpy(file.bytes().data(), c.prefix, 4);
     SegyDiskStore s{hHandle<Project>()};
     EXPECT_EQ(raisedReason([&] { openOn(s, file, c.name, c.size); }), c.reason);
+    EXPECT_FALSE(s.isOpen());
   }
   SegyDiskStore s{hHandle<Project>()};
   EXPECT_EQ(raisedBy([&] { s.open(hFilename(hString(path("missing.sgy").c_str()))); }).method, "iFile::terminate");
