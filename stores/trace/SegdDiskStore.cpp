@@ -41,16 +41,13 @@ KeyList& sharedKeys() {
 }  // namespace
 
 SegdDiskStore::SegdDiskStore(hHandle<Project> project)
-    : DiskStore(project),
+    : FlatTraceStore(project, "SegdDiskStore", notOpen),
       myNInstances(0),
       mySamplesPerTrace(0),
       myRecordSize(0),
-      myIsOpen(false),
       myIsBlocked(false) {}
 
-SegdDiskStore::~SegdDiskStore() {
-  if (myIsOpen) myFile.close();
-}
+SegdDiskStore::~SegdDiskStore() = default;
 
 void SegdDiskStore::open(StoreDescription const& description) {
   if (!description.isFlatFile())
@@ -69,17 +66,14 @@ void SegdDiskStore::open(hFilename const& file) {
 }
 
 void SegdDiskStore::myOpen(hFilename const& file) {
-  if (myIsOpen) close();
+  if (isOpen()) close();
   myIsBlocked = file.getExtension() == TRESSAL_EXTENSION;
-  myFileName = file;
-  myFile = FS::open(file, Fs::FS_C, Fs::FS_STATUS, 0);
-  if (!myFile.isGood()) myFile.terminate();
-  myIsOpen = true;
+  openFile(file);
   myCreateBinaryHeader();
   myBuildAttributeList();
   myGetNInstances();
   myRecordBuffer = new RecordBuffer(myRecordSize);
-  myAttributeSetName = hLCString(myFileName.getRoot());
+  nameAttributeSet();
 }
 
 void SegdDiskStore::myCreateBinaryHeader() {
@@ -104,19 +98,16 @@ void SegdDiskStore::myBuildAttributeList() {
   // Samples per trace: the record length over the sample interval; a
   // header without an interval leaves the record length as the count.
   mySamplesPerTrace = interval > 0.0f ? static_cast<int>(recordLength / static_cast<double>(interval)) : recordLength;
-  myAttributes.clear();
-  myAttributes.push_back(AttributeDefinition::getDefinition(nameFFID, 0, 0.0, 0.0));
-  myAttributes.push_back(Attribute(nameCHANNELSET, "", hINT32, 1, 0.0, 0.0));
-  myAttributes.push_back(Attribute(nameTRACENUMBER, "", hINT32, 1, 0.0, 0.0));
-  myAttributes.push_back(AttributeDefinition::getDefinition(nameCHANNEL, 0, 0.0, 0.0));
-  myAttributes.push_back(Attribute(nameSEQUENCE, "", hINT32, 1, 0.0, 0.0));
-  myAttributes.push_back(AttributeDefinition::getDefinition(nameTRACE, mySamplesPerTrace + 1, interval, 0.0));
-  myAttributeIndex.clear();
-  for (Attribute const& attribute : myAttributes) myAttributeIndex.emplace(attribute.getName(), &attribute);
+  Attribute const ffid = AttributeDefinition::getDefinition(nameFFID, 0, 0.0, 0.0);
+  Attribute const channel = AttributeDefinition::getDefinition(nameCHANNEL, 0, 0.0, 0.0);
+  setAttributes({ffid, Attribute(nameCHANNELSET, "", hINT32, 1, 0.0, 0.0),
+                 Attribute(nameTRACENUMBER, "", hINT32, 1, 0.0, 0.0), channel,
+                 Attribute(nameSEQUENCE, "", hINT32, 1, 0.0, 0.0),
+                 AttributeDefinition::getDefinition(nameTRACE, mySamplesPerTrace + 1, interval, 0.0)});
   KeyList& keys = sharedKeys();
   if (keys.getNKeys() == 0) {
-    keys.addKey(*myAttributeIndex.at(nameFFID));
-    keys.addKey(*myAttributeIndex.at(nameCHANNEL));
+    keys.addKey(ffid);
+    keys.addKey(channel);
   }
 }
 
@@ -126,7 +117,7 @@ long long SegdDiskStore::myDataOffset() const {
 
 void SegdDiskStore::myGetNInstances() {
   char const* const origin = "SegdDiskStore::myGetNInstances";
-  if (!myIsOpen) Message::fatal(origin, 0, notOpen);
+  requireOpen("myGetNInstances");
   int const code = myGeneralHeader->getFormatCode();
   long long const samples = mySamplesPerTrace;
   long long record;
@@ -161,8 +152,6 @@ void SegdDiskStore::myGetNInstances() {
                  mySamplesPerTrace);
 }
 
-bool SegdDiskStore::isOpen() const { return myIsOpen; }
-
 unsigned int SegdDiskStore::getNInstances() const { return myNInstances; }
 
 int SegdDiskStore::getLength() const { return mySamplesPerTrace; }
@@ -173,15 +162,9 @@ hLCString SegdDiskStore::getSubClass() const { return hLCString("segddisk"); }
 
 int SegdDiskStore::getVersion() const { return 1; }
 
-hLCString SegdDiskStore::getName() const {
-  if (!myIsOpen) Message::fatal("SegdDiskStore::getName", 0, notOpen);
-  return myAttributeSetName;
-}
-
 void SegdDiskStore::close() {
-  if (myIsOpen) myFile.close();
+  closeFile();
   myGeneralHeader = hHandle<SegdGeneralHeader>();
-  myIsOpen = false;
   myIsBlocked = false;
 }
 
@@ -189,50 +172,9 @@ KeyList SegdDiskStore::getKeyList() const { return sharedKeys(); }
 
 void SegdDiskStore::getKeyList(KeyList& keys) const { keys = sharedKeys(); }
 
-std::list<Attribute> SegdDiskStore::getAttributeList() const {
-  if (!myIsOpen) Message::fatal("SegdDiskStore::getAttributeList", 0, notOpen);
-  return myAttributes;
-}
-
-void SegdDiskStore::getAttributeList(std::list<Attribute>& list) const { list = getAttributeList(); }
-
-std::list<Attribute> SegdDiskStore::getAttributeList(hUCString const& className,
-                                                     AttributeMatch::AttributeMatchType mode) const {
-  return AttributeMatch::select(getAttributeList(), className, mode);
-}
-
-Attribute SegdDiskStore::getAttribute(hUCString const& name) const {
-  auto const found = myAttributeIndex.find(name);
-  if (found == myAttributeIndex.end())
-    Message::fatal("SegdDiskStore::getAttribute", 0, "Attribute %s does not exist in file %s.", name.c_str(),
-                   myFileName.c_str());
-  return *found->second;
-}
-
-bool SegdDiskStore::hasAttribute(hUCString const& name) const {
-  return myAttributeIndex.find(name) != myAttributeIndex.end();
-}
-
-unsigned int SegdDiskStore::getNAttributes() const { return static_cast<unsigned int>(myAttributes.size()); }
-
-void SegdDiskStore::openAttributeSet(hLCString const& name) {
-  if (!name.isBlank() && name != myAttributeSetName)
-    Message::fatal("SegdDiskStore::openAttributeSet", 0, "File '%s' does not have AttributeSet named '%s'.",
-                   myFileName.c_str(), name.c_str());
-}
-
-std::list<hLCString> SegdDiskStore::getAttributeSetList() const { return std::list<hLCString>(1, myAttributeSetName); }
-
-void SegdDiskStore::getAttributeSetList(std::list<hLCString>& names) const {
-  names.clear();
-  names.push_back(myAttributeSetName);
-}
-
-hLCString SegdDiskStore::getAttributeSetName() const { return myAttributeSetName; }
-
 void SegdDiskStore::read(Attribute& values, unsigned int first, unsigned int last) const {
   TraceRecordWindow::checkRange(first, last, myNInstances, "SegdDiskStore::read");
-  if (!myIsOpen) Message::fatal("SegdDiskStore::read", 0, notOpen);
+  requireOpen("read");
   TraceRecordWindow::fillRange(myFile, *myRecordBuffer, myDataOffset(), first, last,
                                "SegdDiskStore::myAllocateRecordBuffer(range)");
   std::vector<unsigned int> instances(last - first + 1);
@@ -249,7 +191,7 @@ void SegdDiskStore::read(Attribute& values, std::vector<unsigned int> const& ins
   TraceRecordWindow::checkList(instances, myNInstances, "SegdDiskStore::read");
   values.resize(static_cast<unsigned int>(instances.size()), nullptr, nullptr, nullptr);
   if (instances.empty()) return;
-  if (!myIsOpen) Message::fatal("SegdDiskStore::read", 0, notOpen);
+  requireOpen("read");
   TraceRecordWindow::fillList(myFile, *myRecordBuffer, myDataOffset(), instances,
                               "SegdDiskStore::myAllocateRecordBuffer(ilist)");
   myExtractData(values, instances, "SegdDiskStore::myExtractData(ilist)");

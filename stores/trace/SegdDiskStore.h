@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "baselib/base/FS.h"
-#include "framework/DiskStore.h"
+#include "stores/trace/FlatTraceStore.h"
 #include "model/KeyList.h"
 #include "stores/trace/SegdGeneralHeader.h"
 #include "utility/hFilename.h"
@@ -37,7 +37,7 @@ class StoreDescription;
 // keeps the last window of trace records it read and serves reads inside it
 // without touching the file. Everything that would write is refused by
 // DiskStore. One thread at a time.
-class SegdDiskStore : public DiskStore {
+class SegdDiskStore : public FlatTraceStore {
  public:
   explicit SegdDiskStore(hHandle<Project> project);
   ~SegdDiskStore() override;
@@ -51,7 +51,6 @@ class SegdDiskStore : public DiskStore {
   void open(hFilename const& file) override;
   using DiskStore::open;
 
-  bool isOpen() const override;
   unsigned int getNInstances() const override;
   // Samples per trace (without the 0.0 TRACE adds).
   int getLength() const;
@@ -59,8 +58,6 @@ class SegdDiskStore : public DiskStore {
   hLCString getClass() const override;
   hLCString getSubClass() const override;
   int getVersion() const override;
-  // The file's root name; fatal before open.
-  hLCString getName() const override;
   // Closes the file and drops the general header; attributes, count and
   // record window stay.
   void close() override;
@@ -69,12 +66,6 @@ class SegdDiskStore : public DiskStore {
   KeyList getKeyList() const override;
   void getKeyList(KeyList& keys) const override;
 
-  // Copies of the six attributes (all, or those of the class); fatal before open.
-  std::list<Attribute> getAttributeList() const override;
-  void getAttributeList(std::list<Attribute>& list) const override;
-  std::list<Attribute> getAttributeList(hUCString const& className,
-                                        AttributeMatch::AttributeMatchType mode) const override;
-
   // Fills values (whose name selects the attribute) with instances first to
   // last; fatal for a range outside 1 .. getNInstances() and for SEQUENCE.
   void read(Attribute& values, unsigned int first, unsigned int last) const override;
@@ -82,16 +73,6 @@ class SegdDiskStore : public DiskStore {
   // 1 .. getNInstances(). A gapless ascending run reads as a range.
   void read(Attribute& values, std::vector<unsigned int> const& instances) const override;
   using DiskStore::read;
-
-  Attribute getAttribute(hUCString const& name) const override;
-  bool hasAttribute(hUCString const& name) const override;
-  unsigned int getNAttributes() const override;
-
-  // Accepts a blank name or the store's own; anything else is fatal.
-  void openAttributeSet(hLCString const& name) override;
-  std::list<hLCString> getAttributeSetList() const override;
-  void getAttributeSetList(std::list<hLCString>& names) const override;
-  hLCString getAttributeSetName() const override;
 
  private:
   void myOpen(hFilename const& file);
@@ -104,15 +85,9 @@ class SegdDiskStore : public DiskStore {
   // the window's records for the instances, in order) into values.
   void myExtractData(Attribute& values, std::vector<unsigned int> const& instances, char const* origin) const;
 
-  hLCString myAttributeSetName;
-  hFilename myFileName;
-  mutable FS::iFile myFile;
-  std::list<Attribute> myAttributes;
-  std::map<hUCString, Attribute const*> myAttributeIndex;
   unsigned int myNInstances;
   int mySamplesPerTrace;
   int myRecordSize;
-  bool myIsOpen;
   bool myIsBlocked;
   hHandle<SegdGeneralHeader> myGeneralHeader;
   hHandle<RecordBuffer> myRecordBuffer;

@@ -31,15 +31,9 @@ char const* const notOpen = "Segy Disk File has not been opened yet!";
 }  // namespace
 
 SegyDiskStore::SegyDiskStore(hHandle<Project> project)
-    : DiskStore(project),
-      myNInstances(0),
-      mySamplesPerTrace(0),
-      myTraceSize(0),
-      myIsOpen(false) {}
+    : FlatTraceStore(project, "SegyDiskStore", notOpen), myNInstances(0), mySamplesPerTrace(0), myTraceSize(0) {}
 
-SegyDiskStore::~SegyDiskStore() {
-  if (myIsOpen) myFile.close();
-}
+SegyDiskStore::~SegyDiskStore() = default;
 
 void SegyDiskStore::open(StoreDescription const& description) {
   if (!description.isFlatFile())
@@ -69,15 +63,11 @@ void SegyDiskStore::open(hFilename const& file) {
 
 void SegyDiskStore::myOpen(hFilename const& file) {
   char const* const origin = "SegyDiskStore::open";
-  if (myIsOpen) close();
+  if (isOpen()) close();
   // A store opened again starts from an empty key list: the keys are added
   // afresh below and a duplicate would be refused.
   myKeyList.clear();
-  myFileName = file;
-  myFile = FS::open(file, Fs::FS_C, Fs::FS_STATUS, 0);
-  if (!myFile.isGood()) myFile.terminate();
-  myIsOpen = true;
-
+  openFile(file);
   myCreateBinaryHeader(0);
   if (std::memcmp(myBinaryHeader->getHeader(), "=)=)", 4) == 0)
     Message::fatal(origin, 0, "VLR datafiles not supported yet!");
@@ -110,11 +100,11 @@ void SegyDiskStore::myOpen(hFilename const& file) {
   if (hString::stricmp(myFileName.getExtension().c_str(), EXTENSION_TRESSAL_FORMAT.c_str()) == 0)
     myMapper.reset(new SegyTressalInstanceMapper());
 
-  myBuildAttributeList();
+  setAttributes(myLayout->getAttributeList());
   myGetNInstances();
   myIntitializeRecordBuffer();
   myBuildKeyList();
-  myAttributeSetName = hLCString(myFileName.getRoot());
+  nameAttributeSet();
 }
 
 void SegyDiskStore::myCreateBinaryHeader(long long offset) {
@@ -127,15 +117,9 @@ void SegyDiskStore::myCreateBinaryHeader(long long offset) {
   }
 }
 
-void SegyDiskStore::myBuildAttributeList() {
-  myAttributes = myLayout->getAttributeList();
-  myAttributeIndex.clear();
-  for (Attribute const& attribute : myAttributes) myAttributeIndex.emplace(attribute.getName(), &attribute);
-}
-
 void SegyDiskStore::myGetNInstances() {
   char const* const origin = "SegyDiskStore::myGetNInstances";
-  if (!myIsOpen) Message::fatal(origin, 0, notOpen);
+  requireOpen("myGetNInstances");
   // The field is 16 bits; counts above 32767 are taken as the unsigned
   // number they are.
   mySamplesPerTrace = static_cast<unsigned short>(myBinaryHeader->getNumberSamplePerTrace());
@@ -164,7 +148,7 @@ void SegyDiskStore::myIntitializeRecordBuffer() {
   if (myBinaryHeader->isByteSwapped()) {
     ByteSwappedRecordBuffer* buffer = new ByteSwappedRecordBuffer(myTraceSize);
     myRecordBuffer = buffer;
-    for (Attribute const& attribute : myAttributes)
+    for (Attribute const& attribute : getAttributeList())
       buffer->setType(myLayout->getAttributeOffset(attribute.getName()), myLayout->getSegyType(attribute.getName()));
     // IBM samples stay in file order: their conversion handles byte order.
     if (myBinaryHeader->getFormatCode() == 1) buffer->setType(myLayout->getAttributeOffset(nameTRACE), hCHAR8);
@@ -182,8 +166,6 @@ void SegyDiskStore::myBuildKeyList() {
   for (hUCString const& name : names) myKeyList.addKey(AttributeDefinition::getDefinition(name, 0, 0.0, 0.0));
 }
 
-bool SegyDiskStore::isOpen() const { return myIsOpen; }
-
 unsigned int SegyDiskStore::getNInstances() const { return myNInstances; }
 
 int SegyDiskStore::getLength() const { return mySamplesPerTrace; }
@@ -198,65 +180,18 @@ hLCString SegyDiskStore::getSubClass() const {
   return hLCString("segydisk");
 }
 
-hLCString SegyDiskStore::getName() const {
-  if (!myIsOpen) Message::fatal("SegyDiskStore::getName", 0, notOpen);
-  return myAttributeSetName;
-}
-
 int SegyDiskStore::getVersion() const { return 1; }
 
 void SegyDiskStore::close() {
-  if (myIsOpen) myFile.close();
+  closeFile();
   myBinaryHeader = hHandle<SegyBinaryHeader>();
   myLayout.reset();
   myMapper.reset();
-  myIsOpen = false;
 }
 
 KeyList SegyDiskStore::getKeyList() const { return myKeyList; }
 
 void SegyDiskStore::getKeyList(KeyList& keys) const { keys = myKeyList; }
-
-std::list<Attribute> SegyDiskStore::getAttributeList() const {
-  if (!myIsOpen) Message::fatal("SegyDiskStore::getAttributeList", 0, notOpen);
-  return myAttributes;
-}
-
-void SegyDiskStore::getAttributeList(std::list<Attribute>& list) const { list = getAttributeList(); }
-
-std::list<Attribute> SegyDiskStore::getAttributeList(hUCString const& className,
-                                                     AttributeMatch::AttributeMatchType mode) const {
-  return AttributeMatch::select(getAttributeList(), className, mode);
-}
-
-Attribute SegyDiskStore::getAttribute(hUCString const& name) const {
-  auto const found = myAttributeIndex.find(name);
-  if (found == myAttributeIndex.end())
-    Message::fatal("SegyDiskStore::getAttribute", 0, "Attribute %s does not exist in file %s.", name.c_str(),
-                   myFileName.c_str());
-  return *found->second;
-}
-
-bool SegyDiskStore::hasAttribute(hUCString const& name) const {
-  return myAttributeIndex.find(name) != myAttributeIndex.end();
-}
-
-unsigned int SegyDiskStore::getNAttributes() const { return static_cast<unsigned int>(myAttributes.size()); }
-
-void SegyDiskStore::openAttributeSet(hLCString const& name) {
-  if (!name.isBlank() && name != myAttributeSetName)
-    Message::fatal("SegyDiskStore::openAttributeSet", 0, "File '%s' does not have AttributeSet named '%s'.",
-                   myFileName.c_str(), name.c_str());
-}
-
-std::list<hLCString> SegyDiskStore::getAttributeSetList() const { return std::list<hLCString>(1, myAttributeSetName); }
-
-void SegyDiskStore::getAttributeSetList(std::list<hLCString>& names) const {
-  names.clear();
-  names.push_back(myAttributeSetName);
-}
-
-hLCString SegyDiskStore::getAttributeSetName() const { return myAttributeSetName; }
 
 SegyFormatBase const* SegyDiskStore::getFormatFile() const { return myLayout.get(); }
 
@@ -265,7 +200,7 @@ char const* SegyDiskStore::getEBCDICHeaderInASCII() const {
 }
 
 DataType SegyDiskStore::myCheckedFileType(Attribute const& values) const {
-  if (!myIsOpen) Message::fatal("SegyDiskStore::read", 0, notOpen);
+  requireOpen("read");
   DataType const fileType = myLayout->getSegyType(values.getName());
   // The raw values are extracted into the attribute's own storage before
   // they are converted, so a pair the conversion refuses (a narrower

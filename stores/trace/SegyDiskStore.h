@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "baselib/base/FS.h"
-#include "framework/DiskStore.h"
+#include "stores/trace/FlatTraceStore.h"
 #include "model/KeyList.h"
 #include "stores/trace/SegyBinaryHeader.h"
 #include "stores/trace/SegyFormatBase.h"
@@ -40,7 +40,7 @@ class StoreDescription;
 // attribute's type (IBM samples of format 1 to IEEE). Everything that would
 // write is refused by DiskStore. One thread at a time: reads change the
 // record window although they are const.
-class SegyDiskStore : public DiskStore {
+class SegyDiskStore : public FlatTraceStore {
  public:
   // An unopened store bound to the project (an empty handle for flat files).
   explicit SegyDiskStore(hHandle<Project> project);
@@ -59,7 +59,6 @@ class SegyDiskStore : public DiskStore {
   void open(hFilename const& file) override;
   using DiskStore::open;
 
-  bool isOpen() const override;
   // The number of traces (0 before open).
   unsigned int getNInstances() const override;
   // Samples per trace (0 before open).
@@ -68,8 +67,6 @@ class SegyDiskStore : public DiskStore {
   // "seismic" and "segydisk".
   hLCString getClass() const override;
   hLCString getSubClass() const override;
-  // The file's root name; fatal before open.
-  hLCString getName() const override;
   int getVersion() const override;
   // Closes the file and drops the header and layout; attributes, keys and
   // the record window stay.
@@ -79,13 +76,6 @@ class SegyDiskStore : public DiskStore {
   KeyList getKeyList() const override;
   void getKeyList(KeyList& keys) const override;
 
-  // Copies of the attributes in layout order (all, or those of the class);
-  // fatal before open.
-  std::list<Attribute> getAttributeList() const override;
-  void getAttributeList(std::list<Attribute>& list) const override;
-  std::list<Attribute> getAttributeList(hUCString const& className,
-                                        AttributeMatch::AttributeMatchType mode) const override;
-
   // Fills values (whose name selects the attribute) with instances first to
   // last; fatal for a range outside 1 .. getNInstances().
   void read(Attribute& values, unsigned int first, unsigned int last) const override;
@@ -93,18 +83,6 @@ class SegyDiskStore : public DiskStore {
   // must lie in 1 .. getNInstances(). A gapless ascending run reads as a range.
   void read(Attribute& values, std::vector<unsigned int> const& instances) const override;
   using DiskStore::read;
-
-  // A copy of the named attribute; fatal when the file has none.
-  Attribute getAttribute(hUCString const& name) const override;
-  bool hasAttribute(hUCString const& name) const override;
-  unsigned int getNAttributes() const override;
-
-  // Accepts a blank name or the store's own; anything else is fatal.
-  void openAttributeSet(hLCString const& name) override;
-  // The one attribute set, named like the file's root.
-  std::list<hLCString> getAttributeSetList() const override;
-  void getAttributeSetList(std::list<hLCString>& names) const override;
-  hLCString getAttributeSetName() const override;
 
   // The trace-header layout (null before open).
   virtual SegyFormatBase const* getFormatFile() const;
@@ -116,7 +94,6 @@ class SegyDiskStore : public DiskStore {
   void myOpen(hFilename const& file);
   // Reads the 400 bytes at byte offset into the binary header (made on first use).
   void myCreateBinaryHeader(long long offset);
-  void myBuildAttributeList();
   void myGetNInstances();
   void myIntitializeRecordBuffer();
   void myBuildKeyList();
@@ -127,18 +104,12 @@ class SegyDiskStore : public DiskStore {
   // moves a pair the value conversion would refuse.
   DataType myCheckedFileType(Attribute const& values) const;
 
-  hLCString myAttributeSetName;
-  hFilename myFileName;
-  mutable FS::iFile myFile;
-  std::list<Attribute> myAttributes;
-  std::map<hUCString, Attribute const*> myAttributeIndex;
   unsigned int myNInstances;
   int mySamplesPerTrace;
   int myTraceSize;
   hHandle<SegyBinaryHeader> myBinaryHeader;
   hHandle<RecordBuffer> myRecordBuffer;
   KeyList myKeyList;
-  bool myIsOpen;
   std::unique_ptr<SegyFormatBase> myLayout;
   hString myLayoutSpecName;
   std::vector<char> myAsciiHeader;
