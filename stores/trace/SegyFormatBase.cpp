@@ -37,7 +37,8 @@ hHandle<SegyBinaryHeader> SegyFormatBase::getHeader() const { return myBinaryHea
 SegyBinaryHeader& SegyFormatBase::getBinaryHeader() const { return *myBinaryHeader; }
 
 Attribute SegyFormatBase::makeTraceAttribute(SegyBinaryHeader const& header) {
-  return AttributeDefinition::getDefinition("TRACE", header.getNumberSamplePerTrace(),
+  // The 16-bit field is taken unsigned: counts above 32767 are what they say.
+  return AttributeDefinition::getDefinition("TRACE", static_cast<unsigned short>(header.getNumberSamplePerTrace()),
                                             header.getSampleInterval() / 1000.0, 0.0);
 }
 

@@ -74,19 +74,7 @@ const PeerField formatFields[] = {
     {"CROSSLINE", 193, false}, {"SCALCO", 71, false}, {"NS", 115, false},
 };
 
-// What segyio read from one file.
-struct PeerReading {
-  std::map<int, long long> bin;                           // by file byte
-  std::map<int, std::map<std::pair<int, bool>, long long>> traces;  // trace: (byte, raw) -> value
-  int samples = -1;
-
-  long long traceValue(int trace, PeerField const& f) const {
-    auto t = traces.find(trace);
-    if (t == traces.end()) return -999999;
-    auto v = t->second.find({f.byte, f.raw});
-    return v == t->second.end() ? -999999 : v->second;
-  }
-};
+using segytest::PeerReading;
 
 class SegyPeerTest : public QuietTest {
  protected:
@@ -96,32 +84,7 @@ class SegyPeerTest : public QuietTest {
   }
 
   // segyio's reading of a file of the working directory.
-  PeerReading peerReading(Variant const& v) {
-    std::string const out = dir + v.file + ".txt";
-    int const status =
-        runBounded("/usr/bin/python3 " + scriptPath() + " dump " + out + " " + v.endian + " " + dir + v.file);
-    EXPECT_EQ(status, 0) << "segyio did not read " << v.file
-                         << " (Debian packages python3-segyio and python3-numpy)";
-    PeerReading reading;
-    std::ifstream in(out);
-    std::string kind;
-    while (in >> kind) {
-      if (kind == "bin") {
-        int byte;
-        long long value;
-        in >> byte >> value;
-        reading.bin[byte] = value;
-      } else if (kind == "trace" || kind == "raw") {
-        int trace, where;
-        long long value;
-        in >> trace >> where >> value;
-        reading.traces[trace][{where, kind == "raw"}] = value;
-      } else if (kind == "samples") {
-        in >> reading.samples;
-      }
-    }
-    return reading;
-  }
+  PeerReading peerReading(Variant const& v) { return segytest::segyioDump(dir + v.file, v.endian); }
 
   // Checks that this side reads the file as segyio did: every binary-header
   // field, and every field of the shot layout and of the format-file layout
@@ -159,7 +122,7 @@ class SegyPeerTest : public QuietTest {
       unsigned char const* record = file.data() + 3600 + i * traceLength;
       auto check = [&](SegyFormatBase const& l, PeerField const& f) {
         long long ours = fieldValue(record, l.getAttributeOffset(f.attribute), l.getSegyType(f.attribute), v.bigEndian);
-        long long theirs = peer.traceValue(i, f);
+        long long theirs = peer.traceValue(i, f.byte, f.raw);
         EXPECT_EQ(ours, theirs) << "trace " << i << " " << f.attribute;
         EXPECT_NE(theirs, 0) << "trace " << i << " " << f.attribute;
       };
@@ -236,8 +199,8 @@ TEST_F(SegyPeerTest, FilesWrittenAtTheLayoutsOffsets) {
       EXPECT_EQ(theirs, expected) << f.name;
     }
     for (int i = 0; i < nTraces; ++i) {
-      for (PeerField const& f : shotFields) EXPECT_EQ(peer.traceValue(i, f), (written[{i, f.attribute}])) << f.attribute;
-      for (PeerField const& f : formatFields) EXPECT_EQ(peer.traceValue(i, f), (written[{i, f.attribute}])) << f.attribute;
+      for (PeerField const& f : shotFields) EXPECT_EQ(peer.traceValue(i, f.byte, f.raw), (written[{i, f.attribute}])) << f.attribute;
+      for (PeerField const& f : formatFields) EXPECT_EQ(peer.traceValue(i, f.byte, f.raw), (written[{i, f.attribute}])) << f.attribute;
     }
     // ... and this side reads it as segyio does.
     expectSameReading(v, file, peer);

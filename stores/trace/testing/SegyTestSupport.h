@@ -12,7 +12,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "naming/testing/TestSystemFiles.h"
@@ -171,6 +173,96 @@ inline std::vector<BinaryField> const& binaryFields() {
 }
 
 #undef SEGYTEST_FIELD
+
+// A SEG-Y file built in memory: a textual header (EBCDIC), a binary header
+// in the byte order asked, and trace records of 240 + 4 x samples bytes
+// whose header fields and sample words the test sets.
+class SegyFileBytes {
+ public:
+  SegyFileBytes(bool bigEndian, int formatCode, int samples, int traces)
+      : myBigEndian(bigEndian), mySamples(samples), myBytes(3600 + traces * traceLength(), 0) {
+    std::memset(myBytes.data(), 0x40, 3200);  // EBCDIC blanks
+    BinaryHeaderBytes binary(bigEndian);
+    binary.set(20, 2, samples).set(24, 2, formatCode).set(16, 2, 2000);
+    std::memcpy(myBytes.data() + 3200, binary.data(), 400);
+  }
+  long long traceLength() const { return 240 + 4LL * static_cast<unsigned short>(mySamples); }
+  // Sets a binary-header field (offset within the 400 bytes).
+  SegyFileBytes& binary(int offset, int width, long long value) {
+    putInt(myBytes.data() + 3200 + offset, width, value, myBigEndian);
+    return *this;
+  }
+  // Sets a trace-header field of trace (from 0).
+  SegyFileBytes& field(int trace, int offset, int width, long long value) {
+    putInt(record(trace) + offset, width, value, myBigEndian);
+    return *this;
+  }
+  // Sets sample k of trace to the 32-bit word (an IEEE or IBM pattern).
+  SegyFileBytes& sample(int trace, int k, std::uint32_t word) {
+    putInt(record(trace) + 240 + 4 * k, 4, word, myBigEndian);
+    return *this;
+  }
+  SegyFileBytes& sample(int trace, int k, float value) {
+    std::uint32_t word;
+    std::memcpy(&word, &value, 4);
+    return sample(trace, k, word);
+  }
+  unsigned char* record(int trace) { return myBytes.data() + 3600 + trace * traceLength(); }
+  std::vector<unsigned char>& bytes() { return myBytes; }
+  // Writes the bytes (a prefix of size bytes when size >= 0) to path.
+  void write(std::string const& path, long long size = -1) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<char const*>(myBytes.data()),
+              static_cast<std::streamsize>(size < 0 ? static_cast<long long>(myBytes.size()) : size));
+  }
+
+ private:
+  bool myBigEndian;
+  int mySamples;
+  std::vector<unsigned char> myBytes;
+};
+
+// What the peer script's dump command read of a file: binary-header fields
+// by file byte, trace-header fields by trace and (byte, raw), samples per trace.
+struct PeerReading {
+  std::map<int, long long> bin;
+  std::map<int, std::map<std::pair<int, bool>, long long>> traces;
+  int samples = -1;
+
+  // The value of a field of trace, -999999 when segyio gave none.
+  long long traceValue(int trace, int byte, bool raw) const {
+    auto t = traces.find(trace);
+    if (t == traces.end()) return -999999;
+    auto v = t->second.find({byte, raw});
+    return v == t->second.end() ? -999999 : v->second;
+  }
+};
+
+// Runs the peer script's dump of file (byte order endian) into out and reads it.
+inline PeerReading segyioDump(std::string const& file, std::string const& endian) {
+  std::string const out = file + ".dump";
+  int const status = runBounded("/usr/bin/python3 " + scriptPath() + " dump " + out + " " + endian + " " + file);
+  EXPECT_EQ(status, 0) << "segyio did not read " << file << " (Debian packages python3-segyio and python3-numpy)";
+  PeerReading reading;
+  std::ifstream in(out);
+  std::string kind;
+  while (in >> kind) {
+    if (kind == "bin") {
+      int byte;
+      long long value;
+      in >> byte >> value;
+      reading.bin[byte] = value;
+    } else if (kind == "trace" || kind == "raw") {
+      int trace, where;
+      long long value;
+      in >> trace >> where >> value;
+      reading.traces[trace][{where, kind == "raw"}] = value;
+    } else if (kind == "samples") {
+      in >> reading.samples;
+    }
+  }
+  return reading;
+}
 
 // A header with every field of binaryFields at its value.
 inline BinaryHeaderBytes headerWithAllFields(bool bigEndian) {

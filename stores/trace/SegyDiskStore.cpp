@@ -1,0 +1,277 @@
+#include "stores/trace/SegyDiskStore.h"
+
+#include <cstring>
+
+#include "baselib/base/FcConvert.h"
+#include "framework/ByteSwappedRecordBuffer.h"
+#include "framework/Project.h"
+#include "framework/RecordBuffer.h"
+#include "model/AttributeMatch.h"
+#include "naming/AttributeDefinition.h"
+#include "naming/StoreDescription.h"
+#include "stores/trace/SegyFormatFile.h"
+#include "stores/trace/SegyShotFormat.h"
+#include "stores/trace/SegyValueConversion.h"
+#include "stores/trace/TraceRecordWindow.h"
+#include "utility/DataType.h"
+#include "utility/Message.h"
+#include "utility/hInstance.h"
+
+namespace {
+
+const hUCString nameTRACE("TRACE");
+const hLCString EXTENSION_TRESSAL_FORMAT("dsegy");
+const int SEGY_BINARY_LENGTH = 400;
+const int SEGY_TEXT_LENGTH = 3200;
+const long long SEGY_HEADER_LENGTH = 3600;
+const int TRACE_HEADER_LENGTH = 240;
+char const* const DEFAULT_KEY = "CMP";
+char const* const notOpen = "Segy Disk File has not been opened yet!";
+
+}  // namespace
+
+SegyDiskStore::SegyDiskStore(hHandle<Project> project)
+    : FlatTraceStore(project, "SegyDiskStore", notOpen), myNInstances(0), mySamplesPerTrace(0), myTraceSize(0) {}
+
+SegyDiskStore::~SegyDiskStore() = default;
+
+void SegyDiskStore::open(StoreDescription const& description) {
+  if (!description.isFlatFile())
+    Message::fatal("SegyDiskStore::open(StoreDescription)", 0, "StoreDescription must contain a flat file.");
+  hFilename const file = description.getFlatFileName();
+  myLayoutSpecName = description.getFormatSpec();
+  if (myLayoutSpecName.isBlank()) {
+    hFilename beside(file);
+    beside.setExtension("syf");
+    if (FS::exists(beside)) myLayoutSpecName = beside.getFilename();
+  }
+  if (!myLayoutSpecName.isBlank() && !FS::exists(hFilename(myLayoutSpecName)))
+    Message::fatal("SegyDiskStore::open(StoreDescription)", 0, "Store format spec file '%s' doesn't exist.",
+                   myLayoutSpecName.c_str());
+  open(file);
+}
+
+void SegyDiskStore::open(hFilename const& file) {
+  // A refused file leaves the store closed, not half open.
+  try {
+    myOpen(file);
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+void SegyDiskStore::myOpen(hFilename const& file) {
+  char const* const origin = "SegyDiskStore::open";
+  if (isOpen()) close();
+  // A store opened again starts from an empty key list: the keys are added
+  // afresh below and a duplicate would be refused.
+  myKeyList.clear();
+  openFile(file);
+  myCreateBinaryHeader(0);
+  if (std::memcmp(myBinaryHeader->getHeader(), "=)=)", 4) == 0)
+    Message::fatal(origin, 0, "VLR datafiles not supported yet!");
+  myCreateBinaryHeader(SEGY_TEXT_LENGTH);
+  int const code = myBinaryHeader->getFormatCode();
+  if (code != 5 && code != 6 && code != 1)
+    Message::fatal(origin, 0, "Can only read IEEE and IBM format files at present.");
+
+  std::vector<char> ebcdic(SEGY_TEXT_LENGTH);
+  long long const got = myFile.read(1, ebcdic.data(), SEGY_TEXT_LENGTH, Fs::FS_SYNC);
+  if (!myFile.isGood() || got != SEGY_TEXT_LENGTH)
+    Message::fatal(origin, 0, "Only read %d bytes from header of file %s.", myFile.isGood() ? static_cast<int>(got) : 0,
+                   myFileName.c_str());
+  myAsciiHeader.assign(SEGY_TEXT_LENGTH, ' ');
+  int32_t count = SEGY_TEXT_LENGTH;
+  fc_ebctoasc_(&count, ebcdic.data(), myAsciiHeader.data());
+
+  if (myLayoutSpecName.isBlank()) {
+    myLayout.reset(new SegyShotFormat());
+    myLayout->setBinaryHeader(myBinaryHeader);
+  } else {
+    SegyFormatFile* layout = new SegyFormatFile();
+    myLayout.reset(layout);
+    layout->setBinaryHeader(myBinaryHeader);
+    if (!layout->loadFormat(myLayoutSpecName))
+      Message::fatal(origin, 0, "Store format spec file '%s' doesn't exist.", myLayoutSpecName.c_str());
+  }
+
+  myMapper.reset();
+  if (hString::stricmp(myFileName.getExtension().c_str(), EXTENSION_TRESSAL_FORMAT.c_str()) == 0)
+    myMapper.reset(new SegyTressalInstanceMapper());
+
+  setAttributes(myLayout->getAttributeList());
+  myGetNInstances();
+  myIntitializeRecordBuffer();
+  myBuildKeyList();
+  nameAttributeSet();
+}
+
+void SegyDiskStore::myCreateBinaryHeader(long long offset) {
+  if (myBinaryHeader.isEmpty()) myBinaryHeader = new SegyBinaryHeader(nullptr);
+  long long const n = myFile.read(offset + 1, myBinaryHeader->getHeader(), SEGY_BINARY_LENGTH, Fs::FS_SYNC);
+  if (!myFile.isGood() || n != SEGY_BINARY_LENGTH) {
+    int const shown = myFile.isGood() ? static_cast<int>(n) : 0;
+    Message::fatal("SegyDiskStore::myCreateBinaryHeader", 0, "Only read %d bytes from header of file %s.", shown,
+                   myFileName.c_str());
+  }
+}
+
+void SegyDiskStore::myGetNInstances() {
+  char const* const origin = "SegyDiskStore::myGetNInstances";
+  requireOpen("myGetNInstances");
+  // The field is 16 bits; counts above 32767 are taken as the unsigned
+  // number they are.
+  mySamplesPerTrace = static_cast<unsigned short>(myBinaryHeader->getNumberSamplePerTrace());
+  myTraceSize = 4 * mySamplesPerTrace + TRACE_HEADER_LENGTH;
+  long long const size = myFile.getNRecords();
+  if (myMapper) {
+    myMapper->calculateNBlocks(myFileName.c_str(), size, myBinaryHeader->getNumberDataTracesPerRecord(),
+                               myTraceSize);
+    myNInstances = myMapper->getNInstances();
+    return;
+  }
+  long long const n = (size - SEGY_HEADER_LENGTH) / myTraceSize;
+  if (n > static_cast<long long>(0xFFFFFFFFu))
+    Message::fatal(origin, 0, "The file '%s' holds more traces than can be counted.", myFileName.c_str());
+  myNInstances = static_cast<unsigned int>(n < 0 ? 0 : n);
+  long long const expected = SEGY_HEADER_LENGTH + static_cast<long long>(myNInstances) * myTraceSize;
+  if (expected != size)
+    Message::error(origin, 0,
+                   "The file '%s' is either incomplete or corrupt.\nFilesize is %s bytes but we expect %s when the "
+                   "tracelength is %d",
+                   myFileName.c_str(), hString::number(size).c_str(), hString::number(expected).c_str(),
+                   mySamplesPerTrace);
+}
+
+void SegyDiskStore::myIntitializeRecordBuffer() {
+  if (myBinaryHeader->isByteSwapped()) {
+    ByteSwappedRecordBuffer* buffer = new ByteSwappedRecordBuffer(myTraceSize);
+    myRecordBuffer = buffer;
+    for (Attribute const& attribute : getAttributeList())
+      buffer->setType(myLayout->getAttributeOffset(attribute.getName()), myLayout->getSegyType(attribute.getName()));
+    // IBM samples stay in file order: their conversion handles byte order.
+    if (myBinaryHeader->getFormatCode() == 1) buffer->setType(myLayout->getAttributeOffset(nameTRACE), hCHAR8);
+  } else {
+    myRecordBuffer = new RecordBuffer(myTraceSize);
+  }
+}
+
+void SegyDiskStore::myBuildKeyList() {
+  SegyFormatBase::KeyNames const& names = myLayout->getKeyNames();
+  if (names.empty()) {
+    myKeyList.addKey(AttributeDefinition::getDefinition(DEFAULT_KEY, 0, 0.0, 0.0));
+    return;
+  }
+  for (hUCString const& name : names) myKeyList.addKey(AttributeDefinition::getDefinition(name, 0, 0.0, 0.0));
+}
+
+unsigned int SegyDiskStore::getNInstances() const { return myNInstances; }
+
+int SegyDiskStore::getLength() const { return mySamplesPerTrace; }
+
+hLCString SegyDiskStore::getClass() const {
+  if (myLayout && !myLayout->getStoreClass().isBlank()) return myLayout->getStoreClass();
+  return hLCString("seismic");
+}
+
+hLCString SegyDiskStore::getSubClass() const {
+  if (myLayout && !myLayout->getStoreSubClass().isBlank()) return myLayout->getStoreSubClass();
+  return hLCString("segydisk");
+}
+
+int SegyDiskStore::getVersion() const { return 1; }
+
+void SegyDiskStore::close() {
+  closeFile();
+  myBinaryHeader = hHandle<SegyBinaryHeader>();
+  myLayout.reset();
+  myMapper.reset();
+}
+
+KeyList SegyDiskStore::getKeyList() const { return myKeyList; }
+
+void SegyDiskStore::getKeyList(KeyList& keys) const { keys = myKeyList; }
+
+SegyFormatBase const* SegyDiskStore::getFormatFile() const { return myLayout.get(); }
+
+char const* SegyDiskStore::getEBCDICHeaderInASCII() const {
+  return myAsciiHeader.empty() ? nullptr : myAsciiHeader.data();
+}
+
+DataType SegyDiskStore::myCheckedFileType(Attribute const& values) const {
+  requireOpen("read");
+  DataType const fileType = myLayout->getSegyType(values.getName());
+  // The raw values are extracted into the attribute's own storage before
+  // they are converted, so a pair the conversion refuses (a narrower
+  // attribute type) is refused here, before a byte moves.
+  if (values.getName() == nameTRACE) {
+    if (values.getDataType() != hFLOAT32)
+      Message::fatal("SegyDiskFile::local_doConversion", 0, "Cannot convert from Float32 to %s for Attribute %s.",
+                     hUtl::dataTypeName(values.getDataType()).c_str(), values.getName().c_str());
+  } else {
+    Attribute probe(values.getName(), values.getClass(), values.getDataType(), values.getLength(), 0.0, 0.0);
+    SegyValueConversion::convert(probe, fileType, *myBinaryHeader);
+  }
+  return fileType;
+}
+
+void SegyDiskStore::read(Attribute& values, unsigned int first, unsigned int last) const {
+  TraceRecordWindow::checkRange(first, last, myNInstances, "SegyDiskStore::read");
+  DataType const fileType = myCheckedFileType(values);
+  myAllocateRecordBuffer(first, last);
+  unsigned int const n = last - first + 1;
+  values.resize(n, nullptr, nullptr, nullptr);
+  int const bytes = hUtl::dataTypeSize(fileType) * values.getLength();
+  int const offset = myLayout->getAttributeOffset(values.getName());
+  myRecordBuffer->extractRange(values.getPointer(1), bytes, n, offset, first);
+  SegyValueConversion::convert(values, fileType, *myBinaryHeader);
+}
+
+void SegyDiskStore::read(Attribute& values, std::vector<unsigned int> const& instances) const {
+  if (hUtl::isListARange(instances)) {
+    read(values, instances.front(), instances.back());
+    return;
+  }
+  TraceRecordWindow::checkList(instances, myNInstances, "SegyDiskStore::read");
+  DataType const fileType = myCheckedFileType(values);
+  if (instances.empty()) {
+    values.resize(0, nullptr, nullptr, nullptr);
+    return;
+  }
+  myAllocateRecordBuffer(instances);
+  unsigned int const n = static_cast<unsigned int>(instances.size());
+  values.resize(n, nullptr, nullptr, nullptr);
+  int const bytes = hUtl::dataTypeSize(fileType) * values.getLength();
+  int const offset = myLayout->getAttributeOffset(values.getName());
+  myRecordBuffer->extractList(values.getPointer(1), bytes, n, offset, instances);
+  SegyValueConversion::convert(values, fileType, *myBinaryHeader);
+}
+
+void SegyDiskStore::myAllocateRecordBuffer(unsigned int first, unsigned int last) const {
+  if (!myMapper) {
+    TraceRecordWindow::fillRange(myFile, *myRecordBuffer, SEGY_HEADER_LENGTH, first, last,
+                                 "SegyDiskStore::myAllocateRecordBuffer(range)");
+    return;
+  }
+  if (!myRecordBuffer->isEmpty() && myRecordBuffer->isRange() && myRecordBuffer->inside(first, last)) return;
+  char* buffer = static_cast<char*>(myRecordBuffer->allocate(first, last));
+  SegyTressalInstanceMapper::MappedRanges runs;
+  myMapper->convert(first, last, runs);
+  for (auto const& run : runs) {
+    long long const count = run.last - run.first + myTraceSize;
+    if (!TraceRecordWindow::read(myFile, run.first, buffer, count)) {
+      myRecordBuffer->empty();
+      Message::fatal("SegyDiskStore::myReadTressalData", 0,
+                     "Failed to read %s bytes at position %s in the tressal segy file",
+                     hString::number(count).c_str(), hString::number(run.first + 1).c_str());
+    }
+    buffer += count;
+  }
+}
+
+void SegyDiskStore::myAllocateRecordBuffer(std::vector<unsigned int> const& instances) const {
+  if (myMapper) Message::fatal("SegyDiskStore::myAllocateRecordBuffer(ilist)", 0, "Tressal format not supported!");
+  TraceRecordWindow::fillList(myFile, *myRecordBuffer, SEGY_HEADER_LENGTH, instances,
+                              "SegyDiskStore::myAllocateRecordBuffer(ilist)");
+}

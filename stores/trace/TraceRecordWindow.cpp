@@ -1,0 +1,60 @@
+#include "stores/trace/TraceRecordWindow.h"
+
+#include "framework/RecordBuffer.h"
+#include "utility/Message.h"
+
+namespace TraceRecordWindow {
+
+bool read(FS::iFile& file, long long offset, void* buffer, long long count) {
+  if (count == 0) return true;
+  long long const n = file.read(offset + 1, buffer, count, Fs::FS_SYNC);
+  if (!file.isGood()) {
+    file.clear(~0);
+    return false;
+  }
+  return n == count;
+}
+
+void checkRange(unsigned int first, unsigned int last, unsigned int nInstances, char const* origin) {
+  if (first == 0 || first > last || last > nInstances)
+    Message::fatal(origin, 0, "Instance range %lld,%lld is bad, NInstances is %lld", static_cast<long long>(first),
+                   static_cast<long long>(last), static_cast<long long>(nInstances));
+}
+
+void checkList(std::vector<unsigned int> const& instances, unsigned int nInstances, char const* origin) {
+  for (unsigned int instance : instances)
+    if (instance == 0 || instance > nInstances)
+      Message::fatal(origin, 0, "Instance %lld is bad, NInstances is %lld", static_cast<long long>(instance),
+                     static_cast<long long>(nInstances));
+}
+
+void fillRange(FS::iFile& file, RecordBuffer& window, long long dataOffset, unsigned int first, unsigned int last,
+               char const* origin) {
+  // A list window may hold the instances out of order; a range is served
+  // only from a range window.
+  if (!window.isEmpty() && window.isRange() && window.inside(first, last)) return;
+  void* buffer = window.allocate(first, last);
+  long long const length = window.getRecordLength();
+  if (!read(file, dataOffset + static_cast<long long>(first - 1) * length, buffer,
+            static_cast<long long>(last - first + 1) * length)) {
+    window.empty();
+    Message::fatal(origin, 0, "Failed to read instances %lld:%lld", static_cast<long long>(first),
+                   static_cast<long long>(last));
+  }
+}
+
+void fillList(FS::iFile& file, RecordBuffer& window, long long dataOffset, std::vector<unsigned int> const& instances,
+              char const* origin) {
+  if (!window.isEmpty() && window.inside(instances)) return;
+  char* buffer = static_cast<char*>(window.allocate(instances));
+  long long const length = window.getRecordLength();
+  for (unsigned int instance : instances) {
+    if (!read(file, dataOffset + static_cast<long long>(instance - 1) * length, buffer, length)) {
+      window.empty();
+      Message::fatal(origin, 0, "Failed to read instance %lld", static_cast<long long>(instance));
+    }
+    buffer += length;
+  }
+}
+
+}  // namespace TraceRecordWindow
