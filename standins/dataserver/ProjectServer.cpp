@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "framework/ProjectType.h"
+#include "framework/UTProject.h"
+#include "framework/UTProjectCatalog.h"
 #include "framework/StoreOpenOptions.h"
 #include "model/Packer.h"
 #include "model/PropertyI.h"
@@ -46,6 +48,14 @@ std::vector<std::string> entries(std::string const& directory, bool directories)
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The project the server's stores are made on: a unit-test project of this
+// host, since the stand-in keeps no project state of its own in them.
+hHandle<Project> const& storeProject() {
+  static hHandle<Project> project(
+      new UTProject(hHandle<ProjectCatalog>(new UTProjectCatalog(hUtl::gethostname(), ProjectType::UNITTEST))));
+  return project;
 }
 
 bool isSafeName(std::string const& name) {
@@ -119,7 +129,7 @@ hHandle<InMemoryStore> ProjectServer::load(std::string const& file) {
   if (!in.is_open()) Message::fatal("ProjectServer::load", 0, "Store %s does not exist.", file.c_str());
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Packer packed(static_cast<int>(bytes.size()), static_cast<unsigned char const*>(bytes.data()));
-  hHandle<InMemoryStore> store(new InMemoryStore(hHandle<Project>()));
+  hHandle<InMemoryStore> store(new InMemoryStore(storeProject()));
   packed.unpack(*store);
   packed.discard();
   return store;
@@ -249,13 +259,11 @@ void ProjectServer::myProject(int id, int code, Packer& request, Packer& reply) 
 }
 
 void ProjectServer::myClose(SetState& set) {
-  if (set.writeable) {
-    set.store->close();
-    save(*set.store, set.file);
-  } else {
-    set.store->close();
-  }
+  // A store packs only while it is open: a writeable one is saved first.
+  bool const writeable = set.writeable;
   set.writeable = false;
+  if (writeable) save(*set.store, set.file);
+  set.store->close();
 }
 
 void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer& reply) {
@@ -264,7 +272,7 @@ void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer&
   bool const open = !set.store.isEmpty() && set.store->isOpen();
   if (code != 202 && code != 212 && code != 213 && code != 209 && code != 204 && !open)
     Message::fatal("DataServer", 0, "The attribute set is not open.");
-  InMemoryStore* store = set.store.get();
+  InMemoryStore* store = set.store.isEmpty() ? nullptr : set.store.get();
   switch (code) {
     case 202: {
       hLCString const name(text(request));
@@ -275,7 +283,7 @@ void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer&
       bool const hasOptions = boolean(request);
       if (hasOptions) request.unpack(options);
       std::string const file = myStoreFile(parent, name.c_str());
-      hHandle<InMemoryStore> made(new InMemoryStore(hHandle<Project>()));
+      hHandle<InMemoryStore> made(new InMemoryStore(storeProject()));
       made->create(name, className, subClass, keys, hasOptions ? &options : nullptr);
       if (open) myClose(set);
       set.store = made;
