@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/testing/DataServerTestSupport.h"
 #include "framework/ProjectFactory.h"
+#include "naming/AttributeSetFactory.h"
+#include "utility/hUtl.h"
 #include "naming/AttributeSetDetails.h"
 #include "naming/StoreDetails.h"
 
@@ -151,6 +154,28 @@ TEST_F(ClientProjectTest, AnOpenProjectReopensAfterTheServerWasKilled) {
   EXPECT_THAT(replay, ElementsAre("create 1 ProjectCatalog 0", "request 1 2", ::testing::StartsWith("announce "),
                                   "create " + p + " Project 1", "request " + p + " 98", "create " + q + " Project 1",
                                   "request " + p + " 107"));
+}
+
+// The factories' data-server branch: the project factory makes a client
+// project on the catalog factory's client catalog and opens it, and the
+// attribute-set factory makes a client set on it. The factories keep what
+// they made for the life of the process, so this runs in a child process
+// that ends without the exit-time destructors.
+TEST_F(ClientProjectTest, FactoriesMakeClientProjectsAndSets) {
+  ::setenv("SP_CAPI_TRANSLATIONS", "no", 1);
+  auto viaFactories = [] {
+    hHandle<Project> project =
+        ProjectFactory::openProject(ProjectType::KELVO, hString(), hUtl::gethostname(), hLCString("beta"));
+    ClientProject* client = dynamic_cast<ClientProject*>(project.get());
+    hHandle<AttributeSet> set = AttributeSetFactory::create(project);
+    bool ok = client != nullptr && client->isOpen() && client->getName() == hLCString("beta") &&
+              dynamic_cast<ClientAttributeSet*>(set.get()) != nullptr;
+    std::_Exit(ok ? 0 : 1);
+  };
+  EXPECT_EXIT(viaFactories(), ::testing::ExitedWithCode(0), "");
+  EXPECT_THAT(without(finalLog(), {"start", "announce", "end"}),
+              ElementsAre("create 1 ProjectCatalog 0", "request 1 2", "create 2 Project 1", "request 2 98",
+                          "create 3 AttributeSet 2"));
 }
 
 }  // namespace
