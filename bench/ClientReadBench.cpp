@@ -176,7 +176,7 @@ void BM_ClientRangeRead(benchmark::State& state) {
   (void)removed;
 }
 
-BENCHMARK(BM_ClientRangeRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ClientRangeRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
