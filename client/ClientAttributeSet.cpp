@@ -240,18 +240,23 @@ void ClientAttributeSet::close() {
 
 unsigned int ClientAttributeSet::getNInstances() const { return myNInstances; }
 
-hLCString ClientAttributeSet::getName() const {
-  if ((myCacheFlags & NAME) == 0) {
+hLCString const& ClientAttributeSet::myCachedText(std::uint32_t flag, hLCString& value, int code,
+                                                  char const* origin) const {
+  if ((myCacheFlags & flag) == 0) {
     Packer message(50);
-    message.pack(204);
-    myGetOK(message, "ClientAttributeSet::getName", 204);
-    hLCString name;
-    message.unpack(name);
+    message.pack(code);
+    myGetOK(message, origin, code);
+    hLCString text;
+    message.unpack(text);
     ClientExchange::finish(message);
-    myName = name;
-    myCacheFlags |= NAME;
+    value = text;
+    myCacheFlags |= flag;
   }
-  return myName;
+  return value;
+}
+
+hLCString ClientAttributeSet::getName() const {
+  return myCachedText(NAME, myName, 204, "ClientAttributeSet::getName");
 }
 
 int ClientAttributeSet::getVersion() const {
@@ -269,31 +274,11 @@ int ClientAttributeSet::getVersion() const {
 }
 
 hLCString ClientAttributeSet::getClass() const {
-  if ((myCacheFlags & CLASS) == 0) {
-    Packer message(50);
-    message.pack(206);
-    myGetOK(message, "ClientAttributeSet::getClass", 206);
-    hLCString value;
-    message.unpack(value);
-    ClientExchange::finish(message);
-    myClass = value;
-    myCacheFlags |= CLASS;
-  }
-  return myClass;
+  return myCachedText(CLASS, myClass, 206, "ClientAttributeSet::getClass");
 }
 
 hLCString ClientAttributeSet::getSubClass() const {
-  if ((myCacheFlags & SUBCLASS) == 0) {
-    Packer message(50);
-    message.pack(207);
-    myGetOK(message, "ClientAttributeSet::getSubClass", 207);
-    hLCString value;
-    message.unpack(value);
-    ClientExchange::finish(message);
-    mySubClass = value;
-    myCacheFlags |= SUBCLASS;
-  }
-  return mySubClass;
+  return myCachedText(SUBCLASS, mySubClass, 207, "ClientAttributeSet::getSubClass");
 }
 
 KeyList ClientAttributeSet::getKeyList() const {

@@ -112,6 +112,9 @@ class ClientAttributeSet : public AttributeSet, public COB {
   enum Cached : std::uint32_t { NAME = 1, CLASS = 2, SUBCLASS = 4, VERSION = 8, ATTRIBUTES = 16, KEYS = 32 };
 
   void myGetOK(Packer& message, char const* origin, int expected) const;
+  // The cached text of the flag, else the reply of the request (code),
+  // which is cached.
+  hLCString const& myCachedText(std::uint32_t flag, hLCString& value, int code, char const* origin) const;
   void myDoOpen(hLCString const& name, int version, hLCString const& className, hLCString const& subClass, int code,
                 StoreOpenOptions const* options);
   unsigned int myGetNInstances() const;

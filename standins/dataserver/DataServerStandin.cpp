@@ -236,8 +236,8 @@ void DataServerStandin::myLogAnnouncement(Packer& request) {
     log("announce host=" + std::string(host.c_str()) + " deck=" + std::to_string(deckID) + " deckname=" +
         deckName.c_str() + " job=" + std::to_string(jobID) + " number=" + std::to_string(jobNumber) +
         " readlocksoff=" + (readLocksDisabled ? "1" : "0") + " batch=" + (batch ? "1" : "0"));
-  } catch (UtlExcept const& e) {
-    log(std::string("announce unreadable ") + e.getReason().c_str());
+  } catch (UtlExcept const&) {
+    // Not an announcement of the catalog's form (a test's own request).
   }
   request.first();
 }
