@@ -1,30 +1,34 @@
 #include "naming/AttributeSetFactoryPlaceholders.h"
 
+#include "client/Capi.h"
+#include "client/ClientAttributeSet.h"
+#include "client/ClientProject.h"
+#include "client/ClientProjectCatalog.h"
 #include "framework/Project.h"
 #include "framework/ProjectCatalog.h"
 #include "framework/ProjectDescription.h"
 #include "utility/Message.h"
 
-// The placeholders that tests of the factories replace by doubles.
+// The seams that tests of the factories replace by doubles.
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
 namespace AttributeSetFactoryPlaceholders {
 
 KELVO_PLACEHOLDER ProjectType::PROJECT_TYPE getCapiMakerProjectType() { return ProjectType::TAM; }
 
-KELVO_PLACEHOLDER bool disableKelvoDataServer() {
-  Message::fatal("AttributeSetFactory::create", 0,
-                 "The data-server switch (Capi::disableKelvoDataServer) is not available in this build.");
-}
+KELVO_PLACEHOLDER bool disableKelvoDataServer() { return Capi::disableKelvoDataServer(); }
 
 hHandle<AttributeSet> newCapiAttributeSetW(hHandle<Project> const&) {
   Message::fatal("AttributeSetFactory::create", 0,
                  "The in-process attribute set (CapiAttributeSetW) is not available in this build.");
 }
 
-hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const&) {
-  Message::fatal("AttributeSetFactory::create", 0,
-                 "The data-server attribute set (ClientAttributeSet) is not available in this build.");
+hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const& project) {
+  hHandle<ClientProject> client;
+  if (dynamic_cast<ClientProject*>(project.get()) == nullptr)
+    Message::fatal("AttributeSetFactory::create", 0, "The project of a data-server attribute set is not a data-server project.");
+  client.assign(project);
+  return hHandle<AttributeSet>(new ClientAttributeSet(client));
 }
 
 hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> const&) {
@@ -32,15 +36,17 @@ hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> 
                  "The translating decorator (TranslatingAttributeSetDecorator) is not available in this build.");
 }
 
-KELVO_PLACEHOLDER hHandle<ProjectCatalog> newClientProjectCatalog(hString const&, ProjectType::PROJECT_TYPE,
-                                                                  hString const&) {
-  Message::fatal("ProjectCatalogFactory::create", 0,
-                 "The data-server client's catalog (ClientProjectCatalog) is not available in this build.");
+KELVO_PLACEHOLDER hHandle<ProjectCatalog> newClientProjectCatalog(hString const& first, ProjectType::PROJECT_TYPE type,
+                                                                  hString const& second) {
+  return hHandle<ProjectCatalog>(new ClientProjectCatalog(first, type, second));
 }
 
-KELVO_PLACEHOLDER hHandle<Project> newClientProject(hHandle<ProjectCatalog> const&) {
-  Message::fatal("ProjectFactory::create", 0,
-                 "The data-server client's project (ClientProject) is not available in this build.");
+KELVO_PLACEHOLDER hHandle<Project> newClientProject(hHandle<ProjectCatalog> const& catalog) {
+  if (dynamic_cast<ClientProjectCatalog*>(catalog.get()) == nullptr)
+    Message::fatal("ProjectFactory::create", 0, "The catalog of a data-server project is not a data-server catalog.");
+  hHandle<ClientProjectCatalog> client;
+  client.assign(catalog);
+  return hHandle<Project>(new ClientProject(client));
 }
 
 KELVO_PLACEHOLDER hHandle<ProjectCatalog> newCapiMakerProjectCatalog(hString const&) {
@@ -68,14 +74,10 @@ KELVO_PLACEHOLDER hString getDefaultTamServer() {
                  "The Tamsu default server (CapiTamFactory::getDefaultServer) is not available in this build.");
 }
 
-KELVO_PLACEHOLDER void getCapiTamAvailableServers(std::list<hString>&) {
-  Message::fatal("ProjectCatalogFactory::enter", 0,
-                 "The Tamsu server list (Capi::getCapiTamAvailableServers) is not available in this build.");
+KELVO_PLACEHOLDER void getCapiTamAvailableServers(std::list<hString>& servers) {
+  Capi::getCapiTamAvailableServers(servers);
 }
 
-KELVO_PLACEHOLDER ProjectDescription getDefaultProjectName() {
-  Message::fatal("ProjectCatalogFactory::enter", 0,
-                 "The user's default project (Capi::getDefaultProjectName) is not available in this build.");
-}
+KELVO_PLACEHOLDER ProjectDescription getDefaultProjectName() { return Capi::getDefaultProjectName(); }
 
 }  // namespace AttributeSetFactoryPlaceholders

@@ -1,13 +1,12 @@
 #ifndef NAMING_ATTRIBUTESETFACTORYPLACEHOLDERS_H
 #define NAMING_ATTRIBUTESETFACTORYPLACEHOLDERS_H
 
-// What the attribute-set factory needs of components that this build does
-// not have yet: the data-server client (its attribute set, the in-process
-// set of the local maker and the switch that disables the data server), the
-// in-process maker's project type and the translating decorator. Each maker
-// here refuses with a fatal report that names what is missing; the factory
-// calls them only on the branches that need those components. They are
-// replaced by the real constructors when the components arrive.
+// The makers that the attribute-set, project-catalog and project factories
+// call for the sets, catalogs and projects of other components: the
+// data-server client's (made here), the in-process maker's, the Tamsu
+// factory's and the translating decorator. The makers of components that
+// this build does not have yet refuse with a fatal report that names what is
+// missing; the factories call them only on the branches that need them.
 
 #include <list>
 
@@ -24,23 +23,21 @@ namespace AttributeSetFactoryPlaceholders {
 
 // The project type that the in-process maker serves: Tamsu.
 ProjectType::PROJECT_TYPE getCapiMakerProjectType();
-// The environment switch CAPI_DISABLEKELVODATASERVER: not available.
+// The environment switch CAPI_DISABLEKELVODATASERVER (Capi).
 bool disableKelvoDataServer();
 // The in-process set on the project: not available.
 hHandle<AttributeSet> newCapiAttributeSetW(hHandle<Project> const& project);
-// The data-server client's set on the project (a data-server project):
-// not available.
+// The data-server client's set on the project (a data-server project).
 hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const& project);
 // The translating decorator around the set: not available.
 hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> const& set);
 
 // What the project-catalog and project factories and the interactive catalog
-// entry need of the same absent components: the data-server client's catalog
+// entry make or ask of other components: the data-server client's catalog
 // and project, the in-process maker's catalog and project, the Tamsu
 // factory and the user's default project. These, and the maker's type and
 // the data-server switch above, are weak, so that a test program can put
-// doubles in their place; each maker refuses with a fatal report that names
-// what is missing.
+// doubles in their place.
 
 // ClientProjectCatalog(first, type, second): the data-server client's catalog.
 hHandle<ProjectCatalog> newClientProjectCatalog(hString const& first, ProjectType::PROJECT_TYPE type,

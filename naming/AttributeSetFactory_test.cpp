@@ -53,8 +53,10 @@ hHandle<Project> projectOf(PROJECT_TYPE type, hString projectHost = "elsewhere",
 
 hHandle<AttributeSet> setOf(PROJECT_TYPE type) { return hHandle<AttributeSet>(new ProjectSet(projectOf(type))); }
 
+// The client set is made on a data-server project only: the stub projects
+// here show the branch by this refusal.
 std::string const notAvailableClient =
-    "AttributeSetFactory::create: The data-server attribute set (ClientAttributeSet) is not available in this build.";
+    "AttributeSetFactory::create: The project of a data-server attribute set is not a data-server project.";
 std::string const notAvailableInProcess =
     "AttributeSetFactory::create: The in-process attribute set (CapiAttributeSetW) is not available in this build.";
 std::string const notAvailableTranslating =

@@ -12,6 +12,7 @@
 #include "client/CommChanMaker.h"
 #include "model/Packer.h"
 #include "utility/DataType.h"
+#include "utility/UtlExcept.h"
 
 namespace {
 
@@ -25,8 +26,11 @@ std::vector<std::string> split(std::string const& text, char separator) {
 
 }  // namespace
 
-DataServerStandin::DataServerStandin(std::string const& logFile, Mode mode, float idleSeconds)
-    : myLogFile(logFile), myMode(mode), myIdleSeconds(idleSeconds), myNMessages(0) {}
+DataServerStandin::DataServerStandin(std::string const& logFile, Mode mode, float idleSeconds,
+                                     std::string const& projectRoot)
+    : myLogFile(logFile), myMode(mode), myIdleSeconds(idleSeconds), myNMessages(0) {
+  if (!projectRoot.empty()) myProjects.reset(new ProjectServer(projectRoot));
+}
 
 DataServerStandin::Mode DataServerStandin::modeOf(std::string const& script, std::string const& logFile) {
   std::vector<std::string> entries = split(script, ',');
@@ -132,6 +136,13 @@ void DataServerStandin::myPortalMessage(int code, Packer& message) {
       message.unpack(id);
       log("destroy " + std::to_string(id));
       myObjects.erase(id);
+      if (myProjects) {
+        try {
+          myProjects->drop(id);
+        } catch (UtlExcept const& e) {
+          log(std::string("error ") + e.getReason().c_str());
+        }
+      }
       break;
     }
     default:
@@ -161,6 +172,12 @@ void DataServerStandin::myRequest(int tag, Packer& message) {
     mySendPortalMessage(myMode.number, 0, nullptr);
     return;
   }
+  if (myMode.name == "reply" && !(found->second.type == "ProjectCatalog" && code == 2)) {
+    Packer reply(20);
+    reply.pack(myMode.number);
+    mySend(reply, tag);
+    return;
+  }
   if (myMode.name == "info" || myMode.name == "error" || myMode.name == "severity") {
     int severity = myMode.name == "info" ? 3 : myMode.name == "error" ? 2 : myMode.number;
     mySendPortalMessage(100, severity, "notice from the stand-in");
@@ -168,16 +185,61 @@ void DataServerStandin::myRequest(int tag, Packer& message) {
   }
   Packer reply(1008);
   message.first();
-  myServe(found->second, code, message, reply);
+  if (!myServe(tag, found->second, code, message, reply)) return;
   mySend(reply, myMode.name == "wrongtag" ? tag + 1 : tag);
 }
 
-void DataServerStandin::myServe(ServerObject const& object, int code, Packer& request, Packer& reply) {
+bool DataServerStandin::myServe(int tag, ServerObject const& object, int code, Packer& request, Packer& reply) {
+  if (object.type == "ProjectCatalog" && code == 2) myLogAnnouncement(request);
+  bool const served = object.type == "ProjectCatalog" || object.type == "Project" || object.type == "AttributeSet";
+  if (myProjects && served) {
+    try {
+      request.unpack(code);
+      myProjects->serve(tag, object.type, object.parent, code, request, reply);
+      return true;
+    } catch (UtlExcept const& e) {
+      log(std::string("failed ") + e.getReason().c_str());
+      mySendPortalMessage(99, 0, e.getReason().c_str());
+      return false;
+    } catch (std::exception const& e) {
+      log(std::string("failed ") + e.what());
+      mySendPortalMessage(99, 0, e.what());
+      return false;
+    }
+  }
   if (object.type == "ProjectCatalog" && code == 2) {
     reply.pack(2);  // the announcement: taken, nothing kept
-    return;
+    return true;
   }
   myEcho(request, reply);
+  return true;
+}
+
+void DataServerStandin::myLogAnnouncement(Packer& request) {
+  try {
+    int code = 0;
+    hString host;
+    long long deckID = 0;
+    hString deckName;
+    long long jobID = 0;
+    long long jobNumber = 0;
+    bool readLocksDisabled = false;
+    bool batch = false;
+    request.unpack(code);
+    request.unpack(host);
+    request.unpack(deckID);
+    request.unpack(deckName);
+    request.unpack(jobID);
+    request.unpack(jobNumber);
+    request.unpackBool(readLocksDisabled);
+    request.unpackBool(batch);
+    log("announce host=" + std::string(host.c_str()) + " deck=" + std::to_string(deckID) + " deckname=" +
+        deckName.c_str() + " job=" + std::to_string(jobID) + " number=" + std::to_string(jobNumber) +
+        " readlocksoff=" + (readLocksDisabled ? "1" : "0") + " batch=" + (batch ? "1" : "0"));
+  } catch (UtlExcept const&) {
+    // Not an announcement of the catalog's form (a test's own request).
+  }
+  request.first();
 }
 
 void DataServerStandin::myEcho(Packer& request, Packer& reply) {

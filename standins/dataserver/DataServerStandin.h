@@ -2,9 +2,11 @@
 #define STANDINS_DATASERVER_DATASERVERSTANDIN_H
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "client/CommChan.h"
+#include "standins/dataserver/ProjectServer.h"
 #include "utility/hHandle.h"
 #include "utility/hString.h"
 
@@ -23,6 +25,9 @@ class Packer;
 //   portal CODE                   any other portal message
 //   request TAG CODE              a message to a client object's twin; CODE
 //                                 is its first Int32 entry ("-" when none)
+//   announce host=H deck=N deckname=S job=N number=N readlocksoff=B batch=B
+//                                 the fields of the catalog's announcement
+//   failed TEXT                   a served request failed (sent as message 99)
 //   end STATUS                    the connection ended
 //   die | close | idle | error TEXT
 //
@@ -36,6 +41,7 @@ class Packer;
 //   severity:N  portal message 100 of severity N, then the answer when N is 2 or 3
 //   fatal       portal message 99 instead of the answer
 //   code:N      a portal message of code N instead of the answer
+//   reply:N     every request but the announcement answered with N alone
 //   wrongtag    the answer under the tag one above the request's
 //   die:N       answers until the N-th message received, then ends without a word
 //   close       connects, then closes at once
@@ -43,6 +49,12 @@ class Packer;
 //
 // The catalog's announcement (request 2 to a "ProjectCatalog") is answered
 // with its code in every mode that answers.
+//
+// Given a project root, the stand-in serves real projects instead of
+// echoing: every request of a "ProjectCatalog", "Project" or "AttributeSet"
+// twin goes to a ProjectServer over the directories under the root. A
+// request that fails there is answered with the portal message 99 carrying
+// the failure's text and no reply; the connection stays up.
 class DataServerStandin {
  public:
   // The behaviour of one run.
@@ -51,7 +63,8 @@ class DataServerStandin {
     int number = 0;
   };
 
-  DataServerStandin(std::string const& logFile, Mode mode, float idleSeconds);
+  // An empty projectRoot: no projects, every request is echoed.
+  DataServerStandin(std::string const& logFile, Mode mode, float idleSeconds, std::string const& projectRoot = "");
 
   // The mode of this run: the run's entry of script, given the log of the
   // runs before (its "start" lines are counted).
@@ -73,9 +86,13 @@ class DataServerStandin {
   bool myDispatch(Packer& message);
   void myPortalMessage(int code, Packer& message);
   void myRequest(int tag, Packer& message);
-  // The answer to a request: a dispatch on the object's type and the code.
-  void myServe(ServerObject const& object, int code, Packer& request, Packer& reply);
+  // The answer to a request: a dispatch on the object's type and the code;
+  // false when a failure was sent instead of a reply.
+  bool myServe(int tag, ServerObject const& object, int code, Packer& request, Packer& reply);
   void myEcho(Packer& request, Packer& reply);
+  // Logs the fields of the catalog's announcement; leaves the request at
+  // its start.
+  void myLogAnnouncement(Packer& request);
   // A portal message: code 99 carries the text, code 100 the severity and
   // the text, any other code nothing more.
   void mySendPortalMessage(int code, int severity, char const* text);
@@ -87,6 +104,7 @@ class DataServerStandin {
   hHandle<CommChan> myChannel;
   std::map<int, ServerObject> myObjects;
   int myNMessages;
+  std::unique_ptr<ProjectServer> myProjects;
 };
 
 #endif

@@ -7,6 +7,9 @@
 //   KELVO_STANDIN_SCRIPT  the behaviour of each run (default "echo")
 //   KELVO_STANDIN_IDLE    seconds without a message after which it ends
 //                         (default 300), so that a forgotten stand-in goes
+//   KELVO_STANDIN_PROJECTS the root directory of the projects it serves
+//                         (each directory under it a project); unset, it
+//                         echoes every request
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
   if (idle <= 0) idle = 300;
 
   DataServerStandin::Mode mode = DataServerStandin::modeOf(script, logFile);
-  DataServerStandin server(logFile, mode, idle);
+  DataServerStandin server(logFile, mode, idle, environment("KELVO_STANDIN_PROJECTS", ""));
   if (argc < 3) {
     server.log("error usage: kelvo_dataserver_standin TYPE ADDRESS [-build NUMBER] [-v RELEASE]");
     return 2;

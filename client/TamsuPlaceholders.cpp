@@ -1,0 +1,35 @@
+#include "client/TamsuPlaceholders.h"
+
+#include "utility/Message.h"
+
+namespace TamsuPlaceholders {
+
+namespace {
+
+[[noreturn]] void unavailable(char const* origin, char const* what) {
+  Message::fatal(origin, 0, "Tamsu is not available in this build (%s).", what);
+}
+
+}  // namespace
+
+void getAvailableServers(std::list<hString>&) {
+  unavailable("Capi::getCapiTamAvailableServers", "CapiTamFactory::getAvailableServers");
+}
+
+hString getDefaultServer() { unavailable("Capi::getDefaultCapiTamServer", "CapiTamFactory::getDefaultServer"); }
+
+Capi::eAttributeConversion setAttributeConversion(Capi::eAttributeConversion) {
+  unavailable("Capi::setAttributeConversion", "TamBuildAttribute::setAttributeConversion");
+}
+
+Capi::eAttributeConversion getAttributeConversion() {
+  unavailable("Capi::getAttributeConversion", "TamBuildAttribute::getAttributeConversion");
+}
+
+Capi::eDataConversion setDataConversion(Capi::eDataConversion) {
+  unavailable("Capi::setDataConversion", "TamStore::setDataConversion");
+}
+
+Capi::eDataConversion getDataConversion() { unavailable("Capi::getDataConversion", "TamStore::getDataConversion"); }
+
+}  // namespace TamsuPlaceholders
