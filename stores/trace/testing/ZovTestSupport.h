@@ -30,7 +30,8 @@ inline void defineAttributes(char const* changed = nullptr, DataType changedType
                                     {"CMP.Y", hFLOAT64},   {"OFFSET", hFLOAT64},       {"TRACE", hFLOAT32}};
   for (Definition const& d : definitions) {
     DataType const type = changed != nullptr && std::strcmp(changed, d.name) == 0 ? changedType : d.type;
-    AttributeDefinitionTable::instance().addDefinition(Attribute(d.name, d.name, type, 1, 0.0, 0.0));
+    int const length = std::strcmp(d.name, "TRACE") == 0 ? 0 : 1;  // TRACE is a vector
+    AttributeDefinitionTable::instance().addDefinition(Attribute(d.name, d.name, type, length, 0.0, 0.0));
   }
 }
 
