@@ -87,11 +87,12 @@ class ZovStoreFixture : public QuietTest {
     return names;
   }
 
-  // An index of the headers: record 1 the version and the byte-order word, then one header a record.
+  // An index of the headers: record 1 the version (as stored) and the
+  // byte-order word 1 in the records' order, then one header a record.
   std::string indexFile(std::string const& dataPath, std::vector<std::vector<int32_t>> const& headers,
                         int32_t version = 1, bool otherOrder = false) {
     zovtest::Writer w(otherOrder);
-    w.word(static_cast<uint32_t>(version));
+    w.word(otherOrder ? __builtin_bswap32(static_cast<uint32_t>(version)) : static_cast<uint32_t>(version));
     w.word(1);
     w.zeros(248);
     for (auto const& h : headers)
