@@ -47,17 +47,20 @@ TEST_F(ZovDiskStoreOpenTest, TheKindOfSourceFollowsTheName) {
     EXPECT_EQ(store.getNInstances(), 4u) << name;
     EXPECT_EQ(testText(store.getName()), "line");
   }
-  std::string const a = directory.file("a0.vlr"), b = directory.file("b0.vlr");
-  tapeSet("a", ieee(2));
-  tapeSet("b", ieee(2));
+  std::string const a = directory.file("ab0.vlr"), b = directory.file("ab1.vlr");
+  tapeSet("ab", ieee(4), 2);  // two traces on each
   for (std::string const& name : {"TAPE=" + a + "," + b, "tapes=" + a + ":" + b, "TAPE " + a + "," + b, "T=" + a}) {
     SCOPED_TRACE(name);
     testing::internal::CaptureStdout();
     ZovDiskStore store;
-    store.open(hFilename(name.c_str()));
-    Attribute first = store.getAttribute("WORD01");
-    store.read(first, 1, 4);
+    Attribute first;
+    Raised const r = raisedBy([&] {
+      store.open(hFilename(name.c_str()));
+      first = store.getAttribute("WORD01");
+      store.read(first, 1, 4);
+    });
     std::string const out = capturedStdout();
+    ASSERT_FALSE(r.raised) << r.method << ": " << r.reason;
     EXPECT_EQ(store.getNInstances(), 1700000000u);
     EXPECT_NE(out.find("********************ZovDiskStore: setting myNInstances=1,700,000,000\n"), std::string::npos);
     EXPECT_NE(out.find("Open vlr:" + a), std::string::npos) << out;

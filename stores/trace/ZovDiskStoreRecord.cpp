@@ -57,11 +57,12 @@ void ZovDiskStore::Record::borrow(unsigned char* data) {
 
 int ZovDiskStore::Record::bytesPerSample(int df) {
   switch (df) {
-    case 3: case 5: case 7: case 17: case 18: case 21:
+    case 3: case 5: case 7: case 21:
       return 4;
     case 1: case 2:
       return 2;
-    case 19:
+    case 17: case 18: case 19:
+      // The trace-file layer packs four samples of these formats into a word.
       return 1;
     default:
       return 0;

@@ -28,6 +28,9 @@ TEST_F(ZovDiskStoreRecordTest, LengthsAndCountsOfTheLayouts) {
       {0, 7, 1001, 46080, 0, 0, 1, 4004, 4260, 4260, 4608, 10},
       {2, 1, 1001, 2560 * 3, 0, 0, 1, 2000, 2256, 4260, 2560, 3},
       {2, 19, 10, 512, 0, 0, 1, 8, 264, 296, 512, 1},
+      // Samples of 17 and 18 are bytes, as the trace-file layer stores them.
+      {2, 17, 300, 3 * 1024, 0, 0, 1, 300, 556, 1456, 1024, 3},
+      {2, 18, 301, 1024, 0, 0, 1, 300, 556, 1460, 1024, 1},
       {2, 21, 10, 0, 0, 0, 1, 40, 296, 296, 512, 0},
       // Tape images without a block size: blocks of K traces behind 40-byte headers.
       {-1, 7, 1001, 1000 + 42960, 1000, 0, 1, 4004, 4260, 4260, 256, 10},
