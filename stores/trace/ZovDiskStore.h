@@ -42,6 +42,8 @@ class ZovDiskStore : public DiskStore {
   class Record;
   static const int HEADER_LENGTHW = 64;
   static const int HEADER_LENGTHB = 256;
+  // Most samples per trace that a tape image or tape set may declare.
+  static const uint32_t MAX_TAPE_SAMPLES = 1u << 24;
 
   // Unopened: counts, positions and flags 0 or false, one trace per block,
   // no file. The first construction in the process reads "DEBUG".

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -342,6 +344,55 @@ TEST_F(ZovDiskStoreReadTest, ABlockHeaderWithoutItsMarkerIsFatal) {
   EXPECT_EQ(raisedReason([&] { store.read(a, 1, 4); }),
             "Internal error, read a block header but it contains the wrong marker! (" +
                 std::to_string(secondBlock) + ":11)");
+}
+
+TEST_F(ZovDiskStoreReadTest, TapeImagePositionsBeyondFourGigabytes) {
+  // A skipped block of two traces of 2 GiB each puts the seismic traces past 4 GiB (a sparse file).
+  zovtest::Writer head(false);
+  head.word(1);
+  head.zeros(26 + 2256);
+  head.blockHeader(2, 10, 15, 0x7FFFFFF0u);
+  Layout l = ieee(3, 2);
+  zovtest::Writer rest(false);
+  zovtest::blocks(rest, l, 0);
+  uint64_t const seismic = head.bytes.size() + 2ull * 0x7FFFFFF0u;
+  std::string const path = directory.file("far.dat");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(head.bytes.data(), static_cast<std::streamsize>(head.bytes.size()));
+    out.seekp(static_cast<std::streamoff>(seismic));
+    out.write(rest.bytes.data(), static_cast<std::streamsize>(rest.bytes.size()));
+    ASSERT_TRUE(out.good());
+  }
+  ZovDiskStore store;
+  store.open(hFilename(path.c_str()));
+  ASSERT_EQ(store.getNInstances(), 3u);
+  EXPECT_EQ(store.myGetBytePositionOfInstance(1), seismic + 40);
+  EXPECT_EQ(store.myGetBytePositionOfInstance(3), seismic + 40 + 2 * 296 + 40);
+  Attribute trace = store.getAttribute("TRACE");
+  store.read(trace, 1, 3);
+  EXPECT_EQ(samples(trace), expectedIeee({1, 2, 3}));
+}
+
+TEST_F(ZovDiskStoreReadTest, CloseClosesTheFileOfTheLastUnit) {
+  // The trace-file layer hands out units from 254 down; the 255th file open at once gets unit 0.
+  std::vector<int32_t> units;
+  for (int k = 0; k < 254; ++k) {
+    int32_t status = 0, unit = -1;
+    units.push_back(Ycrefil_ff(&status, &unit, directory.file("u" + std::to_string(k)).c_str(), 0, 2, 7, 0));
+    ASSERT_GE(units.back(), 1);
+  }
+  std::string const path = traceFile("last.cst", 7, 2, 8);
+  ZovDiskStore store;
+  store.open(hFilename(path.c_str()));
+  int32_t ff = 0, df = 0;
+  YgetUnitInfo(0, &ff, &df);
+  ASSERT_EQ(ff, 2);
+  EXPECT_EQ(ints(store, "WORD01", 1, 2), (std::vector<int>{1, 2}));
+  store.close();
+  YgetUnitInfo(0, &ff, &df);
+  EXPECT_EQ(ff, -1);
+  EXPECT_EQ(df, -1);
 }
 
 }  // namespace

@@ -93,9 +93,12 @@ void ZovDiskStore::Record::validateHeader(int ff, int df, unsigned int numSample
               << " seismicStartPosition=" << seismicStartPosition << " fileSize=" << fileSize << "\n";
   int const bytes = bytesPerSample(df);
   if (bytes == 0) Message::fatal(origin, 0, "Data format %d is unsupported!", df);
-  // Delivered records are 4 bytes a sample and must fit the 32-bit lengths.
-  if (numSamplesPerTrace > static_cast<unsigned int>((std::numeric_limits<int32_t>::max() - 1024) / 4))
-    Message::fatal(origin, 0, "A trace of %u samples is too long!", numSamplesPerTrace);
+  // Delivered records are 4 bytes a sample and must fit the 32-bit lengths;
+  // the sample count of a tape image or tape set comes from a block header
+  // alone, and a count beyond MAX_TAPE_SAMPLES is taken as a corrupt one.
+  uint32_t const limit = ff < 0 ? ZovDiskStore::MAX_TAPE_SAMPLES
+                                : static_cast<uint32_t>((std::numeric_limits<int32_t>::max() - 1024) / 4);
+  if (numSamplesPerTrace > limit) Message::fatal(origin, 0, "A trace of %u samples is too long!", numSamplesPerTrace);
   myIntTraceLengthW = static_cast<int32_t>((static_cast<uint64_t>(bytes) * numSamplesPerTrace) / 4);
   myIntTraceLengthB = myIntTraceLengthW * 4;
   myIntRecordLengthB = myIntTraceLengthB + ZovDiskStore::HEADER_LENGTHB;

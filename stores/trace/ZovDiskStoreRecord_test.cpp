@@ -101,8 +101,13 @@ TEST_F(ZovDiskStoreRecordTest, TheBufferIsResizedKeepingTheHeader) {
 TEST_F(ZovDiskStoreRecordTest, TooManySamplesForTheLengthsAreRefused) {
   ZovDiskStore::Record r;
   r.initialise();
-  EXPECT_EQ(raisedReason([&] { r.validateHeader(-1, 5, 0xFFFFFF00u, 1 << 20, 0, 0, 1); }),
+  EXPECT_EQ(raisedReason([&] { r.validateHeader(0, 5, 0xFFFFFF00u, 1 << 20, 0, 0, 1); }),
             "A trace of 4294967040 samples is too long!");
+  // A tape image's block header declares at most MAX_TAPE_SAMPLES.
+  r.validateHeader(-1, 5, ZovDiskStore::MAX_TAPE_SAMPLES, 0, 0, 0, 1);
+  EXPECT_EQ(r.myExtTraceLengthW, 1 << 24);
+  EXPECT_EQ(raisedReason([&] { r.validateHeader(-2, 1, ZovDiskStore::MAX_TAPE_SAMPLES + 1, 0, 0, 0, 1); }),
+            "A trace of 16777217 samples is too long!");
 }
 
 }  // namespace
