@@ -68,6 +68,16 @@ ZovDiskStore::~ZovDiskStore() = default;
 
 bool ZovDiskStore::isDebug() { return debugOn; }
 
+void ZovDiskStore::myByteReverseWords(void* data, int n) {
+  unsigned char* bytes = static_cast<unsigned char*>(data);
+  for (int k = 0; k < n; ++k) {
+    uint32_t w;
+    std::memcpy(&w, bytes + 4 * k, 4);
+    w = __builtin_bswap32(w);
+    std::memcpy(bytes + 4 * k, &w, 4);
+  }
+}
+
 void ZovDiskStore::myGuard(char const* operation) const {
   if (myRecord.isEmpty()) Message::fatal(origin(operation).c_str(), 0, "%s", notOpened);
 }

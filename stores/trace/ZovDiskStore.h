@@ -138,6 +138,8 @@ class ZovDiskStore : public DiskStore {
   static bool isDebug();
   // Prints 64 header words on standard output, eight a line.
   static void myDumpHeader(int32_t const* words);
+  // Byte-reverses n 32-bit words in place.
+  static void myByteReverseWords(void* data, int n);
   // Byte position of an instance's record in a tape-image file.
   uint64_t myGetBytePositionOfInstance(unsigned int instance) const;
 

@@ -30,16 +30,6 @@ namespace {
 
 uint32_t swapped(uint32_t w) { return __builtin_bswap32(w); }
 
-void swapWords(void* data, int n) {
-  unsigned char* bytes = static_cast<unsigned char*>(data);
-  for (int k = 0; k < n; ++k) {
-    uint32_t w;
-    std::memcpy(&w, bytes + 4 * k, 4);
-    w = swapped(w);
-    std::memcpy(bytes + 4 * k, &w, 4);
-  }
-}
-
 int32_t wordAt(unsigned char const* bytes, int k) {
   int32_t w;
   std::memcpy(&w, bytes + 4 * k, 4);
@@ -278,7 +268,7 @@ void ZovDiskStore::myGetDatFileDetails(int32_t descriptor, int& fileFormat, int&
       firstBlock = false;
       if (debug) std::cout << "byteSwap=" << byteSwap << std::endl;
     }
-    if (byteSwap) swapWords(block, 10);
+    if (byteSwap) myByteReverseWords(block, 10);
     uint32_t const traces = static_cast<uint32_t>(wordAt(block, 1));
     uint32_t const bytesPerTrace = static_cast<uint32_t>(wordAt(block, 4));
     perBlock = traces;
@@ -306,7 +296,7 @@ void ZovDiskStore::myGetDatFileDetails(int32_t descriptor, int& fileFormat, int&
   start = pos;
   unsigned char header[HEADER_LENGTHB];
   if (!readFully(descriptor, header, HEADER_LENGTHB)) Message::fatal(origin, 0, "Failed to read trace header from file!");
-  if (byteSwap) swapWords(header, HEADER_LENGTHW);
+  if (byteSwap) myByteReverseWords(header, HEADER_LENGTHW);
   std::memcpy(firstHeader, header, HEADER_LENGTHB);
   dataFormat = firstHeader[15] & 7;
   if (dataFormat == 3 || dataFormat == 4 || dataFormat == 5 || dataFormat == 7)
@@ -352,7 +342,7 @@ void ZovDiskStore::myGetTapeDetails(TapeSetReader& reader, int& fileFormat, int&
     if (firstBlock && !settled) byteSwap = block[15] == 7 || block[15] == 15;
     if (firstBlock && debug) std::cout << "byteSwap=" << byteSwap << std::endl;
     firstBlock = false;
-    if (byteSwap) swapWords(block, 10);
+    if (byteSwap) myByteReverseWords(block, 10);
     uint32_t const traces = static_cast<uint32_t>(wordAt(block, 1));
     uint64_t const next = pos + 40 + static_cast<uint64_t>(traces) * static_cast<uint32_t>(wordAt(block, 4));
     perBlock = traces;
@@ -378,7 +368,7 @@ void ZovDiskStore::myGetTapeDetails(TapeSetReader& reader, int& fileFormat, int&
   start = pos;
   unsigned char header[HEADER_LENGTHB];
   if (!reader.read(header, HEADER_LENGTHB)) Message::fatal(origin, 0, "Failed to read trace header from file!");
-  if (byteSwap) swapWords(header, HEADER_LENGTHW);
+  if (byteSwap) myByteReverseWords(header, HEADER_LENGTHW);
   std::memcpy(firstHeader, header, HEADER_LENGTHB);
   dataFormat = firstHeader[15] & 7;
   if (debug)

@@ -26,15 +26,6 @@ namespace {
 
 enum Named { CMP, SHOT_UNIQUE_ID, CHANNEL, INLINE, CROSSLINE, CMP_X, CMP_Y, OFFSET, TRACE, NOT_NAMED };
 
-void swapWords(unsigned char* bytes, int n) {
-  for (int k = 0; k < n; ++k) {
-    uint32_t w;
-    std::memcpy(&w, bytes + 4 * k, 4);
-    w = __builtin_bswap32(w);
-    std::memcpy(bytes + 4 * k, &w, 4);
-  }
-}
-
 int32_t word(unsigned char const* record, int n) {
   int32_t w;
   std::memcpy(&w, record + 4 * (n - 1), 4);
@@ -142,7 +133,7 @@ void ZovDiskStore::myReadCstInstance(unsigned int instance, unsigned char* recor
 
 void ZovDiskStore::myDecodeDatData(unsigned char* record) const {
   myWorkRecord->borrow(record);
-  if (myByteSwap) swapWords(record, HEADER_LENGTHW);
+  if (myByteSwap) myByteReverseWords(record, HEADER_LENGTHW);
   int32_t const e = word(record, 13);
   uint32_t const n = myRecord->myNSamplesPerTrace;
   unsigned char* samples = record + HEADER_LENGTHB;
@@ -167,12 +158,12 @@ void ZovDiskStore::myDecodeDatData(unsigned char* record) const {
       break;
     case 3:
       // The converter takes big-endian words: the file's words as the host holds them, in that order.
-      if (myByteSwap == hostIsBigEndian()) swapWords(samples, static_cast<int>(n));
+      if (myByteSwap == hostIsBigEndian()) myByteReverseWords(samples, static_cast<int>(n));
       FC_ibmtoieee(static_cast<int32_t>(n), samples, samples);
       break;
     case 5:
     case 7:
-      if (myByteSwap) swapWords(samples, static_cast<int>(n));
+      if (myByteSwap) myByteReverseWords(samples, static_cast<int>(n));
       break;
     default:
       Message::fatal("ZovDiskStore::myDecodeDatData", 0, "Unhandled data format %d detected!", myRecord->myDataFormat);
@@ -201,7 +192,7 @@ void ZovDiskStore::myLoadTapeRange(unsigned int first, unsigned int& last) const
         ended = true;
         break;
       }
-      if (myByteSwap) swapWords(block, 10);
+      if (myByteSwap) myByteReverseWords(block, 10);
       int32_t const marker = word(block, 1);
       if (marker != 10)
         Message::fatal(origin, 0, "Internal error, read a block header but it contains the wrong marker! (%lld:%d)",
@@ -263,7 +254,7 @@ void ZovDiskStore::myExtractData(Attribute& values, unsigned int first, unsigned
           if (!index.isGood() || got != HEADER_LENGTHB)
             Message::fatal("ZovDiskStore::myExtractData", 0, "Failed to read the instance %d from the index file '%s'!",
                            static_cast<int>(i), myIndexFilename.getFilename().c_str());
-          if (myIndexByteSwap) swapWords(record, HEADER_LENGTHW);
+          if (myIndexByteSwap) myByteReverseWords(record, HEADER_LENGTHW);
           buffer.setInstanceFlag(i, 1);
         }
       }
