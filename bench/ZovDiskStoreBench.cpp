@@ -1,0 +1,190 @@
+// The Zov store reading TRACE over every instance of a 1 GiB trace file
+// (data format 7) and of 1 GiB tape images (data formats 5 and 2), in ranges
+// of 1,000 instances, against a plain read() loop over the same file in
+// 1 MiB pieces; and a header attribute (INLINE) over 100,000 instances of
+// 4,000-sample traces through the index against the same read without one.
+// Goals: at least 0.7 times read()'s speed for float data (vs_read at most
+// 1.43), 0.5 for format 2 (at most 2.0); the index at least 5 times faster
+// (vs_no_index at most 0.2). Files are in the page cache for both paths.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "framework/Project.h"
+#include "stores/trace/Ytraceio.h"
+#include "stores/trace/ZovDiskStore.h"
+#include "stores/trace/testing/ZovTestSupport.h"
+#include "utility/MessageHandling.h"
+
+namespace {
+
+constexpr int64_t gib = int64_t(1) << 30;
+
+// A scratch directory, the release the store's lookups need, removed at exit.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/kelvo-zovbench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    myPath = pattern;
+    std::filesystem::create_directories(myPath + "/rel/SystemFiles");
+    std::ofstream(myPath + "/rel/SystemFiles/SystemPropertyTable2.txt");
+    std::ofstream(myPath + "/DatabaseConfig.ini") << "[Example.org]\nProductionDatabase=proddb\n";
+    setenv("HREL", (myPath + "/rel").c_str(), 1);
+    setenv("HESK_DOMAIN", "example.org", 1);
+    setenv("HDATABASES_DATABASECONFIG", (myPath + "/DatabaseConfig.ini").c_str(), 1);
+    zovtest::defineAttributes();
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(myPath, ignored);
+  }
+  std::string file(char const* name) const { return myPath + "/" + name; }
+
+ private:
+  std::string myPath;
+};
+
+Scratch const& scratch() {
+  static Scratch s;
+  return s;
+}
+
+// A trace file of about bytes bytes of data format 7, traces of 1,000 samples.
+std::string traceFile(int64_t bytes) {
+  std::string const path = scratch().file("line.cst");
+  int32_t status = 0, unit = -1;
+  if (Ycrefil_ff(&status, &unit, path.c_str(), 0, 2, 7, 0) < 0) std::abort();
+  std::vector<int32_t> record(64 + 1000, 0);
+  record[8] = 4;
+  record[9] = 4000;
+  int64_t const n = bytes / 4608;
+  for (int64_t t = 1; t <= n; ++t) {
+    record[0] = static_cast<int32_t>(t);
+    for (int j = 0; j < 1000; j += 50) {
+      float const f = static_cast<float>(t + j);
+      std::memcpy(&record[64 + static_cast<size_t>(j)], &f, 4);
+    }
+    if (Ywritetr(&status, unit, record.data(), 0, static_cast<int32_t>(t)) != -4) std::abort();
+  }
+  Yclosefil(&status, unit, "KEEP");
+  return path;
+}
+
+// A tape image of about bytes bytes (or of n traces when n is not 0), 10 traces a block.
+std::string tapeImage(char const* name, int df, int samples, int64_t bytes, int64_t n = 0) {
+  std::string const path = scratch().file(name);
+  std::ofstream out(path, std::ios::binary);
+  zovtest::Layout l;
+  l.dataFormat = df;
+  l.tracesPerBlock = 10;
+  l.traces = zovtest::traces(10, samples, df, [df](int t, int j) {
+    return df == 2 ? static_cast<uint32_t>(((t + j) & 0x7FF) << 4 | 3) : zovtest::floatBits(float(t + j));
+  });
+  std::string const whole = zovtest::tapeImage(l);
+  size_t const head = 30 + 2256, block = whole.size() - head;
+  out.write(whole.data(), static_cast<std::streamsize>(head));
+  int64_t const blocks = n ? n / 10 : bytes / static_cast<int64_t>(block);
+  for (int64_t b = 0; b < blocks; ++b) out.write(whole.data() + head, static_cast<std::streamsize>(block));
+  return path;
+}
+
+int64_t plainRead(std::string const& path) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  std::vector<unsigned char> buffer(1 << 20);
+  int64_t total = 0;
+  for (;;) {
+    ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    if (got <= 0) break;
+    total += got;
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(buffer.data());
+  return total;
+}
+
+// Reads the attribute over every instance in ranges of 1,000; the instances read.
+int64_t throughStore(std::string const& path, char const* name) {
+  ZovDiskStore store;
+  store.open(hFilename(path.c_str()));
+  Attribute a = store.getAttribute(name);
+  unsigned const n = store.getNInstances();
+  int64_t total = 0;
+  for (unsigned first = 1; first <= n; first += 1000) {
+    unsigned const last = first + 999 < n ? first + 999 : n;
+    store.read(a, first, last);
+    total += a.getNInstances();
+  }
+  store.close();
+  return total;
+}
+
+void traceAgainstRead(benchmark::State& state, std::string const& name, std::string const& path) {
+  int64_t const bytes = plainRead(path);
+  int64_t instances = 0;
+  benchsupport::runAgainst(state, name, "vs_read", bytes,
+                           {[&] { instances = throughStore(path, "TRACE"); }, [&] { plainRead(path); }, {}, {}});
+  if (instances == 0) state.SkipWithError("no instances read");
+}
+
+void traceFileBench(benchmark::State& state) {
+  static std::string const path = traceFile(gib);
+  traceAgainstRead(state, "trace file, format 7", path);
+}
+void imageFloatBench(benchmark::State& state) {
+  static std::string const path = tapeImage("float.dat", 5, 1000, gib);
+  traceAgainstRead(state, "tape image, format 5", path);
+}
+void imageFormat2Bench(benchmark::State& state) {
+  static std::string const path = tapeImage("format2.dat", 2, 1000, gib);
+  traceAgainstRead(state, "tape image, format 2", path);
+}
+
+void indexBench(benchmark::State& state) {
+  static std::string const withIndex = [] {
+    std::string const path = tapeImage("indexed.dat", 5, 4000, 0, 100000);
+    zovtest::Writer w(false);
+    w.word(1);
+    w.word(1);
+    w.zeros(248);
+    std::vector<int32_t> header(64, 0);
+    for (int i = 0; i < 100000; ++i) {
+      header[18] = i / 100;
+      for (int32_t word : header) w.word(static_cast<uint32_t>(word));
+    }
+    std::ofstream(path + ".idx", std::ios::binary).write(w.bytes.data(), static_cast<std::streamsize>(w.bytes.size()));
+    std::filesystem::create_symlink(path, scratch().file("plain.dat"));
+    return path;
+  }();
+  static std::string const without = scratch().file("plain.dat");
+  plainRead(withIndex);
+  benchsupport::runAgainst(state, "INLINE of 100,000 instances, index", "vs_no_index", 0,
+                           {[&] { throughStore(withIndex, "INLINE"); }, [&] { throughStore(without, "INLINE"); }, {}, {}});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MessageHandling quiet(MessageHandling::optionException, nullptr);
+  for (auto const& b : {std::make_pair("Zov TRACE, 1 GiB trace file (7)", &traceFileBench),
+                        std::make_pair("Zov TRACE, 1 GiB tape image (5)", &imageFloatBench),
+                        std::make_pair("Zov TRACE, 1 GiB tape image (2)", &imageFormat2Bench),
+                        std::make_pair("Zov INLINE through the index", &indexBench)})
+    benchmark::RegisterBenchmark(b.first, b.second)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
+  benchsupport::printRatios("Time relative to the baseline (goals: vs_read <= 1.43 float, <= 2.0 format 2; "
+                            "vs_no_index <= 0.2)",
+                            45);
+  return 0;
+}

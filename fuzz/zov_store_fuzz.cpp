@@ -1,0 +1,90 @@
+// Opens arbitrary bytes through the Zov store and reads every instance.
+// Input: a mode byte, then the bytes. Mode 0: the bytes are a tape-image
+// file. Mode 1: they are the data of a one-tape set (a variable-length-record
+// image whose blocks hold them, 30 bytes dropped at its start). Mode 2: they
+// are the index file beside a valid tape image of four traces. Every
+// instance is read, header words and samples, in ranges of up to ten and
+// as a list; refusals are UtlExcept. Nothing may read or write outside its
+// buffers, and an attribute never holds more instances than were asked for.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FuzzFiles.h"
+#include "baselib/base/ErFacility.h"
+#include "framework/Project.h"
+#include "fuzz/FuzzCheck.h"
+#include "stores/trace/ZovDiskStore.h"
+#include "stores/trace/testing/TapeTestSupport.h"
+#include "stores/trace/testing/ZovTestSupport.h"
+#include "utility/MessageHandling.h"
+#include "utility/UtlExcept.h"
+
+using fuzzing::attempt;
+using fuzzing::check;
+
+namespace {
+
+void silent(char const*, int32_t*, char const*, int32_t, int32_t) {}
+
+// Reads WORD01, CMP and TRACE of instances first..last (a tape set may end early).
+void readRange(ZovDiskStore& store, unsigned first, unsigned last) {
+  for (char const* name : {"WORD01", "CMP", "TRACE"}) {
+    Attribute a = store.getAttribute(name);
+    store.read(a, first, last);
+    check(a.getNInstances() <= last - first + 1);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
+  static MessageHandling quiet(MessageHandling::optionException, nullptr);
+  static bool const prepared = [] {
+    er_seterror_(silent);
+    er_setwarn_(silent);
+    FuzzFiles::instance().writeSystemFile("SystemPropertyTable2.txt", "");
+    zovtest::defineAttributes();
+    return std::freopen("/dev/null", "w", stdout) != nullptr;  // the store's and the reader's lines
+  }();
+  (void)prepared;
+  if (size < 1) return 0;
+  int const mode = data[0] % 3;
+  ++data;
+  --size;
+  FuzzFiles const& files = FuzzFiles::instance();
+  std::string name;
+  if (mode == 0) {
+    name = files.write("image.dat", data, size);
+  } else if (mode == 1) {
+    std::string const bytes = std::string(30, 'x') + std::string(reinterpret_cast<char const*>(data), size);
+    std::vector<tapetest::TapeBlock> blocks;
+    for (std::size_t at = 0; at < bytes.size(); at += 5000) blocks.push_back(tapetest::block(bytes.substr(at, 5000)));
+    std::string const path = files.write("tape.vlr", nullptr, 0);
+    if (!tapetest::writeTapeImage(path, blocks)) return 0;
+    name = "TAPE=" + path;
+  } else {
+    zovtest::Layout layout;
+    layout.tracesPerBlock = 2;
+    layout.traces = zovtest::traces(4, 8, 5, [](int t, int j) { return zovtest::floatBits(float(t + j)); });
+    name = files.write("indexed.dat", zovtest::tapeImage(layout));
+    files.write("indexed.dat.idx", data, size);
+  }
+  ZovDiskStore store;
+  attempt([&] { store.open(hFilename(name.c_str())); });
+  if (!store.isOpen()) return 0;
+  attempt([&] {
+    unsigned const n = store.getNInstances();
+    unsigned const cap = n < 400 ? n : 400;
+    for (unsigned first = 1; first <= cap; first += 10) readRange(store, first, first + 9 <= n ? first + 9 : n);
+    if (mode != 1 && n >= 2) {
+      Attribute trace = store.getAttribute("TRACE");
+      store.read(trace, std::vector<unsigned>{n, 1, n});
+      check(trace.getNInstances() == 3);
+    }
+  });
+  store.close();
+  return 0;
+}

@@ -1,0 +1,205 @@
+#ifndef STORES_TRACE_ZOVDISKSTORE_H
+#define STORES_TRACE_ZOVDISKSTORE_H
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <vector>
+
+#include "framework/DiskStore.h"
+#include "framework/RecordBuffer.h"
+#include "model/Attribute.h"
+#include "model/KeyList.h"
+#include "utility/hFilename.h"
+#include "utility/hHandle.h"
+#include "utility/hLCString.h"
+#include "utility/hUCString.h"
+
+class StoreDescription;
+class TapeSetReader;
+namespace FS {
+class iFile;
+}
+
+// The disk store over the maker's own seismic trace data: trace files (read
+// through the blocked trace-file layer), tape-image files (".dat", raw tape
+// blocks read as a byte stream) and tape sets ("TAPE=a,b": tapes or ".vlr"
+// images read strictly forward). Every trace is one instance, numbered from 1
+// in file order; its 64-word header is offered as WORD01 to WORD64 (WORD14 a
+// float), a few derived attributes (CMP, INLINE, CROSSLINE, ...) come from
+// those words, and the samples are "TRACE" (32-bit floats). One attribute
+// set, named like the file. A valid index file ("<name>.idx", 256-byte
+// records) beside a trace file or tape image serves header reads.
+//
+//   ZovDiskStore store(project);
+//   store.open(hFilename("/data/line7.cst"));
+//   Attribute cmp = store.getAttribute("CMP"); store.read(cmp, 1, store.getNInstances());
+//
+// Every failure is a fatal report (UtlExcept); index problems are
+// information and the store goes on without the index. One thread at a time.
+class ZovDiskStore : public DiskStore {
+ public:
+  class Record;
+  static const int HEADER_LENGTHW = 64;
+  static const int HEADER_LENGTHB = 256;
+  // Most samples per trace that a tape image or tape set may declare.
+  static const uint32_t MAX_TAPE_SAMPLES = 1u << 24;
+
+  // Unopened: counts, positions and flags 0 or false, one trace per block,
+  // no file. The first construction in the process reads "DEBUG".
+  explicit ZovDiskStore(hHandle<Project> project = hHandle<Project>());
+  // Releases what the store holds; the data file stays open (close closes it).
+  ~ZovDiskStore() override;
+
+  // A layout record is held.
+  bool isOpen() const override;
+  // Refused: "Method not supported yet!".
+  void create(hLCString const& name, hLCString const& className, hLCString const& subClass, KeyList const& keys,
+              StoreCreationOptions const* options) override;
+  void create(FullStoreName const& name, hLCString const& className, hLCString const& subClass, KeyList const& keys,
+              StoreCreationOptions const* options) override;
+  // The disk store's refusals.
+  void open(hLCString const& name, int version, hLCString const& className, hLCString const& subClass,
+            StoreOpenOptions const* options) override;
+  void open(FullStoreName const& name, hLCString const& className, hLCString const& subClass,
+            StoreOpenOptions const* options) override;
+  unsigned int getNInstances() const override;
+  // "seismic".
+  hLCString getClass() const override;
+  // "zovdisk", or the property "SUBCLASS" read on the first call in the process.
+  hLCString getSubClass() const override;
+  hLCString getName() const override;
+  // 1.
+  int getVersion() const override;
+  // Closes the data file and the index and leaves the store unopened; nothing when unopened.
+  void close() override;
+  KeyList getKeyList() const override;
+  void getKeyList(KeyList& keys) const override;
+  // Creating only: adds n instances; n.
+  void addInstances(unsigned int n) override;
+  // Writing trace files is not available in this build.
+  void write(Attribute const& values, unsigned int first, unsigned int last) override;
+  // A consecutive ascending list is written as its range; any other is refused.
+  void write(Attribute const& values, std::vector<unsigned int> const& instances) override;
+  // Refused.
+  void write(Attribute const& values, Attribute const& groups, unsigned int first, unsigned int last) override;
+  void write(Attribute const& values, KeyList const& keys) override;
+  // Writing trace files is not available in this build.
+  void addAttribute(Attribute const& description) override;
+  std::list<Attribute> getAttributeList() const override;
+  void getAttributeList(std::list<Attribute>& list) const override;
+  // The attributes of the class, with CLASS_OR_BLANK also those of a blank class.
+  std::list<Attribute> getAttributeList(hUCString const& className,
+                                        AttributeMatch::AttributeMatchType mode) const override;
+  // The values of instances first to last, or of the listed instances in
+  // list order; values must be one of the store's attributes with its type.
+  void read(Attribute& values, unsigned int first, unsigned int last) const override;
+  void read(Attribute& values, std::vector<unsigned int> const& instances) const override;
+  using DiskStore::read;
+  // A copy of the named attribute; an unknown name is fatal.
+  Attribute getAttribute(hUCString const& name) const override;
+  bool hasAttribute(hUCString const& name) const override;
+  unsigned int getNAttributes() const override;
+  // Creating only: a blank name or the store's own; else fatal.
+  void createAttributeSet(hLCString const& name, KeyList const& keys) override;
+  // A blank name or the store's own; else fatal.
+  void openAttributeSet(hLCString const& name) override;
+  // Creating only.
+  void updateAttributeSet(hLCString const& name) override;
+  // The one set, named like the store.
+  std::list<hLCString> getAttributeSetList() const override;
+  void getAttributeSetList(std::list<hLCString>& names) const override;
+  hLCString getAttributeSetName() const override;
+  // The root of the data file's name.
+  hLCString getPrimaryAttributeSetName() const override;
+  Store& operator=(PropertyI const& properties) override;
+  // Opens a tape set, a tape-image file or a trace file by its name; fatal
+  // when the store is open or the source cannot be read.
+  void open(hFilename const& file) override;
+  bool isCreating() const;
+  // The description must name a flat file; then create or open that file.
+  void create(StoreDescription const& description);
+  void create(hFilename const& file);
+  void open(StoreDescription const& description);
+  // Samples per trace of the open file.
+  int getLength() const;
+
+  // Whether the name is WORD01..WORD64 (any case): index the 0-based word;
+  // a six-character WORD name with another number is fatal; else false, -1.
+  static bool myGetWord(hUCString const& name, int& index);
+  // "<data file name>.idx".
+  static void myGenerateIndexFilename(hFilename const& data, hFilename& index);
+  // Whether the index file of the open store, or of the named data file, exists.
+  bool hasIndexFile() const;
+  static bool hasIndexFile(hFilename const& data);
+  // The property "AUTOGENERATEINDEX"; its last value when it has gone.
+  static bool myAutoGenerateIndex();
+  // Whether "DEBUG" was on at the first construction.
+  static bool isDebug();
+  // Prints 64 header words on standard output, eight a line.
+  static void myDumpHeader(int32_t const* words);
+  // Byte-reverses n 32-bit words in place.
+  static void myByteReverseWords(void* data, int n);
+  // Byte position of an instance's record in a tape-image file.
+  uint64_t myGetBytePositionOfInstance(unsigned int instance) const;
+
+ private:
+  void myGuard(char const* operation) const;
+  void myCreatingGuard(char const* operation) const;
+  void myBuildAttributeList();
+  void myGetAttributeDefinition(char const* name, DataType type);
+  void myOpenTapeSet(std::list<hString> const& devices);
+  void myOpenDatFile();
+  void myOpenCstFile();
+  void myAdoptIndex();
+  void myGetDatFileDetails(int32_t descriptor, int& fileFormat, int& dataFormat, unsigned int& samples,
+                           uint64_t& start, bool& byteSwap, uint64_t& blockSize, int64_t& perBlock,
+                           int32_t* firstHeader);
+  void myGetTapeDetails(TapeSetReader& reader, int& fileFormat, int& dataFormat, unsigned int& samples,
+                        uint64_t& start, bool& byteSwap, int64_t& perBlock, int32_t* firstHeader,
+                        uint64_t& nextBlock);
+  void myCheckRange(unsigned int first, unsigned int last) const;
+  void myExtractData(Attribute& values, unsigned int first, unsigned int last) const;
+  void myExtractData(Attribute& values, std::vector<uint32_t> const& instances) const;
+  void myLoadTapeRange(unsigned int first, unsigned int& last) const;
+  void myExtract(Attribute& values, std::vector<uint32_t> const& instances, char const* origin) const;
+  void myReadDatInstance(unsigned int instance, unsigned char* record, int32_t bytes) const;
+  void myReadCstInstance(unsigned int instance, unsigned char* record) const;
+  void myDecodeDatData(unsigned char* record) const;
+  // Bytes of a tape-image or tape-set trace to place in a record.
+  int32_t myStoredTraceBytes() const;
+
+  hLCString myName;
+  hFilename myFilename;
+  hFilename myIndexFilename;
+  std::list<Attribute> myAttributeList;
+  KeyList myKeyList;
+  std::map<hUCString, std::list<Attribute>::iterator> myAttributeMap;
+  hHandle<Record> myRecord;
+  hHandle<Record> myWorkRecord;
+  int32_t myUnit;
+  uint32_t myNInstances;
+  hHandle<RecordBuffer> myRecordBuffer;
+  bool myBufferDirty;
+  int32_t myFirstHeader[HEADER_LENGTHW];
+  bool myCreating;
+  bool myDiskFileToCreate;
+  std::list<Attribute> myIgnoredAttributes;
+  mutable uint64_t mySeismicStartPosition;
+  mutable uint64_t myTapePosition;
+  mutable uint64_t myNextBlockPosition;
+  bool myByteSwap;
+  bool myIndexByteSwap;
+  int32_t myInstancesPerBlock;
+  mutable uint32_t myLastTapeInstance;
+  mutable bool myEndOfTape;
+  // Bytes per trace of the tape-set block being read.
+  mutable uint32_t myTapeBytesPerTrace = 0;
+  uint64_t myBlockSizeInBytes;
+  hHandle<TapeSetReader> myTapeSetReader;
+  hHandle<FS::iFile> myIndexFile;
+  // Interned names of the derived attributes, for the reader.
+  std::vector<hUCStringTable::ID> myNamedIDs;
+};
+
+#endif
