@@ -158,7 +158,14 @@ OffloadAttributeFile::~OffloadAttributeFile() {
 }
 
 void OffloadAttributeFile::myClose() noexcept {
-  if (myFile && myFile->isGood()) myFile->close();
+  if (myFile) {
+    // A failure already reported must not keep the file open.
+    if (!myFile->isGood()) myFile->clear(-1);
+    try {
+      if (myFile->isGood()) myFile->close();
+    } catch (...) {
+    }
+  }
   myFile.reset();
   myIOFile = nullptr;
 }
@@ -218,6 +225,8 @@ void OffloadAttributeFile::myOpenFile() {
   if (got != headerLength * 4LL)
     Message::fatal(origin, 0, "File %s is too short to hold its header of %d words.", myFilename.c_str(),
                    headerLength);
+  // Word 0 as detected, in this machine's order.
+  myHeader[0] = headerLength;
   myCheckHeader();
   myBuildAttributes();
   mySetupGrid();
@@ -650,6 +659,8 @@ void OffloadAttributeFile::myMustHaveAttribute(char const* origin, Attribute con
 // --- properties, grid, fold map --------------------------------------------------------------
 
 void OffloadAttributeFile::mySetupGrid() {
+  // A grid handed over before the open stays.
+  if (myGridGiven) return;
   int32_t const* w = myHeader.data();
   myGrid = new CMPBasicGrid(1, w[9], w[10], 1, w[11], w[13], w[12], w[14], hCoordinate(0.0, 0.0), floatOf(w[15]),
                             floatOf(w[16]), hCoordinate(0.0, 0.0), 0.0, CMPBasicGrid::METERS, 0.0, 0.0,
@@ -792,6 +803,7 @@ void OffloadAttributeFile::setGrid(CMPBasicGrid const& grid) {
 
 void OffloadAttributeFile::setGrid(hHandle<CMPBasicGrid> grid, bool hasGeneratedCmp) {
   myGrid = grid;
+  myGridGiven = true;
   myCmpTested = true;
   myHasGeneratedCmp = hasGeneratedCmp;
 }

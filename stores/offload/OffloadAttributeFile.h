@@ -202,6 +202,7 @@ class OffloadAttributeFile : public AttributeFile {
   std::vector<Attribute> myKelvoAttributes;
   std::vector<bool> myPaired;
   hHandle<CMPBasicGrid> myGrid;
+  bool myGridGiven = false;
   std::unique_ptr<RecordBuffer> myRecordBuffer;
   std::vector<int32_t> myFold;
   PropertyList myProperties;
