@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,19 @@ TEST_F(OffloadAttributeFileTest, BadHeadersAreRefusedWithTheirTexts) {
             "OffloadAttributeFile::mySetVersionBits: Can only handle versions upto 2. This file '" + file +
                 "' is version 3.");
   EXPECT_EQ(openWith({{59, 3}}, AttributeFile::READONLY), "<nothing raised>");
+  {
+    // A short header: the words it does not hold read as 0.
+    RawOffloadFile raw = good;
+    raw.setWord(0, 60);
+    raw.setWord(89, 991);
+    raw.setWord(64, 7);
+    raw.write();
+    OffloadAttributeFile f(name, AttributeFile::READONLY);
+    EXPECT_EQ(f.getNInstances(), 8u);
+    EXPECT_EQ(Probe::header(f).size(), 100u);
+    EXPECT_EQ(Probe::header(f)[64], 0);
+    EXPECT_EQ(property(f, "MOFFLD_SHAPE"), "unknown");
+  }
 
   // Damaged layout words: a fatal naming the file, never a crash.
   std::string const damaged = "OffloadAttributeFile::myCheckHeader: File " + file + " has a damaged header: ";
@@ -544,6 +558,18 @@ TEST_F(OffloadAttributeFileTest, ConversionOfStoredValuesToTheHeskForm) {
   Probe::convert(file, inl, mine);
   EXPECT_EQ(mine.getPointer(1), buffer);
   EXPECT_EQ(inl.getNInstances(), 0u);
+
+  // The translator is asked once per name: the answers are kept.
+  std::map<hUCStringTable::ID, bool> const& kept = Probe::needsConversion(file);
+  ASSERT_EQ(kept.size(), 3u);
+  EXPECT_TRUE(kept.at(Attribute::getNameID(hUCString("OFFSET"))));
+  EXPECT_TRUE(kept.at(Attribute::getNameID(hUCString("SUBLINE"))));
+  EXPECT_FALSE(kept.at(Attribute::getNameID(hUCString("INLINE"))));
+  stored.resize(1, nullptr, nullptr, nullptr);
+  stored.setInt32(1, 3);
+  Probe::convert(file, stored, mine);
+  EXPECT_EQ(mine.getFloat32(1), 3.0f);
+  EXPECT_EQ(kept.size(), 3u);
 }
 
 // --- properties, grid, fold map -------------------------------------------------------------

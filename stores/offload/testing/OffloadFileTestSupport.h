@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ class OffloadAttributeFileProbe {
   }
   static void kelvoOf(OffloadAttributeFile& f, Attribute const& hesk, Attribute& kelvo) {
     f.myGetKelvoAttribute(hesk, kelvo);
+  }
+  static std::map<hUCStringTable::ID, bool> const& needsConversion(OffloadAttributeFile& f) {
+    return f.myNeedsConversion;
   }
   static void convert(OffloadAttributeFile& f, Attribute& kelvo, Attribute& hesk) { f.myConvertAttribute(kelvo, hesk); }
   static int kelvoOffset(OffloadAttributeFile& f, Attribute const& kelvo) { return f.myGetKelvoAttributeOffset(kelvo); }
