@@ -1122,80 +1122,52 @@ void OffloadAttributeFile::myConvertAttribute(Attribute& kelvo, Attribute& hesk)
 
 bool OffloadAttributeFile::myGeneratedAttribute(Attribute& attribute, unsigned int first, unsigned int last) {
   if (!useGeneratedAttrs) return false;
-  hUCStringTable::ID const id = attribute.getNameID();
-  unsigned int const n = last - first + 1;
-  auto sized = [&]() {
+  if (attribute.getNameID() == myCmpFoldID) {
+    unsigned int const n = last - first + 1;
     if (attribute.getNInstances() != n) attribute.resize(n, nullptr, nullptr, nullptr);
-  };
-  if (id == myCmpID) {
-    if (!myCmpTested) myTestGenerateCmp();
-    if (!myHasGeneratedCmp) return false;
-    sized();
-    for (unsigned int i = first; i <= last; ++i)
-      attribute.setInt32(i - first + 1, myGrid.get()->convertUVToCMP(static_cast<int>(i)));
-    return true;
-  }
-  if (id == myCmpFoldID) {
-    sized();
     attribute.getInt32Pointer(1);  // the type check
     std::memcpy(attribute.getPointer(1), &myFold[first - 1], static_cast<std::size_t>(attribute.getTotalNBytes()));
     return true;
   }
-  if (id == myInlineID || id == myCrosslineID) {
-    sized();
-    bool const isInline = id == myInlineID;
-    for (unsigned int i = first; i <= last; ++i) {
-      CMPBasicGrid const* grid = myGrid.get();
-      int const index = static_cast<int>(i);
-      attribute.setInt32(i - first + 1, isInline ? grid->convertUVToInline(index) : grid->convertUVToCrossline(index));
-    }
-    return true;
-  }
-  if (id == myOffsetBinID) {
-    sized();
-    for (unsigned int k = 1; k <= n; ++k) attribute.setFloat64(k, myOffsetBinValue);
-    return true;
-  }
-  return false;
+  return myGenerate(attribute, last - first + 1, [first](unsigned int k) { return first + k; });
 }
 
 bool OffloadAttributeFile::myGeneratedAttribute(Attribute& attribute, std::vector<unsigned int> const& instances) {
+  return myGenerate(attribute, static_cast<unsigned int>(instances.size()),
+                    [&instances](unsigned int k) { return instances[k]; });
+}
+
+template <class Trace>
+bool OffloadAttributeFile::myGenerate(Attribute& attribute, unsigned int n, Trace trace) {
   hUCStringTable::ID const id = attribute.getNameID();
-  unsigned int const n = static_cast<unsigned int>(instances.size());
-  auto sized = [&]() {
-    if (attribute.getNInstances() != n) attribute.resize(n, nullptr, nullptr, nullptr);
-  };
-  if (id == myCmpID) {
+  bool const isCmp = id == myCmpID;
+  if (isCmp) {
     if (!myCmpTested) myTestGenerateCmp();
     if (!myHasGeneratedCmp) return false;
-    sized();
-    for (unsigned int k = 0; k < n; ++k)
-      if (instances[k] != 0) attribute.setInt32(k + 1, myGrid.get()->convertUVToCMP(static_cast<int>(instances[k])));
-    return true;
+  } else if (id != myCmpFoldID && id != myInlineID && id != myCrosslineID && id != myOffsetBinID) {
+    return false;
   }
-  if (id == myCmpFoldID) {
-    sized();
-    for (unsigned int k = 0; k < n; ++k)
-      if (instances[k] != 0) attribute.setInt32(k + 1, myFold[instances[k] - 1]);
-    return true;
-  }
-  if (id == myInlineID || id == myCrosslineID) {
-    sized();
-    bool const isInline = id == myInlineID;
-    for (unsigned int k = 0; k < n; ++k) {
-      if (instances[k] == 0) continue;
-      CMPBasicGrid const* grid = myGrid.get();
-      int const index = static_cast<int>(instances[k]);
-      attribute.setInt32(k + 1, isInline ? grid->convertUVToInline(index) : grid->convertUVToCrossline(index));
+  if (attribute.getNInstances() != n) attribute.resize(n, nullptr, nullptr, nullptr);
+  for (unsigned int k = 0; k < n; ++k) {
+    if (id == myOffsetBinID) {
+      attribute.setFloat64(k + 1, myOffsetBinValue);
+      continue;
     }
-    return true;
+    // A trace number of 0 stands for no trace: its value stays.
+    unsigned int const i = trace(k);
+    if (i == 0) continue;
+    int value;
+    if (id == myCmpFoldID) {
+      value = myFold[i - 1];
+    } else {
+      CMPBasicGrid const* grid = myGrid.get();
+      int const index = static_cast<int>(i);
+      value = isCmp ? grid->convertUVToCMP(index)
+                    : id == myInlineID ? grid->convertUVToInline(index) : grid->convertUVToCrossline(index);
+    }
+    attribute.setInt32(k + 1, value);
   }
-  if (id == myOffsetBinID) {
-    sized();
-    for (unsigned int k = 1; k <= n; ++k) attribute.setFloat64(k, myOffsetBinValue);
-    return true;
-  }
-  return false;
+  return true;
 }
 
 bool OffloadAttributeFile::myIsCalculatableAttribute(Attribute const& attribute) {

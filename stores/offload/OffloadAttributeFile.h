@@ -162,6 +162,9 @@ class OffloadAttributeFile : public AttributeFile {
   void myConvertAttribute(Attribute& kelvo, Attribute& hesk);
   bool myGeneratedAttribute(Attribute& attribute, unsigned int first, unsigned int last);
   bool myGeneratedAttribute(Attribute& attribute, std::vector<unsigned int> const& instances);
+  // The generated values of n traces, trace(k) the trace of value k (0: none).
+  template <class Trace>
+  bool myGenerate(Attribute& attribute, unsigned int n, Trace trace);
   bool myIsCalculatableAttribute(Attribute const& attribute);
   AttributeOffset const* myFind(hUCStringTable::ID id) const;
   int myGetAttributeOffset(Attribute const& attribute) const;

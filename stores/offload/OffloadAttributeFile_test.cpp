@@ -42,6 +42,15 @@ struct Spec {
   std::vector<Attribute> attributes;
 };
 
+// Keyed attributes, TRACE of that many samples at 4 ms, that grid.
+Spec sized(int samples, int crosslines, int inlines) {
+  Spec spec;
+  spec.samples = samples;
+  spec.crosslines = crosslines;
+  spec.inlines = inlines;
+  return spec;
+}
+
 Attribute int32Attribute(char const* name) { return Attribute(name, "", hINT32, 1, 0.0, 0.0); }
 
 // ILINE (stored as SUBLINE), CDP (stored as CDP_NUMBER), OFFSET (float32,
@@ -325,10 +334,7 @@ TEST_F(OffloadAttributeFileTest, OpenPresentsTheHeskFormsKeysPropertiesAndGrid) 
 }
 
 TEST_F(OffloadAttributeFileTest, SwappedAndFscpCopiesReadAsTheNativeFile) {
-  Spec spec;
-  spec.samples = 16;
-  spec.crosslines = 5;
-  spec.inlines = 3;
+  Spec spec = sized(16, 5, 3);
   hFilename const name = make("native.dat", spec);
   OffloadAttributeFile native(name, AttributeFile::READONLY);
   std::vector<std::string> const names = heskNames(native);
@@ -359,10 +365,7 @@ TEST_F(OffloadAttributeFileTest, SwappedAndFscpCopiesReadAsTheNativeFile) {
 }
 
 TEST_F(OffloadAttributeFileTest, BadHeadersAreRefusedWithTheirTexts) {
-  Spec spec;
-  spec.samples = 16;
-  spec.crosslines = 4;
-  spec.inlines = 2;
+  Spec spec = sized(16, 4, 2);
   hFilename const name = make("good.dat", spec);
   std::string const file = str(name.getFilename());
   RawOffloadFile const good(name);
@@ -436,10 +439,7 @@ TEST_F(OffloadAttributeFileTest, BadHeadersAreRefusedWithTheirTexts) {
 }
 
 TEST_F(OffloadAttributeFileTest, HeaderLengthsInEitherByteOrder) {
-  Spec spec;
-  spec.samples = 200;  // records of 205 words: a 1000-word header fits the file
-  spec.crosslines = 2;
-  spec.inlines = 2;
+  Spec spec = sized(200, 2, 2);  // records of 205 words: a 1000-word header fits the file
   hFilename const name = make("lengths.dat", spec);
   RawOffloadFile raw(name);
   // A header of 1000 words, moved by hand: the table, fold map and traces
@@ -691,10 +691,7 @@ TEST_F(OffloadAttributeFileTest, SwitchesOfGeneratedAttributesAreAnnounced) {
 }
 
 TEST_F(OffloadAttributeFileTest, FlushMergesTheFoldMapUnderTheLock) {
-  Spec spec;
-  spec.samples = 8;
-  spec.crosslines = 4;
-  spec.inlines = 2;
+  Spec spec = sized(8, 4, 2);
   hFilename const name = make("merge.dat", spec);
   {
     OffloadAttributeFile first(name, AttributeFile::UPDATE);
@@ -718,10 +715,7 @@ TEST_F(OffloadAttributeFileTest, FlushMergesTheFoldMapUnderTheLock) {
 }
 
 TEST_F(OffloadAttributeFileTest, AFailingFlushAtDestructionIsReportedNotThrown) {
-  Spec spec;
-  spec.samples = 8;
-  spec.crosslines = 2;
-  spec.inlines = 2;
+  Spec spec = sized(8, 2, 2);
   hFilename const name = make("failing.dat", spec);
   std::vector<std::string> log;
   MessageHandling handling(MessageHandling::optionException, new MessageRecorder(log));
