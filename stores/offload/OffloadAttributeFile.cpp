@@ -10,6 +10,7 @@
 #include "framework/ByteSwappedRecordBuffer.h"
 #include "framework/RecordBuffer.h"
 #include "geometry/hCoordinate.h"
+#include "stores/offload/ExistingAttributeFile.h"
 #include "naming/AttributeDefinition.h"
 #include "stores/offload/KelvoAttributeTranslator.h"
 #include "stores/offload/KelvoConversion.h"
@@ -561,6 +562,12 @@ AttributeFile* OffloadAttributeFile::makeNew(hFilename const& name, Attribute co
 }
 
 bool OffloadAttributeFile::deleteFile(hFilename const&) { return false; }
+
+void OffloadAttributeFile::registerFile(ExistingAttributeFile& registry) {
+  static OffloadAttributeFile* example = nullptr;
+  if (example == nullptr) example = new OffloadAttributeFile;
+  registry.registerExample(hString(example->getRegistrationName()), example);
+}
 
 bool OffloadAttributeFile::hasAttribute(hUCString const& name) const {
   myOpenIfNeeded();

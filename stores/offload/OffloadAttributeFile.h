@@ -18,6 +18,7 @@
 #include "utility/hString.h"
 #include "utility/hUCStringTable.h"
 
+class ExistingAttributeFile;
 class RecordBuffer;
 
 // One data file of an offload data set: the traces of one offset class on a
@@ -88,6 +89,9 @@ class OffloadAttributeFile : public AttributeFile {
   AttributeFile* makeNew(hFilename const& name, Attribute const& attribute, OpenOptions option) override;
   // Does nothing: false.
   bool deleteFile(hFilename const& name) override;
+  // Registers the process-wide example (made on the first call, never
+  // deleted) under "offload".
+  static void registerFile(ExistingAttributeFile& registry);
   bool hasAttribute(hUCString const& name) const override;
   Attribute getAttribute(hUCString const& name) const override;
   unsigned int getNAttributes() const override;
