@@ -59,6 +59,9 @@ namespace FsTape {
 constexpr int32_t online = 0x1, tapeMark = 0x8, writeProtected = 0x10, shortTransfer = 0x20, beginning = 0x40,
                   endOfTape = 0x80;
 
+// The tape type record of the ident; an ident of another type fails the
+// call ("Bad type of object.") under the routine's name.
+FsTapeRecord& record(FsIdent& ident, char const* routine);
 // ORs FS_BADPARAM into the status, with the reason in the ident's error text
 // (the root's without an ident) and an error report under the routine's name.
 void unavailable(char const* routine, int32_t ident, int32_t& status);

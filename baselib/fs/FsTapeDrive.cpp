@@ -24,12 +24,6 @@ namespace {
 void systemSleep(unsigned seconds) { ::sleep(seconds); }
 void (*sleeper)(unsigned) = systemSleep;
 
-FsTapeRecord& tapeRecord(FsIdent& i, char const* routine) {
-  FsTapeRecord* t = tapeOf(i);
-  if (t == nullptr) ErFacility::failCall(routine, 42, "Bad type of object.");
-  return *t;
-}
-
 // The error text of the ident, errno left as it was.
 void setErrorKeepingErrno(FsIdent& i, std::string const& text) {
   int saved = errno;
@@ -40,6 +34,12 @@ void setErrorKeepingErrno(FsIdent& i, std::string const& text) {
 }  // namespace
 
 namespace FsTape {
+
+FsTapeRecord& record(FsIdent& ident, char const* routine) {
+  FsTapeRecord* t = tapeOf(ident);
+  if (t == nullptr) ErFacility::failCall(routine, 42, "Bad type of object.");
+  return *t;
+}
 
 void setSleep(void (*sleep)(unsigned)) { sleeper = sleep != nullptr ? sleep : systemSleep; }
 
@@ -75,7 +75,7 @@ int32_t fs_mtop_(int32_t* ident, int32_t* code, int32_t* count) { return FS_mtop
 
 void FS_tstatus(int32_t ident, int32_t* status) {
   FsIdent& i = FsIdent::of(ident);
-  FsTapeStatus& s = tapeRecord(i, "FS_tstatus").status;
+  FsTapeStatus& s = FsTape::record(i, "FS_tstatus").status;
   s.savedErrno = errno;
   errno = 0;
   mtget get{};
@@ -125,7 +125,7 @@ void fs_tstatus_(int32_t* ident, int32_t* status) { FS_tstatus(*ident, status); 
 
 void fs_pstat_(int32_t* ident, char const* title, int32_t titleLength) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeStatus const& s = tapeRecord(i, "FS_pstat").status;
+  FsTapeStatus const& s = FsTape::record(i, "FS_pstat").status;
   std::string const heading = FixedText::trimmed(title, titleLength);
   std::printf(" FS Tape Status:%s\n", heading.c_str());
   std::printf("  Dsreg:%5xx  Erreg:%5xx  Resid:%8d\n", static_cast<unsigned>(s.state),
@@ -136,7 +136,7 @@ void fs_pstat_(int32_t* ident, char const* title, int32_t titleLength) {
 
 void FS_tpopen(int32_t ident, int32_t* status) {
   FsIdent& i = FsIdent::of(ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_tpopen");
+  FsTapeRecord& t = FsTape::record(i, "FS_tpopen");
   FsRoot& root = FsRoot::get();
   char const* path = t.device.c_str();
   int fd = -1;
@@ -194,7 +194,7 @@ void fs_tpopen_(int32_t* ident, int32_t* status) { FS_tpopen(*ident, status); }
 
 void fs_trewind_(int32_t* ident, int32_t* unload, int32_t* status, int32_t* wait) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeStatus const& s = tapeRecord(i, "FS_trewind").status;
+  FsTapeStatus const& s = FsTape::record(i, "FS_trewind").status;
   int32_t const code = (*unload & 1) != 0 ? 6 : 5;
   for (int retries = 0;; ++retries) {
     int32_t const result = FS_mtop(*ident, code, 1);
@@ -224,7 +224,7 @@ void fs_trewind_(int32_t* ident, int32_t* unload, int32_t* status, int32_t* wait
 
 void fs_tskipfile_(int32_t* ident, int32_t* direction, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeStatus const& s = tapeRecord(i, "FS_tskipfile").status;
+  FsTapeStatus const& s = FsTape::record(i, "FS_tskipfile").status;
   int32_t const result = FS_mtop(*ident, *direction == 1 ? 1 : 2, 1);
   FS_tstatus(*ident, status);
   if (s.result != 0) return;
@@ -252,7 +252,7 @@ void fs_tskipfile_(int32_t* ident, int32_t* direction, int32_t* status) {
 
 void fs_weof_(int32_t* ident, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeStatus const& s = tapeRecord(i, "FS_weof").status;
+  FsTapeStatus const& s = FsTape::record(i, "FS_weof").status;
   int32_t const result = FS_mtop(*ident, 0, 1);
   FS_tstatus(*ident, status);
   if (s.result != 0) return;

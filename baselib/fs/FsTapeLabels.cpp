@@ -20,12 +20,6 @@ namespace {
 
 constexpr size_t labelLength = 80;
 
-FsTapeRecord& tapeRecord(FsIdent& i, char const* routine) {
-  FsTapeRecord* t = tapeOf(i);
-  if (t == nullptr) ErFacility::failCall(routine, 42, "Bad type of object.");
-  return *t;
-}
-
 // The volume serial of a name: its first six characters in upper case, blank-padded.
 std::string serialOf(std::string const& name) {
   std::string serial = name.substr(0, 6);
@@ -107,7 +101,7 @@ int32_t fs_julian_(char const* date, int32_t dateLength) {
 
 void fs_bansi_(int32_t* ident, int32_t*) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_bansi");
+  FsTapeRecord& t = FsTape::record(i, "FS_bansi");
   char user[21];
   ut_getuser_(user, 20);
   char date[9], timeOfDay[1];
@@ -123,7 +117,7 @@ void fs_bansi_(int32_t* ident, int32_t*) {
 
 void fs_wansi_(int32_t* ident, int32_t* which, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_wansi");
+  FsTapeRecord& t = FsTape::record(i, "FS_wansi");
   FsRoot const& root = FsRoot::get();
   if (t.labelled == 0 || !root.doLabels) return;
   bool const header = (*which & 1) != 0;
@@ -168,7 +162,7 @@ void fs_wansi_(int32_t* ident, int32_t* which, int32_t* status) {
 
 void fs_ransi_(int32_t* ident, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_ransi");
+  FsTapeRecord& t = FsTape::record(i, "FS_ransi");
   if (!FsRoot::get().doLabels) return;
   if (!rewound(ident, status)) return;
   for (int k = 0; k < 4; ++k) {
@@ -202,7 +196,7 @@ void fs_ransi_(int32_t* ident, int32_t* status) {
 
 void fs_chkansi_(int32_t* ident, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_chkansi");
+  FsTapeRecord& t = FsTape::record(i, "FS_chkansi");
   if (!FsRoot::get().doLabels) return;
   if (image(t.vol1).substr(4, 6) != serialOf(i.name)) *status |= FS_BADNAME;
 }

@@ -22,12 +22,6 @@ using namespace Fs;
 
 namespace {
 
-FsTapeRecord& tapeRecord(FsIdent& i, char const* routine) {
-  FsTapeRecord* t = tapeOf(i);
-  if (t == nullptr) ErFacility::failCall(routine, 42, "Bad type of object.");
-  return *t;
-}
-
 // Zero bytes behind count bytes up to the next whole word of the caller's buffer.
 void padToWord(void* buffer, int32_t count) {
   int32_t const end = (count + 3) / 4 * 4;
@@ -125,7 +119,7 @@ namespace FsTape {
 
 void checkTransfer(FsIdent& i, FsRequest& request, int32_t& count) {
   int const e = errno;
-  FsTapeRecord& t = tapeRecord(i, "FS_checkt");
+  FsTapeRecord& t = FsTape::record(i, "FS_checkt");
   FsTapeStatus const& s = t.status;
   t.status.requested = request.count;
   t.status.transferred = count;
@@ -178,7 +172,7 @@ extern "C" {
 
 void FS_ctread(int32_t ident, int32_t fd, void* buffer, int32_t count, int32_t* done, int32_t* status) {
   FsIdent& i = FsIdent::of(ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_ctread");
+  FsTapeRecord& t = FsTape::record(i, "FS_ctread");
   FsTapeStatus const& s = t.status;
   ssize_t const got = TapeDevice::read(fd, buffer, static_cast<size_t>(std::max(count, 0)));
   *done = static_cast<int32_t>(got);
@@ -244,7 +238,7 @@ void fs_ctread_(int32_t* ident, int32_t* fd, void* buffer, int32_t* count, int32
 
 void FS_ctwrite(int32_t ident, int32_t fd, void const* buffer, int32_t count, int32_t* done, int32_t* status) {
   FsIdent& i = FsIdent::of(ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_ctwrite");
+  FsTapeRecord& t = FsTape::record(i, "FS_ctwrite");
   FsTapeStatus const& s = t.status;
   errno = 0;
   ssize_t const put = TapeDevice::write(fd, buffer, static_cast<size_t>(std::max(count, 0)));
@@ -295,7 +289,7 @@ void fs_checkt_(int32_t* ident, FsRequest* request, int32_t* count) { FS_checkt(
 
 void fs_endchk_(int32_t* ident, int32_t* action, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_endchk");
+  FsTapeRecord& t = FsTape::record(i, "FS_endchk");
   *action = 0;
   if (i.failMode == -1) {
     if (t.endOfTapeSeen > 0) *status |= FS_AFTEREND;
@@ -318,7 +312,7 @@ void fs_endchk_(int32_t* ident, int32_t* action, int32_t* status) {
 
 void fs_endvol_(int32_t* ident, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_endvol");
+  FsTapeRecord& t = FsTape::record(i, "FS_endvol");
   if ((*status & FS_ENDVOLUME) != 0) {
     t.endOfTapeSeen = 1;
     t.endOfTapeReported = 0;
@@ -331,14 +325,14 @@ void fs_endvol_(int32_t* ident, int32_t* status) {
 
 void fs_twritend_(int32_t* ident, int32_t* status) {
   fs_endvol_(ident, status);
-  FsTapeRecord& t = tapeRecord(FsIdent::of(*ident), "FS_twritend");
+  FsTapeRecord& t = FsTape::record(FsIdent::of(*ident), "FS_twritend");
   t.fileMarks = 0;
   t.endOfDataReported = 0;
 }
 
 void fs_treadend_(int32_t* ident, int32_t* done, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_treadend");
+  FsTapeRecord& t = FsTape::record(i, "FS_treadend");
   if (i.failMode == -1) {
     if ((*status & FS_OVERRUN) != 0 && (i.option & FS_OVERRUN_OPTION) != 0) *status &= ~FS_OVERRUN;
     if ((*status & FS_ENDFILE) != 0) {
@@ -373,7 +367,7 @@ void fs_treadend_(int32_t* ident, int32_t* done, int32_t* status) {
 void fs_readt_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, int32_t* done, int32_t* options,
                int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_readt");
+  FsTapeRecord& t = FsTape::record(i, "FS_readt");
   int32_t kind = 4;
   if (*record != 0) {
     i.setError("Record number must be zero.");
@@ -400,7 +394,7 @@ void fs_readt_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, in
 void fs_writet_(int32_t* ident, int32_t* record, void const* buffer, int32_t* count, int32_t* done,
                 int32_t* options, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
-  FsTapeRecord& t = tapeRecord(i, "FS_writet");
+  FsTapeRecord& t = FsTape::record(i, "FS_writet");
   int32_t kind = 5;
   fs_endchk_(ident, done, status);
   if (*done == 0) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "baselib/fs/TapeDevice.h"
 #include "standins/tape/TapeMedium.h"
@@ -148,8 +149,10 @@ class Driver : public TapeDevice::Driver {
     return fd;
   }
 
-  // One block in (into) or out (from).
-  ssize_t transfer(int fd, void* into, void const* from, size_t count) {
+  // Runs f on the medium of the open descriptor and keeps the medium, with
+  // errno as f left it; -1 with EBADF for a descriptor that is not open here.
+  template <class F>
+  auto withMedium(int fd, F f) -> decltype(f(std::declval<TapeMedium&>(), std::declval<Open const&>())) {
     Open o;
     if (!find(fd, o)) {
       errno = EBADF;
@@ -160,11 +163,16 @@ class Driver : public TapeDevice::Driver {
       errno = EIO;
       return -1;
     }
-    ssize_t result = move(m, o, into, from, count);
+    auto result = f(m, o);
     int e = errno;
     m.save(o.path);
     errno = e;
     return result;
+  }
+
+  // One block in (into) or out (from).
+  ssize_t transfer(int fd, void* into, void const* from, size_t count) {
+    return withMedium(fd, [&](TapeMedium& m, Open const& o) { return move(m, o, into, from, count); });
   }
 
   static ssize_t move(TapeMedium& m, Open const& o, void* into, void const* from, size_t count) {
@@ -218,21 +226,7 @@ class Driver : public TapeDevice::Driver {
   }
 
   int operation(int fd, int op, int count) {
-    Open o;
-    if (!find(fd, o)) {
-      errno = EBADF;
-      return -1;
-    }
-    TapeMedium m;
-    if (!m.load(o.path)) {
-      errno = EIO;
-      return -1;
-    }
-    int result = control(m, o, op, count);
-    int e = errno;
-    m.save(o.path);
-    errno = e;
-    return result;
+    return withMedium(fd, [&](TapeMedium& m, Open const& o) { return control(m, o, op, count); });
   }
 
   static int control(TapeMedium& m, Open const& o, int op, int count) {
@@ -313,23 +307,12 @@ class Driver : public TapeDevice::Driver {
   }
 
   int status(int fd, mtget* get) {
-    Open o;
-    if (!find(fd, o)) {
-      errno = EBADF;
-      return -1;
-    }
-    TapeMedium m;
-    if (!m.load(o.path)) {
-      errno = EIO;
-      return -1;
-    }
+    return withMedium(fd, [&](TapeMedium& m, Open const&) { return report(m, get); });
+  }
+
+  static int report(TapeMedium& m, mtget* get) {
     int result = 0;
-    if (scripted(m, "mtget", result)) {
-      int e = errno;
-      m.save(o.path);
-      errno = e;
-      return result;
-    }
+    if (scripted(m, "mtget", result)) return result;
     std::memset(get, 0, sizeof *get);
     get->mt_type = MT_ISSCSI2;
     get->mt_resid = m.residual;
