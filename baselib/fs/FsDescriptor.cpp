@@ -17,6 +17,7 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsListing.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsTape.h"
 #include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
@@ -167,11 +168,7 @@ void fs_copen_(int32_t* ident, char const* path, int32_t* mode, int32_t* fd, int
 void FS_cread(int32_t ident, int32_t fd, void* buffer, int32_t count, int32_t async, int32_t* done, int32_t* status) {
   *done = 0;
   if (count < 1) return;
-  if (async != 0) {
-    setError(ident, "Asynchronous transfers are not available.");
-    *status |= FS_OSHIT;
-    return;
-  }
+  if (async != 0) FS_ast(ident);  // transfers completed in the background are not served
   char* into = static_cast<char*>(buffer);
   for (int call = 0; call < 5 && *done < count; ++call) {
     ssize_t got = ::read(fd, into + *done, static_cast<size_t>(count - *done));
@@ -211,11 +208,7 @@ void FS_cwrite(int32_t ident, int32_t fd, void const* buffer, int32_t count, int
                int32_t* status) {
   *done = 0;
   if (count == 0) return;
-  if (async != 0) {
-    setError(ident, "Asynchronous transfers are not available.");
-    *status |= FS_OSHIT;
-    return;
-  }
+  if (async != 0) FS_ast(ident);  // transfers completed in the background are not served
   char const* from = static_cast<char const*>(buffer);
   while (*done < count) {
     ssize_t put = ::write(fd, from + *done, static_cast<size_t>(count - *done));

@@ -24,7 +24,9 @@ struct FsRequest {
   int32_t count = 0;   // bytes asked for
   int32_t done = 0;    // bytes moved
   int32_t status = 0;  // its status word
-  int32_t state = 1;   // 1 complete, 3 failed
+  int32_t state = 1;   // 1 complete, 2 in progress, 3 queued (or failed)
+  void* buffer = nullptr;  // the caller's buffer
+  int32_t record = 0;      // the caller's record number
 };
 
 // What every type record shares: the chain of asynchronous requests with its
@@ -94,6 +96,7 @@ struct FsDiskRecord : FsTypeRecord {
   int32_t partialRecords = 0, partialFirst = 0, partialLast = 0;
   bool byteSwapped = false;
   bool readAhead = true;
+  int32_t waitWord = 0;  // 2 while a routine waits for a signal, set to 1 by the SIGIO handler
 
   int32_t recordSize() const { return header[3]; }
   Volume* current() { return currentVolume >= 1 && currentVolume <= int32_t(volumes.size()) ? &volumes[currentVolume - 1] : nullptr; }

@@ -15,11 +15,11 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/UtBits.h"
 #include "baselib/base/UtProcess.h"
-#include "baselib/comm/pc/PcInterface.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsTape.h"
 #include "baselib/fs/SiteParameters.h"
 
 using namespace Fs;
@@ -88,12 +88,9 @@ float randomFraction() {
 }
 
 // The handler this start-up installs tells no descriptor (its code is 0),
-// so the signal goes on to the process-communication handler.
-void sigioHandler(int signal) {
-  if (signal != SIGIO) return;
-  int32_t s = signal, code = 0;
-  pc_sigio_(&s, &code, nullptr);
-}
+// so the file system's handler passes the signal on to the
+// process-communication handler.
+void sigioHandler(int signal) { fs_sigc_(signal, 0, nullptr); }
 
 // Family words of FS_TAPETYPES, FS_REMOTETAPES and FS_MAXRECLEN, in table order.
 int familyIndex(FsRoot& root, std::string const& word, bool anyCase) {

@@ -65,9 +65,9 @@ int32_t* startRecord(FsIdent const& i, int32_t* ident, int32_t* record, int32_t*
   return current;
 }
 
-// The stand-in transfer of an asynchronous VLR request refused before it
+// The stand-in transfer of an asynchronous tape or VLR request refused before it
 // started, so that its wait still finds a request (kind 4 read, 5 write).
-void refusedVlrRequest(int32_t kind, int32_t* ident, int32_t options, int32_t* count, int32_t* status) {
+void refusedRequest(int32_t kind, int32_t* ident, int32_t options, int32_t* count, int32_t* status) {
   if ((options & FS_ASYNC) != 0) fs_dummyio_(&kind, ident, count, status);
 }
 
@@ -94,7 +94,11 @@ void fs_read_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, int
   } else {
     switch (i.type) {
       case FS_TAPE:
-        FsTape::unavailable("FS_read", *ident, *status);
+        modeCheck(opts, *i.object, *status);
+        if (*status == 0)
+          fs_readt_(ident, rec, buffer, count, done, &opts, status);
+        else
+          refusedRequest(4, ident, opts, count, status);
         break;
       case FS_DISK:
         if ((opts & FS_ASYNC) != 0) ErFacility::failCall("FS_read", 44, "Need code to check sync flag.");
@@ -111,7 +115,7 @@ void fs_read_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, int
         if (*status == 0)
           fs_readvlr_(ident, buffer, count, done, &opts, status);
         else
-          refusedVlrRequest(4, ident, opts, count, status);
+          refusedRequest(4, ident, opts, count, status);
         break;
       default:
         *status |= FS_CANTUSE;
@@ -141,7 +145,15 @@ void fs_write_(int32_t* ident, int32_t* record, void const* buffer, int32_t* cou
   } else {
     switch (i.type) {
       case FS_TAPE:
-        FsTape::unavailable("FS_write", *ident, *status);
+        if (i.lastOp == FS_openCode) {
+          int32_t header = 1;
+          fs_wansi_(ident, &header, status);
+        }
+        if (*status == 0) modeCheck(opts, *i.object, *status);
+        if (*status == 0)
+          fs_writet_(ident, rec, buffer, count, done, &opts, status);
+        else
+          refusedRequest(5, ident, opts, count, status);
         break;
       case FS_DISK:
         if ((opts & FS_ASYNC) != 0) ErFacility::failCall("FS_write", 44, "Need code to check sync flag.");
@@ -155,7 +167,7 @@ void fs_write_(int32_t* ident, int32_t* record, void const* buffer, int32_t* cou
         if (*status == 0)
           fs_writevlr_(ident, buffer, count, done, &opts, status);
         else
-          refusedVlrRequest(5, ident, opts, count, status);
+          refusedRequest(5, ident, opts, count, status);
         break;
       default:
         *status |= FS_CANTUSE;
@@ -214,8 +226,28 @@ void fs_waitio_(int32_t* ident, int32_t* done, int32_t* status) {
   }
   *done = request.done;
   *status = request.status;
+  if (i.type != FS_TAPE) {
+    object->requests.pop_front();
+    if (object->finished > 0) --object->finished;
+    return;
+  }
+  if (request.kind == 4)
+    fs_treadend_(ident, done, status);
+  else
+    fs_twritend_(ident, status);
+  if (object->finished - 1 < 0) {
+    std::printf("FS_waitio: Done count was %d\n", object->finished);
+    std::printf("FS_waitio: It is now %d\n", object->finished - 1);
+    for (FsRequest const& r : object->requests)
+      std::printf("Async struct\nState : %d\nNbytes: %d\nOp    : %d\nStatus: %d\nNret  : %d\nNdone : %d\nNext  : %d\n",
+                  r.state, r.count, r.kind, r.status, r.done, r.done, &r == &object->requests.back() ? 0 : 1);
+    std::printf("FS_waitio: Reset done to zero.\n");
+    std::fflush(stdout);
+    object->finished = 0;
+  } else {
+    --object->finished;
+  }
   object->requests.pop_front();
-  if (object->finished > 0) --object->finished;
 }
 
 int32_t fs_rsize_(int32_t* ident) {

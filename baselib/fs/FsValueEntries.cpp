@@ -37,9 +37,8 @@ int32_t FS_write(int32_t ident, int32_t record, void const* buffer, int32_t coun
   return *status;
 }
 
-// The status print of a tape drive: tapes are not served yet.
-void FS_pstat(int32_t ident, char const*) {
-  int32_t status = 0;
-  FsTape::unavailable("FS_pstat", ident, status);
+void FS_pstat(int32_t ident, char const* title) {
+  std::string const heading = title != nullptr ? title : "";
+  fs_pstat_(&ident, heading.data(), static_cast<int32_t>(heading.size()));
 }
 }
