@@ -22,6 +22,7 @@
 
 #include "qvd/Qvd.h"
 #include "qvd/testing/QvdReleaseTree.h"
+#include "qvd/testing/QvdTestFixture.h"
 #include "utility/hDatabases.h"
 #include "utility/hUtl.h"
 
@@ -50,12 +51,7 @@ class TamsuTest : public ::testing::Test {
 
   std::string requestLog() const { return tree.release() + "requests.log"; }
   // The requests the server folders logged so far.
-  std::vector<std::string> requests() const {
-    std::vector<std::string> lines;
-    std::ifstream in(requestLog());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> requests() const { return qvdRequestLines(requestLog()); }
 
   QvdReleaseTree tree;
   QvdServerFolder server = tree.server("main");
