@@ -7,14 +7,20 @@
 #include "framework/Project.h"
 #include "framework/ProjectCatalog.h"
 #include "framework/ProjectDescription.h"
+#include "tamsu/CapiMaker.h"
+#include "tamsu/CapiTamFactory.h"
 #include "utility/Message.h"
 
-// The seams that tests of the factories replace by doubles.
+// The seams that tests of the factories replace by doubles: the makers of
+// components not yet built refuse with a named report, the others forward
+// to the component.
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
 namespace AttributeSetFactoryPlaceholders {
 
-KELVO_PLACEHOLDER ProjectType::PROJECT_TYPE getCapiMakerProjectType() { return ProjectType::TAM; }
+KELVO_PLACEHOLDER ProjectType::PROJECT_TYPE getCapiMakerProjectType() {
+  return static_cast<ProjectType::PROJECT_TYPE>(CapiMaker::getProjectType());
+}
 
 KELVO_PLACEHOLDER bool disableKelvoDataServer() { return Capi::disableKelvoDataServer(); }
 
@@ -49,9 +55,8 @@ KELVO_PLACEHOLDER hHandle<Project> newClientProject(hHandle<ProjectCatalog> cons
   return hHandle<Project>(new ClientProject(client));
 }
 
-KELVO_PLACEHOLDER hHandle<ProjectCatalog> newCapiMakerProjectCatalog(hString const&) {
-  Message::fatal("ProjectCatalogFactory::create", 0,
-                 "The in-process maker's catalog (CapiMaker::projectCatalog) is not available in this build.");
+KELVO_PLACEHOLDER hHandle<ProjectCatalog> newCapiMakerProjectCatalog(hString const& host) {
+  return CapiMaker::projectCatalog(host);
 }
 
 KELVO_PLACEHOLDER hHandle<Project> newCapiMakerProject(hHandle<ProjectCatalog> const&) {
@@ -59,9 +64,8 @@ KELVO_PLACEHOLDER hHandle<Project> newCapiMakerProject(hHandle<ProjectCatalog> c
                  "The in-process maker's project (CapiMaker::project) is not available in this build.");
 }
 
-KELVO_PLACEHOLDER hHandle<ProjectCatalog> newTamProjectCatalog(hString const&, hString const&) {
-  Message::fatal("ProjectCatalogFactory::create", 0,
-                 "The Tamsu catalog (CapiTamFactory::createProjectCatalog) is not available in this build.");
+KELVO_PLACEHOLDER hHandle<ProjectCatalog> newTamProjectCatalog(hString const& host, hString const& server) {
+  return CapiTamFactory::createProjectCatalog(host, server);
 }
 
 KELVO_PLACEHOLDER hHandle<Project> newTamProject(hHandle<ProjectCatalog> const&) {
@@ -69,10 +73,7 @@ KELVO_PLACEHOLDER hHandle<Project> newTamProject(hHandle<ProjectCatalog> const&)
                  "The Tamsu project (CapiTamFactory::createProject) is not available in this build.");
 }
 
-KELVO_PLACEHOLDER hString getDefaultTamServer() {
-  Message::fatal("ProjectCatalogFactory::enter", 0,
-                 "The Tamsu default server (CapiTamFactory::getDefaultServer) is not available in this build.");
-}
+KELVO_PLACEHOLDER hString getDefaultTamServer() { return CapiTamFactory::getDefaultServer(); }
 
 KELVO_PLACEHOLDER void getCapiTamAvailableServers(std::list<hString>& servers) {
   Capi::getCapiTamAvailableServers(servers);

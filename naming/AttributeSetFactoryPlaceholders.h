@@ -37,7 +37,9 @@ hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> 
 // and project, the in-process maker's catalog and project, the Tamsu
 // factory and the user's default project. These, and the maker's type and
 // the data-server switch above, are weak, so that a test program can put
-// doubles in their place.
+// doubles in their place; each maker of a missing component refuses with a
+// fatal report that names it. The maker's type and catalog and the Tamsu
+// catalog, default server and server list forward to the Tamsu component.
 
 // ClientProjectCatalog(first, type, second): the data-server client's catalog.
 hHandle<ProjectCatalog> newClientProjectCatalog(hString const& first, ProjectType::PROJECT_TYPE type,

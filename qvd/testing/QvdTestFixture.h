@@ -23,6 +23,14 @@
 #include "qvd/testing/QvdReleaseTree.h"
 #include "qvd/testing/QvdTestHooks.h"
 
+// The lines of a request log (none when it is missing).
+inline std::vector<std::string> qvdRequestLines(std::string const& requestLog) {
+  std::vector<std::string> lines;
+  std::ifstream in(requestLog);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 class QvdTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -37,12 +45,7 @@ class QvdTest : public ::testing::Test {
   }
   std::string requestLog() const { return tree.release() + "requests.log"; }
   // The lines of the request log so far.
-  std::vector<std::string> requests() const {
-    std::vector<std::string> lines;
-    std::ifstream in(requestLog());
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
+  std::vector<std::string> requests() const { return qvdRequestLines(requestLog()); }
   void clearRequests() const { std::ofstream(requestLog(), std::ios::trunc); }
   // The last log line without its "QVD " head and line end.
   std::string lastLine() const {
