@@ -487,6 +487,9 @@ std::vector<hFilename> const& AsciiFormat::getSpecifications() {
   static std::vector<hFilename> const specifications = [] {
     std::vector<hFilename> files, kept;
     FS::getMatchingFiles(getDirectory() + "*.txf", files);
+    // By name, whatever order the file system lists them in.
+    std::sort(files.begin(), files.end(),
+              [](hFilename const& a, hFilename const& b) { return std::strcmp(a.c_str(), b.c_str()) < 0; });
     for (hFilename const& f : files) {
       AsciiFormat format(f);
       if (!format.isDynamic()) kept.push_back(f);
