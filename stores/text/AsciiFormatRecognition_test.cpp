@@ -10,6 +10,7 @@
 #include "stores/text/AsciiFormat.h"
 #include "stores/text/testing/AsciiTestRelease.h"
 #include "utility/testing/MessageLog.h"
+#include "utility/testing/TestSupport.h"
 
 namespace {
 
@@ -22,8 +23,6 @@ std::string names(std::list<Attribute> const& list) {
   }
   return text;
 }
-
-std::string capi(std::string const& file) { return std::string(AsciiFormat::getDirectory().c_str()) + file; }
 
 class AsciiRecognitionTest : public ::testing::Test {
  protected:
@@ -59,7 +58,7 @@ TEST_F(AsciiRecognitionTest, MarkersInOrder) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.text);
-    std::string const expected = *c.file ? capi(c.file) : std::string();
+    std::string const expected = *c.file ? capiPath(c.file) : std::string();
     EXPECT_EQ(std::string(AsciiFormat::getSpecification(c.text).c_str()), expected);
   }
 }
@@ -68,20 +67,20 @@ TEST_F(AsciiRecognitionTest, FilesAreRecognisedByTheirFirst256Bytes) {
   std::string const late = std::string(250, ' ') + "Quarnel XYZ data file\n";
   std::string const early = std::string(245, ' ') + "Quarnel XYZ data file\n";
   EXPECT_EQ(std::string(AsciiFormat::getSpecification(release.file("late.dat", late)).c_str()), "");
-  EXPECT_EQ(std::string(AsciiFormat::getSpecification(release.file("early.dat", early)).c_str()), capi("Quarnel_XYZ.txf"));
+  EXPECT_EQ(std::string(AsciiFormat::getSpecification(release.file("early.dat", early)).c_str()), capiPath("Quarnel_XYZ.txf"));
   EXPECT_EQ(std::string(AsciiFormat::getSpecification(release.file("empty.dat", "")).c_str()), "");
   EXPECT_EQ(std::string(AsciiFormat::getSpecification(hFilename(release.localPath("missing.dat").c_str())).c_str()), "");
   // A NUL among the first bytes does not hide a later marker.
   std::string const withNul = std::string("ab\0cd ", 6) + "SOLVANE MAPDATA V1.0\n";
-  EXPECT_EQ(std::string(AsciiFormat::getSpecification(release.file("nul.dat", withNul)).c_str()), capi("SolvaneMapData.txf"));
+  EXPECT_EQ(std::string(AsciiFormat::getSpecification(release.file("nul.dat", withNul)).c_str()), capiPath("SolvaneMapData.txf"));
 }
 
 TEST_F(AsciiRecognitionTest, TheListedSpecificationsAreTheStaticOnesInNameOrder) {
   release.installSpecifications();
   std::vector<std::string> listed;
   for (hFilename const& f : AsciiFormat::getSpecifications()) listed.push_back(f.c_str());
-  EXPECT_EQ(listed, (std::vector<std::string>{capi("Quarnel_XYZ.txf"), capi("SolvaneMapData.txf"),
-                                              capi("SolvanePolygons.txf"), capi("SolvanePolylines.txf")}));
+  EXPECT_EQ(listed, (std::vector<std::string>{capiPath("Quarnel_XYZ.txf"), capiPath("SolvaneMapData.txf"),
+                                              capiPath("SolvanePolygons.txf"), capiPath("SolvanePolylines.txf")}));
   // Kept for the life of the process.
   release.capi("AAA.txf", "<SingleLineRecords>A</SingleLineRecords>");
   EXPECT_EQ(AsciiFormat::getSpecifications().size(), 4u);
@@ -109,7 +108,7 @@ TEST_F(AsciiRecognitionTest, TheInstalledSpecificationsDescribeTheirFormats) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.file);
-    AsciiFormat format{hFilename(capi(c.file).c_str())};
+    AsciiFormat format{hFilename(capiPath(c.file).c_str())};
     EXPECT_EQ(format.isDynamic(), c.dynamic);
     EXPECT_EQ(names(format.getAttributeList()), c.attributes);
     EXPECT_EQ(format.getLastHeaderLine(), c.lastHeaderLine);
@@ -123,10 +122,10 @@ TEST_F(AsciiRecognitionTest, TheInstalledSpecificationsDescribeTheirFormats) {
 }
 
 TEST_F(AsciiRecognitionTest, ClassesAndIdentifiersOfOtherRoots) {
-  AsciiFormat old(hFilename(capi("SolvaneHorizon.txf").c_str()));
+  AsciiFormat old(hFilename(capiPath("SolvaneHorizon.txf").c_str()));
   EXPECT_EQ(std::string(old.getStoreClass().c_str()), "generic");
   EXPECT_EQ(std::string(old.getFormatIdentifier().c_str()), "SOLVANE HORIZON V1.0\n");
-  AsciiFormat other(hFilename(capi("Mine.txf").c_str()));
+  AsciiFormat other(hFilename(capiPath("Mine.txf").c_str()));
   EXPECT_EQ(std::string(other.getStoreClass().c_str()), "generic");
   EXPECT_EQ(std::string(other.getStoreSubClass().c_str()), "");
   EXPECT_EQ(std::string(other.getFormatIdentifier().c_str()), "");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "naming/testing/TestSystemFiles.h"
+#include "stores/text/AsciiFormat.h"
 #include "utility/hFilename.h"
 
 class AsciiTestRelease : public TestSystemFiles {
@@ -41,5 +42,8 @@ class AsciiTestRelease : public TestSystemFiles {
     return hFilename(localPath(name).c_str());
   }
 };
+
+// The name of a file of the specification directory.
+inline std::string capiPath(std::string const& file) { return std::string(AsciiFormat::getDirectory().c_str()) + file; }
 
 #endif
