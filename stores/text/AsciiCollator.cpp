@@ -173,13 +173,16 @@ void AsciiCollator::findRecordSet(int set) {
       myRecordSets[0].reset(new AsciiRecordSet("DataRecords", header, getNumberOfLines() - 1, myDataSize));
     } else {
       std::string const root = myFormat.getFilename().getRoot().c_str();
+      // The horizon and shape scans build every set of the file at once, so they run once.
       if (root == "SolvaneHorizon2") {
-        myFindSolvaneHorizonSurfaces();
+        if (!mySetsScanned) myFindSolvaneHorizonSurfaces();
+        mySetsScanned = true;
       } else if (root == "TovrinFoldMap") {
         if (myRecordSets.size() <= slot) myRecordSets.resize(slot + 1);
         myRecordSets[slot].reset(new AsciiRecordSet("coverage", header, getNumberOfLines() - 1, myDataSize));
       } else if (root == "SolvaneShapes") {
-        myFindSolvaneShapeSets();
+        if (!mySetsScanned) myFindSolvaneShapeSets();
+        mySetsScanned = true;
       } else {
         Message::error(kOrigin, 0, "There is no support yet for multiple record sets in %s format.", root.c_str());
         return;

@@ -98,6 +98,7 @@ class AsciiCollator {
   AsciiFormat& myFormat;
   bool myFixed = false;
   bool myScanned = false;
+  bool mySetsScanned = false;
   int32_t myNumberOfLines = 0;
   int32_t myFixedLineLength = 0;
   int32_t myMaximumLineLength = 0;

@@ -31,40 +31,12 @@ std::string ranges(AsciiFormat::RangeList const& list) {
   return text;
 }
 
-std::string horizonHeader(std::string const& linex = "1 2 9", std::string const& liney = "10 5 30",
-                          std::string const& domain = "time", std::string const& surfaces = "1",
-                          std::string const& attributes = "NUMATTR 3\nATTRIBUTE INLINE\nATTRIBUTE XLINE\nATTRIBUTE time\n") {
-  return "SOLVANE HORIZON V1.0\nLINEX " + linex + "\nLINEY " + liney + "\nSTEPX 12.5\nSTEPY 10\nORIGIN 1000.5 2000 \n" +
-         "DOMAIN " + domain + "\nNUMSURFACES " + surfaces + "         \n" + attributes;
-}
-
-std::string foldHeader(std::string const& origin = "500000.5", std::string const& rotation = "90",
-                       std::string const& firstCrossline = "10.5", std::string const& firstInline = "-10.5") {
-  // Tokens after "datatype:" counted from 1: 10 x, 14 y, 17 rotation,
-  // 21 and 25 intervals, 30 and 35 first numbers, 40 and 45 increments.
-  std::vector<std::string> tokens(46, "w");
-  tokens[10] = origin;
-  tokens[14] = "6000000.25";
-  tokens[17] = rotation;
-  tokens[21] = "12.5";
-  tokens[25] = "25";
-  tokens[30] = firstCrossline;
-  tokens[35] = firstInline;
-  tokens[40] = "2";
-  tokens[45] = "1";
-  std::string text = "description: fold map\nother words\ndatatype:";
-  for (int k = 1; k <= 45; ++k) text += (k % 5 == 0 ? "\n" : " ") + tokens[static_cast<std::size_t>(k)];
-  return text + "\n";
-}
-
 class AsciiDynamicTest : public ::testing::Test {
  protected:
   AsciiDynamicTest() { release.installSpecifications(); }
 
   StoreDescription describe(std::string const& data, std::string const& specification) {
-    StoreDescription d(release.file("data" + std::to_string(myCount++) + ".dat", data));
-    d.setFormatSpec(AsciiFormat::getDirectory() + specification.c_str());
-    return d;
+    return release.describe("data" + std::to_string(myCount++) + ".dat", data, specification);
   }
 
   AsciiTestRelease release;

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "naming/StoreDescription.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "stores/text/AsciiFormat.h"
 #include "utility/hFilename.h"
@@ -41,7 +43,42 @@ class AsciiTestRelease : public TestSystemFiles {
     local(name, content);
     return hFilename(localPath(name).c_str());
   }
+  // A store description of a data file written into the working directory,
+  // with a specification of the specification directory.
+  StoreDescription describe(std::string const& name, std::string const& data, std::string const& specification) const {
+    StoreDescription d(file(name, data));
+    d.setFormatSpec(AsciiFormat::getDirectory() + specification.c_str());
+    return d;
+  }
 };
+
+// Horizon and fold-map headers as the files of those formats hold them.
+inline std::string horizonHeader(std::string const& linex = "1 2 9", std::string const& liney = "10 5 30",
+                          std::string const& domain = "time", std::string const& surfaces = "1",
+                          std::string const& attributes = "NUMATTR 3\nATTRIBUTE INLINE\nATTRIBUTE XLINE\nATTRIBUTE time\n") {
+  return "SOLVANE HORIZON V1.0\nLINEX " + linex + "\nLINEY " + liney + "\nSTEPX 12.5\nSTEPY 10\nORIGIN 1000.5 2000 \n" +
+         "DOMAIN " + domain + "\nNUMSURFACES " + surfaces + "         \n" + attributes;
+}
+
+inline std::string foldHeader(std::string const& origin = "500000.5", std::string const& rotation = "90",
+                       std::string const& firstCrossline = "10.5", std::string const& firstInline = "-10.5") {
+  // Tokens after "datatype:" counted from 1: 10 x, 14 y, 17 rotation,
+  // 21 and 25 intervals, 30 and 35 first numbers, 40 and 45 increments.
+  std::vector<std::string> tokens(46, "w");
+  tokens[10] = origin;
+  tokens[14] = "6000000.25";
+  tokens[17] = rotation;
+  tokens[21] = "12.5";
+  tokens[25] = "25";
+  tokens[30] = firstCrossline;
+  tokens[35] = firstInline;
+  tokens[40] = "2";
+  tokens[45] = "1";
+  std::string text = "description: fold map\nother words\ndatatype:";
+  for (int k = 1; k <= 45; ++k) text += (k % 5 == 0 ? "\n" : " ") + tokens[static_cast<std::size_t>(k)];
+  return text + "\nline 13\nline 14\nline 15\n";  // 15 header lines
+}
+
 
 // The name of a file of the specification directory.
 inline std::string capiPath(std::string const& file) { return std::string(AsciiFormat::getDirectory().c_str()) + file; }
