@@ -77,6 +77,16 @@ TEST_F(AsciiDynamicTest, HorizonHeaderCompletesTheFormat) {
   EXPECT_EQ(ranges(upper.getHeaderRangesList()), "(1,11)");
 }
 
+TEST_F(AsciiDynamicTest, HorizonWithoutADomain) {
+  std::string const text = "SOLVANE HORIZON V1.0\nLINEX 1 1 2\nLINEY 1 1 2\nSTEPX 1\nSTEPY 1\nORIGIN 0 0 \nDOMAIN \n"
+                           "NUMSURFACES 1         \nNUMATTR 1\nATTRIBUTE TIME\nSURFACE 1 a\n1\n";
+  AsciiFormat format(describe(text, "SolvaneHorizon2.txf"));
+  EXPECT_EQ(std::string(format.getZAttributeName().c_str()), "");
+  EXPECT_EQ(format.getNumberOfRecordSets(), 1);
+  EXPECT_EQ(names(format.getAttributeList()), "TIME:12");
+  EXPECT_EQ(ranges(format.getHeaderRangesList()), "(1,10)");
+}
+
 TEST_F(AsciiDynamicTest, HorizonReadsBackWhatTheStoreWrites) {
   std::string const text = horizonHeader("1 1 3", "100 1 101", "TIME", "2") + "SURFACE 3 top\n100 1 1.5\n100 2 1.5\n"
                            "100 3 1.5\nSURFACE 2 base\n101 1 2\n101 2 2\n";

@@ -713,8 +713,13 @@ void AsciiFormat::myConstructHorizon(char const* text, long long size, long long
 
   skip("DOMAIN");
   skip("DOMAIN value");
-  myZAttributeName = hUCString(word.c_str());
-  skip("NUMSURFACES");
+  // A file written without a domain has the NUMSURFACES keyword next.
+  if (word == "NUMSURFACES") {
+    myZAttributeName = hUCString();
+  } else {
+    myZAttributeName = hUCString(word.c_str());
+    skip("NUMSURFACES");
+  }
   int const surfaces = integer("NUMSURFACES value");
   skip("NUMATTR");
   int const m = integer("NUMATTR value");

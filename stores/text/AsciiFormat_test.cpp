@@ -133,6 +133,12 @@ TEST_F(AsciiFormatTest, ParsesSpecificationsByTheGrammar) {
   }
 }
 
+TEST_F(AsciiFormatTest, LongWordsAreCutWithAReport) {
+  AsciiFormat format(release.capi("long.txf", "<SingleLineRecords>" + std::string(300, 'A') + " B</SingleLineRecords>"));
+  EXPECT_EQ(attributes(format), std::string(255, 'A') + ":12:1 B:12:1");
+  EXPECT_EQ(log.take(), std::vector<std::string>{"ERROR:AsciiFormat:A word longer than 255 characters was cut to that length."});
+}
+
 TEST_F(AsciiFormatTest, DynamicFormatTagAndVariableLength) {
   AsciiFormat format(release.capi("d.txf", "<dynamicformat with=\"args\"><MultiLineRecords>X ...</MultiLineRecords>"));
   EXPECT_TRUE(format.isDynamic());
