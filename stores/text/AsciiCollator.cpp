@@ -58,11 +58,51 @@ void AsciiCollator::myArrangeFixedLines() {
   myDataSize = mySize - myHeaderSize;
 }
 
+inline void AsciiCollator::myAddLine(char const* start, int32_t length, int64_t position, bool tablesOnly) {
+  // In tables-only mode (fixed-length lines) the line table, the sizes and
+  // the line count are the arithmetic ones and stay as they are.
+  bool const data = position > myLastHeaderLineOfFormat;
+  if (!tablesOnly) {
+    myLines.push_back(Span(start, length));
+    if (length > myMaximumLineLength) myMaximumLineLength = length;
+    if (data) {
+      myDataSize += length;
+    } else {
+      myHeaderSize += length;
+    }
+  }
+  if (data && myRecordSeparator != '\0') mySplitRecords(start, length);
+}
+
+void AsciiCollator::mySplitRecords(char const* start, int32_t length) {
+  char const separator = myRecordSeparator;
+  int32_t recordStart = 0;
+  int32_t offset = 0;
+  while (offset < length) {
+    void const* found = std::memchr(start + offset, separator, static_cast<std::size_t>(length - offset));
+    if (found == nullptr) break;
+    int32_t const p = static_cast<int32_t>(static_cast<char const*>(found) - start);
+    myDataRecords.push_back(Span(start + recordStart, p - recordStart));
+    recordStart = p + 1;
+    if (!(p + 3 < length && start[p + 1] != 'E')) break;
+    offset = p + 1;
+  }
+}
+
 void AsciiCollator::myScanFreeLines(bool tablesOnly) {
   if (myScanned) return;
   myScanned = true;
   char const* p = myImage;
   char const* const end = myImage + mySize;
+  // The line table is sized from the lines of the first 64 KiB, so that it
+  // seldom moves while it grows.
+  if (!tablesOnly && mySize > 0) {
+    std::ptrdiff_t const sample = std::min<std::ptrdiff_t>(end - p, 65536);
+    double const perByte = static_cast<double>(std::count(p, p + sample, '\n') + 1) / static_cast<double>(sample);
+    myLines.reserve(static_cast<std::size_t>(perByte * 1.1 * static_cast<double>(mySize)) + 16);
+  }
+  myLastHeaderLineOfFormat = myFormat.getLastHeaderLine();
+  myRecordSeparator = myFormat.getRecordSeparator();
   bool lastBlank = false;
   int64_t position = 0;
   while (p < end) {
@@ -81,34 +121,6 @@ void AsciiCollator::myScanFreeLines(bool tablesOnly) {
   }
   // A blank last line starts no record.
   if (lastBlank) myBlankLines.pop_back();
-}
-
-void AsciiCollator::myAddLine(char const* start, int32_t length, int64_t position, bool tablesOnly) {
-  // In tables-only mode (fixed-length lines) the line table, the sizes and
-  // the line count are the arithmetic ones and stay as they are.
-  bool const data = position > myFormat.getLastHeaderLine();
-  if (!tablesOnly) {
-    myLines.push_back(Span(start, length));
-    myMaximumLineLength = std::max(myMaximumLineLength, length);
-    if (data) {
-      myDataSize += length;
-    } else {
-      myHeaderSize += length;
-    }
-  }
-  char const separator = myFormat.getRecordSeparator();
-  if (!data || separator == '\0') return;
-  int32_t recordStart = 0;
-  int32_t offset = 0;
-  while (offset < length) {
-    void const* found = std::memchr(start + offset, separator, static_cast<std::size_t>(length - offset));
-    if (found == nullptr) break;
-    int32_t const p = static_cast<int32_t>(static_cast<char const*>(found) - start);
-    myDataRecords.push_back(Span(start + recordStart, p - recordStart));
-    recordStart = p + 1;
-    if (!(p + 3 < length && start[p + 1] != 'E')) break;
-    offset = p + 1;
-  }
 }
 
 int AsciiCollator::getNumberOfLines() {

@@ -87,6 +87,7 @@ class AsciiCollator {
   void myArrangeFixedLines();
   void myScanFreeLines(bool tablesOnly);
   void myAddLine(char const* start, int32_t length, int64_t position, bool tablesOnly);
+  void mySplitRecords(char const* start, int32_t length);
   void myFindSolvaneHorizonSurfaces();
   void myFindSolvaneShapeSets();
   void myCloseShapeSet(int first, int last, int& counter);
@@ -99,6 +100,8 @@ class AsciiCollator {
   bool myFixed = false;
   bool myScanned = false;
   bool mySetsScanned = false;
+  int myLastHeaderLineOfFormat = 0;  // the format's, during the scan
+  char myRecordSeparator = '\0';     // the format's, during the scan
   int32_t myNumberOfLines = 0;
   int32_t myFixedLineLength = 0;
   int32_t myMaximumLineLength = 0;
