@@ -39,6 +39,16 @@ class AsciiDynamicTest : public ::testing::Test {
     return release.describe("data" + std::to_string(myCount++) + ".dat", data, specification);
   }
 
+  // Completing the format from the text is refused with a reason holding reason.
+  void expectRefused(std::string const& text, char const* specification, char const* reason) {
+    try {
+      AsciiFormat format(describe(text, specification));
+      ADD_FAILURE() << "accepted";
+    } catch (UtlExcept const& e) {
+      EXPECT_NE(testText(e.getReason()).find(reason), std::string::npos) << testText(e.getReason());
+    }
+  }
+
   AsciiTestRelease release;
   MessageLog log;
   int myCount = 0;
@@ -125,12 +135,7 @@ TEST_F(AsciiDynamicTest, HorizonHeadersThatDescribeNoGridAreRefused) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.label);
-    try {
-      AsciiFormat format(describe(c.text, "SolvaneHorizon2.txf"));
-      ADD_FAILURE() << "accepted";
-    } catch (UtlExcept const& e) {
-      EXPECT_NE(testText(e.getReason()).find(c.reason), std::string::npos) << testText(e.getReason());
-    }
+    expectRefused(c.text, "SolvaneHorizon2.txf", c.reason);
   }
 }
 
@@ -198,12 +203,7 @@ TEST_F(AsciiDynamicTest, FoldMapHeadersWithoutTheirTokensAreRefused) {
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.label);
-    try {
-      AsciiFormat format(describe(c.text, "TovrinFoldMap.txf"));
-      ADD_FAILURE() << "accepted";
-    } catch (UtlExcept const& e) {
-      EXPECT_NE(testText(e.getReason()).find(c.reason), std::string::npos) << testText(e.getReason());
-    }
+    expectRefused(c.text, "TovrinFoldMap.txf", c.reason);
   }
 }
 
