@@ -29,8 +29,14 @@ class TestSystemFiles {
   void releaseDefinitions(std::string const& more = "") const {
     system("AttributeDefTable4.txt", "ATTRIBUTESET.SEQUENCE HINT32 1\n" + more);
   }
+  // Writes a file into the release's support-files directory; returns its path.
+  std::string support(std::string const& name, std::string const& content) const {
+    return myDir.write("rel/SupportFiles/" + name, content);
+  }
   // Writes a file into the working directory.
   void local(std::string const& name, std::string const& content) const { myDir.write("work/" + name, content); }
+  // The full path of a file of the working directory.
+  std::string localPath(std::string const& name) const { return myDir.file("work/" + name); }
   void removeSystem(std::string const& name) const { std::filesystem::remove(myDir.file("rel/SystemFiles/" + name)); }
   // The system-files directory as the file loader names it.
   std::string systemFilesDirectory() const { return myDir.file("rel") + "/SystemFiles/"; }
