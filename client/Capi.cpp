@@ -9,6 +9,7 @@
 
 #include "baselib/base/FS.h"
 #include "client/TamsuPlaceholders.h"
+#include "tamsu/CapiTamFactory.h"
 #include "utility/Message.h"
 #include "utility/hFilename.h"
 #include "utility/hUtl.h"
@@ -90,11 +91,10 @@ bool haveAnyCapiKelvo() { return true; }
 bool haveCapiHesk() { return false; }
 
 void getCapiTamAvailableServers(std::list<hString>& servers) {
-  servers.clear();
-  TamsuPlaceholders::getAvailableServers(servers);
+  CapiTamFactory::getAvailableServers(servers);
 }
 
-hString getDefaultCapiTamServer() { return TamsuPlaceholders::getDefaultServer(); }
+hString getDefaultCapiTamServer() { return CapiTamFactory::getDefaultServer(); }
 
 eAttributeConversion setAttributeConversion(eAttributeConversion mode) {
   return TamsuPlaceholders::setAttributeConversion(mode);

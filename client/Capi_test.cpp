@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <functional>
+#include <list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,14 +97,21 @@ TEST(CapiTest, KelvoAccessFollowsTheRelease) {
   EXPECT_TRUE(Capi::haveCapiKelvo());
 }
 
-TEST(CapiTest, TamsuSettingsSayTamsuIsNotAvailable) {
+TEST(CapiTest, TamsuServersComeFromTheReleasesTamsuFolder) {
+  TestDirectory dir;
+  ::setenv("RELEASE", dir.path().c_str(), 1);
+  ::setenv("HREL", dir.path().c_str(), 1);
+  ASSERT_EQ(::mkdir((dir.path() + "/SupportFiles").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir.path() + "/SupportFiles/CapiTam").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir((dir.path() + "/SupportFiles/CapiTam/main").c_str(), 0755), 0);
+  std::ofstream(dir.path() + "/SupportFiles/CapiTam/QvdDict.bin") << "dictionary";
   std::list<hString> servers{hString("stale")};
-  EXPECT_EQ(fatalOf([&] { Capi::getCapiTamAvailableServers(servers); }),
-            "Capi::getCapiTamAvailableServers:Tamsu is not available in this build "
-            "(CapiTamFactory::getAvailableServers).");
-  EXPECT_TRUE(servers.empty());
-  EXPECT_EQ(fatalOf([] { Capi::getDefaultCapiTamServer(); }),
-            "Capi::getDefaultCapiTamServer:Tamsu is not available in this build (CapiTamFactory::getDefaultServer).");
+  Capi::getCapiTamAvailableServers(servers);
+  ASSERT_EQ(servers.size(), 1u);
+  EXPECT_EQ(std::string(servers.front().c_str()), "main");
+}
+
+TEST(CapiTest, TamsuConversionsSayTheyAreNotAvailable) {
   EXPECT_EQ(fatalOf([] { Capi::setAttributeConversion(Capi::DottedName); }),
             "Capi::setAttributeConversion:Tamsu is not available in this build "
             "(TamBuildAttribute::setAttributeConversion).");

@@ -12,12 +12,6 @@ namespace {
 
 }  // namespace
 
-void getAvailableServers(std::list<hString>&) {
-  unavailable("Capi::getCapiTamAvailableServers", "CapiTamFactory::getAvailableServers");
-}
-
-hString getDefaultServer() { unavailable("Capi::getDefaultCapiTamServer", "CapiTamFactory::getDefaultServer"); }
-
 Capi::eAttributeConversion setAttributeConversion(Capi::eAttributeConversion) {
   unavailable("Capi::setAttributeConversion", "TamBuildAttribute::setAttributeConversion");
 }

@@ -2,19 +2,14 @@
 #define CLIENT_TAMSUPLACEHOLDERS_H
 
 // The Tamsu settings that the process switches forward to the Tamsu
-// factory, attribute builder and store. This build has no Tamsu access:
-// each refuses with a fatal report saying so.
-
-#include <list>
+// attribute builder and store, which this build does not have yet: each
+// refuses with a fatal report saying so.
 
 #include "client/Capi.h"
 #include "utility/hString.h"
 
 namespace TamsuPlaceholders {
 
-// CapiTamFactory::getAvailableServers and getDefaultServer.
-void getAvailableServers(std::list<hString>& servers);
-hString getDefaultServer();
 // TamBuildAttribute::setAttributeConversion and getAttributeConversion.
 Capi::eAttributeConversion setAttributeConversion(Capi::eAttributeConversion mode);
 Capi::eAttributeConversion getAttributeConversion();
