@@ -7,7 +7,6 @@
 #include "baselib/base/FixedText.h"
 #include "baselib/base/UtMemory.h"
 #include "baselib/base/UtProcess.h"
-#include "baselib/base/placeholders.h"
 #include "utility/Message.h"
 
 namespace {

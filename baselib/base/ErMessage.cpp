@@ -12,7 +12,6 @@
 #include "baselib/base/UtDate.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtText.h"
-#include "baselib/base/placeholders.h"
 #include "utility/UtlExcept.h"
 
 namespace {

@@ -12,7 +12,6 @@
 #include "baselib/base/SsText.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtMemory.h"
-#include "baselib/base/placeholders.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "baselib/base/ItemList.h"
 #include "baselib/base/Osd.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/placeholders.h"
 #include "baselib/fs/SiteParameters.h"
 
 extern "C" {

@@ -9,7 +9,6 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/UtMemory.h"
 #include "baselib/base/Traceback.h"
-#include "baselib/base/placeholders.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "baselib/base/Traceback.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtProcess.h"
-#include "baselib/base/placeholders.h"
+#include "baselib/comm/oc/OcInteract.h"
 
 namespace {
 
@@ -697,7 +697,8 @@ extern "C" void ut_morememf_(int32_t* wordsAllocated, int32_t* wordsWanted, int3
                sizeof question, 2, sizeof description);
   ss_remove_(&explanation);
   if (reply == 16) return;
-  if (reply == 4) {
+  // Choice 0: no operator could be asked (or none chose), counted as abort.
+  if (reply == 4 || reply == 0) {
     *abortFlag = -1;
     return;
   }

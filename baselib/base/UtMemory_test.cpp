@@ -662,12 +662,12 @@ TEST(UtMemory, ContinueReturnsWithTheSpareBlockBack) {
   UT_free(keep);
 }
 
-// Whatever its size, a request the operator gives up fails the call; the
-// process goes on.
+// Whatever its size, a request the operator gives up (abort, or choice 0:
+// no operator could be asked) fails the call; the process goes on.
 TEST(UtMemory, OperatorAbortFailsTheCall) {
   UT_free(UT_alloc(1));
-  for (int32_t n : {1, 1048576, 1048577}) {
-    TestDoubles::operatorReplies() = {4};
+  for (int32_t n : {1, 1048576, 1048577}) for (int32_t choice : {4, 0}) {
+    TestDoubles::operatorReplies() = {choice};
     testing::internal::CaptureStdout();
     try {
       UT_moremem(n);

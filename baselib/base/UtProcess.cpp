@@ -26,7 +26,7 @@
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtMemory.h"
 #include "baselib/base/UtAccounting.h"
-#include "baselib/base/placeholders.h"
+#include "baselib/comm/oc/OcDaemon.h"
 #include "baselib/fs/SiteParameters.h"
 
 extern "C" {

@@ -14,7 +14,6 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtMemory.h"
-#include "baselib/base/placeholders.h"
 #include "baselib/fs/FsEntries.h"
 
 namespace {

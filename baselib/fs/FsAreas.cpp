@@ -177,7 +177,9 @@ void fs_makespace_(int32_t* megabytes, int32_t* area, char const* disk, int32_t*
       ss_putatext_(&structure, &k, &at, list[n].data(), static_cast<int32_t>(list[n].size()));
     }
     int32_t before = static_cast<int32_t>(list.size());
-    oc_makespace_(megabytes, &structure, &k, " ", &reply, 1);
+    // Without a directory to show there is nothing to ask the operator.
+    reply = 1;
+    if (before > 0) oc_makespace_(megabytes, &structure, &k, " ", &reply, 1);
     int32_t after = ss_asize_(&structure, &k);
     for (int32_t at = before + 1; at <= after; ++at) {
       char field[128];

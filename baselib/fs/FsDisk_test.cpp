@@ -252,8 +252,8 @@ TEST_F(DiskFiles, AFailedNewVolumeNeverReachesTheHeaderFile) {
   writeRecords(ident, 1, 10);
   FsRoot::get().dataDirs.clear();  // no directory has room for the next volume
   catchReports();
+  // No directory to show, so no operator is asked: the write fails.
   EXPECT_EQ(writeRecords(ident, 11, 1), FS_ABORT);
-  EXPECT_EQ(FsDoubles::spaceRequests().size(), 1u);
   EXPECT_EQ(FsIdent::of(ident).disk()->volumes.size(), 1u);
   EXPECT_EQ(closeFile(ident), FS_SUCCESS);
   EXPECT_EQ(fileSize(header("fail.mv")), 512);
@@ -263,15 +263,21 @@ TEST_F(DiskFiles, TheOperatorIsAskedForSpaceAndMayAddADirectory) {
   int32_t ident = create("ask.mv");
   writeRecords(ident, 1, 1);
   FsRoot& root = FsRoot::get();
-  root.dataDirs.clear();
+  // No room in a directory that cannot be: its parent is a plain file.
+  std::string plain = myDirectory.path() + "/plain";
+  std::ofstream(plain) << "x";
+  std::string gone = plain + "/gone";
+  root.dataDirs = {gone};
   std::string added = myDirectory.path() + "/added";
   ::mkdir(added.c_str(), 0755);
-  FsDoubles::spaceMade() = {true};
-  FsDoubles::directoryToAdd() = added;
+  // The operator, at the terminal, names a directory to add.
+  oc_fake_();
+  octest::feedInput(added + "\n");
+  testing::internal::CaptureStdout();
   EXPECT_EQ(writeRecords(ident, 11, 1), FS_SUCCESS);
-  ASSERT_EQ(FsDoubles::spaceRequests().size(), 1u);
-  EXPECT_EQ(FsDoubles::spaceRequests()[0].megabytes, 1);
-  EXPECT_EQ(root.dataDirs, std::vector<std::string>{added});
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "Make space on:\n   " + gone + "\n Enter additional disk [] : ");
+  EXPECT_EQ(root.dataDirs, (std::vector<std::string>{gone, added}));
   EXPECT_EQ(FsIdent::of(ident).disk()->volumes[1].name.compare(0, added.size(), added), 0);
   closeFile(ident);
 }
@@ -613,9 +619,9 @@ TEST_F(DiskFiles, RoundRobinAndMostFreeSpace) {
             "FS_makespace: Negative or zero space requested.");
   EXPECT_EQ(failure([&] { FS_makespace(1, 3, "", &status); }), "FS_makespace: Bad area argument.");
   EXPECT_EQ(failure([&] { FS_makespace(1, 0, "", &status); }), "FS_makespace: Disk or area must be supplied.");
+  // No operator daemon is configured: the request for space fails.
   EXPECT_EQ(FS_makespace(5, 0, "/disk5", &status), FS_ABORT);
   EXPECT_EQ(root.errorText, "Needed    5 Mbytes disk space.");
-  EXPECT_EQ(FsDoubles::spaceRequests().back().disk, "/disk5");
   int32_t data = FS_DATA;
   EXPECT_GT(fs_totspace_(&data), 0);
 }

@@ -18,7 +18,7 @@
 #include "baselib/base/UtDate.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtProcess.h"
-#include "baselib/base/placeholders.h"
+#include "baselib/comm/oc/OcInteract.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsDescriptor.h"
 #include "baselib/fs/FsDisk.h"
@@ -216,11 +216,11 @@ void fs_lockhelp_(char const* name, int32_t* response, int32_t nameLength) {
   FixedText::fill(descriptions + 30, 30, std::string("Retry for another 10 mins."));
   FixedText::fill(descriptions + 60, 30, std::string("Flag error and continue."));
   int32_t kind = 4, count = 3, result = 0, list = 0;
-  Placeholders::operatorUnavailable() = false;
   oc_interact_(&kind, brief, &message, &element, &count, answers, descriptions, &result, &list, sizeof brief, 2, 30);
   ss_remove_(&message);
-  if (Placeholders::operatorUnavailable()) {
-    // Nobody could be asked: the lock is reported as not obtained.
+  if (result == 0) {
+    // Nobody could be asked (or nothing was chosen): the lock is reported as not obtained.
+    if (list != 0) ss_remove_(&list);
     *response = 3;
     return;
   }

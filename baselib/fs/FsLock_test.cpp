@@ -176,7 +176,8 @@ TEST(FsLock, ALongerContentionIsAnnouncedOnce) {
 TEST(FsLock, AfterTenMinutesTheOperatorIsAsked) {
   Contention c;
   LockHolder holder(c.file);
-  FsDoubles::answers() = {{16, 2}, {16, 1}};  // retry, then ignore the lock
+  oc_fake_();
+  octest::feedInput("re\nco\n");  // retry, then ignore the lock
   int32_t status = 0;
   testing::internal::CaptureStdout();
   FS_alock(c.ident, 0, &status);
@@ -184,18 +185,16 @@ TEST(FsLock, AfterTenMinutesTheOperatorIsAsked) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(theWaits, 2 * 602);
   EXPECT_EQ(FsIdent::of(c.ident).stream()->lockState, 0);  // no lock is held
-  ASSERT_EQ(FsDoubles::questions().size(), 2u);
-  FsDoubles::Question const& q = FsDoubles::questions()[0];
-  EXPECT_EQ(q.kind, 4);
-  EXPECT_EQ(q.brief, "Problem waiting on lock, reply for more info");
-  EXPECT_EQ(q.lines, (std::vector<std::string>{"This process encounters a held lock",
-                                                "and is stuck for over 10 minutes,", "The lock is located at:", c.file,
-                                                "Please contact user about this. The", "job will hang until you choose a",
-                                                "proper action from below.\\n"}));
-  EXPECT_EQ(q.codes, (std::vector<std::string>{"co", "re", "er"}));
-  EXPECT_EQ(q.descriptions, (std::vector<std::string>{"Ignore the lock and continue.", "Retry for another 10 mins.",
-                                                      "Flag error and continue."}));
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 6) << out;
+  std::string const menu = "\n This process encounters a held lock\n and is stuck for over 10 minutes,\n"
+                           " The lock is located at:\n " + c.file + "\n Please contact user about this. The\n"
+                           " job will hang until you choose a\n proper action from below.\\n\n\n Choose from: \n"
+                           "  mm. Return to main menu.\n  co. Ignore the lock and continue.\n"
+                           "  re. Retry for another 10 mins.\n  er. Flag error and continue.\n"
+                           "  ab. Abort the process.\n Enter  option [mm] : ";
+  size_t first = out.find(menu);
+  ASSERT_NE(first, std::string::npos) << out;
+  EXPECT_NE(out.find(menu, first + 1), std::string::npos) << out;  // asked twice
+  EXPECT_NE(out.find(" Response - \" Interact - Retry for another 10 mins.\""), std::string::npos) << out;
   EXPECT_NE(out.find("Operator chose to retry for another 10 minutes."), std::string::npos);
   EXPECT_NE(out.find("Operator chose to ignore the lock and continue with success."), std::string::npos);
 }
@@ -203,7 +202,8 @@ TEST(FsLock, AfterTenMinutesTheOperatorIsAsked) {
 TEST(FsLock, TheOperatorMayFailTheLock) {
   Contention c;
   LockHolder holder(c.file);
-  FsDoubles::answers() = {{16, 3}};
+  oc_fake_();
+  octest::feedInput("er\n");
   int32_t status = 0;
   testing::internal::CaptureStdout();
   FS_alock(c.ident, 0, &status);
@@ -214,23 +214,32 @@ TEST(FsLock, TheOperatorMayFailTheLock) {
 }
 
 TEST(FsLock, NoOperatorToAskFailsTheLock) {
-  Contention c;
-  LockHolder holder(c.file);
-  FsDoubles::answers() = {{4, 0, true}};  // the library's placeholder: nobody is asked
-  int32_t status = 0;
-  testing::internal::CaptureStdout();
-  FS_alock(c.ident, 0, &status);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, FS_OSHIT);
-  EXPECT_EQ(FsIdent::of(c.ident).errorText, "FS_alock: Failed to obtain lock.");
+  // No operator daemon is configured (no OPDAEMON_HOST), and at the
+  // terminal nothing is chosen: either way the lock is not obtained.
+  for (bool fake : {false, true}) {
+    Contention c;
+    LockHolder holder(c.file);
+    if (fake) {
+      oc_fake_();
+      octest::feedInput("");
+    }
+    catchReports();
+    int32_t status = 0;
+    testing::internal::CaptureStdout();
+    FS_alock(c.ident, 0, &status);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, FS_OSHIT) << fake;
+    EXPECT_EQ(FsIdent::of(c.ident).errorText, "FS_alock: Failed to obtain lock.") << fake;
+  }
 }
 
 TEST(FsLockDeathTest, TheOperatorsAbortEndsTheProcess) {
   Contention c;
   LockHolder holder(c.file);
-  FsDoubles::answers() = {{4, 0}};
   EXPECT_EXIT(
       {
+        oc_fake_();
+        octest::feedInput("ab\ny\n");
         int32_t status = 0;
         FS_alock(c.ident, 0, &status);
       },

@@ -143,8 +143,11 @@ TEST(FsReport, MountLogGoesToTheOperatorLogWhenSwitchedOn) {
   FsRoot& root = FsRoot::get();
   root.mountLogging = true;
   root.mountFile = "/var/log/mounts";
+  oc_fake_();
+  testing::internal::CaptureStdout();
   fs_log_("Mount T00001 on 3   ", 20);
-  EXPECT_EQ(FsDoubles::calls(), std::vector<std::string>{"oc_log_ 2 /var/log/mounts Mount T00001 on 3"});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " Message: Mount T00001 on 3\n Will be printed in file: /var/log/mounts\n **With a time stamp.**\n");
 }
 
 TEST(FsTerminateDeathTest, ReportsTheUnhandledStatusAndStops) {

@@ -10,7 +10,7 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtProcess.h"
-#include "baselib/base/placeholders.h"
+#include "baselib/comm/oc/OcDaemon.h"
 #include "baselib/fs/FortranUnits.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsIdent.h"

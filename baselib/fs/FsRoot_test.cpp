@@ -26,7 +26,8 @@ std::string switchesWith(char const* value) {
     FsCommon& c = fsCommon();
     std::string text = std::string(c.debugPrint ? "D" : "d") + (c.testing ? "T" : "t") + (c.trace ? "R" : "r") +
                        (c.statistics ? "S" : "s");
-    for (std::string const& call : FsDoubles::calls()) text += " " + call;
+    if (oc_common_.fake != 0) text += " fake";
+    if (oc_common_.debug != 0) text += " ocdebug";
     writeFile(out, text);
     return 0;
   });
@@ -84,8 +85,8 @@ TEST(FsRoot, FsdebugSetsTheSwitches) {
   EXPECT_EQ(switchesWith("dummy trace"), "dtRs");
   EXPECT_EQ(switchesWith("notrace"), "DtRs");
   EXPECT_EQ(switchesWith("testing statistics"), "DTrS");
-  EXPECT_EQ(switchesWith("fake"), "Dtrs oc_fake_");
-  EXPECT_EQ(switchesWith("dummy ocdebug"), "dtrs oc_debug_");
+  EXPECT_EQ(switchesWith("fake"), "Dtrs fake");
+  EXPECT_EQ(switchesWith("dummy ocdebug"), "dtrs ocdebug");
   EXPECT_EQ(switchesWith("TRACE"), "Dtrs");  // words are case-sensitive
 }
 

@@ -17,7 +17,8 @@
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/UtAccounting.h"
-#include "baselib/base/placeholders.h"
+#include "baselib/comm/oc/OcDaemon.h"
+#include "baselib/comm/oc/OcInteract.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/SiteParameters.h"
 

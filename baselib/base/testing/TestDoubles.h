@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-// Test doubles for the routines of facilities that are built later (the
-// library itself carries the weak stand-ins of placeholders.cpp). The test
-// program of this directory defines them in testing/TestDoubles.cpp; tests
-// read what the doubles saw and set what they answer here.
+// Test doubles for the routines of the layers above the base library that
+// it calls (site parameters, the file system, operator communications,
+// usage accounting), so that the base library is tested on its own. The
+// test program of this directory defines them in testing/TestDoubles.cpp;
+// tests read what the doubles saw and set what they answer here.
 namespace TestDoubles {
 
 // Calls of the start-up's neighbours, in order: "sg_open_ <name>",

@@ -191,6 +191,8 @@ int32_t oc_req_(int32_t* parent, int32_t* type) {
                         {18, anInteger}, {19, anInteger}});
   int32_t request = ss_define_(parent, &length, codes.words);
   word(request, OcState::requestType) = *type;
+  // In fake mode there is no process structure: a request without job data.
+  if (process == 0) return request;
   word(request, OcState::requestPid) = word(process, OcState::pid);
   PcState::setText(request, OcState::requestUserHost, padded(PcState::text(process, OcState::userHost), 20));
   PcState::setText(request, OcState::requestText, OcState::prefix(process));

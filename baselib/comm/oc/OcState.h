@@ -61,7 +61,7 @@ void oc_start_();
 
 // Makes a request structure of the type under parent, with the job data of
 // the process structure and the text prefix ending in "::"; returns its id.
-// The process structure must have been made.
+// Without a process structure (fake mode) the request has no job data.
 int32_t oc_req_(int32_t* parent, int32_t* type);
 
 }  // extern "C"

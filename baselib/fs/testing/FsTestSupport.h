@@ -31,7 +31,9 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsUtil.h"
-#include "baselib/fs/testing/FsDoubles.h"
+#include "baselib/comm/oc/OcDaemon.h"
+#include "baselib/comm/oc/OcState.h"
+#include "baselib/comm/oc/testing/OcTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
 namespace FsTest {

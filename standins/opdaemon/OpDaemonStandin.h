@@ -1,0 +1,67 @@
+#ifndef STANDINS_OPDAEMON_OPDAEMONSTANDIN_H
+#define STANDINS_OPDAEMON_OPDAEMONSTANDIN_H
+
+// The operator-daemon stand-in: it listens on a TCP port, takes connection
+// messages (code 24, the process structure), answers 1001, connects back to
+// the process's listening socket (TCP host and port, or the local path) and
+// answers the requests that arrive on that channel (code 11 of types 2, 7,
+// 8, 9, 10, 13 and 22, code 27 of type 26) from its script, with the request
+// structure returned under the request type's code. Operator messages (code
+// 6) and log lines (code 21) are only logged; every message received is
+// logged. Frames are written and read raw: a 16-byte header of four native
+// 32-bit words (magic, body size, code, 1) and the body, a structure image.
+//
+// Script lines (one verb a line, '#' starts a comment):
+//   drop-handshake N       close the first N connections without answering
+//   drop-after-request N   close the channel instead of answering request N
+//   delay MS               wait before every answer
+//   silent                 never answer a connection message
+//   no-connect-back        answer 1001 but never connect back
+//   drive N                the drive of mount and drive answers (default 3)
+//   label TEXT             the label mounted (default: the one asked for)
+//   status N               the status of drive and space answers (default 0)
+//   space ENTRY...         the area list of a space answer
+//   choice C [R]           a menu answer: choice C and reply R (none without)
+//   refuse TEXT            flag SS answers as refused with the text
+
+#include <string>
+#include <vector>
+
+class OpDaemonStandin {
+ public:
+  // Reads the script (none: the defaults) and opens the log (none: no log).
+  OpDaemonStandin(std::string const& script, std::string const& logFile);
+  // Listens on a free TCP port; the port, -1 when it cannot.
+  int listen();
+  // Serves until killed.
+  void serve();
+
+ private:
+  void log(std::string const& line);
+  void handshake(int fd);
+  bool connectBack(int32_t process);
+  void answer(int fd);
+  std::string describe(int32_t request);
+  void fill(int32_t request);
+
+  std::string myLog;
+  int myListener = -1;
+  int myChannel = -1;
+  std::vector<int> myHeld;
+  int myDropHandshake = 0;
+  int myDropAfter = 0;
+  int myDelay = 0;
+  bool mySilent = false;
+  bool myNoConnectBack = false;
+  int myDrive = 3;
+  std::string myLabel;
+  int myStatus = 0;
+  std::vector<std::string> mySpace;
+  int myChoice = 16;
+  int myReply = 1;
+  bool myWithReply = true;
+  std::string myRefusal;
+  int myRequests = 0;
+};
+
+#endif
