@@ -135,6 +135,8 @@ OpDaemonStandin::OpDaemonStandin(std::string const& script, std::string const& l
     else if (verb == "label") myLabel = rest;
     else if (verb == "status") myStatus = std::atoi(rest.c_str());
     else if (verb == "refuse") myRefusal = rest;
+    else if (verb == "accept-code") myAcceptCode = std::atoi(rest.c_str());
+    else if (verb == "reply-code") myReplyCode = std::atoi(rest.c_str());
     else if (verb == "space") {
       std::istringstream entries(rest);
       std::string entry;
@@ -222,9 +224,9 @@ void OpDaemonStandin::handshake(int fd) {
   } else if (mySilent) {
     myHeld.push_back(fd);
   } else {
-    writeFrame(fd, accepted, nullptr, 0);
+    writeFrame(fd, myAcceptCode, nullptr, 0);
     ::close(fd);
-    if (!myNoConnectBack) connectBack(process);
+    if (!myNoConnectBack && myAcceptCode == accepted) connectBack(process);
   }
   ss_remove_(&process);
 }
@@ -375,7 +377,7 @@ void OpDaemonStandin::answer(int fd) {
     if (myDelay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(myDelay));
     fill(id);
     std::vector<int32_t> reply = image(id);
-    writeFrame(fd, at(id, 5), reply.data(), static_cast<int32_t>(4 * reply.size()));
+    writeFrame(fd, myReplyCode != 0 ? myReplyCode : at(id, 5), reply.data(), static_cast<int32_t>(4 * reply.size()));
   } else {
     log("unexpected code " + std::to_string(code));
   }

@@ -23,6 +23,8 @@
 //   space ENTRY...         the area list of a space answer
 //   choice C [R]           a menu answer: choice C and reply R (none without)
 //   refuse TEXT            flag SS answers as refused with the text
+//   accept-code N          answer connection messages with code N, not 1001
+//   reply-code N           answer requests with code N, not their type
 
 #include <string>
 #include <vector>
@@ -61,6 +63,8 @@ class OpDaemonStandin {
   int myReply = 1;
   bool myWithReply = true;
   std::string myRefusal;
+  int myAcceptCode = 1001;
+  int myReplyCode = 0;
   int myRequests = 0;
 };
 

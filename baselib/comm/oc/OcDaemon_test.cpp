@@ -372,4 +372,35 @@ TEST(OcDaemon, TheConnectBackMustComeFromTheDaemonsUser) {
   }
 }
 
+// A daemon that answers out of turn, and SS requests with bad arguments,
+// fail the call.
+TEST(OcDaemon, BrokenAnswersAndBadSsArgumentsFailTheCall) {
+  struct Case {
+    char const* script;
+    int body;  // 0 a mount, 1 a drive request, 2 an SS request of scope 1, 3 one of code 25
+    char const* report;
+  };
+  Case const cases[] = {
+      {"accept-code 1002\n", 0, "fatal:OC_establish:2:Unexpected message from opdaemon.    1002"},
+      {"reply-code 7\n", 1, "fatal:OC_sendrec:2:Unexpected message code     7."},
+      {"", 2, "fatal:OC_sendss:3:Scope parameter must be zero."},
+      {"", 3, "fatal:OC_sendss:3:An invalid message code (          25) was given."},
+  };
+  for (Case const& c : cases) {
+    StandinDaemon daemon(c.script);
+    Outcome o = commtest::runChild(daemonSettings("localhost", daemon.serviceFile()), [&c] {
+      if (c.body == 0) mount("T1");
+      if (c.body == 1) driveRequests();
+      if (c.body >= 2) {
+        int32_t scope = c.body == 2 ? 1 : 0, code = c.body == 2 ? 26 : 25, id = 0, reply = -9;
+        oc_sendss_(&scope, &code, &id, "x", &reply, 1);
+      }
+      say("returned");
+      return 0;
+    });
+    EXPECT_FALSE(o.saw("returned")) << c.report << o.describe();
+    EXPECT_TRUE(o.reported(c.report)) << o.describe();
+  }
+}
+
 }  // namespace
