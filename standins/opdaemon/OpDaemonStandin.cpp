@@ -22,6 +22,7 @@
 #include "baselib/base/SsImage.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/UtMemory.h"
+#include "baselib/comm/oc/OcState.h"
 
 namespace {
 
@@ -76,17 +77,6 @@ std::string text(int32_t id, int32_t k) {
 
 void setText(int32_t id, int32_t k, std::string const& value) {
   ss_puttext_(&id, &k, value.data(), static_cast<int32_t>(value.size()));
-}
-
-std::vector<std::string> texts(int32_t id, int32_t k) {
-  std::vector<std::string> lines;
-  int32_t n = ss_asize_(&id, &k);
-  for (int32_t i = 1; i <= n; ++i) {
-    char line[256];
-    ss_getatext_(line, sizeof line, &id, &k, &i);
-    lines.push_back(FixedText::trimmed(line, sizeof line));
-  }
-  return lines;
 }
 
 std::string joined(std::vector<std::string> const& items, char const* separator) {
@@ -285,7 +275,7 @@ std::string OpDaemonStandin::describe(int32_t req) {
       return line + " drive=" + std::to_string(at(p, 4)) + " label=" + text(p, 5) + " a=" +
              std::to_string(at(p, 8)) + " b=" + std::to_string(at(p, 9));
     case 13:
-      return line + " mb=" + std::to_string(at(p, 4)) + " areas=" + joined(texts(p, 6), ",") + " area=" + text(p, 7);
+      return line + " mb=" + std::to_string(at(p, 4)) + " areas=" + joined(OcState::textArray(p, 6), ",") + " area=" + text(p, 7);
     case 22: {
       std::vector<std::string> options;
       int32_t k = 7;
@@ -295,7 +285,7 @@ std::string OpDaemonStandin::describe(int32_t req) {
         options.push_back(text(s, 4) + ":" + text(s, 5));
       }
       return line + " scope=" + std::to_string(at(p, 4)) + " brief=" + text(p, 5) + " lines=" +
-             joined(texts(p, 6), "|") + " options=" + joined(options, ",");
+             joined(OcState::textArray(p, 6), "|") + " options=" + joined(options, ",");
     }
     default:
       return line + " payload=" + std::to_string(ss_slength_(&p));

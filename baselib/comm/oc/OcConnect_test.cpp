@@ -11,6 +11,7 @@
 #include "baselib/comm/oc/OcState.h"
 #include "baselib/comm/pc/PcInterface.h"
 #include "baselib/comm/pc/PcState.h"
+#include "baselib/comm/oc/testing/OcTestSupport.h"
 #include "baselib/comm/testing/CommChild.h"
 #include "baselib/comm/testing/RawPeer.h"
 #include "baselib/comm/testing/ScriptedCalls.h"
@@ -40,9 +41,6 @@ class ServiceFile {
   std::string myPath;
 };
 
-commtest::Settings daemonOn(std::string const& host, std::string const& services) {
-  return {{"OPDAEMON_HOST", host}, {"OPDAEMON_LOGLABEL", "no"}, {"CC_SERVICEFILE", services}};
-}
 
 TEST(OcConnect, Port) {
   struct Case {
@@ -66,7 +64,7 @@ TEST(OcConnect, Port) {
   };
   for (Case const& c : cases) {
     ServiceFile services(c.services);
-    commtest::Settings settings = daemonOn("localhost", services.path());
+    commtest::Settings settings = octest::daemonSettings("localhost", services.path());
     if (!c.setting.empty()) settings.push_back({"OPDAEMON_PORT", c.setting});
     Outcome o = commtest::runChild(settings, [&c] {
       if (c.debug) oc_common_.debug = -1;
@@ -86,7 +84,7 @@ TEST(OcConnect, DaemonThereNotThereAndBackAgain) {
     port = closed.port();
   }
   ServiceFile services("opdaemon " + std::to_string(port) + "\n");
-  Outcome o = commtest::runChild(daemonOn("localhost", services.path()), [port] {
+  Outcome o = commtest::runChild(octest::daemonSettings("localhost", services.path()), [port] {
     int32_t connection = -5;
     oc_connect_(&connection);
     say("refused=%d", connection);
@@ -109,7 +107,7 @@ TEST(OcConnect, DaemonThereNotThereAndBackAgain) {
 TEST(OcConnect, UnresolvableHostAndTheSecondary) {
   commtest::RawListener daemon;
   ServiceFile services("opdaemon " + std::to_string(daemon.port()) + "\n");
-  commtest::Settings settings = daemonOn("nohost.invalid", services.path());
+  commtest::Settings settings = octest::daemonSettings("nohost.invalid", services.path());
   settings.push_back({"OC_SECONDARY", "localhost"});
   Outcome o = commtest::runChild(settings, [] {
     commtest::useScript();

@@ -20,6 +20,7 @@
 #include "baselib/comm/oc/OcInteract.h"
 #include "baselib/comm/oc/OcRequests.h"
 #include "baselib/comm/oc/OcState.h"
+#include "baselib/comm/oc/testing/OcTestSupport.h"
 #include "baselib/comm/oc/testing/StandinDaemon.h"
 #include "baselib/comm/testing/CommChild.h"
 #include "baselib/comm/testing/ScriptedCalls.h"
@@ -30,15 +31,8 @@ using commtest::Outcome;
 using commtest::say;
 using octest::StandinDaemon;
 
-std::string thisHost() {
-  char name[129] = "";
-  UT_hostname(name, 128);
-  return name;
-}
-
-commtest::Settings daemonSettings(std::string const& host, std::string const& services) {
-  return {{"OPDAEMON_HOST", host}, {"OPDAEMON_LOGLABEL", "no"}, {"CC_SERVICEFILE", services}};
-}
+using octest::daemonSettings;
+using octest::thisHost;
 
 bool any(std::vector<std::string> const& lines, std::string const& text) {
   for (std::string const& line : lines)

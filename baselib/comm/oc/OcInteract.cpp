@@ -101,12 +101,9 @@ int32_t menuRequest(int32_t parent, int32_t scope, std::string const& brief, int
   word(request, OcState::payload) = payload;
   word(payload, scopeBits) = scope;
   PcState::setText(payload, briefText, brief[0] == ' ' ? brief : " " + brief);
-  int32_t source = offmessage, target = lines;
-  int32_t count = ss_asize_(&idmessage, &source);
-  for (int32_t i = 1; i <= count; ++i) {
-    char text[256];
-    ss_getatext_(text, sizeof text, &idmessage, &source, &i);
-    std::string value = FixedText::trimmed(text, sizeof text);
+  int32_t target = lines, i = 0;
+  for (std::string const& value : OcState::textArray(idmessage, offmessage)) {
+    ++i;
     ss_putatext_(&payload, &target, &i, value.data(), static_cast<int32_t>(value.size()));
   }
   for (int32_t i = 1; i <= n; ++i) {
@@ -172,13 +169,7 @@ void oc_oiinteract_(int32_t* request) {
   int32_t n = ss_asize_(&payload, &element);
   std::vector<std::string> mnemonics;
   line("");
-  int32_t source = lines;
-  int32_t count = ss_asize_(&payload, &source);
-  for (int32_t i = 1; i <= count; ++i) {
-    char text[256];
-    ss_getatext_(text, sizeof text, &payload, &source, &i);
-    line(" " + FixedText::trimmed(text, sizeof text));
-  }
+  for (std::string const& text : OcState::textArray(payload, lines)) line(" " + text);
   line("");
   line(" Choose from: ");
   line("  mm. Return to main menu.");

@@ -112,17 +112,6 @@ std::string qualified(std::string const& area, std::string const& host) {
   return area.compare(0, prefix.size(), prefix) == 0 ? area : prefix + area;
 }
 
-std::vector<std::string> textArray(int32_t id, int32_t k) {
-  std::vector<std::string> lines;
-  int32_t n = ss_asize_(&id, &k);
-  for (int32_t i = 1; i <= n; ++i) {
-    char line[256];
-    ss_getatext_(line, sizeof line, &id, &k, &i);
-    lines.push_back(FixedText::trimmed(line, sizeof line));
-  }
-  return lines;
-}
-
 }  // namespace
 
 extern "C" {
@@ -223,7 +212,7 @@ void oc_makespace_(int32_t* megabytes, int32_t* list, int32_t* k, char const* ar
     *status = 0;
     char answer[129] = "";
     if (listForm) {
-      std::vector<std::string> areas = textArray(*list, *k);
+      std::vector<std::string> areas = OcState::textArray(*list, *k);
       std::printf("Make space on:\n");
       for (std::string const& a : areas) std::printf("   %s\n", a.c_str());
       std::fflush(stdout);
@@ -243,7 +232,7 @@ void oc_makespace_(int32_t* megabytes, int32_t* list, int32_t* k, char const* ar
 
   *status = -1;
   std::vector<std::string> areas;
-  if (listForm) areas = textArray(*list, *k);
+  if (listForm) areas = OcState::textArray(*list, *k);
   int32_t payload = 0, reply = 0;
   SsCodeTable<1> codes({{4, anInteger}, {5, anInteger}, {6, texts}, {7, aText}});
   if (!OcDaemon::ready()) return;
@@ -273,7 +262,7 @@ void oc_makespace_(int32_t* megabytes, int32_t* list, int32_t* k, char const* ar
   if (reply == 0) return;
   *status = payload != 0 && word(payload, 5) == -1 ? -1 : 0;
   if (*status == 0 && listForm && payload != 0) {
-    std::vector<std::string> given = textArray(payload, 6);
+    std::vector<std::string> given = OcState::textArray(payload, 6);
     int32_t zero = 0;
     ss_alloc_(list, k, &zero);
     for (size_t i = 0; i < given.size(); ++i) {

@@ -176,6 +176,17 @@ std::string OcState::prefix(int32_t process) {
   return who + " " + padded(name, 18) + "::";
 }
 
+std::vector<std::string> OcState::textArray(int32_t id, int32_t k) {
+  std::vector<std::string> lines;
+  int32_t n = ss_asize_(&id, &k);
+  for (int32_t i = 1; i <= n; ++i) {
+    char line[256];
+    ss_getatext_(line, sizeof line, &id, &k, &i);
+    lines.push_back(FixedText::trimmed(line, sizeof line));
+  }
+  return lines;
+}
+
 extern "C" {
 
 void oc_start_() { OcState::start(); }

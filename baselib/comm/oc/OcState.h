@@ -34,6 +34,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 extern "C" {
 
@@ -93,6 +94,8 @@ class OcState {
   static int32_t makeProcess(int32_t flag, std::string const& host);
   // The prefix of a request's text, from the process structure.
   static std::string prefix(int32_t process);
+  // The entries of the text array in element k, without trailing blanks.
+  static std::vector<std::string> textArray(int32_t id, int32_t k);
 };
 
 #endif

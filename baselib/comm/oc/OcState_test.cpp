@@ -9,6 +9,7 @@
 #include <string>
 
 #include "baselib/comm/pc/PcState.h"
+#include "baselib/comm/oc/testing/OcTestSupport.h"
 #include "baselib/comm/testing/CommChild.h"
 #include "baselib/base/UtEnvironment.h"
 
@@ -17,11 +18,7 @@ namespace {
 using commtest::Outcome;
 using commtest::say;
 
-std::string thisHost() {
-  char buffer[129] = "";
-  UT_hostname(buffer, 128);
-  return buffer;
-}
+using octest::thisHost;
 
 // Starts OC and shows the base structure's settings.
 int showStart() {

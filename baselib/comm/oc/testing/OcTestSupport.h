@@ -8,8 +8,25 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "baselib/base/UtEnvironment.h"
 
 namespace octest {
+
+// This host's name as OC sees it.
+inline std::string thisHost() {
+  char name[129] = "";
+  if (UT_hostname(name, 128) != 0) name[0] = '\0';
+  return name;
+}
+
+// The settings of a daemon on host whose port the service file names.
+inline std::vector<std::pair<std::string, std::string>> daemonSettings(std::string const& host,
+                                                                        std::string const& services) {
+  return {{"OPDAEMON_HOST", host}, {"OPDAEMON_LOGLABEL", "no"}, {"CC_SERVICEFILE", services}};
+}
 
 // Makes standard input a pipe that holds input and then ends.
 inline void feedInput(std::string const& input) {
