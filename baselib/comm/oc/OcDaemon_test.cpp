@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -139,14 +140,24 @@ void everyRequest(std::string const& host) {
   messages();
 }
 
+// Scenarios with the stand-in wait on two more processes: on a loaded
+// machine they get a generous bound.
+Outcome scenario(commtest::Settings const& settings, std::function<int()> const& body) {
+  return commtest::runChild(settings, body, std::chrono::seconds(100));
+}
+
 // --- the tests --------------------------------------------------------------------
 
-TEST(OcDaemon, EveryRequestOverALocalSocketAndOverTcp) {
+// Over a local socket (the daemon on this host) and over TCP.
+class OcDaemonPaths : public testing::TestWithParam<bool> {};
+
+TEST_P(OcDaemonPaths, EveryRequest) {
   std::string host = thisHost();
-  for (std::string const& daemonHost : {host, std::string("localhost")}) {
+  {
+    std::string daemonHost = GetParam() ? host : std::string("localhost");
     StandinDaemon daemon("drive 5\nlabel T00042\nspace " + host + ":/data/a /data/b\nchoice 16 2\n");
     ASSERT_NE(daemon.port(), 0);
-    Outcome o = commtest::runChild(daemonSettings(daemonHost, daemon.serviceFile()), [host] {
+    Outcome o = scenario(daemonSettings(daemonHost, daemon.serviceFile()), [host] {
       everyRequest(host);
       return 0;
     });
@@ -190,9 +201,12 @@ TEST(OcDaemon, EveryRequestOverALocalSocketAndOverTcp) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(OcDaemon, OcDaemonPaths, testing::Bool(),
+                         [](testing::TestParamInfo<bool> const& info) { return info.param ? "Local" : "Tcp"; });
+
 TEST(OcDaemon, RefusalsComeBackAsStatusAndAnSsRefusalFailsTheCall) {
   StandinDaemon daemon("status -1\ndrive 6\nchoice 0\nrefuse Not now, operator busy\n");
-  Outcome o = commtest::runChild(daemonSettings("localhost", daemon.serviceFile()), [] {
+  Outcome o = scenario(daemonSettings("localhost", daemon.serviceFile()), [] {
     driveRequests();
     spaceRequests(thisHost());
     menu();
@@ -209,7 +223,7 @@ TEST(OcDaemon, RefusalsComeBackAsStatusAndAnSsRefusalFailsTheCall) {
 
 TEST(OcDaemon, ADroppedChannelIsEstablishedAgainAndTheRequestResent) {
   StandinDaemon daemon("drop-after-request 1\ndrive 4\n");
-  Outcome o = commtest::runChild(daemonSettings("localhost", daemon.serviceFile()), [] {
+  Outcome o = scenario(daemonSettings("localhost", daemon.serviceFile()), [] {
     int32_t drive = 2, status = 9, a = 0, b = 0;
     oc_inuse_(&drive, "T1", &status, &a, &b, 2);
     say("status=%d drive=%d", status, drive);
@@ -222,19 +236,21 @@ TEST(OcDaemon, ADroppedChannelIsEstablishedAgainAndTheRequestResent) {
   EXPECT_EQ(daemon.logged("dropped after the request").size(), 1u);
 }
 
-TEST(OcDaemon, TheHandshakeIsTriedTenTimesThenStartedOver) {
-  struct Case {
-    int drops;
-    size_t connects;
-    std::vector<std::string> reports;
-  };
-  Case const cases[] = {
-      {3, 4, {}},
-      {12, 13, {"warning:OC_establish:11:Known connection to localhost closed several times."}},
-  };
-  for (Case const& c : cases) {
+struct HandshakeCase {
+  int drops;
+  size_t connects;
+  std::vector<std::string> reports;
+};
+
+void PrintTo(HandshakeCase const& c, std::ostream* out) { *out << c.drops << " drops"; }
+
+class OcDaemonHandshake : public testing::TestWithParam<HandshakeCase> {};
+
+TEST_P(OcDaemonHandshake, TriedTenTimesThenStartedOver) {
+  {
+    HandshakeCase const& c = GetParam();
     StandinDaemon daemon("drop-handshake " + std::to_string(c.drops) + "\n");
-    Outcome o = commtest::runChild(daemonSettings("localhost", daemon.serviceFile()), [] {
+    Outcome o = scenario(daemonSettings("localhost", daemon.serviceFile()), [] {
       mount("T7");
       return 0;
     });
@@ -244,41 +260,44 @@ TEST(OcDaemon, TheHandshakeIsTriedTenTimesThenStartedOver) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    OcDaemon, OcDaemonHandshake,
+    testing::Values(HandshakeCase{3, 4, {}},
+                    HandshakeCase{12, 13, {"warning:OC_establish:11:Known connection to localhost closed several times."}}),
+    [](testing::TestParamInfo<HandshakeCase> const& info) { return "Drops" + std::to_string(info.param.drops); });
+
 // A daemon that is not there fails every request at once as "no operator";
 // the next request reaches a daemon started meanwhile.
-TEST(OcDaemon, ADaemonThatIsNotThereFailsEachRequest) {
-  struct Case {
-    char const* name;
-    std::string host;
-    std::string script;  // of the first daemon; "none" for no daemon
-    std::vector<std::string> reports;  // of one failed request
-  };
-  Case const cases[] = {
-      {"nothing on the port", "localhost", "none", {"warning:OC_connect:7:Opdaemon not running on localhost."}},
-      {"unresolvable host", "nohost.invalid", "none",
-       {"warning:OC_connect:7:Opdaemon not running on nohost.invalid."}},
-      {"never answers", "localhost", "silent\n",
-       {"warning:OC_establish:2:Opdaemon did not make connection.      -4"}},
-      {"never connects back", "localhost", "no-connect-back\n",
-       {"warning:OC_establish:2:Opdaemon did not make connection.      -7"}},
-      {"stopped between requests", "localhost", "stop", {"warning:OC_connect:7:Opdaemon not running on localhost."}},
-  };
-  for (Case const& c : cases) {
+struct AbsentCase {
+  char const* name;
+  std::string host;
+  std::string script;  // of the first daemon; "none" for no daemon
+  std::vector<std::string> reports;  // of one failed request
+};
+
+void PrintTo(AbsentCase const& c, std::ostream* out) { *out << c.name; }
+
+class OcDaemonAbsent : public testing::TestWithParam<AbsentCase> {};
+
+TEST_P(OcDaemonAbsent, EachRequestFailsAndTheNextReachesANewDaemon) {
+  {
+    AbsentCase const& c = GetParam();
     std::string services = octest::scratchFile("opservices");
     {
       // A port with nothing on it.
       StandinDaemon gone("", services);
     }
-    Outcome o = commtest::runChild(daemonSettings(c.host, services), [&c, services] {
+    Outcome o = scenario(daemonSettings(c.host, services), [&c, services] {
       commtest::useScript();
       commtest::script().unresolvable = {".invalid"};
-      OcDaemon::waitLimit() = std::chrono::milliseconds(300);
       std::unique_ptr<StandinDaemon> first;
       if (c.script != "none") first = std::make_unique<StandinDaemon>(c.script == "stop" ? "" : c.script, services);
       if (c.script == "stop") {
         mount("T1");
         first->stop();
       }
+      // The handshake's waits run out soon for the daemons that do not answer.
+      OcDaemon::waitLimit() = std::chrono::milliseconds(300);
       mount("T2");
       driveRequests();
       spaceRequests(thisHost());
@@ -287,6 +306,7 @@ TEST(OcDaemon, ADaemonThatIsNotThereFailsEachRequest) {
       messages();
       say("-- started");
       first.reset();
+      OcDaemon::waitLimit() = std::chrono::seconds(60);
       StandinDaemon second("drive 8\n", services);
       mount("T3");
       return 0;
@@ -307,9 +327,24 @@ TEST(OcDaemon, ADaemonThatIsNotThereFailsEachRequest) {
   }
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    OcDaemon, OcDaemonAbsent,
+    testing::Values(
+        AbsentCase{"NothingOnThePort", "localhost", "none",
+                   {"warning:OC_connect:7:Opdaemon not running on localhost."}},
+        AbsentCase{"UnresolvableHost", "nohost.invalid", "none",
+                   {"warning:OC_connect:7:Opdaemon not running on nohost.invalid."}},
+        AbsentCase{"NeverAnswers", "localhost", "silent\n",
+                   {"warning:OC_establish:2:Opdaemon did not make connection.      -4"}},
+        AbsentCase{"NeverConnectsBack", "localhost", "no-connect-back\n",
+                   {"warning:OC_establish:2:Opdaemon did not make connection.      -7"}},
+        AbsentCase{"StoppedBetweenRequests", "localhost", "stop",
+                   {"warning:OC_connect:7:Opdaemon not running on localhost."}}),
+    [](testing::TestParamInfo<AbsentCase> const& info) { return std::string(info.param.name); });
+
 TEST(OcDaemon, DebugModeUsesTheOpdebugService) {
   StandinDaemon daemon("drive 9\n", "", "opdebug");
-  Outcome o = commtest::runChild(daemonSettings("localhost", daemon.serviceFile()), [] {
+  Outcome o = scenario(daemonSettings("localhost", daemon.serviceFile()), [] {
     ::setenv("OCDEBUG", "1", 1);
     mount("T5");
     say("debug=%d", oc_common_.debug);
@@ -325,7 +360,7 @@ TEST(OcDaemon, TheSecondaryDaemonServesSsRequestsOnly) {
   StandinDaemon daemon;
   commtest::Settings settings = daemonSettings("nohost.invalid", daemon.serviceFile());
   settings.push_back({"OC_SECONDARY", "localhost"});
-  Outcome o = commtest::runChild(settings, [] {
+  Outcome o = scenario(settings, [] {
     commtest::useScript();
     commtest::script().unresolvable = {".invalid"};
     ssRequest();
@@ -350,8 +385,10 @@ TEST(OcDaemon, TheConnectBackMustComeFromTheDaemonsUser) {
     StandinDaemon daemon("drive 1\n");
     commtest::Settings settings = daemonSettings(thisHost(), daemon.serviceFile());
     settings.push_back({"OPDAEMON_USER", user});
-    Outcome o = commtest::runChild(settings, [] {
-      OcDaemon::waitLimit() = std::chrono::milliseconds(300);
+    bool refused = user != self;
+    Outcome o = scenario(settings, [refused] {
+      // The wait runs out only for the refused peer.
+      if (refused) OcDaemon::waitLimit() = std::chrono::milliseconds(300);
       mount("T8");
       return 0;
     });
@@ -382,7 +419,7 @@ TEST(OcDaemon, BrokenAnswersAndBadSsArgumentsFailTheCall) {
   };
   for (Case const& c : cases) {
     StandinDaemon daemon(c.script);
-    Outcome o = commtest::runChild(daemonSettings("localhost", daemon.serviceFile()), [&c] {
+    Outcome o = scenario(daemonSettings("localhost", daemon.serviceFile()), [&c] {
       if (c.body == 0) mount("T1");
       if (c.body == 1) driveRequests();
       if (c.body >= 2) {
