@@ -13,6 +13,7 @@
 #include "qvd/QvdDictionary.h"
 #include "qvd/testing/QvdDatasetBuilder.h"
 #include "qvd/testing/QvdTestHooks.h"
+#include "tamsu/CapiTam.h"
 #include "tamsu/TamProject.h"
 #include "tamsu/testing/TamProjectTest.h"
 #include "utility/MessageHandling.h"
@@ -280,6 +281,35 @@ TEST_F(DatasetCacheNoGrids, AGridListingThatCannotBeMadeIsSkippedWithAnError) {
   bool reported = false;
   for (std::string const& line : log) reported = reported || line.rfind(expected, 0) == 0;
   EXPECT_TRUE(reported) << ::testing::PrintToString(log);
+}
+
+// The checkpoints written by one call, as "<operation> <number>", for the cache's own origins.
+std::vector<std::string> checkpoints(std::string const& out) {
+  std::vector<std::string> marks;
+  std::istringstream lines(out);
+  std::string const head = "TamProject::DatasetCache::";
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, head.size(), head) == 0) marks.push_back(line.substr(head.size(), line.find(": ") - head.size()));
+  return marks;
+}
+
+TEST_F(DatasetCacheTest, TimingLinesMarkTheCachesSteps) {
+  TamProject project(catalog());
+  project.open("line12");
+  project.getStoreList("", "");
+  CapiTam::enableTimers(true);
+  testing::internal::CaptureStdout();
+  project.hasStore("hz,v9,none,time", 0);
+  hString version("rev2"), ident("line12");
+  project.findBestMatch("SEIS", version, ident);
+  std::string const out = testing::internal::GetCapturedStdout();
+  CapiTam::enableTimers(false);
+  EXPECT_EQ(checkpoints(out),
+            (std::vector<std::string>{"hasStore 1", "hasStore 2", "hasStore 4", "hasStore 6", "empty 1", "empty 2",
+                                      "myPopulateCache 1", "myPopulateCache 2", "myPopulateCache 3",
+                                      "myPopulateCache 4", "myPopulateCache 5", "myPopulateCache 6",
+                                      "myPopulateCache 7", "hasStore 9", "myFindBestMatch 1", "myFindBestMatch 1",
+                                      "myFindBestMatch 2", "myFindBestMatch 3"}));
 }
 
 }  // namespace
