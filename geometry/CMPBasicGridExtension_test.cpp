@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "geometry/CMPBasicGrid.h"
+#include "geometry/testing/GridTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {
@@ -34,11 +34,6 @@ Pairs pairs(std::vector<std::pair<std::pair<int, int>, std::pair<int, int> > > c
   for (auto const& p : list)
     out.emplace_back(BinPos(p.first.first, p.first.second), BinPos(p.second.first, p.second.second));
   return out;
-}
-
-std::string failureOf(std::function<void()> const& f) {
-  Raised r = quietlyRaisedBy(f);
-  return r.raised ? r.method + "|" + r.reason : r.reason;
 }
 
 TEST(CMPBasicGridExtension, KnownBinsInsideTheGrid) {

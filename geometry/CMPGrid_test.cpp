@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "framework/testing/ProjectTestStub.h"
 #include "framework/testing/RecordingStore.h"
 #include "geometry/CoordinateProjector.h"
+#include "geometry/testing/GridTestSupport.h"
 #include "geometry/testing/ProjectorTestSupport.h"
 #include "model/Property.h"
 #include "utility/DataType.h"
@@ -24,12 +24,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-// "origin|text" of the UtlExcept that f raises.
-std::string failureOf(std::function<void()> const& f) {
-  Raised r = quietlyRaisedBy(f);
-  return r.raised ? r.method + "|" + r.reason : r.reason;
-}
 
 // Inlines 100, 102, 104; crosslines 10 to 13; along inlines with 6 CMP
 // positions a line from CMP 1000; intervals that a float holds only roughly.
