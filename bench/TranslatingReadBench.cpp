@@ -3,12 +3,14 @@
 // reads an attribute without translation (TRACE, 1000 Float32 samples an
 // instance), whose values the decorator moves to the caller; the other a
 // translated scalar (CDP_NO, Float64 in the set, CDP Int32 for the caller),
-// whose values it converts; the untranslated case is measured also against
+// whose values it converts. The untranslated case is measured also against
 // direct reads into a new attribute each time, since the decorator reads
-// into a new attribute of its own and hands its values over. The set holds 256 MiB of TRACE values (the
-// environment variable KELVO_BENCH_MIB gives another size in MiB); each read
-// takes the next range of 256 instances, wrapping around. The counter
-// "vs_direct" is the decorated read's time divided by the direct read's.
+// into a new attribute of its own and hands its values over. The set holds
+// 256 MiB of TRACE values (the environment variable KELVO_BENCH_MIB gives
+// another size in MiB); each read takes the next range of 256 instances,
+// wrapping around, and the direct read the range half the set away. The
+// counter "vs_direct" is the decorated read's time divided by the direct
+// read's.
 //
 // The translation and definition tables are written to a scratch release
 // directory that HREL names for the run.
