@@ -71,6 +71,18 @@ KeyList keysOf(std::vector<Attribute> const& keys) {
   return list;
 }
 
+// The Hesk-side keys of one instance: INLINE and KELVO.CROSSLINE with a value.
+KeyList lineKeys(int inlineValue, int crosslineValue) {
+  KeyList keys = keysOf({described("INLINE", hINT32), described("KELVO.CROSSLINE", hINT32)});
+  int const values[] = {inlineValue, crosslineValue};
+  int const* value = values;
+  for (KeyList::iterator key = keys.beginKey(); key != keys.endKey(); ++key, ++value) {
+    key->resize(1, nullptr, nullptr, nullptr);
+    key->setValue(1, *value);
+  }
+  return keys;
+}
+
 std::vector<std::string> keyNames(KeyList const& keys) {
   std::vector<std::string> names;
   for (KeyList::const_iterator key = keys.beginKey(); key != keys.endKey(); ++key)
@@ -182,6 +194,15 @@ TEST_F(TranslatingAttributeSetDecoratorTest, AttributesAreListedAndFoundUnderThe
   EXPECT_EQ(set->getNAttributes(), 6u);
 }
 
+TEST_F(TranslatingAttributeSetDecoratorTest, TwoAttributesListedUnderOneNameFindTheFirst) {
+  stored->create(hLCString("lines"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
+  stored->addAttribute(described("ELEV", hFLOAT32));
+  stored->addAttribute(described("KELVO.ELEV", hINT32));
+  hHandle<AttributeSet> set = decorator();
+  EXPECT_EQ(elementNames(set->getAttributeList()), (std::vector<std::string>{"KELVO.ELEV", "KELVO.ELEV"}));
+  EXPECT_EQ(set->getAttribute(hUCString("KELVO.ELEV")).getDataType(), hFLOAT32);
+}
+
 TEST_F(TranslatingAttributeSetDecoratorTest, CloseForgetsTheListButNotTheDescriptionsRead) {
   fill();
   hHandle<AttributeSet> set = decorator();
@@ -263,12 +284,7 @@ TEST_F(TranslatingAttributeSetDecoratorTest, ReadsGiveTheHeskNameTypeAndValues) 
   EXPECT_EQ(attributeValues(note), (std::vector<double>{8, 8}));
 
   // By keys: the keys and their values are converted.
-  KeyList keys = keysOf({described("INLINE", hINT32), described("KELVO.CROSSLINE", hINT32)});
-  KeyList::iterator key = keys.beginKey();
-  key->resize(1, nullptr, nullptr, nullptr);
-  key->setValue(1, 2);
-  (++key)->resize(1, nullptr, nullptr, nullptr);
-  key->setValue(1, 20);
+  KeyList const keys = lineKeys(2, 20);
   set->read(cdp, keys);
   EXPECT_EQ(attributeValues(cdp), std::vector<double>{105});
 
@@ -398,12 +414,7 @@ TEST_F(TranslatingAttributeSetDecoratorTest, WritesConvertRenameOrPassTheCallers
 
   // No change at all: the caller's object as it is.
   Attribute note = scalars("NOTE", "SEISMIC", hINT32, {3});
-  KeyList keys = keysOf({described("INLINE", hINT32), described("KELVO.CROSSLINE", hINT32)});
-  KeyList::iterator key = keys.beginKey();
-  key->resize(1, nullptr, nullptr, nullptr);
-  key->setValue(1, 1);
-  (++key)->resize(1, nullptr, nullptr, nullptr);
-  key->setValue(1, 30);
+  KeyList const keys = lineKeys(1, 30);
   set->write(note, keys);
   EXPECT_EQ(recorder->written.back(), &note);
   EXPECT_EQ(recorder->writtenNames.back(), "NOTE");
