@@ -505,6 +505,23 @@ TEST_F(TranslatingAttributeSetDecoratorTest, AListThatFailsHalfWayIsNotKept) {
   EXPECT_EQ(callsOf(recorder->take(), "getAttributeList").size(), 2u);
 }
 
+// The table is the one of the set's project type: a Rulm set reads the Rulm file.
+TEST_F(TranslatingAttributeSetDecoratorTest, TheTableIsTheOneOfTheProjectType) {
+  files.system("RulmAttributeTranslations3.txt", "CDP Hesk(int32()) Local(int32()) R_CDP HINT32 1\n");
+  recorder->answeringSet = nullptr;
+  recorder->projectAnswer =
+      hHandle<Project>(new UTProject(hHandle<ProjectCatalog>(new UTProjectCatalog("host", ProjectType::RULM))));
+  InMemoryAttributeSet rulm(recorder->projectAnswer);
+  rulm.create(hLCString("lines"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
+  rulm.addAttribute(described("R_CDP", hINT32));
+  rulm.addAttribute(described("CDP_NO", hFLOAT64));
+  rulm.addAttribute(described("ELEV", hFLOAT32));
+  recorder->answeringSet = &rulm;
+  hHandle<AttributeSet> set = decorator();
+  EXPECT_EQ(elementNames(set->getAttributeList()), (std::vector<std::string>{"CDP", "CDP_NO", "RULM.ELEV"}));
+  recorder->answeringSet = nullptr;
+}
+
 TEST_F(TranslatingAttributeSetDecoratorTest, TheSetMustHaveAProjectOfANamedType) {
   EXPECT_EQ(failure([] { TranslatingAttributeSetDecorator decorator{hHandle<AttributeSet>()}; }),
             "hHandle::get(): Trying to get a NULL pointer");
