@@ -221,6 +221,19 @@ TEST_F(TranslatingAttributeSetDecoratorTest, CloseForgetsTheListButNotTheDescrip
   EXPECT_EQ(callsOf(calls, "open"), std::vector<std::string>{"open(name) lines 0 seismic 3d no-options"});
 }
 
+// A close that fails still forgets the list: the set may be closed anyway.
+TEST_F(TranslatingAttributeSetDecoratorTest, AFailedCloseForgetsTheListToo) {
+  fill();
+  hHandle<AttributeSet> set = decorator();
+  set->getAttributeList();
+  recorder->failOn = "close";
+  EXPECT_EQ(failure([&] { set->close(); }), "RecordingOps: refused close");
+  recorder->failOn.clear();
+  recorder->take();
+  EXPECT_TRUE(set->hasAttribute(hUCString("CDP")));
+  EXPECT_EQ(callsOf(recorder->take(), "getAttributeList"), std::vector<std::string>{"getAttributeList()"});
+}
+
 TEST_F(TranslatingAttributeSetDecoratorTest, AnEmptySetIsAskedAgain) {
   stored->create(hLCString("empty"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
   hHandle<AttributeSet> set = decorator();
