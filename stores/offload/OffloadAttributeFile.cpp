@@ -34,8 +34,6 @@ constexpr int fileType = Fs::FS_DISK;
 constexpr int transfer = Fs::FS_SYNC;
 constexpr int shapeRectangular = 991;
 constexpr int shapePolygonal = 995;
-// The CMP window reaches this many instances beyond the one asked for.
-constexpr unsigned int cmpWindow = 4096;
 
 char const* const section = "OFFLOADATTRIBUTEFILE";
 char const* const traceName = "TRACE";
@@ -210,6 +208,9 @@ void OffloadAttributeFile::myOpenFile() {
   myPolygonMask.clear();
   mySwapped = false;
   myFscp = false;
+  myInt16ToFloat32Routine = ds_int16tofloat32_;
+  myFloat32ToInt16Routine = ds_float32toint16_;
+  myDirtyRecords.clear();
 
   uint32_t length = 0;
   if (myFile->read(1, &length, 4, transfer) != 4 || !myFile->isGood()) {
@@ -386,6 +387,8 @@ void OffloadAttributeFile::myCheckForFSCP(std::vector<char>& table, int recordWo
     if (name == "LBUS ENI") {
       myProperties.addProperty(Property(hUCString("HAS_BEEN_FSCP"), hString("yes")));
       myFscp = true;
+      myInt16ToFloat32Routine = ds_int16tofloat32withswap_;
+      myFloat32ToInt16Routine = ds_float32toint16withswap_;
       int const groups = (recordWords * 4 - nameOffset) / 4;
       for (int r = 0; r < n; ++r) {
         char* chars = &table[static_cast<std::size_t>(r) * recordWords * 4 + nameOffset];
@@ -522,6 +525,7 @@ void OffloadAttributeFile::myDoCreation() {
 
 void OffloadAttributeFile::flush() {
   if (!myIsOpen || myOpenOption == READONLY || !myRecordBuffer) return;
+  myWriteBuffer();
   myUpdateFoldMap();
 }
 
@@ -532,24 +536,6 @@ hFilename OffloadAttributeFile::getName() const { return myFilename; }
 int OffloadAttributeFile::getOffset(Attribute const& attribute) const {
   myOpenIfNeeded();
   return myGetAttributeOffset(attribute);
-}
-
-void OffloadAttributeFile::myNotAvailable(char const* operation) const {
-  hString origin("OffloadAttributeFile::");
-  origin += operation;
-  Message::fatal(origin.c_str(), 0, "Reading and writing the traces of %s is not available.", myFilename.c_str());
-}
-
-void OffloadAttributeFile::writeRange(Attribute const&, unsigned int, unsigned int) { myNotAvailable("writeRange"); }
-void OffloadAttributeFile::readRange(Attribute&, unsigned int, unsigned int) { myNotAvailable("readRange"); }
-void OffloadAttributeFile::extractRange(Attribute&, unsigned int, unsigned int) { myNotAvailable("extractRange"); }
-void OffloadAttributeFile::writeList(Attribute const&, std::vector<unsigned int> const&) {
-  myNotAvailable("writeList");
-}
-void OffloadAttributeFile::readList(Attribute&, std::vector<unsigned int> const&) { myNotAvailable("readList"); }
-bool OffloadAttributeFile::prepareBuffer(AttributeSetBuffer&) const { return false; }
-void OffloadAttributeFile::readBufferRange(AttributeSetBuffer&, unsigned int, unsigned int) {
-  myNotAvailable("readBufferRange");
 }
 
 unsigned int OffloadAttributeFile::getNInstances() const {
@@ -904,11 +890,6 @@ bool OffloadAttributeFile::myCalcLive(unsigned int first, unsigned int last, uns
   while (liveLast >= liveFirst && liveLast > 0 && myFold[liveLast - 1] == 0) --liveLast;
   if (liveFirst > last) liveLast = last;
   return liveFirst > liveLast;
-}
-
-int OffloadAttributeFile::myReadCachedCMP(unsigned int) {
-  Message::fatal("OffloadAttributeFile::myReadCachedCMP", 0, "Reading the stored CMP values of %s is not available.",
-                 myFilename.c_str());
 }
 
 hHandle<CMPBasicGrid> OffloadAttributeFile::myMakeGrid(int firstCmp, int increment, int lineIncrement,
