@@ -678,6 +678,24 @@ TEST_F(OffloadTracesTest, CmpNumberingFromTheStoredSamples) {
     EXPECT_EQ(Probe::recordReads(file), reads);
   }
 
+  // Several inlines (on a grid whose scan finds three independent samples):
+  // the numbering reproduces every stored CMP.
+  Layout lines;
+  lines.crosslines = 5;
+  hFilename const grid = make("grid.dat", lines);
+  {
+    OffloadAttributeFile file(grid, AttributeFile::UPDATE);
+    std::vector<int> folds(15, 1), cmps;
+    for (int i = 0; i < 15; ++i) cmps.push_back(2000 + (i / 5) * 100 + (i % 5) * 4);
+    file.writeRange(int32Values(file, "CMP.FOLD", folds), 1, 15);
+    file.writeRange(int32Values(file, "CMP", cmps), 1, 15);
+    file.flush();
+    bool generated = false;
+    hHandle<CMPBasicGrid> numbering = file.getGrid(generated);
+    ASSERT_TRUE(generated);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(numbering->convertUVToCMP(i + 1), cmps[i]) << i;
+  }
+
   // Stored CMPs that no numbering reproduces: read as stored, no dummy grid.
   hFilename const odd = make("odd.dat");
   {
