@@ -284,7 +284,9 @@ void OffloadAttributeFile::myReadLive(Attribute& attribute, Attribute& kelvo, un
   if (myCompressedTrace(attribute, first, last, liveFirst, liveLast)) return;
   int const offset = myGetAttributeOffset(attribute);
   myGetKelvoAttribute(attribute, kelvo);
-  sized(kelvo, last - first + 1);
+  // Not zeroed: the live range is extracted over it and the ends are zeroed
+  // after the conversion.
+  if (kelvo.getNInstances() != last - first + 1) kelvo.resize(last - first + 1, nullptr, nullptr, nullptr);
   unsigned int const live = liveLast - liveFirst + 1;
   RecordBuffer const& buffer = *myRecordBuffer;
   if (getRestoreMute() && attribute.getNameID() == myTraceID) {
