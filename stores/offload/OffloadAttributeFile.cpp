@@ -1089,17 +1089,18 @@ int OffloadAttributeFile::myGetKelvoAttributeOffset(Attribute const& kelvo) {
   return myGetAttributeOffset(*hesk.get());
 }
 
-void OffloadAttributeFile::myConvertAttribute(Attribute& kelvo, Attribute& hesk) {
+bool OffloadAttributeFile::myNeedsConversionOf(Attribute const& kelvo) {
   hUCStringTable::ID const id = kelvo.getNameID();
   auto known = myNeedsConversion.find(id);
-  bool needed;
-  if (known == myNeedsConversion.end()) {
-    needed = KelvoAttributeTranslator::isHeskDataChanged(kelvo) || KelvoAttributeTranslator::isHeskNameDifferent(kelvo);
-    myNeedsConversion[id] = needed;
-  } else {
-    needed = known->second;
-  }
-  if (needed) {
+  if (known != myNeedsConversion.end()) return known->second;
+  bool const needed =
+      KelvoAttributeTranslator::isHeskDataChanged(kelvo) || KelvoAttributeTranslator::isHeskNameDifferent(kelvo);
+  myNeedsConversion[id] = needed;
+  return needed;
+}
+
+void OffloadAttributeFile::myConvertAttribute(Attribute& kelvo, Attribute& hesk) {
+  if (myNeedsConversionOf(kelvo)) {
     hHandle<Attribute> converted;
     KelvoAttributeTranslator::convertToHesk(kelvo, converted);
     hesk.transferData(*converted.get());

@@ -187,6 +187,9 @@ class OffloadAttributeFile : public AttributeFile {
   void myGetKelvoAttribute(Attribute const& hesk, Attribute& kelvo) const;
   int myGetKelvoAttributeOffset(Attribute const& kelvo);
   void myConvertAttribute(Attribute& kelvo, Attribute& hesk);
+  // Whether the stored form's values change on the way to the caller's form
+  // (asked of the translator once per name).
+  bool myNeedsConversionOf(Attribute const& kelvo);
   bool myGeneratedAttribute(Attribute& attribute, unsigned int first, unsigned int last);
   bool myGeneratedAttribute(Attribute& attribute, std::vector<unsigned int> const& instances);
   // The generated values of n traces, trace(k) the trace of value k (0: none).

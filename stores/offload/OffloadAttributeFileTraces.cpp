@@ -284,20 +284,27 @@ void OffloadAttributeFile::myReadLive(Attribute& attribute, Attribute& kelvo, un
   if (myCompressedTrace(attribute, first, last, liveFirst, liveLast)) return;
   int const offset = myGetAttributeOffset(attribute);
   myGetKelvoAttribute(attribute, kelvo);
+  unsigned int const n = last - first + 1;
+  // A caller's attribute that already has the stored form and the count
+  // takes the values in place, without a scratch copy.
+  bool const direct = !myNeedsConversionOf(kelvo) && attribute.getNInstances() == n &&
+                      attribute.getDataType() == kelvo.getDataType() &&
+                      attribute.getLength() == kelvo.getLength() && !attribute.isVariableLength();
+  Attribute& target = direct ? attribute : kelvo;
   // Not zeroed: the live range is extracted over it and the ends are zeroed
   // after the conversion.
-  if (kelvo.getNInstances() != last - first + 1) kelvo.resize(last - first + 1, nullptr, nullptr, nullptr);
+  if (target.getNInstances() != n) target.resize(n, nullptr, nullptr, nullptr);
   unsigned int const live = liveLast - liveFirst + 1;
   RecordBuffer const& buffer = *myRecordBuffer;
   if (getRestoreMute() && attribute.getNameID() == myTraceID) {
-    long long const stored = static_cast<long long>(myHeader[2] - myHeader[18]) * kelvo.getElementNBytes();
-    unsigned char* const data = static_cast<unsigned char*>(kelvo.getPointer(1));
+    long long const stored = static_cast<long long>(myHeader[2] - myHeader[18]) * target.getElementNBytes();
+    unsigned char* const data = static_cast<unsigned char*>(target.getPointer(1));
     buffer.extractRange(data + (liveFirst - first) * stored, static_cast<int>(stored), live, offset, liveFirst);
-    myExpandMute(kelvo);
+    myExpandMute(target);
   } else {
-    buffer.extractRange(kelvo.getPointer(liveFirst - first + 1), kelvo.getNBytes(), live, offset, liveFirst);
+    buffer.extractRange(target.getPointer(liveFirst - first + 1), target.getNBytes(), live, offset, liveFirst);
   }
-  myConvertAttribute(kelvo, attribute);
+  if (!direct) myConvertAttribute(kelvo, attribute);
   myZapDead(attribute, first, last, liveFirst, liveLast);
 }
 

@@ -134,6 +134,14 @@ TEST_F(OffloadTracesTest, RangeReadsZeroTheDeadEndsAndKeepAnInnerDeadRecord) {
   EXPECT_EQ(trace(t, 6), expected(6, 8));
   EXPECT_EQ(trace(t, 12), std::vector<float>(8, 0.0f));
 
+  // A second read into an attribute of the same count takes the values in place.
+  Attribute again = attribute(file, "TRACE");
+  file.readRange(again, 3, 5);
+  file.readRange(again, 9, 11);
+  EXPECT_EQ(trace(again, 1), expected(9, 8));
+  EXPECT_EQ(trace(again, 2), expected(10, 8));
+  EXPECT_EQ(trace(again, 3), std::vector<float>(8, 0.0f));
+
   // All dead: zeros, no read.
   Attribute dead = attribute(file, "CDP");
   file.readRange(dead, 11, 12);
@@ -212,6 +220,10 @@ TEST_F(OffloadTracesTest, RestoredMuteInAllThreeForms) {
   EXPECT_EQ(trace(t, 1), zeros);
   EXPECT_EQ(trace(t, 2), expected(3, 8, 12));
   EXPECT_EQ(trace(t, 3), expected(4, 8, 12));
+  file.readRange(t, 9, 11);  // in place
+  EXPECT_EQ(trace(t, 1), expected(9, 8, 12));
+  EXPECT_EQ(trace(t, 2), expected(10, 8, 12));
+  EXPECT_EQ(trace(t, 3), zeros);
   file.readList(t, {9, 3});
   EXPECT_EQ(trace(t, 1), expected(9, 8, 12));
   EXPECT_EQ(trace(t, 2), expected(3, 8, 12));
