@@ -10,6 +10,7 @@
 #include "framework/StoreOpenOptions.h"
 #include "naming/StoreDecoratorFactory.h"
 #include "naming/StoreDescription.h"
+#include "stores/text/ShapefileDiskStore.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
 #include "utility/Message.h"
@@ -144,7 +145,12 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
     return store;
   }
   if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::openAsciiStore(copy);
-  if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::openShapefileStore(copy);
+  if (isOneOf(format, {"shapefile", "shp"})) {
+    ShapefileDiskStore* shapefile = new ShapefileDiskStore(hHandle<Project>());
+    hHandle<Store> store(shapefile);
+    shapefile->open(copy);
+    return store;
+  }
   if (format == "fdm") return StoreFactoryPlaceholders::openFdmStore(copy);
   if (format == "offload") return StoreFactoryPlaceholders::openOffloadStore(copy);
   if (isZovFormat(format)) return withAttributeMapping(StoreFactoryPlaceholders::openZovStore(copy), copy);
@@ -172,7 +178,12 @@ hHandle<Store> StoreFactory::createStore(StoreDescription const& description, hL
   StoreDescription copy(description);
   hLCString const format = flatFileFormat(copy, nullptr);
   if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::createAsciiStore(copy);
-  if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::createShapefileStore(copy, subClass);
+  if (isOneOf(format, {"shapefile", "shp"})) {
+    ShapefileDiskStore* shapefile = new ShapefileDiskStore(hHandle<Project>());
+    hHandle<Store> store(shapefile);
+    shapefile->create(copy, subClass);
+    return store;
+  }
   if (isZovFormat(format)) return StoreFactoryPlaceholders::createZovStore(copy);
   refuseFormat("StoreFactory::createStore", description, format);
   return hHandle<Store>();

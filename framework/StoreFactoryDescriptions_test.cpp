@@ -13,6 +13,8 @@
 #include "framework/testing/RecordingStore.h"
 #include "model/KeyList.h"
 #include "naming/StoreDescription.h"
+#include "stores/text/ShapefileDiskStore.h"
+#include "stores/text/testing/ShapefileTestSupport.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
 #include "stores/trace/testing/SegdTestSupport.h"
@@ -152,6 +154,53 @@ TEST_F(StoreFactoryDescriptionsTest, OpensSegdFiles) {
   }
 }
 
+TEST_F(StoreFactoryDescriptionsTest, ShapefilesOpenByExtensionOrFormat) {
+  shapetest::writeShapes(path("roads"), SHPT_ARC, {shapetest::vertices({0, 0, 1, 1, 2, 0})});
+  shapetest::writeShapes(path("PLACES"), SHPT_POINT, {shapetest::point(1, 2), shapetest::point(3, 4)});
+  struct Case {
+    char const* file;
+    char const* format;
+    char const* name;
+    unsigned int instances;
+  };
+  // Upper-case extensions are not identified but fall back to the extension as format.
+  for (Case const& c : {Case{"roads.shp", "", "roads", 1}, Case{"roads.dbf", "", "roads", 1},
+                        Case{"roads.shx", "", "roads", 1}, Case{"roads", "SHP", "roads", 1},
+                        Case{"PLACES.SHP", "", "places", 2}, Case{"PLACES", "shapefile", "places", 2}}) {
+    SCOPED_TRACE(c.file);
+    hHandle<Store> store = StoreFactory::openStore(flat(c.file, c.format), hLCString(), nullptr);
+    ASSERT_NE(dynamic_cast<ShapefileDiskStore*>(store.get()), nullptr);
+    ASSERT_TRUE(store->isOpen());
+    EXPECT_EQ(testText(store->getName()), c.name);
+    EXPECT_EQ(store->getNInstances(), c.instances);
+  }
+  hHandle<Store> missing = StoreFactory::openStore(flat("absent.shp"), hLCString(), nullptr);
+  ASSERT_NE(dynamic_cast<ShapefileDiskStore*>(missing.get()), nullptr);
+  EXPECT_FALSE(missing->isOpen());
+}
+
+TEST_F(StoreFactoryDescriptionsTest, ShapefilesAreCreatedWithTheSubclass) {
+  hHandle<Store> store = StoreFactory::createStore(flat("made.shp"), hLCString("polylines"), KeyList(), nullptr);
+  ASSERT_NE(dynamic_cast<ShapefileDiskStore*>(store.get()), nullptr);
+  EXPECT_EQ(testText(store->getClass()), "shapes");
+  EXPECT_EQ(testText(store->getSubClass()), "polylines");
+  Attribute x = store->getAttribute("X");
+  EXPECT_TRUE(x.isVariableLength());
+  store->addInstances(1);
+  int const lengths[] = {2};
+  double const xs[] = {1, 2};
+  double const ys[] = {3, 4};
+  x.copyData(1, xs, lengths);
+  Attribute y = store->getAttribute("Y");
+  y.copyData(1, ys, lengths);
+  store->write(x, 1, 1);
+  store->write(y, 1, 1);
+  store->close();
+  hHandle<Store> back = StoreFactory::openStore(flat("made.shp"), hLCString(), nullptr);
+  EXPECT_EQ(testText(back->getSubClass()), "polylines");
+  EXPECT_EQ(back->getNInstances(), 1u);
+}
+
 TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
   struct Case {
     char const* file;
@@ -164,8 +213,6 @@ TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
   Case const cases[] = {
       {"a.txt", "", "", missing("ASCII files (AsciiDiskStore)")},
       {"a.data", "ASCII", "", missing("ASCII files (AsciiDiskStore)")},
-      {"a.shp", "", "", missing("Shapefiles (ShapefileDiskStore)")},
-      {"a.SHP", "", "", missing("Shapefiles (ShapefileDiskStore)")},
       {"a.fdm", "", "", missing("FDM grid files (FdmDiskStore)")},
       {"a.hdr", "offload", "", missing("Offload data sets (OffloadDiskStore)")},
       {"a.cst", "", "", missing("Zov trace files (ZovDiskStore)")},
@@ -192,8 +239,6 @@ TEST_F(StoreFactoryDescriptionsTest, CreatingFlatFiles) {
   };
   EXPECT_EQ(created("a.txt", ""),
             "StoreFactory::createStore: ASCII files (AsciiDiskStore) are not available in this build.");
-  EXPECT_EQ(created("a.shp", ""),
-            "StoreFactory::createStore: Shapefiles (ShapefileDiskStore) are not available in this build.");
   EXPECT_EQ(created("a.dat", ""),
             "StoreFactory::createStore: Zov trace files (ZovDiskStore) are not available in this build.");
   EXPECT_EQ(created("a.sgy", ""), "StoreFactory::createStore: The file '" + path("a.sgy") +

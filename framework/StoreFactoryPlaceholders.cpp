@@ -29,14 +29,6 @@ hHandle<Store> createAsciiStore(StoreDescription const&) {
   missing("StoreFactory::createStore", "ASCII files (AsciiDiskStore)");
 }
 
-hHandle<Store> openShapefileStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "Shapefiles (ShapefileDiskStore)");
-}
-
-hHandle<Store> createShapefileStore(StoreDescription const&, hLCString const&) {
-  missing("StoreFactory::createStore", "Shapefiles (ShapefileDiskStore)");
-}
-
 hHandle<Store> openFdmStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "FDM grid files (FdmDiskStore)");
 }
