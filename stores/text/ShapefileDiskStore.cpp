@@ -270,16 +270,17 @@ void ShapefileDiskStore::read(Attribute& values, unsigned int first, unsigned in
   if (!myShapefile || myIsCreated || !myShapefile->read(first, last))
     Message::fatal(origin, 0, "Shapefile %s holds no shapes to read.", myFileText().c_str());
   unsigned int const count = last - first + 1;
-  int const* lengths = myShapefile->getLengths();
+  hUCString const& name = values.getName();
+  bool const isX = name == hUCString("X");
+  bool const isY = name == hUCString("Y");
+  bool const isCoordinate = isX || isY || name == hUCString("Z");
+  int const* lengths = isCoordinate ? myShapefile->getLengths() : nullptr;
   // Values are copied one per instance unless the file gives lengths.
   if (lengths == nullptr && !values.isVariableLength() && values.getLength() > 1)
     Message::fatal(origin, 0, "Attribute %s must hold one value per instance to be read from file %s.",
                    values.getName().c_str(), myFileText().c_str());
 
-  hUCString const& name = values.getName();
-  bool const isX = name == hUCString("X");
-  bool const isY = name == hUCString("Y");
-  if (isX || isY || name == hUCString("Z")) {
+  if (isCoordinate) {
     if (values.getDataType() != hFLOAT64) return;
     if (isX || isY) {
       values.copyData(count, isX ? myShapefile->getX() : myShapefile->getY(), lengths);
