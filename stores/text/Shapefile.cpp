@@ -1,7 +1,5 @@
 #include "stores/text/Shapefile.h"
 
-#include <cmath>
-
 #include "stores/text/ShapefileRecord.h"
 #include "utility/Message.h"
 #include "utility/NoValue.h"

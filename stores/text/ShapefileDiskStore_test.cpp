@@ -344,18 +344,7 @@ TEST_F(ShapefileDiskStoreTest, AddInstancesReplacesTheCount) {
   EXPECT_EQ(store.getNInstances(), 3u);
 }
 
-// Writes the store's coordinate attributes whole and closes it.
-void writeWhole(ShapefileDiskStore& store, char const* name, std::vector<double> const& values,
-                std::vector<int> const& lengths) {
-  Attribute a = store.getAttribute(name);
-  if (a.getDataType() == hFLOAT32) {
-    std::vector<float> narrow(values.begin(), values.end());
-    a.copyData(static_cast<unsigned int>(narrow.size()), narrow.data(), nullptr);
-  } else {
-    a.copyData(static_cast<unsigned int>(lengths.size()), values.data(), a.isVariableLength() ? lengths.data() : nullptr);
-  }
-  store.write(a, 1, store.getNInstances());
-}
+using shapetest::writeWhole;
 
 TEST_F(ShapefileDiskStoreTest, CreatingShapes) {
   struct Case {
@@ -492,6 +481,26 @@ TEST_F(ShapefileDiskStoreTest, ShortAttributesAreReportedAndTheirMissingShapesNo
     back.open(flat(std::string(expected.first) + ".shp"));
     EXPECT_EQ(back.getNInstances(), expected.second) << expected.first;
   }
+}
+
+TEST_F(ShapefileDiskStoreTest, CoordinatesWithoutNumbersAreReportedAtClose) {
+  {
+    ShapefileDiskStore store{hHandle<Project>()};
+    store.create(shapes("texts.shp"), hLCString("points"));
+    store.addInstances(1);
+    Attribute x("X", "", hSTRING, 1, 0.0, 0.0);
+    hString const text[] = {hString("a")};
+    x.copyData(1, text, nullptr);
+    store.write(x, 1, 1);
+    writeWhole(store, "Y", {1}, {1});
+    log.clear();
+    store.close();
+    EXPECT_EQ(log, (std::vector<std::string>{"ERROR:ShapefileDiskStore::close:Attribute X holds no numbers; no "
+                                             "shapes are written to " + base("texts") + "."}));
+  }
+  ShapefileDiskStore back{hHandle<Project>()};
+  back.open(flat("texts.shp"));
+  EXPECT_EQ(back.getNInstances(), 0u);
 }
 
 TEST_F(ShapefileDiskStoreTest, DestroyingWithoutCloseDropsTheWrites) {

@@ -316,17 +316,7 @@ void create(std::string const& path, char const* storeClass, char const* subClas
   store.create(d, hLCString(subClass));
   ASSERT_TRUE(store.isOpen());
   store.addInstances(static_cast<unsigned int>(lengths.size()));
-  for (auto const& named : values) {
-    Attribute a = store.getAttribute(named.first);
-    if (a.getDataType() == hFLOAT32) {
-      std::vector<float> narrow(named.second.begin(), named.second.end());
-      a.copyData(static_cast<unsigned int>(narrow.size()), narrow.data(), nullptr);
-    } else {
-      a.copyData(static_cast<unsigned int>(lengths.size()), named.second.data(),
-                 a.isVariableLength() ? lengths.data() : nullptr);
-    }
-    store.write(a, 1, store.getNInstances());
-  }
+  for (auto const& named : values) shapetest::writeWhole(store, named.first, named.second, lengths);
   store.close();
 }
 

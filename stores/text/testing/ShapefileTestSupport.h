@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "naming/testing/TestSystemFiles.h"
+#include "stores/text/ShapefileDiskStore.h"
 #include "utility/testing/TestSupport.h"
 
 namespace shapetest {
@@ -117,6 +118,20 @@ inline std::string readText(std::string const& path) {
 // limit; its exit status.
 inline int peer(std::string const& command, std::string const& out) {
   return runBounded(command + " > '" + out + "' 2>&1");
+}
+
+// Writes the values (lengths per instance for a variable-length attribute)
+// as the store's attribute of that name, whole: first 1 to getNInstances().
+inline void writeWhole(ShapefileDiskStore& store, char const* name, std::vector<double> const& values,
+                       std::vector<int> const& lengths) {
+  Attribute a = store.getAttribute(name);
+  if (a.getDataType() == hFLOAT32) {
+    std::vector<float> narrow(values.begin(), values.end());
+    a.copyData(static_cast<unsigned int>(narrow.size()), narrow.data(), nullptr);
+  } else {
+    a.copyData(static_cast<unsigned int>(lengths.size()), values.data(), a.isVariableLength() ? lengths.data() : nullptr);
+  }
+  store.write(a, 1, store.getNInstances());
 }
 
 // A release with an empty system-property table, and a working directory.
