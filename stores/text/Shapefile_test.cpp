@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -118,6 +119,29 @@ TEST_F(ShapefileTest, PolygonRecordsAreCutIntoRingsByTheirVertices) {
     std::vector<double> x;
     for (std::size_t i = 0; i < total; ++i) x.push_back(c.xy[2 * i]);
     EXPECT_EQ(values(file.getX(), total), x);
+  }
+}
+
+TEST_F(ShapefileTest, NumberingPolygonRingsIsTracedWhenAsked) {
+  std::string const trace = base("shapes.trace");
+  ASSERT_EQ(::setenv("SP_SHAPEFILE_HESKDEBUGOUTPUT", trace.c_str(), 1), 0);
+  // A A B C A, then D E F D: a duplicate, a ring closed on its start, a ring at the record's end.
+  shapetest::writeShapes(base("traced"), SHPT_POLYGON,
+                         {shapetest::vertices({0, 0, 0, 0, 1, 0, 1, 1, 0, 0, 5, 5, 6, 5, 6, 6, 5, 5})});
+  {
+    ShapefileReader file(name("traced"));
+    EXPECT_EQ(file.getNumberOfShapes(), 2);
+  }
+  ::unsetenv("SP_SHAPEFILE_HESKDEBUGOUTPUT");
+  std::string const text = shapetest::readText(trace);
+  std::size_t at = 0;
+  for (char const* line : {"Adjust number of polygon shapes", "ESRI shape index 0", "nvertices=9", "0, 0",
+                           "***WARNING*** Duplicate point", "***INFO*** End of sub-shape", "6, 6",
+                           "***INFO*** End of ESRI shape"}) {
+    SCOPED_TRACE(line);
+    std::size_t const found = text.find(line, at);
+    ASSERT_NE(found, std::string::npos) << text;
+    at = found;
   }
 }
 
