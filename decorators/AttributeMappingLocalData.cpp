@@ -62,14 +62,7 @@ AttributeMappingLocalData::AttributeMappingLocalData(hHandle<Store> const& store
 }
 
 AttributeMappingLocalData::~AttributeMappingLocalData() {
-  clearNewAttributes();
-  myParsers.clear();
-  myParsersById.clear();
-  delete myIndexingTable;
-  myIndexingTable = nullptr;
-  delete myDeferredOptions;
-  myDeferredOptions = nullptr;
-  myDeferredPending = false;
+  clearExpressions();
   if (!myStore.isEmpty() && myStore->isOpen()) myStore->close();
 }
 

@@ -40,6 +40,16 @@ hHandle<ParserInfo> compiled(hHandle<Store> const& store, char const* expression
   return info;
 }
 
+// An expression compiled over a recording store that answers as inputs()
+// does; recording is set to that store, its record emptied.
+hHandle<ParserInfo> compiledOverRecording(char const* expression, DataType type, RecordingStore*& recording) {
+  recording = new RecordingStore;
+  recording->answeredBy(inputs());
+  hHandle<ParserInfo> info = compiled(hHandle<Store>(recording), expression, type);
+  recording->take();
+  return info;
+}
+
 // The expression's value for instance 1, as a Float64.
 double valueOf(char const* expression) {
   hHandle<ParserInfo> info = compiled(inputs(), expression);
@@ -177,11 +187,8 @@ TEST_F(ParserInfoTest, VariablesReadTheirStoreAttributes) {
 }
 
 TEST_F(ParserInfoTest, EachInputIsReadOnceForTheWholeRangeOrList) {
-  RecordingStore* recording = new RecordingStore;
-  recording->answeredBy(inputs());
-  hHandle<Store> store(recording);
-  hHandle<ParserInfo> info = compiled(store, "cdp * 2 + offset", hFLOAT64);
-  recording->take();
+  RecordingStore* recording = nullptr;
+  hHandle<ParserInfo> info = compiledOverRecording("cdp * 2 + offset", hFLOAT64, recording);
   Attribute values("X", "", hFLOAT64, 1, 0.0, 0.0);
   info->fill(values, 4, 6);
   EXPECT_EQ(attributeValues(values), (Values{211.5, 214.5, 217.5}));
@@ -192,11 +199,8 @@ TEST_F(ParserInfoTest, EachInputIsReadOnceForTheWholeRangeOrList) {
 }
 
 TEST_F(ParserInfoTest, ARangeBackwardsByMoreThanOneIsRefusedBeforeAnyRead) {
-  RecordingStore* recording = new RecordingStore;
-  recording->answeredBy(inputs());
-  hHandle<Store> store(recording);
-  hHandle<ParserInfo> info = compiled(store, "cdp", hINT32);
-  recording->take();
+  RecordingStore* recording = nullptr;
+  hHandle<ParserInfo> info = compiledOverRecording("cdp", hINT32, recording);
   Attribute values("X", "", hINT32, 1, 0.0, 0.0);
   expectUtlExcept([&] { info->fill(values, 9, 7); }, "Invalid instance range 9:7!",
                   "AttributeMappingDecorator::ParserInfo::fill(range)");
