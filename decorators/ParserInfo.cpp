@@ -135,9 +135,13 @@ void ParserInfo::fill(Attribute& values, std::vector<unsigned int> const& instan
 
 template <class Instances>
 void ParserInfo::myFill(Attribute& values, Instances const& instances, char const* origin) {
+  // The inputs by address, so that the loop below reaches them directly.
+  std::vector<Variable*> inputs;
+  inputs.reserve(myVariables.size());
   for (hHandle<Variable> const& variable : myVariables) {
     instances.read(*myStore, variable->myAttribute);
     variable->startCursor();
+    inputs.push_back(variable.get());
   }
   DataType type = values.getDataType();
   unsigned int n = instances.size();
@@ -147,7 +151,7 @@ void ParserInfo::myFill(Attribute& values, Instances const& instances, char cons
   try {
     for (unsigned int k = 0; k < n; ++k) {
       myInstance.myValue = instances.at(k);
-      for (hHandle<Variable> const& variable : myVariables) variable->takeNext();
+      for (Variable* input : inputs) input->takeNext();
       storeResult(type, at, myParser.Eval());
       at += step;
     }
