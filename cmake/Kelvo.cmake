@@ -40,6 +40,9 @@ function(kelvo_add_tests name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
+    # Listing the tests of a sanitized program can take several seconds on a
+    # loaded machine; the default of 5 s made whole programs drop out of a run.
+    DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 120
                ENVIRONMENT "KELVO_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};KELVO_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endfunction()

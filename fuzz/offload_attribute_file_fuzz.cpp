@@ -2,8 +2,9 @@
 // the data of the file from record 1 on (header, attribute table, fold map,
 // polygon mask, trace records). The record length is the one the header
 // names when its word 7 is plausible in either byte order, else 64 words.
-// A file that opens is asked for everything the open builds; refusals are
-// fatal reports, never a crash, a hang or a huge allocation.
+// A file that opens is asked for everything the open builds and reads its
+// trace records; refusals are fatal reports, never a crash, a hang or a huge
+// allocation.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -89,6 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     for (Attribute const& a : attributes) {
       check(file.hasAttribute(a.getName()));
       attempt([&] { file.getOffset(a); });
+    }
+    // The trace records: every attribute over a few traces at both ends, by
+    // range, by list and by field.
+    unsigned int const span = n < 8 ? n : 8;
+    for (Attribute const& a : attributes) {
+      Attribute values(a);
+      attempt([&] { file.readRange(values, 1, span); });
+      attempt([&] { file.readList(values, {span, 0, 1}); });
+      attempt([&] { file.extractRange(values, n - span + 1, n); });
     }
     PropertyList& properties = file.getProperties();
     check(properties.hasProperty(hUCString("HAS_BEEN_FSCP")));

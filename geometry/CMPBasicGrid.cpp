@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iomanip>
+#include <map>
+#include <ostream>
 
 #include "geometry/CoordinateProjector.h"
 #include "utility/Message.h"
@@ -192,6 +195,18 @@ CMPBasicGrid::CMPBasicGrid(CMPBasicGrid const& other)
       myProjector(nullptr) {}
 
 CMPBasicGrid& CMPBasicGrid::operator=(CMPBasicGrid const& other) {
+  myCopyValues(other);
+  delete myProjector;
+  myProjector = nullptr;
+  return *this;
+}
+
+void CMPBasicGrid::myTakeValues(CMPBasicGrid const& other) {
+  myCopyValues(other);
+  setUnits(myUnits);
+}
+
+void CMPBasicGrid::myCopyValues(CMPBasicGrid const& other) {
   myUnits = other.myUnits;
   myCrosslineInc = other.myCrosslineInc;
   myFirstCrossline = other.myFirstCrossline;
@@ -216,9 +231,6 @@ CMPBasicGrid& CMPBasicGrid::operator=(CMPBasicGrid const& other) {
   hCoordinate const rotated = other.myRotatedOrigin;
   setRotationAngle(other.myRotation);
   myRotatedOrigin = rotated;
-  delete myProjector;
-  myProjector = nullptr;
-  return *this;
 }
 
 CMPBasicGrid::~CMPBasicGrid() { delete myProjector; }
@@ -808,4 +820,151 @@ bool CMPBasicGrid::calculateCMP(int binsPerLine, int cmp1, unsigned int pos1, in
   cmpLineInc = narrow(lineIncrement);
   firstCMP = narrow(cmp1 - (column1 * increment + line1 * lineIncrement));
   return true;
+}
+
+// --- extension locations ----------------------------------------------------------------------
+
+hHandle<CMPBasicGrid::ExtensionLocations> CMPBasicGrid::getExtensionLocations(std::vector<BinPos> const& bins) const {
+  return myGetExtensionLocations(bins, std::vector<hCoordinate>());
+}
+
+hHandle<CMPBasicGrid::ExtensionLocations> CMPBasicGrid::getExtensionLocations(
+    std::vector<hCoordinate> const& positions) const {
+  std::vector<BinPos> bins;
+  bins.reserve(positions.size());
+  for (hCoordinate const& position : positions) bins.push_back(convertSurveyToBin(position));
+  return myGetExtensionLocations(bins, positions);
+}
+
+void CMPBasicGrid::myCornerBins(BinPos corners[4]) const {
+  int const lastInline = getLastInline();
+  int const lastCrossline = getLastCrossline();
+  corners[0] = BinPos(myFirstInline, myFirstCrossline);
+  corners[1] = BinPos(myFirstInline, lastCrossline);
+  corners[2] = BinPos(lastInline, lastCrossline);
+  corners[3] = BinPos(lastInline, myFirstCrossline);
+}
+
+void CMPBasicGrid::myTestCorner(hCoordinate position, double cornerX, double cornerY, double& best, int& bestCMP,
+                                int cmp) const {
+  double const d = position.getDistance(hCoordinate(cornerX, cornerY));
+  if (best >= d) {
+    best = d;
+    bestCMP = cmp;
+  }
+}
+
+hHandle<CMPBasicGrid::ExtensionLocations> CMPBasicGrid::myGetExtensionLocations(
+    std::vector<BinPos> const& bins, std::vector<hCoordinate> const& positions) const {
+  int const lastInline = getLastInline();
+  int const lastCrossline = getLastCrossline();
+  BinPos corners[4];
+  myCornerBins(corners);
+  hCoordinate const cornerAt[4] = {convertBinToSurvey(corners[0]), convertBinToSurvey(corners[1]),
+                                   convertBinToSurvey(corners[2]), convertBinToSurvey(corners[3])};
+  double const diagonal = cornerAt[0].getDistance(cornerAt[2]);
+  double best[4] = {diagonal, diagonal, diagonal, diagonal};
+  int bestCMP[4] = {-1, -1, -1, -1};
+
+  // inline -> (crossline -> CMP) and crossline -> (inline -> CMP); the first CMP of a bin stays.
+  std::map<int, std::map<int, int> > byInline;
+  std::map<int, std::map<int, int> > byCrossline;
+  for (std::size_t i = 0; i < bins.size(); ++i) {
+    BinPos const& bin = bins[i];
+    int const cmp = convertBinToCMP(bin);
+    byInline[bin.getInline()].emplace(bin.getCrossline(), cmp);
+    byCrossline[bin.getCrossline()].emplace(bin.getInline(), cmp);
+    hCoordinate const position = positions.empty() ? convertCMPToSurvey(cmp) : positions[i];
+    for (int k = 0; k < 4; ++k) myTestCorner(position, cornerAt[k].getX(), cornerAt[k].getY(), best[k], bestCMP[k], cmp);
+  }
+
+  hHandle<ExtensionLocations> result(new ExtensionLocations);
+  for (int k = 0; k < 4; ++k) {
+    if (best[k] != 0.0) result->emplace_back(corners[k], convertCMPToBin(bestCMP[k]));
+  }
+  // Without a known bin there is no outermost line to extend.
+  if (byInline.empty()) return result;
+
+  // One side: unless the known line is the border line itself, each of its
+  // bins goes to the border line, but those on the first or last line
+  // across it, which a corner covers.
+  auto side = [&](std::map<int, int> const& line, bool isInline, int border) {
+    BinPos const first = convertCMPToBin(line.begin()->second);
+    if ((isInline ? first.getInline() : first.getCrossline()) == border) return;
+    for (auto const& entry : line) {
+      BinPos const bin = convertCMPToBin(entry.second);
+      if (isInline) {
+        if (bin.getCrossline() == myFirstCrossline || bin.getCrossline() == lastCrossline) continue;
+        result->emplace_back(BinPos(border, bin.getCrossline()), bin);
+      } else {
+        if (bin.getInline() == myFirstInline || bin.getInline() == lastInline) continue;
+        result->emplace_back(BinPos(bin.getInline(), border), bin);
+      }
+    }
+  };
+  side(byInline.begin()->second, true, myFirstInline);
+  side(byInline.rbegin()->second, true, lastInline);
+  side(byCrossline.begin()->second, false, myFirstCrossline);
+  side(byCrossline.rbegin()->second, false, lastCrossline);
+  return result;
+}
+
+// --- report -----------------------------------------------------------------------------------
+
+std::ostream& operator<<(std::ostream& out, CMPBasicGrid const& grid) {
+  auto w10 = [&out]() -> std::ostream& { return out << std::setw(10); };
+  char const* const ordering = grid.myOrdering == CMPBasicGrid::ALONG_INLINES ? "Along Inlines" : "Along Crosslines";
+  out << "CMPBasicGrid:" << std::endl;
+  out << "                     " << std::setw(10) << "First" << std::setw(10) << "Number" << std::setw(10)
+      << "Increment" << std::setw(10) << "Interval" << std::setw(10) << "Last" << std::endl;
+  out << "InLines            : ";
+  w10() << grid.myFirstInline;
+  w10() << grid.myNumInlines;
+  w10() << grid.myInlineInc;
+  w10() << grid.myInlineInterval;
+  w10() << grid.getLastInline() << std::endl;
+  out << "Crosslines         : ";
+  w10() << grid.myFirstCrossline;
+  w10() << grid.myNumCrosslines;
+  w10() << grid.myCrosslineInc;
+  w10() << grid.myCrosslineInterval;
+  w10() << grid.getLastCrossline() << std::endl;
+  out << "CMP's              : ";
+  w10() << grid.myFirstCMP;
+  w10() << grid.getNumBins();
+  w10() << grid.myCMPInc;
+  w10() << " ";
+  w10() << grid.getLastCMP() << std::endl;
+  out << std::endl;
+  out << "CMP Ordering       : " << ordering << std::endl;
+  out << "Padding along Order: ";
+  if (grid.myPadding == 0) {
+    out << "None" << std::endl;
+  } else {
+    out << "The CMP numbering along the CMP Ordering (" << ordering << ")" << std::endl;
+    out << "                     is padded to a total length of " << grid.myNumBinsAlongOrderingWithPadding
+        << " Bins." << std::endl;
+    out << "                     Thus, the CMP numbering increment between lines is " << grid.getCMPLineInc() << "."
+        << std::endl;
+  }
+  out << "Units              : " << (grid.myUnits == CMPBasicGrid::METERS ? "Meters" : "Feet") << std::endl;
+  out << "Rotation Angle     : " << hCoordinate::convertRadiansToDegrees(grid.myRotation) << " degrees. ("
+      << grid.myRotation << " radians)" << std::endl;
+  out << std::endl;
+  out << "Corner             : " << std::setw(10) << "InLine" << std::setw(10) << "XLine" << std::setw(10) << "CMP"
+      << std::setw(12) << "RW" << std::setw(12) << "Survey" << std::endl;
+  char const* const labels[4] = {"(1st,1st) (Origin) : ", "(1st,last)         : ", "(last,last)        : ",
+                                 "(last,1st)         : "};
+  BinPos corners[4];
+  grid.myCornerBins(corners);
+  for (int k = 0; k < 4; ++k) {
+    hCoordinate const survey = grid.convertBinToSurvey(corners[k]);
+    out << labels[k];
+    w10() << corners[k].getInline();
+    w10() << corners[k].getCrossline();
+    w10() << grid.convertBinToCMP(corners[k]);
+    out << " " << grid.convertSurveyToRW(survey) << " " << survey << std::endl;
+  }
+  out << "CMPBasicGrid:end" << std::endl;
+  return out;
 }

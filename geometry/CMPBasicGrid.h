@@ -1,11 +1,14 @@
 #ifndef GEOMETRY_CMPBASICGRID_H
 #define GEOMETRY_CMPBASICGRID_H
 
+#include <iosfwd>
+#include <utility>
 #include <vector>
 
 #include "geometry/BinPos.h"
 #include "geometry/ExactBinPos.h"
 #include "geometry/hCoordinate.h"
+#include "utility/hHandle.h"
 #include "utility/hString.h"
 
 class CoordinateProjector;
@@ -28,8 +31,15 @@ class CoordinateProjector;
 //                     hCoordinate(0, 0), 0.0, CMPBasicGrid::METERS, CMPBasicGrid::ALONG_INLINES);
 //   int cmp = grid.convertBinToCMP(BinPos(102, 10));     // 1006
 //   hCoordinate rw = grid.convertSurveyToRW(grid.convertBinToSurvey(BinPos(102, 12)));
+//
+// For data known at some bins only, getExtensionLocations tells which border
+// bins the data should be extended to and from which known bin; operator<<
+// prints the grid's numbering, orientation and corners for people to read.
 class CMPBasicGrid {
  public:
+  // Pairs of (extension location on the grid's border, known bin it takes its data from).
+  typedef std::vector<std::pair<BinPos, BinPos> > ExtensionLocations;
+
   // Fixed to int: stored grids may hold other values, which are reported.
   enum UnitType : int { FEET = 0, METERS = 1 };
   enum CMPOrderingType : int { ALONG_INLINES = 0, ALONG_CROSSLINES = 1 };
@@ -235,6 +245,20 @@ class CMPBasicGrid {
   // the grid owns it.
   CoordinateProjector* getProjector() const;
 
+  // --- extension locations -----------------------------------------------------------------
+  // Every corner not itself known takes the known bin nearest to it (the
+  // later of equally near ones); every border line beyond the outermost known
+  // inline or crossline takes the bins of that line, corners excepted. Sides
+  // go by line numbers: side 1 pairs the smallest known inline with the first
+  // inline, side 2 the largest with the last; crosslines alike. A bin off the
+  // grid fails with its bin report. With no known bins a grid of one bin
+  // gives nothing and a larger grid fails with the CMP report for -1 (unless
+  // -1 is one of its CMPs). The caller owns the result.
+  hHandle<ExtensionLocations> getExtensionLocations(std::vector<BinPos> const& bins) const;
+  // The same for survey positions, each taken to its nearest bin; corner
+  // distances are measured from the positions themselves.
+  hHandle<ExtensionLocations> getExtensionLocations(std::vector<hCoordinate> const& positions) const;
+
   // --- SGD form and CMP calculation ---------------------------------------------------------
   // -1 when AZY is a quarter turn clockwise from AZX, 1 counterclockwise, 0 otherwise.
   static int myIsPerpendicular(double azx, double azy);
@@ -259,8 +283,24 @@ class CMPBasicGrid {
   // The consistency check: counts, intervals, CMP increment, CMP positions
   // of a line; then every derived value.
   void myCheckup();
+  // Every value of other, derived ones included, while this grid keeps its
+  // projector (switched to feet when other is in feet, as setUnits does).
+  void myTakeValues(CMPBasicGrid const& other);
 
  private:
+  friend std::ostream& operator<<(std::ostream& out, CMPBasicGrid const& grid);
+
+  // The common work of the extension: positions is empty (distances from
+  // the bin centres) or holds one position per bin, in the same order.
+  hHandle<ExtensionLocations> myGetExtensionLocations(std::vector<BinPos> const& bins,
+                                                      std::vector<hCoordinate> const& positions) const;
+  // When best >= the distance from position to the corner, the distance
+  // becomes best and cmp bestCMP.
+  void myTestCorner(hCoordinate position, double cornerX, double cornerY, double& best, int& bestCMP, int cmp) const;
+  // The corner bins (1st,1st), (1st,last), (last,last), (last,1st) by inline and crossline.
+  void myCornerBins(BinPos corners[4]) const;
+  // Every value of other but the projector.
+  void myCopyValues(CMPBasicGrid const& other);
   // The values the constructors are given, stored unchecked.
   void myAssign(int firstCMP, int numCrosslines, int numInlines, int cmpInc, int firstCrossline, int crosslineInc,
                 int firstInline, int inlineInc, hCoordinate const& surveyOrigin, float crosslineInterval,
@@ -306,5 +346,10 @@ class CMPBasicGrid {
   CMPOrderingType myOrdering;
   mutable CoordinateProjector* myProjector;
 };
+
+// The grid's report: its numbering, CMP ordering, padding, units, rotation
+// and the four corners with their CMPs, real-world and survey coordinates,
+// line by line (each line flushed), in the stream's number format.
+std::ostream& operator<<(std::ostream& out, CMPBasicGrid const& grid);
 
 #endif

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "geometry/CoordinateProjector.h"
+#include "geometry/testing/GridTestSupport.h"
 #include "geometry/testing/ProjectorTestSupport.h"
 
 namespace {
@@ -28,13 +29,6 @@ struct CheckedGrid : CMPBasicGrid {
   using CMPBasicGrid::CMPBasicGrid;
   using CMPBasicGrid::myCheckup;
 };
-
-// "origin|text" of the UtlExcept that f raises.
-template <class F>
-std::string failureOf(F f) {
-  Raised r = quietlyRaisedBy(f);
-  return r.raised ? r.method + "|" + r.reason : r.reason;
-}
 
 // --- grid A and its variants ------------------------------------------------------------------
 

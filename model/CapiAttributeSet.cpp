@@ -63,9 +63,11 @@ void CapiAttributeSet::myMustNotHaveAttribute(char const* origin, hUCString cons
 
 void CapiAttributeSet::myCheckFirstLast(unsigned int first, unsigned int last, unsigned int n) {
   char const* origin = "CapiAttributeSet::myCheckFirstLast()";
-  if (first == 0) Message::fatal(origin, 0, "first instance must be >0, yours was %lld", first);
-  if (first > last) Message::fatal(origin, 0, "first instance %lld must be <= last instance %lld.", first, last);
-  if (last > n) Message::fatal(origin, 0, "last instance %lld must be <= number of instances %lld.", last, n);
+  if (first == 0) Message::fatal(origin, 0, "first instance must be >0, yours was %lld", static_cast<long long>(first));
+  if (first > last) Message::fatal(origin, 0, "first instance %lld must be <= last instance %lld.", static_cast<long long>(first),
+                                    static_cast<long long>(last));
+  if (last > n) Message::fatal(origin, 0, "last instance %lld must be <= number of instances %lld.", static_cast<long long>(last),
+                                 static_cast<long long>(n));
 }
 
 unsigned int CapiAttributeSet::myCheckRange(char const* origin, Attribute const& values, unsigned int first,
@@ -86,8 +88,8 @@ void CapiAttributeSet::myCheckListBound(char const* origin, Attribute const& val
   }
   unsigned int n = doGetNInstances();
   if (largest > n) {
-    Message::fatal(origin, 0, "Instance numbers must be <%lld, list for '%s' contained %lld.", n,
-                   values.getName().c_str(), largest);
+    Message::fatal(origin, 0, "Instance numbers must be <%lld, list for '%s' contained %lld.", static_cast<long long>(n),
+                   values.getName().c_str(), static_cast<long long>(largest));
   }
 }
 
@@ -108,7 +110,7 @@ unsigned int CapiAttributeSet::myKeysCheck(KeyList const& keys) const {
       }
     } else if (key->getNInstances() != expected) {
       Message::fatal(origin, 0, "Attribute %s of the KeyList does not have %lld values.", key->getName().c_str(),
-                     expected);
+                     static_cast<long long>(expected));
     }
   }
   return expected;
@@ -387,7 +389,7 @@ void CapiAttributeSet::read(Attribute& values, KeyList const& keys) const {
   if (matched != expected) {
     Message::fatal(origin, 0,
                    "Key list has duplicate or missing values in AttributeSet %s. Wanted %lld value(s) but found %lld.",
-                   doGetName().c_str(), expected, matched);
+                   doGetName().c_str(), static_cast<long long>(expected), static_cast<long long>(matched));
   }
   myReadList(origin, values, instances);
 }
@@ -402,7 +404,7 @@ void CapiAttributeSet::write(Attribute const& values, unsigned int first, unsign
   unsigned int count = last - first + 1;
   if (values.getNInstances() != count) {
     Message::fatal(origin, 0, "The Attribute '%s' to be written has %lld instances, but last-first+1 is %lld.",
-                   values.getName().c_str(), values.getNInstances(), count);
+                   values.getName().c_str(), static_cast<long long>(values.getNInstances()), static_cast<long long>(count));
   }
   doWriteRange(values, first, last);
 }
@@ -420,7 +422,8 @@ void CapiAttributeSet::write(Attribute const& values, std::vector<unsigned int> 
   myMustBeModifiable(origin);
   if (values.getNInstances() != instances.size()) {
     Message::fatal(origin, 0, "The Attribute '%s' to be written has %lld instances, but ilist.size() is %d.",
-                   values.getName().c_str(), values.getNInstances(), static_cast<int>(instances.size()));
+                   values.getName().c_str(), static_cast<long long>(values.getNInstances()),
+                   static_cast<int>(instances.size()));
   }
   myWriteList(origin, values, instances);
 }
@@ -473,7 +476,7 @@ void CapiAttributeSet::doWriteGroups(Attribute const& values, Attribute const& g
     Message::fatal(origin, 0,
                    "The number of instances (%d) with groups %s does not match the number of instances (%lld) for "
                    "Attribute %s being written.",
-                   static_cast<int>(instances.size()), groups.getName().c_str(), values.getNInstances(),
+                   static_cast<int>(instances.size()), groups.getName().c_str(), static_cast<long long>(values.getNInstances()),
                    values.getName().c_str());
   }
   myWriteList(origin, values, instances);
@@ -487,13 +490,14 @@ void CapiAttributeSet::doWriteKeys(Attribute const& values, KeyList const& keys)
     Message::fatal(origin, 0,
                    "The number of instances (%lld) with keys does not match the number of instances (%lld) for "
                    "Attribute %s being written.",
-                   matched, values.getNInstances(), values.getName().c_str());
+                   static_cast<long long>(matched), static_cast<long long>(values.getNInstances()), values.getName().c_str());
   }
   unsigned int firstKeyCount = keys.findKey(1, nullptr)->getNInstances();
   if (firstKeyCount != matched) {
     Message::fatal(origin, 0,
                    "Key list has duplicate or missing values in AttributeSet %s. Wanted %lld value(s) but found %lld.",
-                   doGetName().c_str(), firstKeyCount, matched);
+                   doGetName().c_str(), static_cast<long long>(firstKeyCount),
+                   static_cast<long long>(matched));
   }
   myWriteList(origin, values, instances);
 }

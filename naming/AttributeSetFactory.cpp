@@ -5,6 +5,7 @@
 #include "naming/AttributeSetFactoryPlaceholders.h"
 #include "naming/JITProjectDecorator.h"
 #include "naming/ProfilingAttributeSetDecorator.h"
+#include "naming/TranslatingAttributeSetDecorator.h"
 #include "utility/Message.h"
 #include "utility/SystemProperty.h"
 #include "utility/SystemPropertyManager.h"
@@ -69,7 +70,7 @@ hHandle<AttributeSet> AttributeSetFactory::create(hHandle<Project> project) {
   if (myTranslationsOff()) return result;
   ProjectType::PROJECT_TYPE const type = result->getProject()->getProjectType();
   if (type == ProjectType::KELVO || type == ProjectType::RULM)
-    result = placeholders::newTranslatingAttributeSetDecorator(result);
+    result = hHandle<AttributeSet>(new TranslatingAttributeSetDecorator(result));
   return result;
 }
 

@@ -37,11 +37,6 @@ hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const& project) {
   return hHandle<AttributeSet>(new ClientAttributeSet(client));
 }
 
-hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> const&) {
-  Message::fatal("AttributeSetFactory::create", 0,
-                 "The translating decorator (TranslatingAttributeSetDecorator) is not available in this build.");
-}
-
 KELVO_PLACEHOLDER hHandle<ProjectCatalog> newClientProjectCatalog(hString const& first, ProjectType::PROJECT_TYPE type,
                                                                   hString const& second) {
   return hHandle<ProjectCatalog>(new ClientProjectCatalog(first, type, second));

@@ -3,10 +3,10 @@
 
 // The makers that the attribute-set, project-catalog and project factories
 // call for the sets, catalogs and projects of other components: the
-// data-server client's (made here), the in-process maker's, the Tamsu
-// factory's and the translating decorator. The makers of components that
-// this build does not have yet refuse with a fatal report that names what is
-// missing; the factories call them only on the branches that need them.
+// data-server client's (made here), the in-process maker's and the Tamsu
+// factory's. The makers of components that this build does not have yet
+// refuse with a fatal report that names what is missing; the factories call
+// them only on the branches that need them.
 
 #include <list>
 
@@ -29,8 +29,6 @@ bool disableKelvoDataServer();
 hHandle<AttributeSet> newCapiAttributeSetW(hHandle<Project> const& project);
 // The data-server client's set on the project (a data-server project).
 hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const& project);
-// The translating decorator around the set: not available.
-hHandle<AttributeSet> newTranslatingAttributeSetDecorator(hHandle<AttributeSet> const& set);
 
 // What the project-catalog and project factories and the interactive catalog
 // entry make or ask of other components: the data-server client's catalog

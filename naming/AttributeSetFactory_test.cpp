@@ -12,6 +12,7 @@
 #include "model/testing/AttributeSetTestStub.h"
 #include "naming/JITProjectDecorator.h"
 #include "naming/ProfilingAttributeSetDecorator.h"
+#include "naming/TranslatingAttributeSetDecorator.h"
 #include "utility/ErrorHandler.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
@@ -59,9 +60,13 @@ std::string const notAvailableClient =
     "AttributeSetFactory::create: The project of a data-server attribute set is not a data-server project.";
 std::string const notAvailableInProcess =
     "AttributeSetFactory::create: The in-process attribute set (CapiAttributeSetW) is not available in this build.";
-std::string const notAvailableTranslating =
-    "AttributeSetFactory::create: The translating decorator (TranslatingAttributeSetDecorator) is not available in "
-    "this build.";
+
+// Whether made is a translating decorator over the set (which it forwards
+// to: the two share the project and the name).
+bool translates(hHandle<AttributeSet> const& made, hHandle<AttributeSet> const& set) {
+  return dynamic_cast<TranslatingAttributeSetDecorator*>(made.get()) != nullptr && made != set &&
+         made->getProject() == set->getProject() && made->getName() == set->getName();
+}
 
 // Errors are recorded, fatal reports raise without printing; the system
 // properties are a table written by the test (empty unless given) and the
@@ -191,18 +196,19 @@ TEST_F(AttributeSetFactoryTest, KelvoAndRulmSetsGetTheTranslatingDecoratorUnless
     // The project passed in plays no part.
     hHandle<AttributeSet> result;
     std::string outcome = failure([&] { result = AttributeSetFactory::create(projectOf(ProjectType::UNITTEST)); });
+    EXPECT_EQ(outcome, "<nothing raised>");
     if (c.translated) {
-      EXPECT_EQ(outcome, notAvailableTranslating);
+      EXPECT_TRUE(translates(result, pushed));
     } else {
-      EXPECT_EQ(outcome, "<nothing raised>");
       EXPECT_EQ(result, pushed);
     }
   }
 }
 
 TEST_F(AttributeSetFactoryTest, WithoutTheTranslationsPropertyTheDecoratorIsOn) {
-  AttributeSetFactory::pushAttributeSet(setOf(ProjectType::RULM));
-  EXPECT_EQ(failure([&] { AttributeSetFactory::create(projectOf(ProjectType::UNITTEST)); }), notAvailableTranslating);
+  hHandle<AttributeSet> pushed = setOf(ProjectType::RULM);
+  AttributeSetFactory::pushAttributeSet(pushed);
+  EXPECT_TRUE(translates(AttributeSetFactory::create(projectOf(ProjectType::UNITTEST)), pushed));
 }
 
 TEST_F(AttributeSetFactoryTest, ATranslationsPropertyWithoutValuesIsFatal) {
@@ -294,8 +300,14 @@ TEST_F(AttributeSetFactoryTest, ProfilingWordsNestProfilingDecorators) {
 // the set's own project, a Kelvo one, still decides.
 TEST_F(AttributeSetFactoryTest, ProfiledKelvoSetsAreStillTranslated) {
   ::setenv("SP_CAPI_ATTRIBUTESETDECORATORS", "PROFILING&PROFILING", 1);
-  AttributeSetFactory::pushAttributeSet(setOf(ProjectType::KELVO));
-  EXPECT_EQ(failure([&] { AttributeSetFactory::create(projectOf(ProjectType::UNITTEST)); }), notAvailableTranslating);
+  hHandle<AttributeSet> translated = setOf(ProjectType::KELVO);
+  AttributeSetFactory::pushAttributeSet(translated);
+  hHandle<AttributeSet> outer = AttributeSetFactory::create(projectOf(ProjectType::UNITTEST));
+  EXPECT_TRUE(translates(outer, translated));
+  // Inside it, the two profiling layers time the open and the close.
+  std::string const close = "gathers close: Timer: CPU T Elapsed T (Called:1 time)";
+  std::string const open = "gathers open: Timer: CPU T Elapsed T (Called:1 time)";
+  EXPECT_EQ(profiledLines(outer), (std::vector<std::string>{close, open, close, open}));
   ::setenv("SP_CAPI_TRANSLATIONS", "NO", 1);
   hHandle<AttributeSet> pushed = setOf(ProjectType::KELVO);
   AttributeSetFactory::pushAttributeSet(pushed);

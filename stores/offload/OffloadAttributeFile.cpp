@@ -34,8 +34,6 @@ constexpr int fileType = Fs::FS_DISK;
 constexpr int transfer = Fs::FS_SYNC;
 constexpr int shapeRectangular = 991;
 constexpr int shapePolygonal = 995;
-// The CMP window reaches this many instances beyond the one asked for.
-constexpr unsigned int cmpWindow = 4096;
 
 char const* const section = "OFFLOADATTRIBUTEFILE";
 char const* const traceName = "TRACE";
@@ -210,6 +208,9 @@ void OffloadAttributeFile::myOpenFile() {
   myPolygonMask.clear();
   mySwapped = false;
   myFscp = false;
+  myInt16ToFloat32Routine = ds_int16tofloat32_;
+  myFloat32ToInt16Routine = ds_float32toint16_;
+  myDirtyRecords.clear();
 
   uint32_t length = 0;
   if (myFile->read(1, &length, 4, transfer) != 4 || !myFile->isGood()) {
@@ -386,6 +387,8 @@ void OffloadAttributeFile::myCheckForFSCP(std::vector<char>& table, int recordWo
     if (name == "LBUS ENI") {
       myProperties.addProperty(Property(hUCString("HAS_BEEN_FSCP"), hString("yes")));
       myFscp = true;
+      myInt16ToFloat32Routine = ds_int16tofloat32withswap_;
+      myFloat32ToInt16Routine = ds_float32toint16withswap_;
       int const groups = (recordWords * 4 - nameOffset) / 4;
       for (int r = 0; r < n; ++r) {
         char* chars = &table[static_cast<std::size_t>(r) * recordWords * 4 + nameOffset];
@@ -522,6 +525,7 @@ void OffloadAttributeFile::myDoCreation() {
 
 void OffloadAttributeFile::flush() {
   if (!myIsOpen || myOpenOption == READONLY || !myRecordBuffer) return;
+  myWriteBuffer();
   myUpdateFoldMap();
 }
 
@@ -532,24 +536,6 @@ hFilename OffloadAttributeFile::getName() const { return myFilename; }
 int OffloadAttributeFile::getOffset(Attribute const& attribute) const {
   myOpenIfNeeded();
   return myGetAttributeOffset(attribute);
-}
-
-void OffloadAttributeFile::myNotAvailable(char const* operation) const {
-  hString origin("OffloadAttributeFile::");
-  origin += operation;
-  Message::fatal(origin.c_str(), 0, "Reading and writing the traces of %s is not available.", myFilename.c_str());
-}
-
-void OffloadAttributeFile::writeRange(Attribute const&, unsigned int, unsigned int) { myNotAvailable("writeRange"); }
-void OffloadAttributeFile::readRange(Attribute&, unsigned int, unsigned int) { myNotAvailable("readRange"); }
-void OffloadAttributeFile::extractRange(Attribute&, unsigned int, unsigned int) { myNotAvailable("extractRange"); }
-void OffloadAttributeFile::writeList(Attribute const&, std::vector<unsigned int> const&) {
-  myNotAvailable("writeList");
-}
-void OffloadAttributeFile::readList(Attribute&, std::vector<unsigned int> const&) { myNotAvailable("readList"); }
-bool OffloadAttributeFile::prepareBuffer(AttributeSetBuffer&) const { return false; }
-void OffloadAttributeFile::readBufferRange(AttributeSetBuffer&, unsigned int, unsigned int) {
-  myNotAvailable("readBufferRange");
 }
 
 unsigned int OffloadAttributeFile::getNInstances() const {
@@ -906,11 +892,6 @@ bool OffloadAttributeFile::myCalcLive(unsigned int first, unsigned int last, uns
   return liveFirst > liveLast;
 }
 
-int OffloadAttributeFile::myReadCachedCMP(unsigned int) {
-  Message::fatal("OffloadAttributeFile::myReadCachedCMP", 0, "Reading the stored CMP values of %s is not available.",
-                 myFilename.c_str());
-}
-
 hHandle<CMPBasicGrid> OffloadAttributeFile::myMakeGrid(int firstCmp, int increment, int lineIncrement,
                                                        bool withLineIncrement) const {
   int32_t const* w = myHeader.data();
@@ -1108,17 +1089,18 @@ int OffloadAttributeFile::myGetKelvoAttributeOffset(Attribute const& kelvo) {
   return myGetAttributeOffset(*hesk.get());
 }
 
-void OffloadAttributeFile::myConvertAttribute(Attribute& kelvo, Attribute& hesk) {
+bool OffloadAttributeFile::myNeedsConversionOf(Attribute const& kelvo) {
   hUCStringTable::ID const id = kelvo.getNameID();
   auto known = myNeedsConversion.find(id);
-  bool needed;
-  if (known == myNeedsConversion.end()) {
-    needed = KelvoAttributeTranslator::isHeskDataChanged(kelvo) || KelvoAttributeTranslator::isHeskNameDifferent(kelvo);
-    myNeedsConversion[id] = needed;
-  } else {
-    needed = known->second;
-  }
-  if (needed) {
+  if (known != myNeedsConversion.end()) return known->second;
+  bool const needed =
+      KelvoAttributeTranslator::isHeskDataChanged(kelvo) || KelvoAttributeTranslator::isHeskNameDifferent(kelvo);
+  myNeedsConversion[id] = needed;
+  return needed;
+}
+
+void OffloadAttributeFile::myConvertAttribute(Attribute& kelvo, Attribute& hesk) {
+  if (myNeedsConversionOf(kelvo)) {
     hHandle<Attribute> converted;
     KelvoAttributeTranslator::convertToHesk(kelvo, converted);
     hesk.transferData(*converted.get());

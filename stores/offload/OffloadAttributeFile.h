@@ -14,6 +14,7 @@
 #include "model/PropertyList.h"
 #include "stores/offload/AttributeFile.h"
 #include "stores/offload/OffloadVersionBits.h"
+#include "stores/offload/TraceCompression.h"
 #include "utility/hHandle.h"
 #include "utility/hString.h"
 #include "utility/hUCStringTable.h"
@@ -76,7 +77,10 @@ class OffloadAttributeFile : public AttributeFile {
   hFilename getName() const override;
   // 0 for TRACE, -1 for OFFSET.BIN, else (word 8 + position) x 4.
   int getOffset(Attribute const& attribute) const override;
-  // Reading and writing traces is not available yet: fatal.
+  // Reads go through a cache of whole records (one range or one list of
+  // instances); dead traces (fold 0) read as zeros. Writes change the cached
+  // records, which reach the file when another span is loaded or on flush.
+  // CMP.FOLD writes go to the fold map, OFFSET.BIN writes are dropped.
   void writeRange(Attribute const& values, unsigned int first, unsigned int last) override;
   void readRange(Attribute& values, unsigned int first, unsigned int last) override;
   void extractRange(Attribute& values, unsigned int first, unsigned int last) override;
@@ -84,7 +88,8 @@ class OffloadAttributeFile : public AttributeFile {
   void readList(Attribute& values, std::vector<unsigned int> const& instances) override;
   // The grid's number of bins.
   unsigned int getNInstances() const override;
-  // Merges the fold map into the file under its lock (not READONLY).
+  // Writes the changed records back and merges the fold map into the file,
+  // both under the file's lock (not READONLY).
   void flush() override;
   AttributeFile* makeNew(hFilename const& name, Attribute const& attribute, OpenOptions option) override;
   // Does nothing: false.
@@ -95,7 +100,9 @@ class OffloadAttributeFile : public AttributeFile {
   bool hasAttribute(hUCString const& name) const override;
   Attribute getAttribute(hUCString const& name) const override;
   unsigned int getNAttributes() const override;
+  // Always false.
   bool prepareBuffer(AttributeSetBuffer& buffer) const override;
+  // Always refused.
   void readBufferRange(AttributeSetBuffer& buffer, unsigned int first, unsigned int last) override;
   // Record length x records of the open file; 0 before it is open.
   long long getFileSize() override;
@@ -103,6 +110,23 @@ class OffloadAttributeFile : public AttributeFile {
   char const* getRegistrationName() override;
   // Switches the restored mute; on an open file TRACE's description follows.
   void setRestoreMute(bool restoreMute) override;
+
+  // --- reading ------------------------------------------------------------------
+  // Loads the live traces of first..last into the record cache.
+  void cacheRange(unsigned int first, unsigned int last);
+  // The first and last instance cached; 0 and 0 before the open or when empty.
+  void getBufferRange(unsigned int& first, unsigned int& last) const;
+  // Reads first .. first + positions.size() - 1 into the listed 1-based
+  // positions of each attribute (an attribute without instances is sized to
+  // the positions); every other instance keeps its value.
+  void readRangeScattered(std::list<Attribute>& attributes, unsigned int first,
+                          std::vector<unsigned int> const& positions);
+  void readRangeScattered(Attribute& attribute, unsigned int first, std::vector<unsigned int> const& positions);
+  // Appends the instances of groups first..last (1-based indexes into the
+  // group attribute's values) when it is INLINE or CROSSLINE, from the grid
+  // alone; false for any other attribute.
+  bool locateByGroups(Attribute const& groups, unsigned int first, unsigned int last,
+                      std::vector<unsigned int>& instances);
 
   // --- creation ----------------------------------------------------------------
   // Writes the new file and opens it for update; CREATE only, once.
@@ -156,7 +180,6 @@ class OffloadAttributeFile : public AttributeFile {
   void myAllocateHeader();
   void myDoCreation();
   void myClose() noexcept;
-  [[noreturn]] void myNotAvailable(char const* operation) const;
 
   // Name mapping.
   void myAddHeskAttribute(Attribute const& attribute);
@@ -164,6 +187,9 @@ class OffloadAttributeFile : public AttributeFile {
   void myGetKelvoAttribute(Attribute const& hesk, Attribute& kelvo) const;
   int myGetKelvoAttributeOffset(Attribute const& kelvo);
   void myConvertAttribute(Attribute& kelvo, Attribute& hesk);
+  // Whether the stored form's values change on the way to the caller's form
+  // (asked of the translator once per name).
+  bool myNeedsConversionOf(Attribute const& kelvo);
   bool myGeneratedAttribute(Attribute& attribute, unsigned int first, unsigned int last);
   bool myGeneratedAttribute(Attribute& attribute, std::vector<unsigned int> const& instances);
   // The generated values of n traces, trace(k) the trace of value k (0: none).
@@ -188,7 +214,72 @@ class OffloadAttributeFile : public AttributeFile {
   void myRunCmpTest();
   hHandle<CMPBasicGrid> myMakeGrid(int firstCmp, int increment, int lineIncrement, bool withLineIncrement) const;
   bool myCalcLive(unsigned int first, unsigned int last, unsigned int& liveFirst, unsigned int& liveLast) const;
+  // The stored CMP of the instance through a window of 4097 instances; 0
+  // when the file stores no CMP.
   int myReadCachedCMP(unsigned int instance);
+
+  // Trace reading.
+  // The attribute is in the file and 1 <= first <= last <= N (last 0 stands for N).
+  void myCheckRange(char const* origin, Attribute const& attribute, unsigned int first, unsigned int& last) const;
+  void myCheckFirstLast(long long first, long long last, long long n) const;
+  // Every entry of the list is at most N.
+  void myCheckList(std::vector<unsigned int> const& instances) const;
+  unsigned int myNTraces() const;
+  void myLoadBuffer(unsigned int first, unsigned int last);
+  void myLoadBuffer(std::vector<unsigned int> const& instances);
+  void myReadBuffer(unsigned int first, unsigned int last);
+  void myReadBuffer(std::vector<unsigned int> const& instances);
+  // nRecords whole records from the file record on; a failure empties the cache.
+  void myReadRecords(long long record, void* destination, long long nRecords);
+  long long myPolygonRecord(unsigned int instance) const;
+  // Writes the changed records back under the file lock.
+  void myWriteBuffer();
+  void myZapDead(Attribute& attribute, unsigned int first, unsigned int last, unsigned int liveFirst,
+                 unsigned int liveLast) const;
+  void myZapDead(Attribute& attribute, std::vector<unsigned int> const& instances) const;
+  void myExpandMute(Attribute& attribute) const;
+  void myPartialRead(Attribute& attribute, unsigned int first, unsigned int last, unsigned int startInstance,
+                     int byteOffset);
+  void myDoReadList(Attribute& attribute, std::vector<unsigned int> const& instances);
+  // The stored or compressed values of the loaded live range into attribute.
+  void myReadLive(Attribute& attribute, Attribute& kelvo, unsigned int first, unsigned int last,
+                  unsigned int liveFirst, unsigned int liveLast);
+  // Fills myScatterAttribute (attribute's kind) for first..last; false when
+  // the range holds no live trace.
+  bool myScatterRead(Attribute const& attribute, unsigned int first, unsigned int last, bool noLive,
+                     unsigned int liveFirst, unsigned int liveLast);
+  // Puts the k-th value of myScatterAttribute (zeros when has is false) at
+  // the k-th position of target.
+  void myPlaceScattered(char const* origin, Attribute& target, bool has, std::vector<unsigned int> const& positions);
+
+  // Trace writing.
+  void myRefuseWrite(char const* origin) const;
+  void myDoWriteList(Attribute const& attribute, std::vector<unsigned int> const& instances);
+  bool myWriteSpecialAttribute(Attribute const& attribute, unsigned int first, unsigned int last);
+  bool myWriteSpecialAttribute(Attribute const& attribute, std::vector<unsigned int> const& instances);
+  // The stored form of a written attribute, fitting its field, or fatal.
+  hHandle<Attribute> myStoredForm(char const* origin, Attribute const& attribute) const;
+  void myMarkDirty(unsigned int first, unsigned int n);
+  void myMarkDirty(std::vector<unsigned int> const& instances);
+
+  // Compressed traces.
+  bool myIsBlockForm() const;
+  // attribute described as the file's TRACE unless it is already.
+  void myDescribeTrace(Attribute& attribute) const;
+  bool myCompressedTrace(Attribute& attribute, unsigned int first, unsigned int last, unsigned int liveFirst,
+                         unsigned int liveLast);
+  bool myCompressedTrace(Attribute& attribute, std::vector<unsigned int> const& instances);
+  void myDecompressRange(Attribute& attribute, unsigned int first, unsigned int last, unsigned int liveFirst,
+                         unsigned int liveLast);
+  void myDecodeBlockForm(unsigned int instance, float* values, int count);
+  void myCompressData(Attribute const& trace, Attribute& scalers, Attribute& samples) const;
+  bool myWriteCompressedTrace(char const* origin, Attribute const& attribute, unsigned int first, unsigned int last);
+  bool myWriteCompressedTrace(char const* origin, Attribute const& attribute,
+                              std::vector<unsigned int> const& instances);
+  // Checks a TRACE to be compressed: its length and type, finite samples.
+  void myCheckCompressible(char const* origin, Attribute const& attribute) const;
+  void myFloat32ToInt16(float& scale, short* packed, float const* samples, int n) const;
+  void myFloat32ToInt16WithSwap(float& scale, short* packed, float const* samples, int n) const;
   // Reads count int32 words at the record, byte-reversed for a swapped file.
   void myReadWords(long long record, int32_t* words, long long count);
   long long myBins() const;
@@ -233,6 +324,22 @@ class OffloadAttributeFile : public AttributeFile {
   uint32_t myCmpCacheLast = 0;
   std::map<hUCStringTable::ID, bool> myNeedsConversion;
   Attribute myScratchAttribute;
+  // Scratch attributes of the read paths, re-described on every read.
+  Attribute myRangeKelvoAttribute;
+  Attribute myListKelvoAttribute;
+  Attribute myExtractKelvoAttribute;
+  Attribute myExtractStoredAttribute;
+  Attribute myScatterAttribute;
+  Attribute myScatterKelvoAttribute;
+  std::vector<int16_t> myBlockArea;
+  // One flag per record of the cached range: changed since loaded.
+  std::vector<unsigned char> myDirtyRecords;
+  // Whole-record reads from the file.
+  long long myRecordReads = 0;
+  using Int16ToFloat32 = void (*)(float const*, int16_t const*, float*, int32_t const*);
+  using Float32ToInt16 = void (*)(float*, int16_t*, float const*, int32_t const*);
+  Int16ToFloat32 myInt16ToFloat32Routine = ds_int16tofloat32_;
+  Float32ToInt16 myFloat32ToInt16Routine = ds_float32toint16_;
 
   static hUCStringTable::ID myTraceID;
   static hUCStringTable::ID myInlineID;

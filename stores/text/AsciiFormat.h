@@ -26,7 +26,7 @@ class StoreDescription;
 // attribute, record sets, separators, CMP bin grid). Built from a format
 // specification file (".txf", a small tag language), from a store
 // description (completed from the data file's own header when the
-// specification says DYNAMICFORMAT), or inferred from a data image. It also
+// format file declares DYNAMICFORMAT), or inferred from a data image. It also
 // recognises the predefined formats of the specification directory
 // (SupportFiles/Capi/) by marker texts and tells their store class, subclass
 // and identification line. The collator and readers read files through it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/DiskStore.h"
+#include "framework/Project.h"
 #include "framework/RecordBuffer.h"
 #include "model/Attribute.h"
 #include "model/KeyList.h"

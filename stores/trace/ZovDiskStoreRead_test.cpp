@@ -100,7 +100,9 @@ TEST_F(ZovDiskStoreReadTest, TraceFilesOfEveryDataFormat) {
       expected.insert(expected.end(), s, s + 8);
     }
     EXPECT_EQ(samples(trace), expected);
-    if (df != 19) EXPECT_EQ(samples(trace)[8], 10.0f);  // trace 1, sample 0 (19 codes x + 127)
+    if (df != 19) {
+      EXPECT_EQ(samples(trace)[8], 10.0f);  // trace 1, sample 0 (19 codes x + 127)
+    }
     Attribute cmp = store.getAttribute("CMP");
     store.read(cmp, std::vector<unsigned>{6, 1});
     EXPECT_EQ(cmp.getInt32Pointer(1)[0], 65536 + 105);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@
 #include "stores/offload/testing/OffloadSystemFiles.h"
 
 // The Kelvo fixture with the definitions of the generated attributes and
-// translations that keep INLINE, CROSSLINE and TRACE under their own names.
+// translations that keep INLINE, CROSSLINE, CMP and TRACE under their own names.
 class OffloadFileSystemFiles : public OffloadSystemFiles {
  public:
   static constexpr char const* moreDefinitions =
@@ -36,6 +37,7 @@ class OffloadFileSystemFiles : public OffloadSystemFiles {
   static constexpr char const* moreTranslations =
       "INLINE Hesk(int32()) Local(int32()) INLINE HINT32 1\n"
       "CROSSLINE Hesk(int32()) Local(int32()) CROSSLINE HINT32 1\n"
+      "CMP Hesk(int32()) Local(int32()) CMP HINT32 1\n"
       "TRACE Hesk(float32()) Local(float32()) TRACE HFLOAT32 vector\n";
 
   // The site is fixed (no database configuration) and the system-property
@@ -80,6 +82,12 @@ class OffloadAttributeFileProbe {
   static void convert(OffloadAttributeFile& f, Attribute& kelvo, Attribute& hesk) { f.myConvertAttribute(kelvo, hesk); }
   static int kelvoOffset(OffloadAttributeFile& f, Attribute const& kelvo) { return f.myGetKelvoAttributeOffset(kelvo); }
   static void dump(OffloadAttributeFile& f, int32_t const* map) { f.myDumpMap(map); }
+  // Whole-record reads from the file so far.
+  static long long recordReads(OffloadAttributeFile& f) { return f.myRecordReads; }
+  static int readCachedCmp(OffloadAttributeFile& f, unsigned int instance) { return f.myReadCachedCMP(instance); }
+  static std::pair<unsigned int, unsigned int> cmpWindow(OffloadAttributeFile& f) {
+    return {f.myCmpCacheFirst, f.myCmpCacheLast};
+  }
   static bool calcLive(OffloadAttributeFile& f, unsigned int first, unsigned int last, unsigned int& liveFirst,
                        unsigned int& liveLast) {
     return f.myCalcLive(first, last, liveFirst, liveLast);

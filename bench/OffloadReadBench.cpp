@@ -1,0 +1,224 @@
+// Offload attribute file reads over 100,000 traces of 2,000 samples (a grid
+// of 1,000 x 100 bins, every trace live), in ranges of 1,000 traces:
+// - TRACE through readRange against a plain read of the same records through
+//   the file-system face (goal: at least 0.8 times its speed, vs_read at
+//   most 1.25);
+// - TRACE of the same traces stored compressed against the uncompressed
+//   read (goal: vs_uncompressed at most 1.3);
+// - one header word (CDP) over all traces through extractRange against
+//   range reads of the whole records (vs_records).
+// Files are in the page cache for both paths.
+
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "baselib/base/FS.h"
+#include "baselib/base/Kelvo.h"
+#include "bench/BenchSupport.h"
+#include "stores/offload/OffloadAttributeFile.h"
+#include "stores/offload/testing/OffloadFileTestSupport.h"
+#include "stores/offload/testing/OffloadSystemFiles.h"
+#include "utility/MessageHandling.h"
+#include "utility/UtlExcept.h"
+
+namespace {
+
+constexpr unsigned int crosslines = 1000;
+constexpr unsigned int inlines = 100;
+constexpr unsigned int traces = crosslines * inlines;
+constexpr int samples = 2000;
+constexpr unsigned int step = 1000;
+
+// A release tree with the system files the offload files need and a working
+// directory with the data area, in a scratch directory removed at exit.
+class Scratch {
+ public:
+  Scratch() {
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/kelvo-offloadbench-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    myPath = pattern;
+    std::filesystem::path const system = myPath / "rel" / "SystemFiles";
+    std::filesystem::create_directories(system);
+    write(system / "AttributeDefTable4.txt", std::string("ATTRIBUTESET.SEQUENCE HINT32 1\n") +
+                                                 OffloadSystemFiles::definitions +
+                                                 OffloadFileSystemFiles::moreDefinitions);
+    write(system / "KelvoAttributeTranslations3.txt",
+          std::string(OffloadSystemFiles::kelvoTranslations) + OffloadFileSystemFiles::moreTranslations);
+    write(system / "SystemPropertyTable2.txt", "");
+    std::filesystem::create_directories(myPath / "work" / "data");
+    std::filesystem::create_directories(myPath / "work" / "scratch");
+    std::filesystem::current_path(myPath / "work");
+    ::setenv("HREL", (myPath / "rel").c_str(), 1);
+    ::setenv("HESK_DOMAIN", "example.org", 1);
+    ::setenv("HDATABASES_DATABASECONFIG", (system / "none.ini").c_str(), 1);
+    ::setenv("SG_FS_DATADIR", (myPath / "work" / "data").c_str(), 1);
+    ::setenv("SG_FS_SCRATCHDIR", (myPath / "work" / "scratch").c_str(), 1);
+    Kelvo::initialise();
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    std::filesystem::remove_all(myPath, ignored);
+  }
+
+ private:
+  static void write(std::filesystem::path const& file, std::string const& content) { std::ofstream(file) << content; }
+  std::filesystem::path myPath;
+};
+
+hFilename makeFile(char const* name, bool compressed) {
+  hFilename const path(hString((std::filesystem::current_path() / name).string().c_str()));
+  {
+    OffloadAttributeFile file(path, AttributeFile::CREATE);
+    file.addAttribute(Attribute("ILINE", "", hINT32, 1, 0.0, 0.0));
+    file.addAttribute(Attribute("CDP", "", hINT32, 1, 0.0, 0.0));
+    file.addAttribute(Attribute("TRACE", "", hFLOAT32, samples, 4.0, 0.0));
+    file.setGrid(offloadTestGrid(crosslines, inlines));
+    file.setCompression(compressed ? OffloadAttributeFile::INT16 : OffloadAttributeFile::NONE);
+    file.create();
+  }
+  OffloadAttributeFile file(path, AttributeFile::UPDATE);
+  Attribute fold = file.getAttribute(hUCString("CMP.FOLD"));
+  fold.resize(traces, nullptr, nullptr, nullptr);
+  for (unsigned int i = 1; i <= traces; ++i) fold.setInt32(i, 1);
+  file.writeRange(fold, 1, traces);
+  Attribute trace = file.getAttribute(hUCString("TRACE"));
+  Attribute cdp = file.getAttribute(hUCString("CDP"));
+  trace.resize(step, nullptr, nullptr, nullptr);
+  cdp.resize(step, nullptr, nullptr, nullptr);
+  for (unsigned int first = 1; first <= traces; first += step) {
+    for (unsigned int k = 1; k <= step; ++k) {
+      float* values = trace.getFloat32Pointer(k);
+      for (int s = 0; s < samples; ++s) values[s] = static_cast<float>(std::sin(0.01 * s + first + k) * 1000.0);
+      cdp.setInt32(k, static_cast<int>(first + k));
+    }
+    file.writeRange(trace, first, first + step - 1);
+    file.writeRange(cdp, first, first + step - 1);
+  }
+  file.flush();
+  return path;
+}
+
+struct Files {
+  Scratch scratch;
+  MessageHandling quiet{MessageHandling::optionException, nullptr};
+  hFilename plain = makeFile("plain.dat", false);
+  hFilename packed = makeFile("packed.dat", true);
+};
+
+Files& files() {
+  try {
+    static Files f;
+    return f;
+  } catch (UtlExcept const& e) {
+    std::fprintf(stderr, "Making the offload files failed: %s: %s\n", e.getMethod().c_str(), e.getReason().c_str());
+    std::exit(1);
+  }
+}
+
+// Reads the attribute over every trace in ranges; a checksum.
+double throughFile(hFilename const& path, char const* name, bool extract) {
+  OffloadAttributeFile file(path, AttributeFile::READONLY);
+  Attribute a = file.getAttribute(hUCString(name));
+  double sum = 0.0;
+  if (extract) {
+    file.extractRange(a, 1, traces);
+    return *static_cast<unsigned char const*>(a.getPointer(traces));
+  }
+  for (unsigned int first = 1; first <= traces; first += step) {
+    file.readRange(a, first, first + step - 1);
+    sum += *static_cast<unsigned char const*>(a.getPointer(1));
+  }
+  return sum;
+}
+
+// The same records read plainly through the file-system face.
+long long plainRecords(hFilename const& path) {
+  long long firstRecord = 0;
+  {
+    OffloadAttributeFile file(path, AttributeFile::READONLY);
+    (void)file.getNInstances();
+    firstRecord = OffloadAttributeFileProbe::header(file)[34];
+  }
+  FS::iFile file = FS::open(path, Fs::FS_DISK, Fs::FS_STATUS, 0);
+  if (!file.isGood()) file.terminate();
+  file.setNoByteSwapping();
+  long long const length = file.getRecordLength();
+  std::vector<char> buffer(static_cast<std::size_t>(length * step));
+  long long total = 0;
+  for (unsigned int first = 1; first <= traces; first += step) {
+    total += file.read(firstRecord + first - 1, buffer.data(), static_cast<long long>(buffer.size()), Fs::FS_SYNC);
+    benchmark::DoNotOptimize(buffer.data());
+  }
+  file.close();
+  return total;
+}
+
+// Runs a benchmark body; a fatal report ends the benchmark with its text.
+template <class Body>
+void guarded(benchmark::State& state, Body body) {
+  try {
+    body();
+  } catch (UtlExcept const& e) {
+    std::string const text = std::string(e.getMethod().c_str()) + ": " + e.getReason().c_str();
+    state.SkipWithError(text.c_str());
+  }
+}
+
+void traceBench(benchmark::State& state) {
+  guarded(state, [&] {
+  Files& f = files();
+  double sum = 0;
+  long long bytes = 0;
+  benchsupport::runAlternating(state, "TRACE, readRange", "vs_read", static_cast<int64_t>(traces) * samples * 4,
+                               {[&] { sum += throughFile(f.plain, "TRACE", false); },
+                                [&] { bytes += plainRecords(f.plain); }, {}, {}});
+  benchmark::DoNotOptimize(sum);
+  if (bytes == 0) state.SkipWithError("nothing read");
+  });
+}
+
+void compressedBench(benchmark::State& state) {
+  guarded(state, [&] {
+  Files& f = files();
+  double sum = 0;
+  benchsupport::runAlternating(state, "TRACE, compressed", "vs_uncompressed",
+                               static_cast<int64_t>(traces) * samples * 4,
+                               {[&] { sum += throughFile(f.packed, "TRACE", false); },
+                                [&] { sum += throughFile(f.plain, "TRACE", false); }, {}, {}});
+  benchmark::DoNotOptimize(sum);
+  });
+}
+
+void extractBench(benchmark::State& state) {
+  guarded(state, [&] {
+  Files& f = files();
+  double sum = 0;
+  benchsupport::runAlternating(state, "CDP, extractRange", "vs_records", 0,
+                               {[&] { sum += throughFile(f.plain, "CDP", true); },
+                                [&] { sum += throughFile(f.plain, "CDP", false); }, {}, {}});
+  benchmark::DoNotOptimize(sum);
+  });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (auto const& b : {std::make_pair("offload/trace_vs_read", traceBench),
+                        std::make_pair("offload/compressed_vs_uncompressed", compressedBench),
+                        std::make_pair("offload/extract_vs_records", extractBench)})
+    benchmark::RegisterBenchmark(b.first, b.second)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+  if (!benchsupport::runBenchmarks(argc, argv)) return 1;
+  benchsupport::printRatios("Offload reads, ratio to the baseline", 36);
+  return 0;
+}
