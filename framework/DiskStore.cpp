@@ -16,6 +16,8 @@ char const* const notYet = "Not Implement yet!";
 DiskStore::DiskStore(hHandle<Project> project)
     : Store(project), myIndexingTable(new AttributeSetIndexingTable(*this)), myProject(project) {}
 
+void DiskStore::resetGroupCaches() { myIndexingTable = new AttributeSetIndexingTable(*this); }
+
 DiskStore::~DiskStore() {}
 
 void DiskStore::addProperty(Property const& property) { PropertyI::addProperty(property); }

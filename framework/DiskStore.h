@@ -104,6 +104,11 @@ class DiskStore : public Store {
   // Opens the store on that file.
   virtual void open(hFilename const& file) = 0;
 
+ protected:
+  // Drops the group caches built so far, so distinct values and groups are
+  // worked out again from the store's current file or attribute set.
+  void resetGroupCaches();
+
  private:
   hHandle<AttributeSetIndexingTable> myIndexingTable;
   hHandle<Project> myProject;

@@ -110,6 +110,7 @@ class FakeDiskStore : public BareDiskStore {
  public:
   using BareDiskStore::BareDiskStore;
   unsigned int getNAttributes() const override { return static_cast<unsigned int>(myColumns.size()); }
+  using DiskStore::resetGroupCaches;
 };
 
 // Six instances: LINE 1 1 2 2 3 3, CDP 10 11 10 11 10 11, X 0.5 ... 5.5,
@@ -462,6 +463,26 @@ TEST_F(DiskStoreTest, UniqueValuesAndGroupSizesComeFromTheIndexingTable) {
   EXPECT_EQ(attributeValues(line), (std::vector<double>{1, 2, 3}));
   EXPECT_EQ(sizes, (std::vector<unsigned int>{2, 2, 2}));
   EXPECT_EQ(store.take(), Calls{"read(range) LINE 1 6"});
+}
+
+// A store that moves to other data drops its caches: distinct values and
+// groups are worked out again from what it now holds.
+TEST_F(DiskStoreTest, ResetGroupCachesMakesTheTableReadTheValuesAgain) {
+  FakeDiskStore store;
+  Attribute& stored = store.addColumn("CDP", hINT32, 3);
+  for (unsigned int i = 1; i <= 3; ++i) stored.setInt32(i, 10);
+  Attribute cdp("CDP", "", hINT32, 1, 0.0, 0.0);
+  store.getUnique(cdp, hUtlSort::SortOrder::ASCENDING);
+  EXPECT_EQ(store.take(), Calls{"read(range) CDP 1 3"});
+  stored.setInt32(1, 7);
+  store.getUnique(cdp, hUtlSort::SortOrder::ASCENDING);
+  EXPECT_EQ(attributeValues(cdp), (std::vector<double>{10}));
+  EXPECT_EQ(store.take(), Calls{});
+
+  store.resetGroupCaches();
+  store.getUnique(cdp, hUtlSort::SortOrder::ASCENDING);
+  EXPECT_EQ(attributeValues(cdp), (std::vector<double>{7, 10}));
+  EXPECT_EQ(store.take(), Calls{"read(range) CDP 1 3"});
 }
 
 }  // namespace
