@@ -197,7 +197,7 @@ void AttributeMappingLocalData::read(Attribute& values, std::vector<unsigned int
 }
 
 ParserInfo* AttributeMappingLocalData::myExpressionFor(Attribute const& values, char const* origin) const {
-  if (myPreservedById.count(values.getNameID()) != 0) return nullptr;
+  if (isPassThrough(values)) return nullptr;
   ParsersById::const_iterator found = myParsersById.find(values.getNameID());
   if (found == myParsersById.end()) Message::fatal(origin, 0, "This attribute does not exist in the parser list!");
   return found->second.get();

@@ -65,6 +65,10 @@ class AttributeMappingLocalData {
   // pass-through attributes, the description and the store stay.
   void clearExpressions();
 
+  // Lets go of the store without closing it, so that discarding the state
+  // leaves it as it is.
+  void releaseStore() { myStore = hHandle<Store>(); }
+
   // The class and subclass reported (the store's until set).
   hLCString const& getStoreClass() const { return myStoreClass; }
   hLCString const& getStoreSubClass() const { return myStoreSubClass; }
@@ -74,6 +78,8 @@ class AttributeMappingLocalData {
   hHandle<Store> const& getStore() const { return myStore; }
   // True for a read mapping.
   bool isForRead() const { return myForRead; }
+  // True when values names an attribute that passes through from the store.
+  bool isPassThrough(Attribute const& values) const { return myPreservedById.count(values.getNameID()) != 0; }
 
   // The presented attributes in name order.
   std::list<Attribute> const& getAttributeList();
