@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "decorators/testing/MappingTestData.h"
 #include "framework/InMemoryStore.h"
 #include "framework/testing/InMemoryStoreBuilder.h"
 #include "framework/testing/RecordingStore.h"
@@ -38,16 +39,6 @@ char const* const sampleMap =
     "flags:i = (trid & $ff) | (#1 << 8)\n"
     "seq = internal.instance\n";
 
-// Trace samples: class TRACE, three values an instance, 100 * i + k.
-Attribute samples(unsigned int n) {
-  Attribute a("SAMPLES", "TRACE", hFLOAT32, 3, 4.0, 0.0);
-  a.resize(n, nullptr, nullptr, nullptr);
-  for (unsigned int i = 1; i <= n; ++i) {
-    for (int k = 0; k < 3; ++k) a.getFloat32Pointer(i)[k] = static_cast<float>(100 * i + k);
-  }
-  return a;
-}
-
 // A trace store of six instances: two shots of three channels.
 hHandle<Store> traces() {
   return InMemoryStoreBuilder("line", "seismic", "raw")
@@ -62,12 +53,6 @@ hHandle<Store> traces() {
       .attribute("TX", hINT16, {1, 2, 3, 4, 5, 6})
       .attribute(samples(6))
       .build();
-}
-
-Names keyNames(KeyList const& keys) {
-  Names names;
-  for (auto it = keys.beginKey(); it != keys.endKey(); ++it) names.push_back(testText(it->getName()));
-  return names;
 }
 
 // The release tree (attribute definitions, system properties) and a working

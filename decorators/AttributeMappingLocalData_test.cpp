@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "decorators/testing/MappingTestData.h"
 #include "framework/InMemoryStore.h"
 #include "framework/testing/InMemoryStoreBuilder.h"
 #include "framework/testing/RecordingStore.h"
@@ -19,16 +20,6 @@ namespace {
 typedef std::vector<double> Values;
 typedef std::vector<std::string> Names;
 typedef std::vector<unsigned int> List;
-
-// Trace samples: class TRACE, three values an instance.
-Attribute samples(unsigned int n) {
-  Attribute a("SAMPLES", "TRACE", hFLOAT32, 3, 4.0, 0.0);
-  a.resize(n, nullptr, nullptr, nullptr);
-  for (unsigned int i = 1; i <= n; ++i) {
-    for (int k = 0; k < 3; ++k) a.getFloat32Pointer(i)[k] = static_cast<float>(100 * i + k);
-  }
-  return a;
-}
 
 // A store of 9 instances with trace samples.
 hHandle<Store> traces() {
@@ -49,12 +40,6 @@ hHandle<ParserInfo> expression(hHandle<Store> const& store, char const* name, ch
   info->setAttribute(new Attribute(name, "", type, 1, 0.0, 0.0));
   info->setExpression(text);
   return info;
-}
-
-Names keyNames(KeyList const& keys) {
-  Names names;
-  for (auto it = keys.beginKey(); it != keys.endKey(); ++it) names.push_back(testText(it->getName()));
-  return names;
 }
 
 class AttributeMappingLocalDataTest : public QuietTest {
