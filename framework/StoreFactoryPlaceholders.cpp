@@ -41,10 +41,6 @@ hHandle<Store> openFdmStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "FDM grid files (FdmDiskStore)");
 }
 
-hHandle<Store> openOffloadStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "Offload data sets (OffloadDiskStore)");
-}
-
 hHandle<Store> openZovStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "Zov trace files (ZovDiskStore)");
 }

@@ -3,7 +3,7 @@
 
 // What the store factory needs of components that this build does not have
 // yet: the Tamsu store factory, the flat-file stores of the ASCII,
-// shapefile, FDM-grid, offload and Zov formats, the recognition of ASCII
+// shapefile, FDM-grid and Zov formats, the recognition of ASCII
 // formats and of Zov format specifications. The makers and the lookups that
 // need a missing component refuse with a fatal report that names it; the ASCII
 // recognition answers "no match", so identification goes on as for a file
@@ -37,7 +37,6 @@ hHandle<Store> createAsciiStore(StoreDescription const& description);
 hHandle<Store> openShapefileStore(StoreDescription const& description);
 hHandle<Store> createShapefileStore(StoreDescription const& description, hLCString const& subClass);
 hHandle<Store> openFdmStore(StoreDescription const& description);
-hHandle<Store> openOffloadStore(StoreDescription const& description);
 hHandle<Store> openZovStore(StoreDescription const& description);
 hHandle<Store> createZovStore(StoreDescription const& description);
 
