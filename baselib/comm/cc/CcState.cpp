@@ -282,6 +282,8 @@ void CcState::trace(char const* format, ...) {
 }
 
 std::string CcState::names(int32_t scope, int32_t code, int32_t width) {
+  // A code of 0 has no names (the translation would read names back instead).
+  if (code == 0 || width <= 0) return " ";
   std::string field(static_cast<size_t>(width), ' ');
   cc_translate_(&scope, &code, &field[0], width);
   int32_t n = FixedText::trimmedLength(field.data(), width);
