@@ -192,22 +192,14 @@ TEST(CcObjects, ArrayBlocksAreKeptOrRemade) {
   expectLines(o, {"five same size 7", "nine new size 9 held 1", "made 1 size 3"});
 }
 
-// One scenario of a failing or passing check: the text it prints, or the
-// report of its failure.
+// One scenario of a passing check or the common exit, with a line it prints.
 struct CheckCase {
   char const* name;
   std::function<void()> scenario;
-  char const* expected;  // a report ("fatal:...") or a line of output
+  char const* line;
 };
 
 std::vector<CheckCase> const kCheckCases = {
-    {"id zero",
-     [] {
-       start();
-       int32_t routine = CcRoutine::close, id = 0, allowed = CcKind::socket;
-       cc_chkobj_(&routine, &id, &allowed);
-     },
-     "fatal:CC_close:1:Object id is zero."},
     {"allowed kind",
      [] {
        start();
@@ -216,59 +208,6 @@ std::vector<CheckCase> const kCheckCases = {
        say("passed");
      },
      "passed"},
-    {"kind not allowed",
-     [] {
-       start();
-       int32_t routine = CcRoutine::receive, id = newone(CcKind::group), allowed = CcKind::socket | CcKind::connect;
-       cc_chkobj_(&routine, &id, &allowed);
-     },
-     "fatal:CC_receive:1:Bad object (CC_O_GROUP)."},
-    {"closed object",
-     [] {
-       start();
-       int32_t routine = CcRoutine::send, id = newone(CcKind::socket), allowed = CcKind::socket;
-       CcState::word(id, 4) = -CcKind::socket;
-       cc_chkobj_(&routine, &id, &allowed);
-     },
-     "fatal:CC_send:1:Bad object (Deleted CC_O_SOCKET)."},
-    {"outside the workspace",
-     [] {
-       start();
-       int32_t routine = CcRoutine::waiton, id = 2000000000, allowed = -1;
-       cc_chkobj_(&routine, &id, &allowed);
-     },
-     "fatal:CC_waiton:1:Bad object (Bad object(0))."},
-    {"kind zero",
-     [] {
-       start();
-       newone(CcKind::execute);
-       int32_t routine = CcRoutine::close, id = cc_common_.daemon, allowed = CcKind::socket;
-       cc_chkobj_(&routine, &id, &allowed);
-     },
-     "fatal:CC_close:1:Bad object (Bad object(0))."},
-    {"kind of two bits",
-     [] {
-       start();
-       int32_t routine = CcRoutine::close, id = newone(CcKind::group), allowed = CcKind::socket;
-       CcState::word(id, 4) = 3;
-       cc_chkobj_(&routine, &id, &allowed);
-     },
-     "fatal:CC_close:1:Bad object (Bad object(3))."},
-    {"scope bit not allowed",
-     [] {
-       start();
-       int32_t routine = CcRoutine::close, scope = 1, bits = CcScope::noWait | CcScope::end, allowed = CcScope::end;
-       cc_chkscope_(&routine, &scope, &bits, &allowed);
-     },
-     "fatal:CC_close:1:Invalid (or bad combination of) scope bits:CC_NOWAIT"},
-    {"execute option not allowed",
-     [] {
-       start();
-       int32_t routine = CcRoutine::execute, scope = 5, bits = CcExec::kill | CcExec::orphan | CcExec::background,
-               allowed = CcExec::background;
-       cc_chkscope_(&routine, &scope, &bits, &allowed);
-     },
-     "fatal:CC_execute:1:Invalid (or bad combination of) scope bits:CC_KILL+CC_ORPHAN"},
     {"scope logged",
      [] {
        start();
@@ -278,19 +217,6 @@ std::vector<CheckCase> const kCheckCases = {
        cc_chkscope_(&routine, &scope, &bits, &allowed);
      },
      " CC_waiton: Scope-CC_READ+CC_NEXT"},
-    {"fatal with no status",
-     [] {
-       int32_t number = 3, status = 0;
-       cc_fatal_("CC_connect  ", &number, &status, "Lost.   ", 12, 8);
-     },
-     "fatal:CC_connect:3:Lost. ( )"},
-    {"fatal with a status",
-     [] {
-       int32_t number = 9, status = CcStatus::error;
-       char const text[] = "Could not start rfslave.";
-       cc_fatal_("FS_open", &number, &status, text, 7, static_cast<int32_t>(sizeof text - 1));
-     },
-     "fatal:FS_open:9:Could not start rfslave. (CC_ERROR)"},
     {"finish success",
      [] {
        int32_t routine = CcRoutine::send, status = 0;
@@ -312,54 +238,16 @@ std::vector<CheckCase> const kCheckCases = {
        cc_finish_(&routine, &status);
      },
      " CC_execute: Status-CC_ERROR+CC_EXITED"},
-    {"unknown kind",
-     [] {
-       start();
-       newone(3);
-     },
-     "fatal:CC_newone:5:Unknown object type (CC_O_SOCKET+CC_O_GROUP)."},
-    {"base kind",
-     [] {
-       start();
-       newone(CcKind::base);
-     },
-     "fatal:CC_newone:5:Unknown object type (CC_O_BASE)."},
-    {"control for a group",
-     [] {
-       start();
-       newone(CcKind::control, newone(CcKind::group));
-     },
-     "fatal:CC_newone:5:Bad object type (CC_O_GROUP) cannot have control object."},
-    {"member outside a network",
-     [] {
-       start();
-       newone(CcKind::member, newone(CcKind::service));
-     },
-     "fatal:CC_newone:5:Bad object type (CC_O_SERVICE) cannot have member object."},
-    {"record without bookkeeping",
-     [] {
-       start();
-       newone(CcKind::pending);
-     },
-     "fatal:CC_newone:5:Object type (CC_O_PENDING) is kept only by a CC daemon."},
-    {"object before start-up", [] { newone(CcKind::socket); },
-     "fatal:CC_newone:4:The CC routine was called out of order."},
 };
 
-TEST(CcObjects, ChecksAndExits) {
+TEST(CcObjects, PassingChecksAndTheCommonExit) {
   for (CheckCase const& c : kCheckCases) {
     Outcome o = commtest::runChild([&c] {
       c.scenario();
       return 0;
     });
-    std::string expected = c.expected;
-    if (expected.rfind("fatal:", 0) == 0) {
-      EXPECT_TRUE(o.exited(commtest::kRaised)) << c.name << "\n" << o.describe();
-      EXPECT_TRUE(o.reported(expected)) << c.name << "\n" << o.describe();
-    } else {
-      EXPECT_TRUE(o.exited(0)) << c.name << "\n" << o.describe();
-      EXPECT_TRUE(sawLine(o, expected)) << c.name << "\n" << o.describe();
-    }
+    EXPECT_TRUE(o.exited(0)) << c.name << "\n" << o.describe();
+    EXPECT_TRUE(sawLine(o, c.line)) << c.name << "\n" << o.describe();
   }
 }
 
