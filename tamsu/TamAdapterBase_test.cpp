@@ -215,6 +215,17 @@ TEST_F(TamAdapterBaseTest, NamesListsAndCounts) {
   EXPECT_EQ(a->getAttributeSetInfo()->getNInstances(), 4u);
 }
 
+TEST_F(TamAdapterBaseTest, AGridTheProjectDoesNotListIsStillOpened) {
+  std::unique_ptr<RecordingAdapter> a = adapter();  // the project lists its datasets now
+  server.put("line12", QvdDatasetBuilder::grid(dictionary(), "v7", "late", {0, 0, 0, 1.5707963, 25, 25, 1, 10, 1, 20}));
+  a->open("sgd,v7,late");
+  EXPECT_NE(a->myDataset, nullptr);
+  EXPECT_EQ(requestCount("select line12 SGD v7 late"), 1);
+  // Any other dataset must be listed.
+  server.put("line12", QvdDatasetBuilder::waterDepth(dictionary(), "v7", "late", {{1, 1, 1, 0}}));
+  EXPECT_EQ(quietlyRaisedBy([&] { a->open("fd,v7,late,3d"); }).reason, "Store not found FD,v7,late,3D");
+}
+
 TEST_F(TamAdapterBaseTest, TheRecordIsSharedAndKeepsOneNameDetails) {
   TamStoreAttributeSetInfo empty;
   EXPECT_TRUE(empty.getNameDetails().isEmpty());

@@ -52,6 +52,12 @@ class TamAdapterTest : public TamProjectTest {
     return *project;
   }
 
+  // Closes and opens the project again: its dataset cache reads the server afresh.
+  TamProject& reopenProject() {
+    project->close();
+    return openProject();
+  }
+
   // A new adapter of type A on the open project.
   template <class A>
   std::unique_ptr<Exposed<A>> exposed() {
