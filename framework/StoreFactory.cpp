@@ -10,6 +10,8 @@
 #include "framework/StoreOpenOptions.h"
 #include "naming/StoreDecoratorFactory.h"
 #include "naming/StoreDescription.h"
+#include "stores/text/AsciiDiskStore.h"
+#include "stores/text/AsciiFormat.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
 #include "utility/Message.h"
@@ -105,11 +107,11 @@ bool StoreFactory::identifyFileFormat(StoreDescription& description, StoreOpenOp
     return true;
   }
   if (!description.getFormatSpec().isBlank()) return true;
-  hString const specification = StoreFactoryPlaceholders::getAsciiSpecification(file);
-  if (specification.isBlank()) return false;
+  hFilename const specification = AsciiFormat::getSpecification(file);
+  if (specification.getFilename().isBlank()) return false;
   description.setFileFormat("ascii");
-  description.setFormatSpec(specification);
-  description.setStoreClass(StoreFactoryPlaceholders::getAsciiStoreClass(specification));
+  description.setFormatSpec(specification.getFilename());
+  description.setStoreClass(AsciiFormat(specification).getStoreClass());
   return true;
 }
 
@@ -143,7 +145,12 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
     segd->open(copy);
     return store;
   }
-  if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::openAsciiStore(copy);
+  if (isOneOf(format, {"ascii", "txt"})) {
+    AsciiDiskStore* ascii = new AsciiDiskStore(hHandle<Project>());
+    hHandle<Store> store(ascii);
+    ascii->open(copy);
+    return store;
+  }
   if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::openShapefileStore(copy);
   if (format == "fdm") return StoreFactoryPlaceholders::openFdmStore(copy);
   if (format == "offload") return StoreFactoryPlaceholders::openOffloadStore(copy);
@@ -171,7 +178,12 @@ hHandle<Store> StoreFactory::createStore(StoreDescription const& description, hL
   }
   StoreDescription copy(description);
   hLCString const format = flatFileFormat(copy, nullptr);
-  if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::createAsciiStore(copy);
+  if (isOneOf(format, {"ascii", "txt"})) {
+    AsciiDiskStore* ascii = new AsciiDiskStore(hHandle<Project>());
+    hHandle<Store> store(ascii);
+    ascii->create(copy);
+    return store;
+  }
   if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::createShapefileStore(copy, subClass);
   if (isZovFormat(format)) return StoreFactoryPlaceholders::createZovStore(copy);
   refuseFormat("StoreFactory::createStore", description, format);
