@@ -210,7 +210,7 @@ void AsciiVariableLengthColumnReader::read(std::vector<void*> const& data, std::
 // Word strategies
 // ============================================================================================
 
-void AsciiStrategicReader::readWords(char const* p, char const* end, int headerItems, std::vector<void*> const& data,
+void AsciiStrategicReader::readWords(char const*& p, char const* end, int headerItems, std::vector<void*> const& data,
                                      std::list<Attribute> const& attributes, int i) {
   for (int h = 0; h < headerItems; ++h) nextWord(p, end);
   std::size_t k = 0;

@@ -54,10 +54,10 @@ class AsciiStrategicReader {
   // Copies the next whitespace-delimited word of [p, end) into myItem and
   // moves p past it; false (myItem unchanged) when only whitespace is left.
   bool nextWord(char const*& p, char const* end);
-  // Reads one record of words from [p, end): skips headerItems words, then
+  // Reads one record of words from [p, end), moving p past them: skips headerItems words, then
   // one word per attribute into element i (a missing word repeats the word
   // read before it).
-  void readWords(char const* p, char const* end, int headerItems, std::vector<void*> const& data,
+  void readWords(char const*& p, char const* end, int headerItems, std::vector<void*> const& data,
                  std::list<Attribute> const& attributes, int i);
   // Copies [begin, end) into myItem, cut to MAX_ITEM characters.
   void setItem(char const* begin, char const* end);
