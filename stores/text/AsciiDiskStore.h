@@ -93,6 +93,8 @@ class AsciiDiskStore : public DiskStore {
   hLCString getAttributeSetName() const override;
   // 1 once loaded.
   int getLength() const;
+  // The layout of the file; null before open or create.
+  AsciiFormat const* getFormat() const { return myFormat.get(); }
   // Writes what is pending (and the surface count of a created horizon
   // file), then closes the file.
   void close() override;
