@@ -162,26 +162,5 @@ void AsciiDataReader::myReadVariableLength(Attribute& values, unsigned int first
   long long const total = values.getTotalLength();
   if (total == 0) return;
   void* data = values.getPointer(1);
-  for (long long k = 0; k < total; ++k) {
-    double const v = source[k];
-    switch (values.getDataType()) {
-      case hINT16:
-        static_cast<short*>(data)[k] = static_cast<short>(std::max(-32768.0, std::min(32767.0, v)));
-        break;
-      case hINT32:
-        static_cast<int*>(data)[k] = static_cast<int>(std::max(-2147483648.0, std::min(2147483647.0, v)));
-        break;
-      case hINT64:
-        static_cast<long long*>(data)[k] = static_cast<long long>(v);
-        break;
-      case hFLOAT32:
-        static_cast<float*>(data)[k] = static_cast<float>(v);
-        break;
-      case hSTRING:
-        static_cast<hString*>(data)[k] = hString::number(v);
-        break;
-      default:
-        Message::fatal(kOrigin, 0, "Unsupported attribute format.");
-    }
-  }
+  for (long long k = 0; k < total; ++k) AsciiStrategicReader::storeNumber(values.getDataType(), data, k, source[k]);
 }

@@ -28,7 +28,12 @@ std::string rootOf(AsciiFormat const& format) { return std::string(format.getFil
 
 AsciiDiskStore::AsciiDiskStore(hHandle<Project> project) : DiskStore(project) {}
 
-AsciiDiskStore::~AsciiDiskStore() { myCloseFile(); }
+AsciiDiskStore::~AsciiDiskStore() {
+  // The reader and collator refer to the format and the image: they go first.
+  myDataReader.reset();
+  myCollator.reset();
+  myCloseFile();
+}
 
 void AsciiDiskStore::myCloseFile() {
   if (myFile && myFile->isGood()) myFile->close();

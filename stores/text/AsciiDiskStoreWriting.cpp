@@ -286,7 +286,8 @@ void AsciiDiskStore::myDoBufferedWrites() {
         DataType const kind = type < types.size() ? types[type++] : hFLOAT64;
         int written = 0;
         if (kind == hFLOAT32 || kind == hFLOAT64) {
-          written = field.write(static_cast<float>(v), pair.first - 1, pair.second - 1, 4096, 0, 2, 0);
+          float const f = std::isnan(v) ? NAN : static_cast<float>(std::max(-3.4e38, std::min(3.4e38, v)));
+          written = field.write(f, pair.first - 1, pair.second - 1, 4096, 0, 2, 0);
         } else if (kind == hINT32 || kind == hINT64) {
           written = field.write(truncated(v), pair.first - 1, pair.second - 1, 0, 0, 0, 0);
         } else {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Project.h"
 #include "framework/StoreFactory.h"
 #include "model/KeyList.h"
 #include "model/Property.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Project.h"
 #include "framework/StoreFactory.h"
 #include "model/AttributeMatch.h"
 #include "model/Property.h"

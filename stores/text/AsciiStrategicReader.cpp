@@ -1,8 +1,8 @@
 #include "stores/text/AsciiStrategicReader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -25,33 +25,6 @@ int contentLength(char const* start, int length) {
   return length;
 }
 
-// Stores a number into element index of data by the element type.
-void storeNumber(DataType type, void* data, int index, double value) {
-  switch (type) {
-    case hINT16:
-      static_cast<short*>(data)[index] = static_cast<short>(std::max(-32768.0, std::min(32767.0, value)));
-      break;
-    case hINT32:
-      static_cast<int*>(data)[index] =
-          static_cast<int>(std::max(static_cast<double>(INT_MIN), std::min(static_cast<double>(INT_MAX), value)));
-      break;
-    case hINT64:
-      static_cast<long long*>(data)[index] = static_cast<long long>(value);
-      break;
-    case hFLOAT32:
-      static_cast<float*>(data)[index] = static_cast<float>(value);
-      break;
-    case hFLOAT64:
-      static_cast<double*>(data)[index] = value;
-      break;
-    case hSTRING:
-      static_cast<hString*>(data)[index] = hString::number(value);
-      break;
-    default:
-      Message::fatal(kOrigin, 0, "Unsupported attribute format.");
-  }
-}
-
 }  // namespace
 
 // ============================================================================================
@@ -64,6 +37,35 @@ AsciiStrategicReader::AsciiStrategicReader(AsciiDataReader& reader, unsigned int
 }
 
 AsciiStrategicReader::~AsciiStrategicReader() {}
+
+void AsciiStrategicReader::storeNumber(DataType type, void* data, long long index, double value) {
+  switch (type) {
+    case hINT16:
+      static_cast<short*>(data)[index] = static_cast<short>(std::max(-32768.0, std::min(32767.0, value)));
+      break;
+    case hINT32:
+      static_cast<int*>(data)[index] =
+          static_cast<int>(std::max(static_cast<double>(INT_MIN), std::min(static_cast<double>(INT_MAX), value)));
+      break;
+    case hINT64:
+      // NaN reads as 0; the bounds stay inside what a 64-bit integer holds.
+      static_cast<long long*>(data)[index] =
+          std::isnan(value) ? 0 : static_cast<long long>(std::max(-9.2e18, std::min(9.2e18, value)));
+      break;
+    case hFLOAT32:
+      static_cast<float*>(data)[index] =
+          std::isnan(value) ? NAN : static_cast<float>(std::max(-3.4e38, std::min(3.4e38, value)));
+      break;
+    case hFLOAT64:
+      static_cast<double*>(data)[index] = value;
+      break;
+    case hSTRING:
+      static_cast<hString*>(data)[index] = hString::number(value);
+      break;
+    default:
+      Message::fatal(kOrigin, 0, "Unsupported attribute format.");
+  }
+}
 
 AsciiStrategicReader* AsciiStrategicReader::choose(AsciiDataReader& reader, unsigned int n) {
   AsciiFormat const& f = reader.getFormat();
@@ -83,7 +85,6 @@ void AsciiStrategicReader::scanItem(char const* item, DataType type, void* data,
   char* end = nullptr;
   switch (type) {
     case hINT32: {
-      errno = 0;
       long long const v = std::strtoll(item, &end, 10);
       if (end != item)
         static_cast<int*>(data)[index] = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
@@ -296,7 +297,7 @@ void AsciiTovrinFoldMapReader::read(std::vector<void*> const& data, std::list<At
     double const values[5] = {static_cast<double>(inlineNumber), static_cast<double>(crossline), position.getX(),
                                position.getY(), static_cast<double>(field[2])};
     for (std::size_t k = 0; k < filled; ++k)
-      if (data[k] != nullptr) storeNumber(types[k], data[k], static_cast<int>(i), values[k]);
+      if (data[k] != nullptr) storeNumber(types[k], data[k], i, values[k]);
   }
   report();
 }

@@ -45,6 +45,9 @@ class AsciiStrategicReader {
   // float32 and float64 take the leading number (the element is unchanged
   // without one), a string takes the whole item; fatal for any other type.
   static void scanItem(char const* item, DataType type, void* data, int index);
+  // Stores a number into element index of data by the element type
+  // (integers clamped to their range, texts as "%.15G"); fatal for other types.
+  static void storeNumber(DataType type, void* data, long long index, double value);
   // Reports the non-numeric and cut items of the pass.
   void report();
 
