@@ -1,6 +1,7 @@
 #include "stores/text/AsciiDiskStore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "geometry/CMPBasicGrid.h"
@@ -97,13 +98,17 @@ unsigned int AsciiDiskStore::myGetNInstances() {
                    hString::number(0x7fffffffLL - 8).c_str());
   myDataReader.reset();
   myCollator.reset();
-  myAsciiData.assign(static_cast<std::size_t>(size) + 8, '\0');
+  // Every byte of the file is read over; only the 8 bytes behind it are cleared.
+  myAsciiData.reset(new char[static_cast<std::size_t>(size) + 8]);
+  std::memset(myAsciiData.get() + size, 0, 8);
   long long got = 0;
   if (size > 0) {
-    got = myFile->read(1, myAsciiData.data(), size, Fs::FS_SYNC);
+    got = myFile->read(1, myAsciiData.get(), size, Fs::FS_SYNC);
     if (got < 0) myFile->terminate();
+    got = std::min(got, size);
+    std::memset(myAsciiData.get() + got, 0, 8);
   }
-  myCollator.reset(new AsciiCollator(myAsciiData.data(), static_cast<int32_t>(got), *myFormat));
+  myCollator.reset(new AsciiCollator(myAsciiData.get(), static_cast<int32_t>(got), *myFormat));
   myDataReader.reset(new AsciiDataReader(*myCollator, *myFormat));
   myNInstances = static_cast<unsigned int>(std::max(myDataReader->getNumberOfRecords(), 0));
   return myNInstances;

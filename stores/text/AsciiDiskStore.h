@@ -135,7 +135,7 @@ class AsciiDiskStore : public DiskStore {
 
   hFilename myFilename;
   std::unique_ptr<FS::iFile> myFile;
-  std::vector<char> myAsciiData;
+  std::unique_ptr<char[]> myAsciiData;  // the file image and 8 NUL bytes
   std::unique_ptr<AsciiCollator> myCollator;
   std::unique_ptr<AsciiDataReader> myDataReader;
   std::list<Attribute> myAttributeList;

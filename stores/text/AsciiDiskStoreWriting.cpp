@@ -78,7 +78,7 @@ void AsciiDiskStore::create(hFilename const& file) {
   myFile.reset(new FS::ioFile(created));
   myDataReader.reset();
   myCollator.reset();
-  myAsciiData.clear();
+  myAsciiData.reset();
   myIsOpen = true;
   myCreated = true;
   myCurrentSet = 1;
