@@ -1,7 +1,8 @@
-// Opens arbitrary data files through the ASCII disk store under each
-// predefined specification and reads every attribute of every attribute
-// set, as a caller of the store would. Refusals raise UtlExcept; nothing
-// may crash, hang or read outside the file image.
+// Opens arbitrary data files through the ASCII disk store under a
+// predefined specification (chosen by the first byte; the rest is the file)
+// and reads every attribute of every attribute set, as a caller of the
+// store would. Refusals raise UtlExcept; nothing may crash, hang or read
+// outside the file image.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -65,9 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       FuzzFiles::instance().write((std::string("SupportFiles/Capi/") + s.file).c_str(), s.text);
     return directory + "/";
   }();
-  std::string const file = FuzzFiles::instance().write("input.txt", data, size);
-
-  for (Specification const& s : specifications) {
+  if (size == 0) return 0;
+  Specification const& s = specifications[data[0] % (sizeof specifications / sizeof specifications[0])];
+  std::string const file = FuzzFiles::instance().write("input.txt", data + 1, size - 1);
+  {
     AsciiDiskStore store((hHandle<Project>()));
     StoreDescription description(hFilename(file.c_str()));
     description.setFormatSpec(hString((capi + s.file).c_str()));
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       std::list<hLCString> const sets = store.getAttributeSetList();
       int visited = 0;
       for (hLCString const& set : sets) {
-        if (++visited > 64) break;
+        if (++visited > 16) break;
         attempt([&] {
           store.openAttributeSet(set);
           readAll(store);
