@@ -12,6 +12,8 @@
 #include "naming/StoreDecoratorFactory.h"
 #include "naming/StoreDescription.h"
 #include "stores/offload/OffloadDiskStore.h"
+#include "stores/text/AsciiDiskStore.h"
+#include "stores/text/AsciiFormat.h"
 #include "stores/text/ShapefileDiskStore.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
@@ -108,11 +110,11 @@ bool StoreFactory::identifyFileFormat(StoreDescription& description, StoreOpenOp
     return true;
   }
   if (!description.getFormatSpec().isBlank()) return true;
-  hString const specification = StoreFactoryPlaceholders::getAsciiSpecification(file);
-  if (specification.isBlank()) return false;
+  hFilename const specification = AsciiFormat::getSpecification(file);
+  if (specification.getFilename().isBlank()) return false;
   description.setFileFormat("ascii");
-  description.setFormatSpec(specification);
-  description.setStoreClass(StoreFactoryPlaceholders::getAsciiStoreClass(specification));
+  description.setFormatSpec(specification.getFilename());
+  description.setStoreClass(AsciiFormat(specification).getStoreClass());
   return true;
 }
 
@@ -146,7 +148,12 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
     segd->open(copy);
     return store;
   }
-  if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::openAsciiStore(copy);
+  if (isOneOf(format, {"ascii", "txt"})) {
+    AsciiDiskStore* ascii = new AsciiDiskStore(hHandle<Project>());
+    hHandle<Store> store(ascii);
+    ascii->open(copy);
+    return store;
+  }
   if (isOneOf(format, {"shapefile", "shp"})) {
     ShapefileDiskStore* shapefile = new ShapefileDiskStore(hHandle<Project>());
     hHandle<Store> store(shapefile);
@@ -184,7 +191,12 @@ hHandle<Store> StoreFactory::createStore(StoreDescription const& description, hL
   }
   StoreDescription copy(description);
   hLCString const format = flatFileFormat(copy, nullptr);
-  if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::createAsciiStore(copy);
+  if (isOneOf(format, {"ascii", "txt"})) {
+    AsciiDiskStore* ascii = new AsciiDiskStore(hHandle<Project>());
+    hHandle<Store> store(ascii);
+    ascii->create(copy);
+    return store;
+  }
   if (isOneOf(format, {"shapefile", "shp"})) {
     ShapefileDiskStore* shapefile = new ShapefileDiskStore(hHandle<Project>());
     hHandle<Store> store(shapefile);

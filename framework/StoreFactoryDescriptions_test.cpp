@@ -13,6 +13,7 @@
 #include "framework/testing/RecordingStore.h"
 #include "model/KeyList.h"
 #include "naming/StoreDescription.h"
+#include "stores/text/AsciiDiskStore.h"
 #include "stores/text/ShapefileDiskStore.h"
 #include "stores/text/testing/ShapefileTestSupport.h"
 #include "stores/trace/SegdDiskStore.h"
@@ -56,7 +57,7 @@ TEST_F(StoreFactoryDescriptionsTest, IdentifyFileFormat) {
       {"a.shx", "", true, "shapefile", "shapes"},
       {"a.dbf", "k", true, "shapefile", "shapes"},
       // Only the lower-case shapefile extensions; these go on to the ASCII
-      // recognition, which matches nothing yet.
+      // recognition, which finds no file and so no format.
       {"a.SHP", "", false, "", ""},
       {"a.CST", "", true, "zovcst", "seismic"},
       {"a.zov", "k", true, "zovcst", "seismic"},
@@ -211,8 +212,6 @@ TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
   auto missing = [](char const* what) { return "StoreFactory::openStore: " + std::string(what) +
                                                " are not available in this build."; };
   Case const cases[] = {
-      {"a.txt", "", "", missing("ASCII files (AsciiDiskStore)")},
-      {"a.data", "ASCII", "", missing("ASCII files (AsciiDiskStore)")},
       {"a.fdm", "", "", missing("FDM grid files (FdmDiskStore)")},
       {"a.hdr", "offload", "", "OffloadDiskStore::open: File " + path("a.hdr") + " does not exist."},
       {"a.cst", "", "", missing("Zov trace files (ZovDiskStore)")},
@@ -237,8 +236,6 @@ TEST_F(StoreFactoryDescriptionsTest, CreatingFlatFiles) {
   auto created = [&](char const* file, char const* format) {
     return failure([&] { StoreFactory::createStore(flat(file, format), hLCString("sub"), keys, nullptr); });
   };
-  EXPECT_EQ(created("a.txt", ""),
-            "StoreFactory::createStore: ASCII files (AsciiDiskStore) are not available in this build.");
   EXPECT_EQ(created("a.dat", ""),
             "StoreFactory::createStore: Zov trace files (ZovDiskStore) are not available in this build.");
   EXPECT_EQ(created("a.sgy", ""), "StoreFactory::createStore: The file '" + path("a.sgy") +
@@ -247,6 +244,24 @@ TEST_F(StoreFactoryDescriptionsTest, CreatingFlatFiles) {
                                                  "' is of a type 'offload' which we cannot handle yet!");
   EXPECT_EQ(created("a", ""), "StoreFactory::createStore: We do not know the type of file '" + path("a") +
                                   "', therefore we cannot handle it!");
+}
+
+// ASCII files by extension or format name: a file that cannot be opened
+// gives a store that is not open; a new file is created.
+TEST_F(StoreFactoryDescriptionsTest, AsciiFilesByFormatOrExtension) {
+  for (auto const& c : {std::make_pair("a.txt", ""), std::make_pair("a.data", "ASCII")}) {
+    SCOPED_TRACE(c.first);
+    hHandle<Store> store = StoreFactory::openStore(flat(c.first, c.second), hLCString(), nullptr);
+    ASSERT_NE(dynamic_cast<AsciiDiskStore*>(store.get()), nullptr);
+    EXPECT_FALSE(store->isOpen());
+    EXPECT_TRUE(store->getProject().isEmpty());
+  }
+  KeyList keys;
+  hHandle<Store> created = StoreFactory::createStore(flat("new.txt", "TXT"), hLCString("sub"), keys, nullptr);
+  ASSERT_NE(dynamic_cast<AsciiDiskStore*>(created.get()), nullptr);
+  EXPECT_TRUE(created->isOpen());
+  created->close();
+  EXPECT_TRUE(std::filesystem::exists(path("new.txt")));
 }
 
 TEST_F(StoreFactoryDescriptionsTest, UpdatingAndAskingForFlatFilesAreRefused) {

@@ -21,14 +21,6 @@ hHandle<Store> createTamsuStore(StoreDescription const&, hLCString const&, KeyLi
   missing("StoreFactory::createStore", "Tamsu stores (CapiTamFactory::createStore)");
 }
 
-hHandle<Store> openAsciiStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "ASCII files (AsciiDiskStore)");
-}
-
-hHandle<Store> createAsciiStore(StoreDescription const&) {
-  missing("StoreFactory::createStore", "ASCII files (AsciiDiskStore)");
-}
-
 hHandle<Store> openFdmStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "FDM grid files (FdmDiskStore)");
 }
@@ -39,12 +31,6 @@ hHandle<Store> openZovStore(StoreDescription const&) {
 
 hHandle<Store> createZovStore(StoreDescription const&) {
   missing("StoreFactory::createStore", "Zov trace files (ZovDiskStore)");
-}
-
-hString getAsciiSpecification(hFilename const&) { return hString(); }
-
-hLCString getAsciiStoreClass(hString const&) {
-  missing("StoreFactory::identifyFileFormat", "ASCII format files (AsciiFormat)");
 }
 
 hString getZovSpecification(StoreDescription const&) {

@@ -2,13 +2,10 @@
 #define FRAMEWORK_STOREFACTORYPLACEHOLDERS_H
 
 // What the store factory needs of components that this build does not have
-// yet: the Tamsu store factory, the flat-file stores of the ASCII,
-// FDM-grid and Zov formats, the recognition of ASCII
-// formats and of Zov format specifications. The makers and the lookups that
-// need a missing component refuse with a fatal report that names it; the ASCII
-// recognition answers "no match", so identification goes on as for a file
-// of no known ASCII format. Each is replaced by the real component when it
-// arrives.
+// yet: the Tamsu store factory, the flat-file stores of the FDM-grid and
+// Zov formats, and the recognition of Zov format specifications. The makers
+// and the lookups that need a missing component refuse with a fatal report
+// that names it. Each is replaced by the real component when it arrives.
 
 #include "framework/Store.h"
 #include "utility/hFilename.h"
@@ -32,17 +29,10 @@ hHandle<Store> createTamsuStore(StoreDescription const& description, hLCString c
                                 StoreCreationOptions const* options);
 
 // The flat-file stores, opened or created on the description: not available.
-hHandle<Store> openAsciiStore(StoreDescription const& description);
-hHandle<Store> createAsciiStore(StoreDescription const& description);
 hHandle<Store> openFdmStore(StoreDescription const& description);
 hHandle<Store> openZovStore(StoreDescription const& description);
 hHandle<Store> createZovStore(StoreDescription const& description);
 
-// The predefined ASCII format file whose marker the first bytes of the file
-// hold (AsciiFormat::getSpecification): blank, no format is known yet.
-hString getAsciiSpecification(hFilename const& file);
-// The store class of an ASCII format file (AsciiFormat::getStoreClass): not available.
-hLCString getAsciiStoreClass(hString const& specification);
 // The name of the Zov format specification chosen for the description
 // (ZovFormat::getSpecification): not available.
 hString getZovSpecification(StoreDescription const& description);
