@@ -11,13 +11,30 @@
 #include <vector>
 
 #include "baselib/comm/cc/testing/CcTestSupport.h"
+#include "baselib/comm/testing/RawPeer.h"
 #include "baselib/comm/testing/ScriptedCalls.h"
 
 namespace {
 
 using commtest::Outcome;
+using commtest::RawPeer;
 using commtest::Settings;
 using namespace cctest;
+
+// A TCP socket of CC with a raw peer connected to it (not yet accepted).
+int32_t tcpSocketWithPeer(RawPeer& peer) {
+  start();
+  int32_t scope = CcScope::remote | CcScope::noTwin, port = 0, id = 0, status = 0;
+  char blank = ' ';
+  cc_socket_(&scope, &blank, &port, &id, &status, 1);
+  peer = RawPeer::tcp(port);
+  return id;
+}
+
+void acceptOn(int32_t id) {
+  int32_t scope = 0, status = 0;
+  cc_accept_(&id, &scope, &status);
+}
 
 struct ErrorCase {
   char const* name;
@@ -177,6 +194,99 @@ std::vector<ErrorCase> const kErrors = {
        CC_hang(0, fds[0], CcChild::nonHanging);
      },
      "fatal:CC_hang:8:Error 1 from fcntl(), F_SETFL."},
+    {"socket without a side",
+     [] {
+       start();
+       int32_t scope = CcScope::queue, port = 0, id = 0, status = 0;
+       char blank = ' ';
+       cc_socket_(&scope, &blank, &port, &id, &status, 1);
+     },
+     "fatal:CC_socket:1:Bad scope parameters, CC_LOCAL or CC_REMOTE must be specified."},
+    {"socket scope",
+     [] {
+       int32_t scope = CcScope::local | CcScope::end, port = 0, id = 0, status = 0;
+       char blank = ' ';
+       cc_socket_(&scope, &blank, &port, &id, &status, 1);
+     },
+     "fatal:CC_socket:1:Invalid (or bad combination of) scope bits:CC_END"},
+    {"service without a kind",
+     [] {
+       int32_t scope = CcScope::local, id = 0, status = 0;
+       cc_service_("s", " ", &scope, &id, &status, 1, 1);
+     },
+     "fatal:CC_service:1:Either CC_ESTABLISH or CC_CONNECTION must be supplied."},
+    {"service without a side",
+     [] {
+       int32_t scope = CcScope::establish, id = 0, status = 0;
+       cc_service_("s", " ", &scope, &id, &status, 1, 1);
+     },
+     "fatal:CC_service:1:Either CC_LOCAL or CC_REMOTE must be supplied with CC_ESTABLISH."},
+    {"contact without a side",
+     [] {
+       int32_t scope = CcScope::connection, id = 0, status = 0;
+       cc_service_("s", "h", &scope, &id, &status, 1, 1);
+     },
+     "fatal:CC_service:1:Either CC_LOCAL or CC_REMOTE must be supplied with CC_CONNECTION."},
+    {"service scope",
+     [] {
+       int32_t scope = CcScope::connection | CcScope::local | CcScope::queue, id = 0, status = 0;
+       cc_service_("s", "h", &scope, &id, &status, 1, 1);
+     },
+     "fatal:CC_service:1:Invalid (or bad combination of) scope bits:CC_QUEUE"},
+    {"accept twice",
+     [] {
+       RawPeer peer;
+       int32_t id = tcpSocketWithPeer(peer);
+       acceptOn(id);
+       acceptOn(id);
+     },
+     "fatal:CC_accept:1:Socket is already connected."},
+    {"accept on a group",
+     [] {
+       start();
+       acceptOn(newone(CcKind::group));
+     },
+     "fatal:CC_accept:1:Bad object (CC_O_GROUP)."},
+    {"accept failing",
+     [] {
+       RawPeer peer;
+       int32_t id = tcpSocketWithPeer(peer);
+       commtest::useScript();
+       commtest::script().accept = {EBADF};
+       acceptOn(id);
+     },
+     "fatal:CC_doaccept:8:Error 9 from accept()."},
+    {"peer name keeps failing",
+     [] {
+       RawPeer peer;
+       int32_t id = tcpSocketWithPeer(peer);
+       commtest::useScript();
+       commtest::script().nameLookup.assign(11, EAI_AGAIN);
+       acceptOn(id);
+     },
+     "warning:CC_doaccept:8:Giving up on gethostbyaddr() for 127.0.0.1 after 11 tries."},
+    {"peer name unrecoverable",
+     [] {
+       RawPeer peer;
+       int32_t id = tcpSocketWithPeer(peer);
+       commtest::useScript();
+       commtest::script().nameLookup = {EAI_FAIL};
+       acceptOn(id);
+     },
+     "fatal:CC_doaccept:8:NO_RECOVERY returned from gethostbyaddr() for 127.0.0.1."},
+    {"no socket of that kind",
+     [] {
+       start();
+       int32_t id = newone(CcKind::group);
+       cc_sockid_(&id);
+     },
+     "fatal:CC_sockid:1:Bad object (CC_O_GROUP)."},
+    {"descriptor not closed",
+     [] {
+       int32_t slot = 1000;
+       cc_doclose_(&slot);
+     },
+     "warning:CC_doclose:8:Error 9 from close()."},
 };
 
 TEST(CcErrors, NumbersAndTexts) {

@@ -17,6 +17,8 @@
 //   int32_t id = cc_newone_(&kind, &parent);            // a CC object
 //   char names[64]; CC_translate(2, &status, names, 63);  // "CC_CLOSED+CC_BROKEN"
 
+#include <netinet/in.h>
+
 #include <cstdint>
 
 // Object kinds: the bit held in element 4 of every CC object.
@@ -180,6 +182,72 @@ int32_t cc_hang_(int32_t* id, int32_t* fd, int32_t* state);
 // Brings the socket and its twin into the blocking mode the scope asks for
 // (non-blocking with CC_NOWAIT), with no system call for one already so.
 void cc_htoggle_(int32_t* id, int32_t* scope);
+
+// --- sockets, services and ports ------------------------------------------------------
+// A listening socket: CC_LOCAL on the path in name (a blank name makes a
+// unique path, returned in name), CC_REMOTE on the port (0: the system's or
+// the first free one of CC_PORTRANGE, returned in port). CC_INUSE when the
+// address is taken (no object is left then).
+void cc_socket_(int32_t* scope, char* name, int32_t* port, int32_t* ident, int32_t* status, int32_t nameLength);
+// The socket or connection carrying an object's traffic.
+int32_t cc_sockid_(int32_t* id);
+// Stores the socket's path: the name given, or a unique one when it is blank.
+void cc_putname_(int32_t* id, char const* name, int32_t length);
+// Creates, binds and listens on the socket's Unix-domain path (CC_INUSE when taken).
+void CC_dolocals(int32_t id, int32_t* status);
+void cc_dolocals_(int32_t* id, int32_t* status);
+// Creates, binds and listens on the socket's TCP port (CC_INUSE when taken).
+void CC_doremotes(int32_t id, int32_t control, int32_t* status);
+void cc_doremotes_(int32_t* id, int32_t* control, int32_t* status);
+// Accepts one connection (on an executed command's socket too); without
+// CC_MULTIPLE the listening end is closed after it. CC_NOCONNECTION when
+// CC_NOWAIT finds nobody within a second.
+void cc_accept_(int32_t* ident, int32_t* scope, int32_t* status);
+// The accept itself on a socket or twin, with the options and peer name of a TCP peer.
+void CC_doaccept(int32_t id, int32_t* status);
+void cc_doaccept_(int32_t* id, int32_t* status);
+// CC_ESTABLISH: a service listening locally on its name or remotely on its
+// port; CC_CONNECTION: a contact with the service.
+void cc_service_(char const* service, char const* host, int32_t* scope, int32_t* ident, int32_t* status,
+                 int32_t serviceLength, int32_t hostLength);
+// Contacts the service of a contact, locally or remotely by its scope.
+void cc_getserv_(int32_t* contact, int32_t* status);
+// The TCP port of a named service (the service file, else the services database); 0 when unknown.
+void CC_getport(char const* service, int32_t* port);
+void cc_getport_(char const* service, int32_t* port, int32_t serviceLength);
+// Host look-up with retries; CC_NOTFOUND added when the host is unknown.
+void CC_hbyn(char const* name, sockaddr_in* address, int32_t* status);
+// The dotted IPv4 address of a host (text of 16 bytes); empty when unknown.
+void CC_ipaddress(char const* name, char* text);
+void cc_ipaddress_(char const* name, char* text, int32_t nameLength, int32_t textLength);
+// Socket options on an object's channel (nothing while it has none).
+void CC_linger(int32_t id, int32_t on);
+void cc_linger_(int32_t* id, int32_t* on);
+void CC_nodelay(int32_t id, int32_t on);
+void cc_nodelay_(int32_t* id, int32_t* on);
+void CC_keepalive(int32_t id);
+void cc_keepalive_(int32_t* id);
+// Gives up twinning with a peer that has no name on the twin network.
+void CC_reachable(int32_t id);
+void cc_reachable_(int32_t* id);
+// Closes the descriptor in the slot (a failure is a warning) and sets it to -1.
+void CC_doclose(int32_t* slot);
+void cc_doclose_(int32_t* slot);
+// Send and receive buffer sizes of a channel; CC_ERROR when refused.
+void CC_setsize(int32_t id, int32_t channel, int32_t size, int32_t* status);
+void cc_setsize_(int32_t* id, int32_t* channel, int32_t* size, int32_t* status);
+void CC_socksz(int32_t channel, int32_t size, int32_t* status);
+void cc_socksz_(int32_t* channel, int32_t* size, int32_t* status);
+
+// --- routines other parts of CC provide ---------------------------------------------------
+// Waits on an object's channels (scope CC_READ, CC_WRITE, CC_EXCEPTION, CC_NEXT).
+void cc_waiton_(int32_t* id, int32_t* scope, int32_t* nbytes, int32_t* seconds, int32_t* microseconds, int32_t* ready,
+                int32_t* object);
+// Makes the twin of an accepted connection.
+void cc_mktwin_(int32_t* id, int32_t* status);
+// Contacts a service on this host or on another host.
+void cc_lcontact_(int32_t* contact, int32_t* status);
+void cc_rcontact_(int32_t* contact, int32_t* status);
 }
 
 #endif

@@ -19,6 +19,7 @@
 #include <errno.h>
 #include <fcntl.h>
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -44,6 +45,8 @@ struct Script {
   std::vector<std::string> loopback;
   // Resolver codes for the next address-to-name look-ups (0: the system's answer).
   std::deque<int> nameLookup;
+  // Names for the next address-to-name look-ups that succeed (taken after nameLookup).
+  std::deque<std::string> hostNames;
   // Pauses asked for, and their seconds in all.
   int sleeps = 0;
   unsigned sleptSeconds = 0;
@@ -114,6 +117,12 @@ inline int scriptedGetnameinfo(sockaddr const* address, socklen_t length, char* 
     int code = steps.front();
     steps.pop_front();
     if (code != 0) return code;
+  }
+  if (!script().hostNames.empty() && host != nullptr && hostLength > 0) {
+    std::string name = script().hostNames.front();
+    script().hostNames.pop_front();
+    std::snprintf(host, hostLength, "%s", name.c_str());
+    return 0;
   }
   return SocketCalls::system().getnameinfo(address, length, host, hostLength, service, serviceLength, flags);
 }
