@@ -9,11 +9,12 @@
 // connection and project opened and one float array of the whole range.
 // Each iteration loads traces 0 to 65535 through the entry point (the JVM's
 // library: its own catalog, stand-in and store; one range read, converted
-// into the array) and then, as the baseline, reads instances 1 to 65536
-// through the attribute set that the attribute-set factory makes for the
-// served project (the static library in this program, with a stand-in of
-// its own). The counter "vs_client" is the baseline's time divided by the
-// entry point's (goal: at least 0.8).
+// into the array) and reads instances 1 to 65536 through the attribute set
+// that the attribute-set factory makes for the served project (the static
+// library in this program, with a stand-in of its own), in alternating
+// order. The reported time is the client's; the counter "vs_client" is the
+// client's time divided by the entry point's, the entry point's throughput
+// relative to the client's (goal: at least 0.8).
 
 #include <benchmark/benchmark.h>
 #include <jni.h>
@@ -184,34 +185,22 @@ void BM_JavaLoadAttributeF(benchmark::State& state) {
     Attribute values = set->getAttribute(hUCString("TRACE"));
 
     bool ok = true;
-    auto javaLoad = [&] {
+    Steps steps;
+    // The counter is the client's time over the entry point's: the entry
+    // point's throughput relative to the client's.
+    steps.op = [&] { set->read(values, 1, kTraces); };
+    steps.baseline = [&] {
       ok = jvm.env->CallBooleanMethod(jvm.loader, jvm.loadF, descriptor, trace, samples, jint(0), jint(kTraces)) ==
                JNI_TRUE &&
            ok;
     };
-    auto clientRead = [&] { set->read(values, 1, kTraces); };
-    javaLoad();  // warm: the store opened, both processes' buffers filled once
-    clientRead();
-    std::vector<double> javaSeconds;
-    std::vector<double> clientSeconds;
-    for (auto _ : state) {
-      auto t0 = Clock::now();
-      javaLoad();
-      auto t1 = Clock::now();
-      clientRead();
-      auto t2 = Clock::now();
-      javaSeconds.push_back(secondsBetween(t0, t1));
-      clientSeconds.push_back(secondsBetween(t1, t2));
-      state.SetIterationTime(secondsBetween(t0, t1));
-    }
+    steps.baseline();  // warm: the store opened, both processes' buffers filled once
+    steps.op();
+    runAlternating(state, "JavaLoadAttributeF", "vs_client", std::int64_t(kBytes), steps);
     float last = 0;
     jvm.env->GetFloatArrayRegion(samples, kSamples * kTraces - 1, 1, &last);
     if (!ok || values.getNInstances() != unsigned(kTraces) || last != float(kTraces - 1) + float(kSamples - 1) / kSamples)
       state.SkipWithError("a load failed or gave other values");
-    reportRatio(state, "vs_client", "JavaLoadAttributeF", ratioOf(median(clientSeconds), median(javaSeconds)));
-    state.counters["java_median_ms"] = median(javaSeconds) * 1000;
-    state.counters["client_median_ms"] = median(clientSeconds) * 1000;
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
     set->close();
   }
   std::string const remove = "rm -rf '" + dir + "'";

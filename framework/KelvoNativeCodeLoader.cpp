@@ -10,6 +10,7 @@
 #include <map>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/MapdataReader.h"
@@ -251,103 +252,76 @@ bool isNumeric(DataType type) {
   return type == hINT16 || type == hINT32 || type == hINT64 || type == hFLOAT32 || type == hFLOAT64;
 }
 
-// count values of attribute from instance first on (one contiguous block)
-// as ints into out.
-void toInts(Attribute const& values, unsigned int first, long long count, jint* out) {
+// Converts count values of the attribute, from instance first on (one
+// contiguous block), into out with convert, which takes each numeric type.
+template <class Out, class Convert>
+void convertValues(Attribute const& values, unsigned int first, long long count, Out* out, Convert convert) {
+  auto each = [&](auto const* in) {
+    for (long long i = 0; i < count; ++i) out[i] = convert(in[i]);
+  };
   switch (values.getDataType()) {
-    case hINT16: {
-      short const* in = values.getInt16Pointer(first);
-      for (long long i = 0; i < count; ++i) out[i] = in[i];
-      break;
-    }
-    case hINT32: {
-      int const* in = values.getInt32Pointer(first);
-      for (long long i = 0; i < count; ++i) out[i] = in[i];
-      break;
-    }
-    case hINT64: {
-      long long const* in = values.getInt64Pointer(first);
-      for (long long i = 0; i < count; ++i)
-        out[i] = static_cast<jint>(static_cast<std::uint32_t>(static_cast<unsigned long long>(in[i])));
-      break;
-    }
-    case hFLOAT32: {
-      float const* in = values.getFloat32Pointer(first);
-      for (long long i = 0; i < count; ++i) out[i] = truncated(in[i]);
-      break;
-    }
-    case hFLOAT64: {
-      double const* in = values.getFloat64Pointer(first);
-      for (long long i = 0; i < count; ++i) out[i] = truncated(in[i]);
-      break;
-    }
-    default:
-      break;
+    case hINT16: each(values.getInt16Pointer(first)); break;
+    case hINT32: each(values.getInt32Pointer(first)); break;
+    case hINT64: each(values.getInt64Pointer(first)); break;
+    case hFLOAT32: each(values.getFloat32Pointer(first)); break;
+    case hFLOAT64: each(values.getFloat64Pointer(first)); break;
+    default: break;
   }
 }
 
-// The same as floats.
-void toFloats(Attribute const& values, unsigned int first, long long count, jfloat* out) {
-  switch (values.getDataType()) {
-    case hINT16: {
-      short const* in = values.getInt16Pointer(first);
-      for (long long i = 0; i < count; ++i) out[i] = static_cast<jfloat>(in[i]);
-      break;
-    }
-    case hINT32: {
-      int const* in = values.getInt32Pointer(first);
-      for (long long i = 0; i < count; ++i) out[i] = static_cast<jfloat>(in[i]);
-      break;
-    }
-    case hINT64: {
-      long long const* in = values.getInt64Pointer(first);
-      for (long long i = 0; i < count; ++i) out[i] = static_cast<jfloat>(in[i]);
-      break;
-    }
-    case hFLOAT32: {
-      float const* in = values.getFloat32Pointer(first);
-      for (long long i = 0; i < count; ++i) out[i] = in[i];
-      break;
-    }
-    case hFLOAT64: {
-      double const* in = values.getFloat64Pointer(first);
-      for (long long i = 0; i < count; ++i) out[i] = nearestFloat(in[i]);
-      break;
-    }
-    default:
-      break;
+// An int of each numeric type: floats truncated toward zero, 64-bit
+// integers by their low-order 32 bits.
+struct ToInt {
+  template <class T>
+  jint operator()(T v) const {
+    if constexpr (std::is_floating_point<T>::value)
+      return truncated(v);
+    else if constexpr (sizeof(T) == 8)
+      return static_cast<jint>(static_cast<std::uint32_t>(static_cast<unsigned long long>(v)));
+    else
+      return static_cast<jint>(v);
   }
-}
+};
 
-// Writes count float values of the attribute, from instance first on, into
+// The nearest float of each numeric type.
+struct ToFloat {
+  template <class T>
+  jfloat operator()(T v) const {
+    if constexpr (std::is_same<T, double>::value)
+      return nearestFloat(v);
+    else
+      return static_cast<jfloat>(v);
+  }
+};
+
+// Writes count values of the attribute, from instance first on, into
 // elements offset on of the Java array (whose length the caller checked):
-// 32-bit floats are copied in, others converted straight into the array.
-bool putFloats(JNIEnv* env, jfloatArray array, jsize offset, Attribute const& values, unsigned int first,
-               long long count) {
+// values of the array's own type are copied in, others converted straight
+// into the array's elements.
+template <class JArray, class Element, class Convert>
+bool putValues(JNIEnv* env, JArray array, jsize offset, Attribute const& values, unsigned int first, long long count,
+               DataType sameType, void (JNIEnv::*setRegion)(JArray, jsize, jsize, Element const*), Convert convert) {
   if (count == 0) return true;
-  if (values.getDataType() == hFLOAT32) {
-    env->SetFloatArrayRegion(array, offset, static_cast<jsize>(count), values.getFloat32Pointer(first));
+  if (values.getDataType() == sameType) {
+    (env->*setRegion)(array, offset, static_cast<jsize>(count),
+                      static_cast<Element const*>(values.getPointer(first)));
     return !env->ExceptionCheck();
   }
   // No JNI call between taking and releasing the elements.
   void* elements = env->GetPrimitiveArrayCritical(array, nullptr);
   if (elements == nullptr) return false;
-  toFloats(values, first, count, static_cast<jfloat*>(elements) + offset);
+  convertValues(values, first, count, static_cast<Element*>(elements) + offset, convert);
   env->ReleasePrimitiveArrayCritical(array, elements, 0);
   return true;
 }
 
+bool putFloats(JNIEnv* env, jfloatArray array, jsize offset, Attribute const& values, unsigned int first,
+               long long count) {
+  return putValues(env, array, offset, values, first, count, hFLOAT32, &JNIEnv::SetFloatArrayRegion, ToFloat());
+}
+
 bool putInts(JNIEnv* env, jintArray array, Attribute const& values, long long count) {
-  if (count == 0) return true;
-  if (values.getDataType() == hINT32) {
-    env->SetIntArrayRegion(array, 0, static_cast<jsize>(count), values.getInt32Pointer(1));
-    return !env->ExceptionCheck();
-  }
-  void* elements = env->GetPrimitiveArrayCritical(array, nullptr);
-  if (elements == nullptr) return false;
-  toInts(values, 1, count, static_cast<jint*>(elements));
-  env->ReleasePrimitiveArrayCritical(array, elements, 0);
-  return true;
+  return putValues(env, array, 0, values, 1, count, hINT32, &JNIEnv::SetIntArrayRegion, ToInt());
 }
 
 // Values per instance of a fixed-length attribute; 0 for a variable length.
