@@ -41,10 +41,6 @@ hHandle<Store> openFdmStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "FDM grid files (FdmDiskStore)");
 }
 
-hHandle<Store> openOffloadStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "Offload data sets (OffloadDiskStore)");
-}
-
 hHandle<Store> openZovStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "Zov trace files (ZovDiskStore)");
 }
@@ -61,10 +57,6 @@ hLCString getAsciiStoreClass(hString const&) {
 
 hString getZovSpecification(StoreDescription const&) {
   missing("StoreFactory::identifyFileFormat", "Zov format specifications (ZovFormat::getSpecification)");
-}
-
-bool resolveMapFilename(hString const&, hFilename const&, hFilename&) {
-  missing("StoreFactory::openStore", "Attribute-mapping files (AttributeMappingDecorator::resolveMapFilename)");
 }
 
 }  // namespace StoreFactoryPlaceholders
