@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "decorators/AttributeMappingDecorator.h"
 #include "framework/InMemoryStore.h"
 #include "framework/Project.h"
 #include "framework/ProjectFactory.h"
@@ -72,7 +73,7 @@ void refuseFormat(char const* origin, StoreDescription const& description, hLCSt
 hHandle<Store> withAttributeMapping(hHandle<Store> store, StoreDescription const& description) {
   hString const specification = description.getFormatSpec();
   hFilename found;
-  if (StoreFactoryPlaceholders::resolveMapFilename(specification, description.getFlatFileName(), found))
+  if (AttributeMappingDecorator::resolveMapFilename(description.getFlatFileName(), specification, found))
     return StoreDecoratorFactory::addAttributeMapping(store, found);
   if (!specification.isBlank())
     Message::fatal("StoreFactory::openStore", 0, "Could not find the attribute mapping file '%s'!",

@@ -59,8 +59,4 @@ hString getZovSpecification(StoreDescription const&) {
   missing("StoreFactory::identifyFileFormat", "Zov format specifications (ZovFormat::getSpecification)");
 }
 
-bool resolveMapFilename(hString const&, hFilename const&, hFilename&) {
-  missing("StoreFactory::openStore", "Attribute-mapping files (AttributeMappingDecorator::resolveMapFilename)");
-}
-
 }  // namespace StoreFactoryPlaceholders

@@ -4,9 +4,8 @@
 // What the store factory needs of components that this build does not have
 // yet: the Tamsu store factory, the flat-file stores of the ASCII,
 // shapefile, FDM-grid and Zov formats, the recognition of ASCII
-// formats and of Zov format specifications, and the attribute-mapping
-// decorator's map-file lookup. The makers and the lookups that need a
-// missing component refuse with a fatal report that names it; the ASCII
+// formats and of Zov format specifications. The makers and the lookups that
+// need a missing component refuse with a fatal report that names it; the ASCII
 // recognition answers "no match", so identification goes on as for a file
 // of no known ASCII format. Each is replaced by the real component when it
 // arrives.
@@ -49,9 +48,6 @@ hLCString getAsciiStoreClass(hString const& specification);
 // The name of the Zov format specification chosen for the description
 // (ZovFormat::getSpecification): not available.
 hString getZovSpecification(StoreDescription const& description);
-// Looks for the attribute-mapping file that specification names for the file
-// (AttributeMappingDecorator::resolveMapFilename): not available.
-bool resolveMapFilename(hString const& specification, hFilename const& file, hFilename& found);
 
 }  // namespace StoreFactoryPlaceholders
 
