@@ -10,6 +10,7 @@
 #include "framework/StoreOpenOptions.h"
 #include "naming/StoreDecoratorFactory.h"
 #include "naming/StoreDescription.h"
+#include "stores/text/FdmDiskStore.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
 #include "utility/Message.h"
@@ -145,7 +146,12 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
   }
   if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::openAsciiStore(copy);
   if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::openShapefileStore(copy);
-  if (format == "fdm") return StoreFactoryPlaceholders::openFdmStore(copy);
+  if (format == "fdm") {
+    FdmDiskStore* fdm = new FdmDiskStore(hHandle<Project>());
+    hHandle<Store> store(fdm);
+    fdm->open(copy);
+    return store;
+  }
   if (format == "offload") return StoreFactoryPlaceholders::openOffloadStore(copy);
   if (isZovFormat(format)) return withAttributeMapping(StoreFactoryPlaceholders::openZovStore(copy), copy);
   refuseFormat("StoreFactory::openStore", description, format);

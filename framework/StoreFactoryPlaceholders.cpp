@@ -37,10 +37,6 @@ hHandle<Store> createShapefileStore(StoreDescription const&, hLCString const&) {
   missing("StoreFactory::createStore", "Shapefiles (ShapefileDiskStore)");
 }
 
-hHandle<Store> openFdmStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "FDM grid files (FdmDiskStore)");
-}
-
 hHandle<Store> openOffloadStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "Offload data sets (OffloadDiskStore)");
 }

@@ -3,7 +3,7 @@
 
 // What the store factory needs of components that this build does not have
 // yet: the Tamsu store factory, the flat-file stores of the ASCII,
-// shapefile, FDM-grid, offload and Zov formats, the recognition of ASCII
+// shapefile, offload and Zov formats, the recognition of ASCII
 // formats and of Zov format specifications, and the attribute-mapping
 // decorator's map-file lookup. The makers and the lookups that need a
 // missing component refuse with a fatal report that names it; the ASCII
@@ -37,7 +37,6 @@ hHandle<Store> openAsciiStore(StoreDescription const& description);
 hHandle<Store> createAsciiStore(StoreDescription const& description);
 hHandle<Store> openShapefileStore(StoreDescription const& description);
 hHandle<Store> createShapefileStore(StoreDescription const& description, hLCString const& subClass);
-hHandle<Store> openFdmStore(StoreDescription const& description);
 hHandle<Store> openOffloadStore(StoreDescription const& description);
 hHandle<Store> openZovStore(StoreDescription const& description);
 hHandle<Store> createZovStore(StoreDescription const& description);
