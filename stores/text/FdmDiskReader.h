@@ -139,6 +139,10 @@ class FdmDiskReader {
   // i < count, along the inline at y, interpolated bilinearly.
   void biLinearLoadOntoY(float y, float xStart, float xStep, int count, float* out);
 
+  // Refuses, with the read's fatal, a Y section (0-based node) that does not
+  // lie inside the file; lets a caller check before it allocates for one.
+  void checkYSection(int index) const { myCheckSection(AXIS_Y, index); }
+
   // Reverses the bytes of each of n floats in place.
   static void reverseByteOrders(float* values, int n);
   // Reverses the reader's header-derived values.

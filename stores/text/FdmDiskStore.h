@@ -114,6 +114,9 @@ class FdmDiskStore : public DiskStore {
   int myKind(Attribute const& values) const;
   // Writes the key values of the instances into out.
   void myReadKeys(CMPBasicGrid const& grid, int kind, std::vector<unsigned int> const& instances, int* out) const;
+  // Refuses a trace read up to instance highest whose inlines the file does
+  // not hold, before the attribute is sized for it.
+  void myCheckTraces(CMPBasicGrid const& grid, unsigned int highest) const;
   void myReadIntoBuffer(CMPBasicGrid grid, unsigned int first, unsigned int last, float* out) const;
   // The node numbers of the key: count values from first by increment.
   static std::vector<int> myNodeNumbers(int count, float first, float increment);

@@ -1,6 +1,7 @@
 // The reads of FdmDiskStore: instance numbering, key values, trace
 // assembly through the grid reader, unique values and group sizes.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -42,6 +43,7 @@ void FdmDiskStore::read(Attribute& values, unsigned int first, unsigned int last
   int const kind = myKind(values);
   if (kind == OTHER) Message::fatal(rangeOrigin, 0, unsupported, values.getName().c_str());
   CMPBasicGrid const grid = myServingGrid();
+  if (kind == TRACE) myCheckTraces(grid, last);
   unsigned int const count = last - first + 1;
   values.resize(count, nullptr, nullptr, nullptr);
   if (kind == TRACE) {
@@ -76,8 +78,9 @@ void FdmDiskStore::read(Attribute& values, std::vector<unsigned int> const& inst
   if (low == 0)
     Message::fatal(listOrigin, 0, "Instance range %lld, %lld is incorrect, NInstances is %lld",
                    static_cast<long long>(low), static_cast<long long>(high), static_cast<long long>(n));
-  values.resize(static_cast<unsigned int>(instances.size()), nullptr, nullptr, nullptr);
   CMPBasicGrid const grid = myServingGrid();
+  if (kind == TRACE) myCheckTraces(grid, high);
+  values.resize(static_cast<unsigned int>(instances.size()), nullptr, nullptr, nullptr);
   if (hUtl::isListARange(instances)) {
     read(values, low, high);
     return;
@@ -99,6 +102,19 @@ void FdmDiskStore::read(Attribute& values, std::vector<unsigned int> const& inst
     myReadIntoBuffer(grid, instances[start], instances[end - 1], out + start * length);
     start = end;
   }
+}
+
+void FdmDiskStore::myCheckTraces(CMPBasicGrid const& grid, unsigned int highest) const {
+  // Instances rise with the inline, so the highest one reaches furthest into
+  // the file: the Y node at or above its position.
+  FdmDiskReader const& reader = *myReader;
+  int const last = reader.getYNumberOfSamples() - 1;
+  double const y = myGrid->convertBinToSurvey(grid.convertUVToBin(static_cast<int>(highest))).getY();
+  long double const node = (static_cast<long double>(y) - reader.getYOrigin()) / reader.getYIncrement();
+  int index = last;
+  if (node <= 0) index = 0;
+  else if (node < last) index = static_cast<int>(std::ceil(node));
+  reader.checkYSection(index);
 }
 
 void FdmDiskStore::myReadIntoBuffer(CMPBasicGrid grid, unsigned int first, unsigned int last, float* out) const {

@@ -206,4 +206,35 @@ TEST_F(FdmDiskStoreReadTest, ReadsByGroupsAndKeysGoThroughTheIndex) {
   EXPECT_EQ(trace.getValue(1, 1), node(other, 0, 2)[0]);
 }
 
+TEST_F(FdmDiskStoreReadTest, ATruncatedFileServesTheInlinesItHolds) {
+  Grid g;  // 3 x 2 nodes of 4 samples: inline 2 starts at byte 560
+  std::vector<unsigned char> bytes = fdmtest::bytes(g);
+  bytes.resize(bytes.size() - 4);
+  std::string const path = release.localPath("cut.fdm");
+  fdmtest::writeBytes(path, bytes);
+  for (char const* spec : {"v/asis", "v/intrp/1"}) {
+    SCOPED_TRACE(spec);
+    FdmDiskStore store{hHandle<Project>()};
+    store.open(describe(path, "fdm", spec));
+    EXPECT_EQ(rangeTraces(store, 1, 3), (std::vector<float>{0, 1, 2, 3, 100, 101, 102, 103, 200, 201, 202, 203}));
+    Attribute trace = store.getAttributeList().back();
+    store.read(trace, 2, 2);
+    std::string const refused = "Request to read 48 bytes from file offset 561 failed|FdmDiskReader::readSection";
+    EXPECT_EQ(reasonAndMethod([&] { store.read(trace, 1, 4); }), refused);
+    EXPECT_EQ(reasonAndMethod([&] { store.read(trace, std::vector<unsigned int>{5, 1}); }), refused);
+    EXPECT_EQ(trace.getNInstances(), 1u);
+    EXPECT_EQ(keys(store, "INLINE", {6}), std::vector<int>{2});
+  }
+  // Samples a trace that the file cannot hold: refused before the attribute grows.
+  g.nz = 100000000;
+  std::string const huge = release.localPath("huge.fdm");
+  fdmtest::writeBytes(huge, fdmtest::header(g));
+  FdmDiskStore store{hHandle<Project>()};
+  store.open(describe(huge));
+  Attribute trace = store.getAttributeList().back();
+  EXPECT_EQ(reasonAndMethod([&] { store.read(trace, 1, 1); }),
+            "Request to read 1200000000 bytes from file offset 513 failed|FdmDiskReader::readSection");
+  EXPECT_EQ(trace.getNInstances(), 0u);
+}
+
 }  // namespace
