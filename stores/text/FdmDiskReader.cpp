@@ -148,17 +148,17 @@ void FdmDiskReader::allocateDataBufferZ2(bool allocate) { myAllocate(myAxes[AXIS
 
 float* FdmDiskReader::getDataBufferX2() const {
   AxisState const& s = myAxes[AXIS_X];
-  return s.position1 == s.position2 ? s.buffer1.get() : s.buffer2.get();
+  return s.oneSection || s.position1 == s.position2 ? s.buffer1.get() : s.buffer2.get();
 }
 
 float* FdmDiskReader::getDataBufferY2() const {
   AxisState const& s = myAxes[AXIS_Y];
-  return s.position1 == s.position2 ? s.buffer1.get() : s.buffer2.get();
+  return s.oneSection || s.position1 == s.position2 ? s.buffer1.get() : s.buffer2.get();
 }
 
 float* FdmDiskReader::getDataBufferZ2() const {
   AxisState const& s = myAxes[AXIS_Z];
-  return s.position1 == s.position2 ? s.buffer1.get() : s.buffer2.get();
+  return s.oneSection || s.position1 == s.position2 ? s.buffer1.get() : s.buffer2.get();
 }
 
 // --- reading sections -------------------------------------------------------------------------
@@ -321,6 +321,7 @@ void FdmDiskReader::myLoadEitherSide(Axis axis, float p) {
   myAllocate(s.buffer1, axis, true);
   myReadSection(axis, i1, reinterpret_cast<char*>(s.buffer1.get()));
   s.position1 = p - d1;
+  s.oneSection = i1 == i2;
   if (i1 != i2) {
     myAllocate(s.buffer2, axis, true);
     myReadSection(axis, i2, reinterpret_cast<char*>(s.buffer2.get()));
@@ -369,7 +370,7 @@ void FdmDiskReader::biLinearLoadOntoY(float y, float xStart, float xStep, int co
   if (!myUsable() || count < 1 || out == nullptr) return;
   loadEitherSideOfY(y);
   AxisState const& s = myAxes[AXIS_Y];
-  if (s.position1 == s.position2) {
+  if (s.oneSection || s.position1 == s.position2) {
     myInterpolateAlongSection(s.buffer1.get(), xStart, xStep, count, out);
   } else {
     float const wy = (y - s.position1) / (s.position2 - s.position1);

@@ -156,6 +156,9 @@ class FdmDiskReader {
     float position = 0.0f;
     float position1 = -1.0f;
     float position2 = -1.0f;
+    // The last either-side load found one section (a position that is NaN
+    // is equal to nothing, so the positions alone cannot tell).
+    bool oneSection = true;
     std::unique_ptr<float[]> buffer1;
     std::unique_ptr<float[]> buffer2;
   };
