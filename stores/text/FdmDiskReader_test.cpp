@@ -142,6 +142,13 @@ TEST_F(FdmDiskReaderTest, EitherSideLoadOnANodeGivesOneSection) {
     EXPECT_EQ(reader.getDataBufferY2(), reader.getDataBufferY1());
     EXPECT_EQ(reader.getDataBufferY1()[0], fdmtest::defaultValue(0, 1, 0));
   }
+  // A position that is not a number loads the first section alone.
+  reader.loadEitherSideOfY(NAN);
+  EXPECT_EQ(reader.getDataBufferY2(), reader.getDataBufferY1());
+  EXPECT_EQ(reader.getDataBufferY1()[0], fdmtest::defaultValue(0, 0, 0));
+  std::vector<float> out(4, -1.0f);
+  reader.biLinearLoadOntoY(NAN, g.xOrigin, g.xIncrement, 1, out.data());
+  EXPECT_EQ(out, (std::vector<float>{0, 1, 2, 3}));
   reader.loadEitherSideOfY(80.0f);
   EXPECT_EQ(reader.getY1Position(), 70.0f);
   EXPECT_EQ(reader.getY2Position(), 120.0f);
