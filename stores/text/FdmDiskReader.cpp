@@ -280,34 +280,55 @@ void FdmDiskReader::getNearestZSectionNumbers(float p, float tolerance, int& ind
   myNearest(AXIS_Z, p, tolerance, index1, distance1, index2, distance2);
 }
 
-void FdmDiskReader::myLoadNearest(Axis axis, float p) {
-  if (!myUsable()) return;
-  AxisState& s = myAxes[axis];
+int FdmDiskReader::myNearestNode(Axis axis, float p, float& position) const {
+  AxisState const& s = myAxes[axis];
   long double const o = s.origin;
   long double const d = s.increment;
   int const n = myCount(axis);
   long double const last = o + (n - 1) * d;
   long double const x = p;
-  long double q;
-  int index;
   if (!(x > o)) {
-    q = o;
-    index = 0;
-  } else if (x >= last) {
-    q = last;
-    index = n - 1;
-  } else {
-    int const k = nodeIndex((x - o) / d, n - 2);
-    long double const lower = o + k * d;
-    long double const upper = o + (k + 1) * d;
-    bool const takeUpper = upper - x <= x - lower;
-    q = takeUpper ? upper : lower;
-    index = nodeIndex((q - o) / d + 0.5L, n - 1);
+    position = static_cast<float>(o);
+    return 0;
   }
-  s.position = static_cast<float>(q);
+  if (x >= last) {
+    position = static_cast<float>(last);
+    return n - 1;
+  }
+  int const k = nodeIndex((x - o) / d, n - 2);
+  long double const lower = o + k * d;
+  long double const upper = o + (k + 1) * d;
+  long double const q = upper - x <= x - lower ? upper : lower;
+  position = static_cast<float>(q);
+  return nodeIndex((q - o) / d + 0.5L, n - 1);
+}
+
+void FdmDiskReader::myLoadNearest(Axis axis, float p) {
+  if (!myUsable()) return;
+  AxisState& s = myAxes[axis];
+  int const index = myNearestNode(axis, p, s.position);
   myCheckSection(axis, index);
   myAllocate(s.buffer1, axis, true);
   myReadSection(axis, index, reinterpret_cast<char*>(s.buffer1.get()));
+}
+
+int FdmDiskReader::nearestYNode(float p) {
+  if (!myUsable()) return -1;
+  return myNearestNode(AXIS_Y, p, myAxes[AXIS_Y].position);
+}
+
+void FdmDiskReader::readYTraces(int y, int x, int count, float* out) {
+  if (!myUsable() || count < 1) return;
+  long long const nx = myNX, nz = myNZ;
+  long long first = 0, bytes = 0;
+  bool const inGrid = y >= 0 && y < myNY && x >= 0 && count <= nx - x;
+  bool const computed = multiply(4 * nz, count, bytes) && multiply(4 * nz, x + nx * static_cast<long long>(y), first);
+  bool const fits = inGrid && computed && myHeaderLength + first + bytes <= myFileSize;
+  if (!fits)
+    Message::fatal("FdmDiskReader::readSection", 0, "Request to read %ld bytes from file offset %lld failed",
+                   static_cast<long>(bytes), static_cast<long long>(myHeaderLength + first + 1));
+  myReadAt(myHeaderLength + first, reinterpret_cast<char*>(out), bytes);
+  if (myHeader && myHeader->wasEndianChanged()) FdmBinaryHeader::reverseWords(out, static_cast<std::size_t>(count * nz));
 }
 
 void FdmDiskReader::myLoadEitherSide(Axis axis, float p) {

@@ -139,6 +139,14 @@ class FdmDiskReader {
   // i < count, along the inline at y, interpolated bilinearly.
   void biLinearLoadOntoY(float y, float xStart, float xStep, int count, float* out);
 
+  // The Y node a nearest load at p takes (its position kept as the Y
+  // position, as loadNearestToY does); -1 when the reader is of no use.
+  int nearestYNode(float p);
+  // count traces of Y node y from X node x (0-based) on, read straight into
+  // out (count x NZ floats, host order); refused like a section read when
+  // they do not lie inside the grid and the file.
+  void readYTraces(int y, int x, int count, float* out);
+
   // Refuses, with the read's fatal, a Y section (0-based node) that does not
   // lie inside the file; lets a caller check before it allocates for one.
   void checkYSection(int index) const { myCheckSection(AXIS_Y, index); }
@@ -176,6 +184,8 @@ class FdmDiskReader {
   void myReadAt(long long offset, char* destination, long long bytes);
   // Counts of at least 1 along every axis.
   bool myUsable() const;
+  // The nearest node of the axis to p; q gets its position.
+  int myNearestNode(Axis axis, float p, float& q) const;
   void myLoadNearest(Axis axis, float p);
   void myLoadEitherSide(Axis axis, float p);
   void myLoadOnto(Axis axis, float p);

@@ -215,6 +215,32 @@ TEST_F(FdmDiskReaderTest, BilinearLoadAlongAnInline) {
     for (int z = 0; z < g.nz; ++z) EXPECT_EQ(out[x * g.nz + z], fdmtest::defaultValue(x, 2, z));
 }
 
+TEST_F(FdmDiskReaderTest, TracesOfAnInlineReadStraightIntoTheCaller) {
+  for (bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed);
+    Grid g;
+    g.ny = 3;
+    g.reversed = reversed;
+    FdmDiskReader reader(write("grid.fdm", g));
+    EXPECT_EQ(reader.nearestYNode(95.0f), 2);  // halfway: the upper node
+    EXPECT_EQ(reader.getYPosition(), 120.0f);
+    EXPECT_EQ(reader.nearestYNode(-5.0f), 0);
+    std::vector<float> out(8, -1.0f);
+    reader.readYTraces(2, 1, 2, out.data());
+    std::vector<float> expected;
+    for (int x : {1, 2})
+      for (int z = 0; z < 4; ++z) expected.push_back(fdmtest::defaultValue(x, 2, z));
+    EXPECT_EQ(out, expected);
+    // Past the inline's last trace, past the last inline.
+    EXPECT_EQ(reasonAndMethod([&] { reader.readYTraces(2, 2, 2, out.data()); }),
+              "Request to read 32 bytes from file offset 641 failed|FdmDiskReader::readSection");
+    EXPECT_EQ(reasonAndMethod([&] { reader.readYTraces(3, 0, 1, out.data()); }),
+              "Request to read 16 bytes from file offset 657 failed|FdmDiskReader::readSection");
+  }
+  FdmDiskReader none;
+  EXPECT_EQ(none.nearestYNode(1.0f), -1);
+}
+
 TEST_F(FdmDiskReaderTest, CountSettersReleaseTheBuffersTheyShape) {
   Grid g;
   FdmDiskReader reader(write("grid.fdm", g));

@@ -131,13 +131,14 @@ void FdmDiskStore::myReadIntoBuffer(CMPBasicGrid grid, unsigned int first, unsig
       reader.biLinearLoadOntoY(static_cast<float>(position.getY()), static_cast<float>(position.getX()),
                                static_cast<float>(myCrosslineSpacing), m, out);
     } else {
-      reader.loadNearestToY(static_cast<float>(position.getY()));
+      // The run's traces lie side by side in the nearest inline: read
+      // straight into the output.
+      int const node = reader.nearestYNode(static_cast<float>(position.getY()));
       int const c = myGrid->getCrosslineIndex(bin);
-      float const* section = reader.getDataBufferY1();
-      if (section == nullptr || c < 1 || c - 1 + m > nx)
+      if (node < 0 || c < 1 || c - 1 + m > nx)
         Message::fatal(origin, 0, "Traces %d to %d of an inline of %d are not in file '%s'.", c, c - 1 + m, nx,
                        myFileName->c_str());
-      std::memcpy(out, section + static_cast<std::size_t>(c - 1) * nz, static_cast<std::size_t>(m) * nz * sizeof(float));
+      reader.readYTraces(node, c - 1, m, out);
     }
     out += static_cast<std::size_t>(m) * nz;
   };
