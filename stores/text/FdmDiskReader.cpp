@@ -163,13 +163,17 @@ float* FdmDiskReader::getDataBufferZ2() const {
 
 // --- reading sections -------------------------------------------------------------------------
 
+void FdmDiskReader::myRefuseRead(long long bytes, long long position) {
+  Message::fatal("FdmDiskReader::readSection", 0, "Request to read %ld bytes from file offset %lld failed",
+                 static_cast<long>(bytes), position);
+}
+
 void FdmDiskReader::myReadAt(long long offset, char* destination, long long bytes) {
   long long const position = offset + 1;  // the file layer counts bytes from 1
   long long const got = myFile ? myFile->read(position, destination, bytes, READ_OPTIONS) : FS::failed;
   if (got != bytes) {
     if (myFile && !myFile->isGood()) myFile->clear(~0);
-    Message::fatal("FdmDiskReader::readSection", 0, "Request to read %ld bytes from file offset %lld failed",
-                   static_cast<long>(bytes), position);
+    myRefuseRead(bytes, position);
   }
 }
 
@@ -195,9 +199,7 @@ void FdmDiskReader::myCheckSection(Axis axis, int index) const {
     }
   }
   if (fits && myHeaderLength + end <= myFileSize) return;
-  long long const position = (fits ? myHeaderLength + end - bytes : myHeaderLength + first) + 1;
-  Message::fatal("FdmDiskReader::readSection", 0, "Request to read %ld bytes from file offset %lld failed",
-                 static_cast<long>(bytes), position);
+  myRefuseRead(bytes, (fits ? myHeaderLength + end - bytes : myHeaderLength + first) + 1);
 }
 
 void FdmDiskReader::myReadSection(Axis axis, int index, char* buffer) {
@@ -324,11 +326,15 @@ void FdmDiskReader::readYTraces(int y, int x, int count, float* out) {
   bool const inGrid = y >= 0 && y < myNY && x >= 0 && count <= nx - x;
   bool const computed = multiply(4 * nz, count, bytes) && multiply(4 * nz, x + nx * static_cast<long long>(y), first);
   bool const fits = inGrid && computed && myHeaderLength + first + bytes <= myFileSize;
-  if (!fits)
-    Message::fatal("FdmDiskReader::readSection", 0, "Request to read %ld bytes from file offset %lld failed",
-                   static_cast<long>(bytes), static_cast<long long>(myHeaderLength + first + 1));
+  if (!fits) myRefuseRead(bytes, myHeaderLength + first + 1);
   myReadAt(myHeaderLength + first, reinterpret_cast<char*>(out), bytes);
   if (myHeader && myHeader->wasEndianChanged()) FdmBinaryHeader::reverseWords(out, static_cast<std::size_t>(count * nz));
+}
+
+void FdmDiskReader::myLookUp(Axis axis, float p, int& i1, float& d1, int& i2, float& d2) const {
+  myNearest(axis, p, LOOKUP_TOLERANCE, i1, d1, i2, d2);
+  myCheckSection(axis, i1);
+  myCheckSection(axis, i2);
 }
 
 void FdmDiskReader::myLoadEitherSide(Axis axis, float p) {
@@ -336,9 +342,7 @@ void FdmDiskReader::myLoadEitherSide(Axis axis, float p) {
   AxisState& s = myAxes[axis];
   int i1, i2;
   float d1, d2;
-  myNearest(axis, p, LOOKUP_TOLERANCE, i1, d1, i2, d2);
-  myCheckSection(axis, i1);
-  myCheckSection(axis, i2);
+  myLookUp(axis, p, i1, d1, i2, d2);
   myAllocate(s.buffer1, axis, true);
   myReadSection(axis, i1, reinterpret_cast<char*>(s.buffer1.get()));
   s.position1 = p - d1;
@@ -357,9 +361,7 @@ void FdmDiskReader::myLoadOnto(Axis axis, float p) {
   AxisState& s = myAxes[axis];
   int i1, i2;
   float d1, d2;
-  myNearest(axis, p, LOOKUP_TOLERANCE, i1, d1, i2, d2);
-  myCheckSection(axis, i1);
-  myCheckSection(axis, i2);
+  myLookUp(axis, p, i1, d1, i2, d2);
   if (i1 == i2) {
     myAllocate(s.buffer1, axis, true);
     myReadSection(axis, i1, reinterpret_cast<char*>(s.buffer1.get()));

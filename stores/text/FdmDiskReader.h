@@ -182,6 +182,10 @@ class FdmDiskReader {
   void myCheckSection(Axis axis, int index) const;
   void myReadSection(Axis axis, int index, char* buffer);
   void myReadAt(long long offset, char* destination, long long bytes);
+  // The fatal of a read that cannot be served (position counted from 1).
+  [[noreturn]] static void myRefuseRead(long long bytes, long long position);
+  // The section lookup with the load tolerance; both sections checked.
+  void myLookUp(Axis axis, float p, int& i1, float& d1, int& i2, float& d2) const;
   // Counts of at least 1 along every axis.
   bool myUsable() const;
   // The nearest node of the axis to p; q gets its position.
