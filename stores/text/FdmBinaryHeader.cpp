@@ -19,10 +19,11 @@ bool isCount(float w) {
 FdmBinaryHeader::FdmBinaryHeader(unsigned char const* bytes, std::size_t available)
     : myHeaderLength(LENGTH), myWords(new unsigned char[LENGTH]), myValid(false), myExtended(false),
       myEndianChanged(false) {
-  std::memset(myWords, 0, LENGTH);
-  std::size_t const n = available < static_cast<std::size_t>(LENGTH) ? available : LENGTH;
+  std::size_t const length = static_cast<std::size_t>(myHeaderLength);
+  std::memset(myWords, 0, length);
+  std::size_t const n = available < length ? available : length;
   if (bytes != nullptr && n > 0) std::memcpy(myWords, bytes, n);
-  if (bytes == nullptr || n < static_cast<std::size_t>(LENGTH)) return;  // a short header is never valid
+  if (bytes == nullptr || n < length) return;  // a short header is never valid
   myValid = myDecideValidity();
   if (myValid) myExtended = myHasMarker();
 }
