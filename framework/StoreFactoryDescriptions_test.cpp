@@ -198,7 +198,7 @@ TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
       {"a.data", "ASCII", "", missing("ASCII files (AsciiDiskStore)")},
       {"a.shp", "", "", missing("Shapefiles (ShapefileDiskStore)")},
       {"a.SHP", "", "", missing("Shapefiles (ShapefileDiskStore)")},
-      {"a.hdr", "offload", "", missing("Offload data sets (OffloadDiskStore)")},
+      {"a.hdr", "offload", "", "OffloadDiskStore::open: File " + path("a.hdr") + " does not exist."},
       {"a.cst", "", "", missing("Zov trace files (ZovDiskStore)")},
       {"a.xyz", "", "", "StoreFactory::openStore: The file '" + path("a.xyz") +
                             "' is of a type 'xyz' which we cannot handle yet!"},
@@ -229,6 +229,8 @@ TEST_F(StoreFactoryDescriptionsTest, CreatingFlatFiles) {
             "StoreFactory::createStore: Zov trace files (ZovDiskStore) are not available in this build.");
   EXPECT_EQ(created("a.sgy", ""), "StoreFactory::createStore: The file '" + path("a.sgy") +
                                       "' is of a type 'segy' which we cannot handle yet!");
+  EXPECT_EQ(created("a.offload", "offload"), "StoreFactory::createStore: The file '" + path("a.offload") +
+                                                 "' is of a type 'offload' which we cannot handle yet!");
   EXPECT_EQ(created("a", ""), "StoreFactory::createStore: We do not know the type of file '" + path("a") +
                                   "', therefore we cannot handle it!");
 }

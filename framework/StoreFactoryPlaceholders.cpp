@@ -37,10 +37,6 @@ hHandle<Store> createShapefileStore(StoreDescription const&, hLCString const&) {
   missing("StoreFactory::createStore", "Shapefiles (ShapefileDiskStore)");
 }
 
-hHandle<Store> openOffloadStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "Offload data sets (OffloadDiskStore)");
-}
-
 hHandle<Store> openZovStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "Zov trace files (ZovDiskStore)");
 }
@@ -57,10 +53,6 @@ hLCString getAsciiStoreClass(hString const&) {
 
 hString getZovSpecification(StoreDescription const&) {
   missing("StoreFactory::identifyFileFormat", "Zov format specifications (ZovFormat::getSpecification)");
-}
-
-bool resolveMapFilename(hString const&, hFilename const&, hFilename&) {
-  missing("StoreFactory::openStore", "Attribute-mapping files (AttributeMappingDecorator::resolveMapFilename)");
 }
 
 }  // namespace StoreFactoryPlaceholders

@@ -3,10 +3,9 @@
 
 // What the store factory needs of components that this build does not have
 // yet: the Tamsu store factory, the flat-file stores of the ASCII,
-// shapefile, offload and Zov formats, the recognition of ASCII
-// formats and of Zov format specifications, and the attribute-mapping
-// decorator's map-file lookup. The makers and the lookups that need a
-// missing component refuse with a fatal report that names it; the ASCII
+// shapefile and Zov formats, the recognition of ASCII
+// formats and of Zov format specifications. The makers and the lookups that
+// need a missing component refuse with a fatal report that names it; the ASCII
 // recognition answers "no match", so identification goes on as for a file
 // of no known ASCII format. Each is replaced by the real component when it
 // arrives.
@@ -37,7 +36,6 @@ hHandle<Store> openAsciiStore(StoreDescription const& description);
 hHandle<Store> createAsciiStore(StoreDescription const& description);
 hHandle<Store> openShapefileStore(StoreDescription const& description);
 hHandle<Store> createShapefileStore(StoreDescription const& description, hLCString const& subClass);
-hHandle<Store> openOffloadStore(StoreDescription const& description);
 hHandle<Store> openZovStore(StoreDescription const& description);
 hHandle<Store> createZovStore(StoreDescription const& description);
 
@@ -49,9 +47,6 @@ hLCString getAsciiStoreClass(hString const& specification);
 // The name of the Zov format specification chosen for the description
 // (ZovFormat::getSpecification): not available.
 hString getZovSpecification(StoreDescription const& description);
-// Looks for the attribute-mapping file that specification names for the file
-// (AttributeMappingDecorator::resolveMapFilename): not available.
-bool resolveMapFilename(hString const& specification, hFilename const& file, hFilename& found);
 
 }  // namespace StoreFactoryPlaceholders
 
