@@ -14,6 +14,7 @@
 #include "stores/offload/OffloadDiskStore.h"
 #include "stores/text/AsciiDiskStore.h"
 #include "stores/text/AsciiFormat.h"
+#include "stores/text/FdmDiskStore.h"
 #include "stores/text/ShapefileDiskStore.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
@@ -160,7 +161,12 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
     shapefile->open(copy);
     return store;
   }
-  if (format == "fdm") return StoreFactoryPlaceholders::openFdmStore(copy);
+  if (format == "fdm") {
+    FdmDiskStore* fdm = new FdmDiskStore(hHandle<Project>());
+    hHandle<Store> store(fdm);
+    fdm->open(copy);
+    return store;
+  }
   if (format == "offload") {
     OffloadDiskStore* offload = new OffloadDiskStore(hHandle<Project>());
     hHandle<Store> store(offload);

@@ -14,7 +14,9 @@
 #include "model/KeyList.h"
 #include "naming/StoreDescription.h"
 #include "stores/text/AsciiDiskStore.h"
+#include "stores/text/FdmDiskStore.h"
 #include "stores/text/ShapefileDiskStore.h"
+#include "stores/text/testing/FdmTestFiles.h"
 #include "stores/text/testing/ShapefileTestSupport.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
@@ -202,6 +204,36 @@ TEST_F(StoreFactoryDescriptionsTest, ShapefilesAreCreatedWithTheSubclass) {
   EXPECT_EQ(back->getNInstances(), 1u);
 }
 
+TEST_F(StoreFactoryDescriptionsTest, FdmGridFiles) {
+  struct Case {
+    char const* file;
+    char const* format;
+    char const* spec;
+    unsigned int instances;
+    char const* subClass;
+  };
+  fdmtest::Grid grid;  // 3 x 2 nodes numbered 100.. and 1.. by 1
+  grid.crosslineIncrement = 2.0f;
+  Case const cases[] = {
+      {"a.fdm", "", "", 6, "gridded_default"},
+      {"a.FDM", "", "", 6, "gridded_default"},
+      {"grid.bin", "fdm", "time_rms", 6, "gridded_time_rms"},
+      {"grid.bin", "FDM", "rms/intrp/1", 10, "rms"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.format + " " + c.spec);
+    fdmtest::write(path(c.file), grid);
+    hHandle<Store> store = StoreFactory::openStore(flat(c.file, c.format, c.spec), hLCString(), nullptr);
+    ASSERT_NE(dynamic_cast<FdmDiskStore*>(store.get()), nullptr);
+    EXPECT_EQ(store->getNInstances(), c.instances);
+    EXPECT_EQ(testText(store->getClass()), "velocity");
+    EXPECT_EQ(testText(store->getSubClass()), c.subClass);
+  }
+  KeyList keys;
+  EXPECT_EQ(failure([&] { StoreFactory::createStore(flat("a.fdm", "fdm"), hLCString("sub"), keys, nullptr); }),
+            "StoreFactory::createStore: The file '" + path("a.fdm") + "' is of a type 'fdm' which we cannot handle yet!");
+}
+
 TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
   struct Case {
     char const* file;
@@ -212,7 +244,6 @@ TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
   auto missing = [](char const* what) { return "StoreFactory::openStore: " + std::string(what) +
                                                " are not available in this build."; };
   Case const cases[] = {
-      {"a.fdm", "", "", missing("FDM grid files (FdmDiskStore)")},
       {"a.hdr", "offload", "", "OffloadDiskStore::open: File " + path("a.hdr") + " does not exist."},
       {"a.cst", "", "", missing("Zov trace files (ZovDiskStore)")},
       {"a.xyz", "", "", "StoreFactory::openStore: The file '" + path("a.xyz") +

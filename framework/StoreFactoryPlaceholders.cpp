@@ -21,10 +21,6 @@ hHandle<Store> createTamsuStore(StoreDescription const&, hLCString const&, KeyLi
   missing("StoreFactory::createStore", "Tamsu stores (CapiTamFactory::createStore)");
 }
 
-hHandle<Store> openFdmStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "FDM grid files (FdmDiskStore)");
-}
-
 hHandle<Store> openZovStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "Zov trace files (ZovDiskStore)");
 }

@@ -2,10 +2,10 @@
 #define FRAMEWORK_STOREFACTORYPLACEHOLDERS_H
 
 // What the store factory needs of components that this build does not have
-// yet: the Tamsu store factory, the flat-file stores of the FDM-grid and
-// Zov formats, and the recognition of Zov format specifications. The makers
-// and the lookups that need a missing component refuse with a fatal report
-// that names it. Each is replaced by the real component when it arrives.
+// yet: the Tamsu store factory, the flat-file stores of the Zov format, and
+// the recognition of Zov format specifications. The makers and the lookups
+// that need a missing component refuse with a fatal report that names it.
+// Each is replaced by the real component when it arrives.
 
 #include "framework/Store.h"
 #include "utility/hFilename.h"
@@ -29,7 +29,6 @@ hHandle<Store> createTamsuStore(StoreDescription const& description, hLCString c
                                 StoreCreationOptions const* options);
 
 // The flat-file stores, opened or created on the description: not available.
-hHandle<Store> openFdmStore(StoreDescription const& description);
 hHandle<Store> openZovStore(StoreDescription const& description);
 hHandle<Store> createZovStore(StoreDescription const& description);
 
