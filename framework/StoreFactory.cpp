@@ -12,6 +12,8 @@
 #include "naming/StoreDescription.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
+#include "stores/trace/ZovDiskStore.h"
+#include "stores/trace/ZovFormat.h"
 #include "utility/Message.h"
 
 std::list<hHandle<Store> > StoreFactory::myPushedStores;
@@ -94,7 +96,7 @@ bool StoreFactory::identifyFileFormat(StoreDescription& description, StoreOpenOp
     description.setFileFormat(lower == "dat" ? "zovdat" : "zovcst");
     description.setStoreClass(hLCString("seismic"));
     if (description.getFormatSpec().isBlank() && options != nullptr && options->getAutoSpecifyCSTFiles()) {
-      hString const specification = StoreFactoryPlaceholders::getZovSpecification(description);
+      hString const specification = ZovFormat::getSpecification(description).getFilename();
       if (!specification.isBlank()) description.setFormatSpec(specification);
     }
     return true;
@@ -147,7 +149,12 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
   if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::openShapefileStore(copy);
   if (format == "fdm") return StoreFactoryPlaceholders::openFdmStore(copy);
   if (format == "offload") return StoreFactoryPlaceholders::openOffloadStore(copy);
-  if (isZovFormat(format)) return withAttributeMapping(StoreFactoryPlaceholders::openZovStore(copy), copy);
+  if (isZovFormat(format)) {
+    ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
+    hHandle<Store> store(zov);
+    zov->open(copy);
+    return withAttributeMapping(store, copy);
+  }
   refuseFormat("StoreFactory::openStore", description, format);
   return hHandle<Store>();
 }
@@ -173,7 +180,12 @@ hHandle<Store> StoreFactory::createStore(StoreDescription const& description, hL
   hLCString const format = flatFileFormat(copy, nullptr);
   if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::createAsciiStore(copy);
   if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::createShapefileStore(copy, subClass);
-  if (isZovFormat(format)) return StoreFactoryPlaceholders::createZovStore(copy);
+  if (isZovFormat(format)) {
+    ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
+    hHandle<Store> store(zov);
+    zov->create(copy);
+    return store;
+  }
   refuseFormat("StoreFactory::createStore", description, format);
   return hHandle<Store>();
 }

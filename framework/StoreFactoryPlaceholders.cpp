@@ -45,25 +45,14 @@ hHandle<Store> openOffloadStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "Offload data sets (OffloadDiskStore)");
 }
 
-hHandle<Store> openZovStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "Zov trace files (ZovDiskStore)");
-}
-
-hHandle<Store> createZovStore(StoreDescription const&) {
-  missing("StoreFactory::createStore", "Zov trace files (ZovDiskStore)");
-}
-
 hString getAsciiSpecification(hFilename const&) { return hString(); }
 
 hLCString getAsciiStoreClass(hString const&) {
   missing("StoreFactory::identifyFileFormat", "ASCII format files (AsciiFormat)");
 }
 
-hString getZovSpecification(StoreDescription const&) {
-  missing("StoreFactory::identifyFileFormat", "Zov format specifications (ZovFormat::getSpecification)");
-}
-
-bool resolveMapFilename(hString const&, hFilename const&, hFilename&) {
+bool resolveMapFilename(hString const& specification, hFilename const&, hFilename&) {
+  if (specification.isBlank()) return false;
   missing("StoreFactory::openStore", "Attribute-mapping files (AttributeMappingDecorator::resolveMapFilename)");
 }
 
