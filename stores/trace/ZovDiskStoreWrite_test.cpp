@@ -339,6 +339,16 @@ TEST_F(ZovDiskStoreWriteTest, WritingNeedsACreatedStoreOnThisHost) {
   EXPECT_EQ(::access(local.c_str(), F_OK), 0);
 }
 
+TEST_F(ZovDiskStoreWriteTest, AFileTheLayerCannotCreateIsFatalAtTheFirstWrite) {
+  std::string const path = directory.file("no/such/dir/line.cst");
+  ZovDiskStore store;
+  start(store, path, 2);
+  Raised const r = quietlyRaisedBy([&] { store.write(samplesOf(2, 8, 4.0), 1, 2); });
+  EXPECT_EQ(r.method, "ZovDiskStore::myCreateDiskFile");
+  EXPECT_EQ(r.reason.rfind("Failed to create the file '" + path + "' with record length 8 ... status ", 0), 0u)
+      << r.reason;
+}
+
 TEST_F(ZovDiskStoreWriteTest, AStoreClosedAndReopenedAnswersForItsNewFile) {
   std::string const a = traceFile("a.cst", 7, 10, 8);  // INLINE 1, 1, 1, 1, 1, 2, 2, 2, 2, 2
   std::string const b = traceFile("b.cst", 7, 3, 16);  // INLINE 1, 1, 1
