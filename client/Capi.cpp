@@ -9,6 +9,7 @@
 
 #include "baselib/base/FS.h"
 #include "client/TamsuPlaceholders.h"
+#include "tamsu/TamBuildAttribute.h"
 #include "tamsu/CapiTamFactory.h"
 #include "utility/Message.h"
 #include "utility/hFilename.h"
@@ -97,9 +98,9 @@ void getCapiTamAvailableServers(std::list<hString>& servers) {
 hString getDefaultCapiTamServer() { return CapiTamFactory::getDefaultServer(); }
 
 eAttributeConversion setAttributeConversion(eAttributeConversion mode) {
-  return TamsuPlaceholders::setAttributeConversion(mode);
+  return TamBuildAttribute::setAttributeConversion(mode);
 }
-eAttributeConversion getAttributeConversion() { return TamsuPlaceholders::getAttributeConversion(); }
+eAttributeConversion getAttributeConversion() { return TamBuildAttribute::getAttributeConversion(); }
 eDataConversion setDataConversion(eDataConversion value) { return TamsuPlaceholders::setDataConversion(value); }
 eDataConversion getDataConversion() { return TamsuPlaceholders::getDataConversion(); }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tamsu/TamBuildAttribute.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestDirectory.h"
 #include "utility/testing/TestSupport.h"
@@ -111,10 +112,15 @@ TEST(CapiTest, TamsuServersComeFromTheReleasesTamsuFolder) {
   EXPECT_EQ(std::string(servers.front().c_str()), "main");
 }
 
-TEST(CapiTest, TamsuConversionsSayTheyAreNotAvailable) {
-  EXPECT_EQ(fatalOf([] { Capi::setAttributeConversion(Capi::DottedName); }),
-            "Capi::setAttributeConversion:Tamsu is not available in this build "
-            "(TamBuildAttribute::setAttributeConversion).");
+TEST(CapiTest, TheAttributeConversionSwitchIsTheTamsuBuildersMode) {
+  EXPECT_EQ(Capi::getAttributeConversion(), Capi::DottedName);
+  EXPECT_EQ(Capi::setAttributeConversion(Capi::CodedName), Capi::DottedName);
+  EXPECT_EQ(TamBuildAttribute::getAttributeConversion(), Capi::CodedName);
+  EXPECT_EQ(Capi::setAttributeConversion(Capi::RawName), Capi::CodedName);
+  EXPECT_EQ(Capi::getAttributeConversion(), Capi::RawName);
+}
+
+TEST(CapiTest, TamsuDataConversionSaysItIsNotAvailable) {
   EXPECT_EQ(fatalOf([] { Capi::getDataConversion(); }),
             "Capi::getDataConversion:Tamsu is not available in this build (TamStore::getDataConversion).");
 }

@@ -12,14 +12,6 @@ namespace {
 
 }  // namespace
 
-Capi::eAttributeConversion setAttributeConversion(Capi::eAttributeConversion) {
-  unavailable("Capi::setAttributeConversion", "TamBuildAttribute::setAttributeConversion");
-}
-
-Capi::eAttributeConversion getAttributeConversion() {
-  unavailable("Capi::getAttributeConversion", "TamBuildAttribute::getAttributeConversion");
-}
-
 Capi::eDataConversion setDataConversion(Capi::eDataConversion) {
   unavailable("Capi::setDataConversion", "TamStore::setDataConversion");
 }

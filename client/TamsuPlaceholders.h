@@ -1,18 +1,15 @@
 #ifndef CLIENT_TAMSUPLACEHOLDERS_H
 #define CLIENT_TAMSUPLACEHOLDERS_H
 
-// The Tamsu settings that the process switches forward to the Tamsu
-// attribute builder and store, which this build does not have yet: each
-// refuses with a fatal report saying so.
+// The Tamsu settings that the process switches forward to the Tamsu store,
+// which this build does not have yet: each refuses with a fatal report
+// saying so.
 
 #include "client/Capi.h"
 #include "utility/hString.h"
 
 namespace TamsuPlaceholders {
 
-// TamBuildAttribute::setAttributeConversion and getAttributeConversion.
-Capi::eAttributeConversion setAttributeConversion(Capi::eAttributeConversion mode);
-Capi::eAttributeConversion getAttributeConversion();
 // TamStore::setDataConversion and getDataConversion.
 Capi::eDataConversion setDataConversion(Capi::eDataConversion value);
 Capi::eDataConversion getDataConversion();

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "decorators/AttributeMappingDecorator.h"
 #include "framework/InMemoryStore.h"
 #include "framework/Project.h"
 #include "framework/ProjectFactory.h"
@@ -10,6 +11,7 @@
 #include "framework/StoreOpenOptions.h"
 #include "naming/StoreDecoratorFactory.h"
 #include "naming/StoreDescription.h"
+#include "stores/offload/OffloadDiskStore.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
 #include "stores/trace/ZovDiskStore.h"
@@ -73,7 +75,7 @@ void refuseFormat(char const* origin, StoreDescription const& description, hLCSt
 hHandle<Store> withAttributeMapping(hHandle<Store> store, StoreDescription const& description) {
   hString const specification = description.getFormatSpec();
   hFilename found;
-  if (StoreFactoryPlaceholders::resolveMapFilename(specification, description.getFlatFileName(), found))
+  if (AttributeMappingDecorator::resolveMapFilename(description.getFlatFileName(), specification, found))
     return StoreDecoratorFactory::addAttributeMapping(store, found);
   if (!specification.isBlank())
     Message::fatal("StoreFactory::openStore", 0, "Could not find the attribute mapping file '%s'!",
@@ -148,7 +150,12 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
   if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::openAsciiStore(copy);
   if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::openShapefileStore(copy);
   if (format == "fdm") return StoreFactoryPlaceholders::openFdmStore(copy);
-  if (format == "offload") return StoreFactoryPlaceholders::openOffloadStore(copy);
+  if (format == "offload") {
+    OffloadDiskStore* offload = new OffloadDiskStore(hHandle<Project>());
+    hHandle<Store> store(offload);
+    offload->open(copy);
+    return store;
+  }
   if (isZovFormat(format)) {
     ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
     hHandle<Store> store(zov);

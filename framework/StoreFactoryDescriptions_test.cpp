@@ -167,7 +167,7 @@ TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
       {"a.shp", "", "", missing("Shapefiles (ShapefileDiskStore)")},
       {"a.SHP", "", "", missing("Shapefiles (ShapefileDiskStore)")},
       {"a.fdm", "", "", missing("FDM grid files (FdmDiskStore)")},
-      {"a.hdr", "offload", "", missing("Offload data sets (OffloadDiskStore)")},
+      {"a.hdr", "offload", "", "OffloadDiskStore::open: File " + path("a.hdr") + " does not exist."},
       {"a.xyz", "", "", "StoreFactory::openStore: The file '" + path("a.xyz") +
                             "' is of a type 'xyz' which we cannot handle yet!"},
       {"a.xyz", "Nonsense", "", "StoreFactory::openStore: The file '" + path("a.xyz") +
@@ -195,6 +195,8 @@ TEST_F(StoreFactoryDescriptionsTest, CreatingFlatFiles) {
             "StoreFactory::createStore: Shapefiles (ShapefileDiskStore) are not available in this build.");
   EXPECT_EQ(created("a.sgy", ""), "StoreFactory::createStore: The file '" + path("a.sgy") +
                                       "' is of a type 'segy' which we cannot handle yet!");
+  EXPECT_EQ(created("a.offload", "offload"), "StoreFactory::createStore: The file '" + path("a.offload") +
+                                                 "' is of a type 'offload' which we cannot handle yet!");
   EXPECT_EQ(created("a", ""), "StoreFactory::createStore: We do not know the type of file '" + path("a") +
                                   "', therefore we cannot handle it!");
 }

@@ -41,19 +41,10 @@ hHandle<Store> openFdmStore(StoreDescription const&) {
   missing("StoreFactory::openStore", "FDM grid files (FdmDiskStore)");
 }
 
-hHandle<Store> openOffloadStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "Offload data sets (OffloadDiskStore)");
-}
-
 hString getAsciiSpecification(hFilename const&) { return hString(); }
 
 hLCString getAsciiStoreClass(hString const&) {
   missing("StoreFactory::identifyFileFormat", "ASCII format files (AsciiFormat)");
-}
-
-bool resolveMapFilename(hString const& specification, hFilename const&, hFilename&) {
-  if (specification.isBlank()) return false;
-  missing("StoreFactory::openStore", "Attribute-mapping files (AttributeMappingDecorator::resolveMapFilename)");
 }
 
 }  // namespace StoreFactoryPlaceholders

@@ -3,14 +3,11 @@
 
 // What the store factory needs of components that this build does not have
 // yet: the Tamsu store factory, the flat-file stores of the ASCII,
-// shapefile, FDM-grid and offload formats, the recognition of ASCII
-// formats, and the attribute-mapping decorator's map-file lookup. The
-// makers and the lookups that need a missing component refuse with a fatal
-// report that names it; the ASCII recognition answers "no match", so
-// identification goes on as for a file of no known ASCII format, and the
-// map-file lookup finds nothing for a blank map name, so a Zov trace file
-// without a format specification opens as the plain store. Each is replaced
-// by the real component when it arrives.
+// shapefile and FDM-grid formats and the recognition of ASCII formats.
+// The makers and the lookups that need a missing component refuse with a
+// fatal report that names it; the ASCII recognition answers "no match", so
+// identification goes on as for a file of no known ASCII format. Each is
+// replaced by the real component when it arrives.
 
 #include "framework/Store.h"
 #include "utility/hFilename.h"
@@ -39,17 +36,12 @@ hHandle<Store> createAsciiStore(StoreDescription const& description);
 hHandle<Store> openShapefileStore(StoreDescription const& description);
 hHandle<Store> createShapefileStore(StoreDescription const& description, hLCString const& subClass);
 hHandle<Store> openFdmStore(StoreDescription const& description);
-hHandle<Store> openOffloadStore(StoreDescription const& description);
 
 // The predefined ASCII format file whose marker the first bytes of the file
 // hold (AsciiFormat::getSpecification): blank, no format is known yet.
 hString getAsciiSpecification(hFilename const& file);
 // The store class of an ASCII format file (AsciiFormat::getStoreClass): not available.
 hLCString getAsciiStoreClass(hString const& specification);
-// Looks for the attribute-mapping file that specification names for the file
-// (AttributeMappingDecorator::resolveMapFilename): false for a blank
-// specification; any other is not available.
-bool resolveMapFilename(hString const& specification, hFilename const& file, hFilename& found);
 
 }  // namespace StoreFactoryPlaceholders
 

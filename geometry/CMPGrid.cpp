@@ -44,18 +44,18 @@ char const* const kRequired[] = {CMP_INCREMENT,   FIRST_CMP,          CROSSLINE_
                                  Y_SURVEY_ORIGIN};
 
 // The first element of a property the store holds (containsGrid has made sure of it).
-Property const& property(Store const& store, char const* name) { return *store.findProperty(hUCString(name)); }
+Property const& property(PropertyI const& store, char const* name) { return *store.findProperty(hUCString(name)); }
 
-int int32(Store const& store, char const* name) { return property(store, name).getInt32(1); }
-double float64(Store const& store, char const* name) { return property(store, name).getFloat64(1); }
-hString text(Store const& store, char const* name) { return property(store, name).getString(1); }
+int int32(PropertyI const& store, char const* name) { return property(store, name).getInt32(1); }
+double float64(PropertyI const& store, char const* name) { return property(store, name).getFloat64(1); }
+hString text(PropertyI const& store, char const* name) { return property(store, name).getString(1); }
 
 // A product or quotient formed in 64 bits and narrowed as 32-bit arithmetic wraps.
 int narrow(long long value) { return static_cast<int>(static_cast<std::uint32_t>(value)); }
 
 // Replaces the property of that name by value.
 template <class T>
-void put(Store& store, char const* name, T value) {
+void put(PropertyI& store, char const* name, T value) {
   hUCString const key(name);
   if (store.hasProperty(key)) store.removeProperty(key);
   store.addProperty(Property(key, value));
@@ -140,17 +140,18 @@ void CMPGrid::myLoadAndClose(hHandle<Store> const& store) {
 
 // --- the property set -------------------------------------------------------------------------
 
-bool CMPGrid::containsGrid(Store const& store) {
+bool CMPGrid::containsGrid(PropertyI const& store) {
   for (char const* name : kRequired) {
     if (!store.hasProperty(hUCString(name))) return false;
   }
   return true;
 }
 
-void CMPGrid::loadFromStore(Store const& store) {
+void CMPGrid::loadFromStore(Store const& store) { myTakeValues(fromProperties(store, store.getName())); }
+
+CMPGrid CMPGrid::fromProperties(PropertyI const& store, hString const& name) {
   if (!containsGrid(store))
-    Message::fatal("CMPGrid::loadFromStore()", 0, "Store %s does not contain a proper grid.",
-                   store.getName().c_str());
+    Message::fatal("CMPGrid::loadFromStore()", 0, "Store %s does not contain a proper grid.", name.c_str());
   // Every value goes through the setters into a grid of its own, so that a
   // refusal at any step leaves this grid as it was.
   CMPGrid loaded;
@@ -192,10 +193,10 @@ void CMPGrid::loadFromStore(Store const& store) {
   loaded.setNumBinsAlongOrderingWithPadding(binsWithPadding);
   loaded.setCMPLineInc(lineInc);
   loaded.myCheckup();
-  myTakeValues(loaded);
+  return loaded;
 }
 
-void CMPGrid::addToStore(Store& store) const {
+void CMPGrid::addToStore(PropertyI& store) const {
   put(store, CROSSLINE_INCREMENT, getCrosslineInc());
   put(store, FIRST_CROSSLINE, getFirstCrossline());
   put(store, INLINE_INCREMENT, getInlineInc());

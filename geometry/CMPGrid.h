@@ -7,6 +7,7 @@
 
 class FullStoreName;
 class Project;
+class PropertyI;
 class Store;
 class StoreDescription;
 
@@ -59,14 +60,18 @@ class CMPGrid : public CMPBasicGrid {
 
   // --- the property set ---------------------------------------------------------------------
   // The store has all 17 required grid properties (the two CMP-line ones are optional).
-  static bool containsGrid(Store const& store);
+  static bool containsGrid(PropertyI const& store);
   // Replaces this grid's values by the store's grid; on any failure the grid
   // stays as it was. A store without a grid is fatal "Store %s does not
   // contain a proper grid.".
   void loadFromStore(Store const& store);
-  // Writes the 19 grid properties into the store, each replacing one of the
-  // same name; other properties stay. Nothing is flushed or closed.
-  void addToStore(Store& store) const;
+  // The grid of any property holder, read as loadFromStore reads a store's;
+  // name stands for the store in the message.
+  static CMPGrid fromProperties(PropertyI const& store, hString const& name);
+  // Writes the 19 grid properties into the store (or any property holder),
+  // each replacing one of the same name; other properties stay. Nothing is
+  // flushed or closed.
+  void addToStore(PropertyI& store) const;
 
   // --- grid stores --------------------------------------------------------------------------
   // Creates a grid store holding this grid. The description's project,

@@ -63,6 +63,8 @@ bool isFolderName(hString const& server) {
 
 }  // namespace
 
+int hQvdActivate::active() { return qvdRoot != nullptr ? current : -1; }
+
 void hQvdActivate::project(hQvdProject& p) {
   if (firstTime) {
     firstTime = false;

@@ -19,6 +19,9 @@ class hQvdActivate {
   // Makes p the active Qvd project; failures are fatal. A server naming no
   // folder directly under "CapiTam/" ("." or "..", or one holding "/") is refused.
   static void project(hQvdProject& p);
+  // The activation number of the active project; -1 when none. Objects the
+  // client handed out under another number have been freed since.
+  static int active();
 };
 
 #endif

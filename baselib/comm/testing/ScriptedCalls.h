@@ -12,11 +12,12 @@
 //   commtest::script().unresolvable = {".invalid"};       // names ending so are not found
 //   commtest::script().loopback = {"-twin"};              // names ending so are this host
 //
-// Steps of connect, read, writev and accept: an errno value to fail with
+// Steps of connect, read, writev, accept and fcntl: an errno value to fail with
 // (result -1), kNoErrno to fail with errno 0, or 0 to call the system. The
 // pauses the libraries ask for are counted, not slept.
 
 #include <errno.h>
+#include <fcntl.h>
 
 #include <deque>
 #include <string>
@@ -46,6 +47,9 @@ struct Script {
   // Pauses asked for, and their seconds in all.
   int sleeps = 0;
   unsigned sleptSeconds = 0;
+  // Steps of the descriptor-flag calls, and the F_SETFL calls made.
+  std::deque<int> fcntl;
+  int setFlags = 0;
 };
 
 inline Script& script() {
@@ -119,6 +123,12 @@ inline void scriptedSleep(unsigned seconds) {
   script().sleptSeconds += seconds;
 }
 
+inline int scriptedFcntl(int fd, int command, int argument) {
+  if (command == F_SETFL) ++script().setFlags;
+  if (failNext(script().fcntl)) return -1;
+  return SocketCalls::system().fcntl(fd, command, argument);
+}
+
 }  // namespace detail
 
 // Puts the scripted calls in place for the rest of the process.
@@ -131,6 +141,7 @@ inline void useScript() {
   calls.getaddrinfo = detail::scriptedGetaddrinfo;
   calls.getnameinfo = detail::scriptedGetnameinfo;
   calls.sleep = detail::scriptedSleep;
+  calls.fcntl = detail::scriptedFcntl;
 }
 
 }  // namespace commtest
