@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "decorators/AttributeMappingDecorator.h"
 #include "framework/StoreFactory.h"
 #include "framework/StoreOpenOptions.h"
 #include "model/KeyList.h"
 #include "naming/StoreDescription.h"
 #include "stores/trace/ZovDiskStore.h"
+#include "stores/trace/testing/ZovFormatMaps.h"
 #include "stores/trace/testing/ZovStoreFixture.h"
 #include "utility/testing/TestSupport.h"
 
@@ -60,11 +62,12 @@ TEST_F(StoreFactoryZovTest, IdentifiedInAnyLetterCaseAndOpenedAsThePlainStore) {
 }
 
 TEST_F(StoreFactoryZovTest, TheAutomaticChoiceOnlyWhenTheOptionsAskForIt) {
-  std::string const path = traceFile("cube_3d_stk.cst", 7, 10, 4);
+  zovtest::writeFormatMaps(directory.file("rel/SystemFiles/"));
+  std::string const path = traceFile("shots_3d_gth.cst", 7, 30, 4);  // one shot (WORD02 0) of 30 traces
   StoreOpenOptions plain;
   StoreOpenOptions automatic;
   automatic.setAutoSpecifyCSTFiles(true);
-  // Without the request, or with a format or a specification of its own, nothing is chosen.
+  // Without the request, or with a format of its own, nothing is chosen.
   for (StoreOpenOptions const* options : std::vector<StoreOpenOptions const*>{nullptr, &plain}) {
     StoreDescription d = flat(path);
     EXPECT_TRUE(StoreFactory::identifyFileFormat(d, options));
@@ -76,21 +79,48 @@ TEST_F(StoreFactoryZovTest, TheAutomaticChoiceOnlyWhenTheOptionsAskForIt) {
   hHandle<Store> named = StoreFactory::openStore(flat(path, "zovcst"), hLCString(), &automatic);
   EXPECT_NE(dynamic_cast<ZovDiskStore*>(named.get()), nullptr);
   named->close();
-  // Asked for: the choice opens the file under its first candidate.
+  // Asked for: the shot gathers group the traces; their map gives the keys.
   StoreDescription asked = flat(path);
-  Raised const r = raisedBy([&] { StoreFactory::identifyFileFormat(asked, &automatic); });
-  EXPECT_TRUE(r.raised);
-  EXPECT_NE(r.reason.find("AttributeMappingDecorator"), std::string::npos) << r.reason;
+  EXPECT_TRUE(StoreFactory::identifyFileFormat(asked, &automatic));
+  EXPECT_EQ(testText(asked.getFormatSpec()), "3dShotGathers");
+  hHandle<Store> mapped = StoreFactory::openStore(flat(path), hLCString(), &automatic);
+  ASSERT_NE(dynamic_cast<AttributeMappingDecorator*>(mapped.get()), nullptr);
+  EXPECT_EQ(testText(mapped->getKeyList().findName(1, nullptr)), "SHOT");
+  EXPECT_EQ(mapped->getNInstances(), 30u);
+  mapped->close();
 }
 
 TEST_F(StoreFactoryZovTest, ANamedSpecificationNeedsItsMappingFile) {
+  zovtest::writeFormatMaps(directory.file("rel/SystemFiles/"));
   std::string const path = traceFile("line.cst", 7, 3, 4);
-  Raised const r = raisedBy([&] { StoreFactory::openStore(flat(path, "", "nosuch"), hLCString(), nullptr); });
-  EXPECT_TRUE(r.raised);
-  EXPECT_EQ(r.method, "StoreFactory::openStore");
+  expectUtlExcept([&] { StoreFactory::openStore(flat(path, "", "nosuch"), hLCString(), nullptr); },
+                  "Could not find the attribute mapping file 'nosuch'!", "StoreFactory::openStore");
   hHandle<Store> blank = StoreFactory::openStore(flat(path, "", " "), hLCString(), nullptr);
   EXPECT_NE(dynamic_cast<ZovDiskStore*>(blank.get()), nullptr);
   blank->close();
+  hHandle<Store> stack = StoreFactory::openStore(flat(path, "", "2dStack"), hLCString(), nullptr);
+  ASSERT_NE(dynamic_cast<AttributeMappingDecorator*>(stack.get()), nullptr);
+  Attribute cdp = stack->getAttribute("CDP");
+  stack->read(cdp, 1, 3);
+  EXPECT_EQ(std::vector<int>(cdp.getInt32Pointer(1), cdp.getInt32Pointer(1) + 3), (std::vector<int>{100, 101, 102}));
+  stack->close();
+}
+
+// A trace file with a map of its own name beside it opens mapped, without a specification.
+TEST_F(StoreFactoryZovTest, AMapBesideTheTraceFileIsApplied) {
+  std::string const path = traceFile("line.cst", 7, 4, 4);
+  file("line.cstf", "!KEYLIST ffid\nffid:int32 = word01 * 10 + word19\n");
+  hHandle<Store> store = StoreFactory::openStore(flat(path), hLCString(), nullptr);
+  ASSERT_NE(dynamic_cast<AttributeMappingDecorator*>(store.get()), nullptr);
+  EXPECT_EQ(testText(store->getKeyList().findName(1, nullptr)), "FFID");
+  Attribute ffid = store->getAttribute("FFID");
+  store->read(ffid, 1, 4);
+  EXPECT_EQ(std::vector<int>(ffid.getInt32Pointer(1), ffid.getInt32Pointer(1) + 4),
+            (std::vector<int>{11, 21, 31, 41}));
+  Attribute trace = store->getAttribute("TRACE");  // passed through from the trace file
+  store->read(trace, 4, 4);
+  EXPECT_EQ(trace.getFloat32Pointer(1)[2], 42.0f);
+  store->close();
 }
 
 TEST_F(StoreFactoryZovTest, CreatingACstFileWritesAPlainTraceFile) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "naming/StoreDescription.h"
+#include "stores/trace/testing/ZovFormatMaps.h"
 #include "stores/trace/testing/ZovStoreFixture.h"
 #include "utility/testing/TestSupport.h"
 
@@ -166,9 +167,51 @@ TEST_F(ZovFormatTest, ATrialKeepsItsNameInTheDescription) {
   StoreDescription d{hFilename(path.c_str())};
   EXPECT_FALSE(ZovFormat::mySpecProducesGroups(d, hString("")));
   EXPECT_TRUE(d.getFormatSpec().isBlank());
-  Raised const r = quietlyRaisedBy([&] { ZovFormat::mySpecProducesGroups(d, hString("2dStack")); });
-  EXPECT_TRUE(r.raised);
+  expectUtlExcept([&] { ZovFormat::mySpecProducesGroups(d, hString("2dStack")); },
+                  "Could not find the attribute mapping file '2dStack'!", "StoreFactory::openStore");
   EXPECT_EQ(testText(d.getFormatSpec()), "2dStack");
+}
+
+// The trials over the mapping files of the seven names: the first key of
+// each map decides. The fixture's traces have WORD02 0 (one shot), WORD04
+// 100 + t (every trace its own crossline) and WORD19 1 + t / 5.
+TEST_F(ZovFormatTest, TheMappingFilesDecide) {
+  zovtest::writeFormatMaps(directory.file("rel/SystemFiles/"));
+  struct Case {
+    std::string name;
+    int traces;
+    std::string chosen;
+  };
+  std::vector<Case> const cases = {
+      {"shots_3d_gth.cst", 30, "3dShotGathers"},  // CMPs all differ, one shot
+      {"cube_3d_stk.cst", 30, ""},                // 6 inlines of 5: 30 / 6 is not above 10
+      {"line_2d.cst", 30, "2dShotGathers"},
+      {"line_stk.cst", 5, ""},
+      {"one.cst", 1, ""},
+  };
+  for (Case const& c : cases) {
+    std::string const path = traceFile(c.name, 7, c.traces, 4);
+    EXPECT_EQ(testText(ZovFormat::getSpecification(StoreDescription(hFilename(path.c_str()))).getFilename()),
+              c.chosen)
+        << c.name;
+  }
+  // Inlines of 20 traces: the inline stacks group them.
+  Layout l;
+  l.tracesPerBlock = 10;
+  l.traces = zovtest::traces(100, 1, 5, [](int, int) { return 0u; });
+  for (int t = 0; t < 100; ++t) {
+    l.traces[static_cast<size_t>(t)].header[18] = 1 + t / 20;
+    l.traces[static_cast<size_t>(t)].header[3] = t;
+  }
+  std::string const cube = file("cube_stk.dat", zovtest::tapeImage(l));
+  EXPECT_EQ(testText(ZovFormat::getSpecification(StoreDescription(hFilename(cube.c_str()))).getFilename()),
+            "3dInlineStacks");
+}
+
+TEST_F(ZovFormatTest, ATrialWithoutItsMappingFileEndsTheChoice) {
+  std::string const path = traceFile("survey_3d.cst", 7, 4, 4);
+  expectUtlExcept([&] { ZovFormat::getSpecification(StoreDescription(hFilename(path.c_str()))); },
+                  "Could not find the attribute mapping file '3dCMPGathers'!", "StoreFactory::openStore");
 }
 
 }  // namespace
