@@ -18,6 +18,8 @@
 #include "stores/text/ShapefileDiskStore.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
+#include "stores/trace/ZovDiskStore.h"
+#include "stores/trace/ZovFormat.h"
 #include "utility/Message.h"
 
 std::list<hHandle<Store> > StoreFactory::myPushedStores;
@@ -100,7 +102,7 @@ bool StoreFactory::identifyFileFormat(StoreDescription& description, StoreOpenOp
     description.setFileFormat(lower == "dat" ? "zovdat" : "zovcst");
     description.setStoreClass(hLCString("seismic"));
     if (description.getFormatSpec().isBlank() && options != nullptr && options->getAutoSpecifyCSTFiles()) {
-      hString const specification = StoreFactoryPlaceholders::getZovSpecification(description);
+      hString const specification = ZovFormat::getSpecification(description).getFilename();
       if (!specification.isBlank()) description.setFormatSpec(specification);
     }
     return true;
@@ -173,7 +175,12 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
     offload->open(copy);
     return store;
   }
-  if (isZovFormat(format)) return withAttributeMapping(StoreFactoryPlaceholders::openZovStore(copy), copy);
+  if (isZovFormat(format)) {
+    ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
+    hHandle<Store> store(zov);
+    zov->open(copy);
+    return withAttributeMapping(store, copy);
+  }
   refuseFormat("StoreFactory::openStore", description, format);
   return hHandle<Store>();
 }
@@ -209,7 +216,12 @@ hHandle<Store> StoreFactory::createStore(StoreDescription const& description, hL
     shapefile->create(copy, subClass);
     return store;
   }
-  if (isZovFormat(format)) return StoreFactoryPlaceholders::createZovStore(copy);
+  if (isZovFormat(format)) {
+    ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
+    hHandle<Store> store(zov);
+    zov->create(copy);
+    return store;
+  }
   refuseFormat("StoreFactory::createStore", description, format);
   return hHandle<Store>();
 }

@@ -82,7 +82,7 @@ TEST_F(StoreFactoryDescriptionsTest, IdentifyFileFormat) {
 }
 
 // A Zov specification is asked for only when the options ask for one and
-// the description has none; that lookup is not in this build.
+// the description has none; for a file that does not exist it is blank.
 TEST_F(StoreFactoryDescriptionsTest, ZovSpecificationOnlyWhenAsked) {
   StoreOpenOptions automatic;
   automatic.setAutoSpecifyCSTFiles(true);
@@ -91,9 +91,9 @@ TEST_F(StoreFactoryDescriptionsTest, ZovSpecificationOnlyWhenAsked) {
   StoreDescription noOptions = flat("a.cst");
   EXPECT_TRUE(StoreFactory::identifyFileFormat(noOptions, nullptr));
   StoreDescription asked = flat("a.cst");
-  EXPECT_EQ(failure([&] { StoreFactory::identifyFileFormat(asked, &automatic); }),
-            "StoreFactory::identifyFileFormat: Zov format specifications (ZovFormat::getSpecification) are not "
-            "available in this build.");
+  EXPECT_TRUE(StoreFactory::identifyFileFormat(asked, &automatic));
+  EXPECT_EQ(testText(asked.getFormatSpec()), "");
+  EXPECT_EQ(testText(asked.getFileFormat()), "zovcst");
 }
 
 TEST_F(StoreFactoryDescriptionsTest, OpensSegyFilesByFormatOrExtension) {
@@ -245,7 +245,6 @@ TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
                                                " are not available in this build."; };
   Case const cases[] = {
       {"a.hdr", "offload", "", "OffloadDiskStore::open: File " + path("a.hdr") + " does not exist."},
-      {"a.cst", "", "", missing("Zov trace files (ZovDiskStore)")},
       {"a.xyz", "", "", "StoreFactory::openStore: The file '" + path("a.xyz") +
                             "' is of a type 'xyz' which we cannot handle yet!"},
       {"a.xyz", "Nonsense", "", "StoreFactory::openStore: The file '" + path("a.xyz") +
@@ -267,8 +266,6 @@ TEST_F(StoreFactoryDescriptionsTest, CreatingFlatFiles) {
   auto created = [&](char const* file, char const* format) {
     return failure([&] { StoreFactory::createStore(flat(file, format), hLCString("sub"), keys, nullptr); });
   };
-  EXPECT_EQ(created("a.dat", ""),
-            "StoreFactory::createStore: Zov trace files (ZovDiskStore) are not available in this build.");
   EXPECT_EQ(created("a.sgy", ""), "StoreFactory::createStore: The file '" + path("a.sgy") +
                                       "' is of a type 'segy' which we cannot handle yet!");
   EXPECT_EQ(created("a.offload", "offload"), "StoreFactory::createStore: The file '" + path("a.offload") +

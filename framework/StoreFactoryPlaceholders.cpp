@@ -21,16 +21,4 @@ hHandle<Store> createTamsuStore(StoreDescription const&, hLCString const&, KeyLi
   missing("StoreFactory::createStore", "Tamsu stores (CapiTamFactory::createStore)");
 }
 
-hHandle<Store> openZovStore(StoreDescription const&) {
-  missing("StoreFactory::openStore", "Zov trace files (ZovDiskStore)");
-}
-
-hHandle<Store> createZovStore(StoreDescription const&) {
-  missing("StoreFactory::createStore", "Zov trace files (ZovDiskStore)");
-}
-
-hString getZovSpecification(StoreDescription const&) {
-  missing("StoreFactory::identifyFileFormat", "Zov format specifications (ZovFormat::getSpecification)");
-}
-
 }  // namespace StoreFactoryPlaceholders

@@ -99,6 +99,8 @@ void ZovDiskStore::open(hFilename const& file) {
   }
   myWorkRecord = new Record(*myRecord);
   myRecordBuffer = new RecordBuffer(myRecord->myExtTraceLengthB + HEADER_LENGTHB);
+  myBufferDirty = false;
+  myResetAttributeModel();
   myBuildAttributeList();
   myName = hLCString(file.getRoot());
   if (SystemPropertyManager::hasSystemProperty("ZOVDISKSTORE", "BLOCKINGFACTOR")) {
@@ -185,8 +187,7 @@ void ZovDiskStore::myAdoptIndex() {
   myGenerateIndexFilename(myFilename, myIndexFilename);
   std::string const index = myIndexFilename.getFilename().c_str();
   if (!FS::exists(myIndexFilename)) {
-    if (myAutoGenerateIndex())
-      Message::error("ZovDiskStore::generateIndexFile", 0, "Generating index files is not available in this build.");
+    if (myAutoGenerateIndex()) generateIndexFile();
     return;
   }
   char const* const origin = "ZovDiskStore::open";
