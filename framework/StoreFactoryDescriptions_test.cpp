@@ -241,8 +241,6 @@ TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
     char const* spec;
     std::string outcome;
   };
-  auto missing = [](char const* what) { return "StoreFactory::openStore: " + std::string(what) +
-                                               " are not available in this build."; };
   Case const cases[] = {
       {"a.hdr", "offload", "", "OffloadDiskStore::open: File " + path("a.hdr") + " does not exist."},
       {"a.xyz", "", "", "StoreFactory::openStore: The file '" + path("a.xyz") +
