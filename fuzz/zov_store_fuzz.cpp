@@ -100,14 +100,18 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         before.assign(a.getInt32Pointer(1), a.getInt32Pointer(1) + n);
       }
       store.generateIndexFile();
+      // The store's destructor does not close: close it on every path, so
+      // no run leaves a file open for the next.
       ZovDiskStore indexed;
-      indexed.open(hFilename(name.c_str()));
-      if (n > 0) {
-        Attribute a = indexed.getAttribute("WORD01");
-        indexed.read(a, 1, n);
-        check(std::vector<int>(a.getInt32Pointer(1), a.getInt32Pointer(1) + n) == before);
-      }
-      indexed.close();
+      attempt([&] {
+        indexed.open(hFilename(name.c_str()));
+        if (n > 0) {
+          Attribute a = indexed.getAttribute("WORD01");
+          indexed.read(a, 1, n);
+          check(std::vector<int>(a.getInt32Pointer(1), a.getInt32Pointer(1) + n) == before);
+        }
+      });
+      if (indexed.isOpen()) indexed.close();
     });
   }
   store.close();

@@ -165,6 +165,8 @@ class ZovDiskStore : public DiskStore {
   void myBuildAttributeList();
   void myGetAttributeDefinition(char const* name, DataType type);
   void myOpenTapeSet(std::list<hString> const& devices);
+  // The opening itself; open releases what it took when it fails.
+  void myOpen(hFilename const& file);
   void myOpenDatFile();
   void myOpenCstFile();
   void myAdoptIndex();

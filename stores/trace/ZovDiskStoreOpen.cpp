@@ -77,6 +77,19 @@ uint64_t fileSize(std::string const& name) {
 void ZovDiskStore::open(hFilename const& file) {
   if (!myRecord.isEmpty())
     Message::fatal("ZovDiskStore::open", 0, "A Zov disk file is already open '%s'!", myFilename.getFilename().c_str());
+  try {
+    myOpen(file);
+  } catch (...) {
+    // A failed open leaves the store closed, holding nothing of the file.
+    try {
+      close();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void ZovDiskStore::myOpen(hFilename const& file) {
   std::string const name = file.getFilename().c_str();
   if (isDebug()) std::cout << "Opening '" << name << "'" << std::endl;
   myFilename = file;
@@ -142,6 +155,9 @@ void ZovDiskStore::myOpenDatFile() {
   std::string const name = myFilename.getFilename().c_str();
   myRecord = new Record();
   myRecord->initialise();
+  // The unit is the plain file layer's from the start, so that closing after
+  // a refused header releases it through that layer.
+  myRecord->myFileFormat = -1;
   myUnit = ZOVFSopen3(name.c_str(), O_RDONLY, 0);
   if (myUnit < 0) {
     int const error = errno;
