@@ -57,6 +57,8 @@ class FdmDiskReader {
   float getXIncrement() const { return myAxes[AXIS_X].increment; }
   void setXOrigin(float value) { myAxes[AXIS_X].origin = value; }
   void setXIncrement(float value) { myAxes[AXIS_X].increment = value; }
+  // The bytes of the file (header included).
+  long long getFileSize() const { return myFileSize; }
   int getXNumberOfSamples() const { return myNX; }
   // Sets NX and releases the Y and Z buffers.
   void setXNumberOfSamples(int n);

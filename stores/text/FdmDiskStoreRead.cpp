@@ -169,6 +169,13 @@ void FdmDiskStore::getUnique(Attribute& values, hUtlSort::SortOrder::SortOrderTy
                    values.getName().c_str());
   if (!myReader) Message::fatal("FdmDiskStore::getUnique", 0, "Fdm Disk File has not been opened yet!");
   FdmDiskReader const& reader = *myReader;
+  // Every node of an axis holds at least one 4-byte sample of the file: a
+  // header that claims more is refused before anything is allocated for it.
+  long long const nodes = kind == CROSSLINE_KEY ? reader.getXNumberOfSamples() : reader.getYNumberOfSamples();
+  if (nodes * 4 > reader.getFileSize())
+    Message::fatal("FdmDiskStore::getUnique", 0,
+                   "The grid of %s has %lld nodes along the axis, more than its file of %lld bytes holds.",
+                   myFileName->c_str(), nodes, reader.getFileSize());
   std::vector<int> numbers =
       kind == CROSSLINE_KEY
           ? myNodeNumbers(reader.getXNumberOfSamples(), reader.getFirstCrossline(), reader.getCrosslineIncrement())
