@@ -5,6 +5,7 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcState.h"
 
 #define KELVO_PLACEHOLDER __attribute__((weak))
 
@@ -24,6 +25,18 @@ KELVO_PLACEHOLDER void cc_waiton_(int32_t*, int32_t*, int32_t*, int32_t*, int32_
 
 KELVO_PLACEHOLDER void cc_mktwin_(int32_t*, int32_t*) {
   ErFacility::failCall("CC_mktwin", 0, "CC twin connections are not available.");
+}
+
+// Dropping a twin until twin connections exist: its channels are closed and
+// the drop recorded (state and count), which is all a close needs.
+KELVO_PLACEHOLDER void cc_droptwin_(int32_t* socket, int32_t* dropValue) {
+  int32_t twin = CcState::word(*socket, 20);
+  if (twin == 0) return;
+  CC_doclose(&CcState::word(twin, 10));
+  int32_t control = CcState::word(twin, 12);
+  if (control != 0) CC_doclose(&CcState::word(control, 7));
+  CcState::word(twin, 19) = *dropValue;
+  ++CcState::word(twin, 22);
 }
 
 KELVO_PLACEHOLDER void cc_lcontact_(int32_t*, int32_t*) {
