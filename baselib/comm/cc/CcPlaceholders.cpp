@@ -32,10 +32,6 @@ KELVO_PLACEHOLDER void cc_rcontact_(int32_t*, int32_t*) {
   ErFacility::failCall("CC_rcontact", 0, "Contacting CC services is not available.");
 }
 
-KELVO_PLACEHOLDER void cc_waiton_(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("CC_waiton", 0, "Waiting on CC channels is not available.");
-}
-
 // Without twins every message goes on the data channel; a message that
 // would make a twin reaches the twin placeholder.
 KELVO_PLACEHOLDER void cc_onchan_(int32_t* id, int32_t* scope, int32_t* size, int32_t*, int32_t* channel) {

@@ -56,6 +56,8 @@ class CcRecord {
   // The base object's scratch record with room for at least the words (its
   // contents kept when it grows); the address changes when it grows.
   static int32_t* scratch(int32_t leastWords);
+  // The same as the workspace index of its first word.
+  static int32_t scratchAt(int32_t leastWords);
   // The socket's own seven-word record (element 33).
   static int32_t* ofSocket(int32_t socket);
 
