@@ -307,15 +307,27 @@ void cc_onchan_(int32_t* id, int32_t* scope, int32_t* size, int32_t* record, int
 void cc_droptwin_(int32_t* id, int32_t* value);
 // Acts on the internal message in the socket's record; next set: read the next header.
 void cc_message_(int32_t* id, int32_t* next, int32_t* status);
-// Message queues of a socket: element 12 send, 13 receive.
+// --- message queues of a socket: element 12 send, 13 receive -------------------------------
+// A new entry holding the record's seven words: the send queue keeps send
+// order, the receive queue goes by key (sequence numbers, wrapping from 32767
+// to 1), in front of equal keys. Released entries are reused.
 int32_t cc_newq_(int32_t* socket, int32_t* element, int32_t* key, int32_t* record);
+// Removes the entry at the position (later ones move up) and keeps it for reuse.
 void cc_freeq_(int32_t* socket, int32_t* element, int32_t* position);
+// Copies the record's body into the entry's copy, behind its record.
 void CC_saveq(int32_t socket, int32_t entry, int32_t* record);
 void cc_saveq_(int32_t* socket, int32_t* entry, int32_t* record);
+// True when the queue holds no entry.
 int32_t cc_emptyq_(int32_t* socket, int32_t* element);
+// Writes the queued send messages in order; a failure stays first in the
+// queue and its bits go into the status (a broken twin is dropped and the
+// message goes again on the data channel).
 void cc_flushq_(int32_t* socket, int32_t* status);
+// Delivers or completes the first received entry (targets as for
+// cc_receive_); CC_QUEUED when it stays queued.
 void cc_readq_(int32_t* socket, int32_t* scope, int32_t* code, int32_t* targetA, int32_t* targetB, int32_t* nbytes,
                int32_t* status);
+// Reads one whole message ahead (while a twin is being made) and queues it.
 void cc_mkread_(int32_t* socket);
 // Contacts a service on this host or on another host.
 void cc_lcontact_(int32_t* contact, int32_t* status);

@@ -60,30 +60,4 @@ KELVO_PLACEHOLDER void cc_message_(int32_t* id, int32_t* next, int32_t*) {
     ErFacility::failCall("CC_message", 0, "CC internal messages (%d) are not available.", static_cast<int>(code));
 }
 
-// Message queues: every queue is empty and nothing is ever queued.
-KELVO_PLACEHOLDER int32_t cc_emptyq_(int32_t*, int32_t*) { return CcState::yes; }
-
-KELVO_PLACEHOLDER void cc_flushq_(int32_t*, int32_t*) {}
-
-KELVO_PLACEHOLDER int32_t cc_newq_(int32_t*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("CC_newq", 0, "CC message queues are not available.");
-}
-
-KELVO_PLACEHOLDER void cc_freeq_(int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("CC_freeq", 0, "CC message queues are not available.");
-}
-
-KELVO_PLACEHOLDER void CC_saveq(int32_t, int32_t, int32_t*) {
-  ErFacility::failCall("CC_saveq", 0, "CC message queues are not available.");
-}
-
-KELVO_PLACEHOLDER void cc_saveq_(int32_t* socket, int32_t* entry, int32_t* record) { CC_saveq(*socket, *entry, record); }
-
-KELVO_PLACEHOLDER void cc_readq_(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("CC_readq", 0, "CC message queues are not available.");
-}
-
-KELVO_PLACEHOLDER void cc_mkread_(int32_t*) {
-  ErFacility::failCall("CC_mkread", 0, "CC message queues are not available.");
-}
 }
