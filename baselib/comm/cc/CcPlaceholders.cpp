@@ -36,14 +36,6 @@ KELVO_PLACEHOLDER void cc_droptwin_(int32_t* socket, int32_t* dropValue) {
   ++CcState::word(twin, 22);
 }
 
-KELVO_PLACEHOLDER void cc_lcontact_(int32_t*, int32_t*) {
-  ErFacility::failCall("CC_lcontact", 0, "Contacting CC services is not available.");
-}
-
-KELVO_PLACEHOLDER void cc_rcontact_(int32_t*, int32_t*) {
-  ErFacility::failCall("CC_rcontact", 0, "Contacting CC services is not available.");
-}
-
 // Without twins every message goes on the data channel; a message that
 // would make a twin reaches the twin placeholder.
 KELVO_PLACEHOLDER void cc_onchan_(int32_t* id, int32_t* scope, int32_t* size, int32_t*, int32_t* channel) {
