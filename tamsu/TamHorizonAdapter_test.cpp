@@ -22,9 +22,7 @@ class TamHorizonAdapterTest : public TamAdapterTest {
  protected:
   void SetUp() override {
     TamAdapterTest::SetUp();
-    std::ofstream(tree.release() + "SystemFiles/AttributeDefTable4.txt")
-        << "HORIZONINDEX HINT32 1\nRECUMBENCY HINT32 1\nDATAINDEX HINT32 variable\nHTIME HINT32 variable\n"
-           "HORIZONFLOATVALUES HFLOAT32 variable\nCMP HINT32 1\nINLINE HINT32 1\nCROSSLINE HINT32 1\n";
+    defineAttributes();
     // Tables "B" of three picks, then "A" of two.
     server.put("line12", QvdDatasetBuilder::horizons(dictionary(), "v1", "top", "2D",
                                                      {{"B", {{101, 0, 1000, 0}, {102, 0, 1010, 0}, {103, 0, 1020, 0}}},
