@@ -6,10 +6,15 @@
 // Goals: at least 0.7 times read()'s speed for float data (vs_read at most
 // 1.43), 0.5 for format 2 (at most 2.0); the index at least 5 times faster
 // (vs_no_index at most 0.2). Files are in the page cache for both paths.
+// And writing a 1 GiB trace file through the store, TRACE of 1,000 samples
+// range after range (1,000 instances a range) from create to close, against
+// a plain write() loop of the same bytes in 1 MiB pieces: at least half
+// write()'s speed (vs_write at most 2.0); neither syncs.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,6 +35,10 @@
 namespace {
 
 constexpr int64_t gib = int64_t(1) << 30;
+constexpr int samples = 1000;
+constexpr unsigned perRange = 1000;
+// Instances of a 1 GiB file: each record of 1,000 samples takes 4,608 bytes.
+constexpr unsigned instances = static_cast<unsigned>(gib / 4608);
 
 // A scratch directory, the release the store's lookups need, removed at exit.
 class Scratch {
@@ -173,6 +182,62 @@ void indexBench(benchmark::State& state) {
                            {[&] { throughStore(withIndex, "INLINE"); }, [&] { throughStore(without, "INLINE"); }, {}, {}});
 }
 
+// One range of TRACE values, sample j of instance i = i + j.
+Attribute const& range() {
+  static Attribute const values = [] {
+    Attribute a("TRACE", "TRACE", hFLOAT32, samples, 4.0, 0.0);
+    a.resize(perRange, nullptr, nullptr, nullptr);
+    for (unsigned i = 1; i <= perRange; ++i)
+      for (int j = 0; j < samples; ++j) a.getFloat32Pointer(i)[j] = static_cast<float>(i + static_cast<unsigned>(j));
+    return a;
+  }();
+  return values;
+}
+
+// Writes the file through the store; its size in bytes.
+int64_t writtenThroughStore(std::string const& path) {
+  ZovDiskStore store;
+  store.create(hFilename(path.c_str()));
+  store.addAttribute(Attribute("TRACE", "TRACE", hFLOAT32, samples, 4.0, 0.0));
+  store.addInstances(instances);
+  Attribute const& values = range();
+  for (unsigned first = 1; first <= instances; first += perRange) {
+    unsigned const last = first + perRange - 1 < instances ? first + perRange - 1 : instances;
+    store.write(values, first, last);
+  }
+  store.close();
+  struct stat s;
+  return ::stat(path.c_str(), &s) == 0 ? static_cast<int64_t>(s.st_size) : 0;
+}
+
+void plainWrite(std::string const& path, int64_t bytes) {
+  int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  static std::vector<unsigned char> const buffer(1 << 20, 7);
+  for (int64_t left = bytes; left > 0;) {
+    size_t const n = static_cast<size_t>(left < int64_t(buffer.size()) ? left : int64_t(buffer.size()));
+    if (::write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) std::abort();
+    left -= static_cast<int64_t>(n);
+  }
+  ::close(fd);
+}
+
+void writeBench(benchmark::State& state) {
+  std::string const store = scratch().file("written.cst");
+  std::string const plain = scratch().file("plain.bin");
+  static int64_t const bytes = writtenThroughStore(store);
+  if (bytes == 0) {
+    state.SkipWithError("the store wrote nothing");
+    return;
+  }
+  auto removeBoth = [&] {
+    std::remove(store.c_str());
+    std::remove(plain.c_str());
+  };
+  benchsupport::runAlternating(state, "TRACE, 1 GiB trace file, ranges of 1,000", "vs_write", bytes,
+                               {[&] { writtenThroughStore(store); }, [&] { plainWrite(plain, bytes); }, removeBoth,
+                                removeBoth});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,11 +245,12 @@ int main(int argc, char** argv) {
   for (auto const& b : {std::make_pair("Zov TRACE, 1 GiB trace file (7)", &traceFileBench),
                         std::make_pair("Zov TRACE, 1 GiB tape image (5)", &imageFloatBench),
                         std::make_pair("Zov TRACE, 1 GiB tape image (2)", &imageFormat2Bench),
-                        std::make_pair("Zov INLINE through the index", &indexBench)})
+                        std::make_pair("Zov INLINE through the index", &indexBench),
+                        std::make_pair("Zov write, 1 GiB trace file", &writeBench)})
     benchmark::RegisterBenchmark(b.first, b.second)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
   if (!benchsupport::runBenchmarks(argc, argv)) return 1;
   benchsupport::printRatios("Time relative to the baseline (goals: vs_read <= 1.43 float, <= 2.0 format 2; "
-                            "vs_no_index <= 0.2)",
+                            "vs_no_index <= 0.2; vs_write <= 2.0)",
                             45);
   return 0;
 }

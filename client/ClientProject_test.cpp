@@ -18,6 +18,7 @@
 #include "utility/hUtl.h"
 #include "naming/AttributeSetDetails.h"
 #include "naming/StoreDetails.h"
+#include "stores/trace/testing/SegyTestSupport.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ TEST_F(ClientProjectTest, ListsDescribesTestsAndDeletesStores) {
   hHandle<ClientProject> p = project(catalog());
   makeStore(p, "gathers", "trace", 5);
   makeStore(p, "horizons", "surface", 2);
-  EXPECT_THAT(texts(*p->getStoreList(hLCString(), hLCString())), ElementsAre("gathers", "horizons"));
-  EXPECT_THAT(texts(*p->getStoreList(hLCString("seismic"), hLCString("trace"))), ElementsAre("gathers"));
+  EXPECT_THAT(texts(*p->getStoreList(hLCString(), hLCString())), ElementsAre("gathers.1", "horizons.1"));
+  EXPECT_THAT(texts(*p->getStoreList(hLCString("seismic"), hLCString("trace"))), ElementsAre("gathers.1"));
   EXPECT_TRUE(p->getStoreList(hLCString("wells"), hLCString())->empty());
 
   hHandle<std::list<StoreDetails> > details = p->getStoreDetailsList(hLCString("seismic"), hLCString());
@@ -99,7 +100,7 @@ TEST_F(ClientProjectTest, ListsDescribesTestsAndDeletesStores) {
   EXPECT_TRUE(p->deleteStore(hLCString("gathers"), -1, hLCString("seismic"), hLCString()));
   EXPECT_FALSE(p->deleteStore(hLCString("gathers"), -1, hLCString("seismic"), hLCString()));
   EXPECT_FALSE(p->hasStore(hLCString("gathers"), -1));
-  EXPECT_THAT(texts(*p->getStoreList(hLCString(), hLCString())), ElementsAre("horizons"));
+  EXPECT_THAT(texts(*p->getStoreList(hLCString(), hLCString())), ElementsAre("horizons.1"));
 }
 
 TEST_F(ClientProjectTest, ServerFailuresArriveAsServerMessagesAndTheConnectionStays) {
@@ -176,6 +177,47 @@ TEST_F(ClientProjectTest, FactoriesMakeClientProjectsAndSets) {
   EXPECT_THAT(without(finalLog(), {"start", "announce", "end"}),
               ElementsAre("create 1 ProjectCatalog 0", "request 1 2", "create 2 Project 1", "request 2 98",
                           "create 3 AttributeSet 2"));
+}
+
+}  // namespace
+
+namespace {
+
+// A SEG-Y file in a project directory is served as a read-only store, listed
+// as "NAME.1"; an open asks for version 1, or 0 or a negative version for
+// the current one.
+TEST_F(ClientProjectTest, ServesSegyFilesInTheirOneVersion) {
+  myRelease.dir().write("rel/SystemFiles/AttributeDefTable4.txt", segytest::definitions());
+  myRelease.dir().write("rel/SystemFiles/RulmAttributeTranslations3.txt", segytest::rulmTranslations());
+  segytest::SegyFileBytes file(true, 5, 3, 4);
+  for (int t = 0; t < 4; ++t) {
+    file.field(t, 20, 4, t + 1);
+    for (int k = 0; k < 3; ++k) file.sample(t, k, float(10 * t + k));
+  }
+  file.write(myRoot + "/alpha/shots.sgy");
+  hHandle<ClientProject> p = project(catalog());
+  EXPECT_THAT(texts(*p->getStoreList(hLCString("seismic"), hLCString())), ElementsAre("shots.1"));
+  EXPECT_THAT(head(p->getStoreDetails(hLCString("shots"), 0)), ::testing::MatchesRegex("shots:seismic:segydisk:1:4"));
+
+  for (int version : {0, 1, -1}) {
+    ClientAttributeSet set(p);
+    set.open(hLCString("shots"), version, hLCString(), hLCString(), nullptr);
+    EXPECT_EQ(set.getNInstances(), 4u) << version;
+    EXPECT_EQ(set.getVersion(), 1) << version;
+    Attribute trace = described("TRACE", hFLOAT32);
+    set.read(trace, 2, 3);
+    EXPECT_EQ(attributeValues(trace), (std::vector<double>{10, 11, 12, 20, 21, 22})) << version;
+    set.close();
+  }
+  ClientAttributeSet other(p);
+  EXPECT_THAT(fatalOf([&] { other.open(hLCString("shots"), 2, hLCString(), hLCString(), nullptr); }),
+              ::testing::HasSubstr("Store shots has no version 2."));
+  EXPECT_THAT(fatalOf([&] { other.update(hLCString("shots"), 1, hLCString(), hLCString(), nullptr); }),
+              ::testing::HasSubstr("Store shots is read-only."));
+  std::vector<std::string> opens;
+  for (std::string const& line : log())
+    if (line.rfind("open ", 0) == 0) opens.push_back(line);
+  EXPECT_THAT(opens, ElementsAre("open shots 0", "open shots 1", "open shots -1", "open shots 2", "open shots 1"));
 }
 
 }  // namespace

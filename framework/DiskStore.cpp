@@ -18,6 +18,8 @@ DiskStore::DiskStore(hHandle<Project> project)
 
 void DiskStore::resetGroupCaches() { myIndexingTable = new AttributeSetIndexingTable(*this); }
 
+AttributeSetIndexingTable const& DiskStore::indexingTable() const { return *myIndexingTable; }
+
 DiskStore::~DiskStore() {}
 
 void DiskStore::addProperty(Property const& property) { PropertyI::addProperty(property); }

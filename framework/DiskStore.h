@@ -108,6 +108,9 @@ class DiskStore : public Store {
   // Drops the group caches built so far, so distinct values and groups are
   // worked out again from the store's current file or attribute set.
   void resetGroupCaches();
+  // The indexing table over this store, for the look-ups that a derived
+  // store makes itself (key matches with their count, say).
+  AttributeSetIndexingTable const& indexingTable() const;
 
  private:
   hHandle<AttributeSetIndexingTable> myIndexingTable;

@@ -69,10 +69,10 @@ std::uint32_t RecordBuffer::myBytes(std::uint64_t nRecords, std::uint64_t perRec
   return static_cast<std::uint32_t>(bytes);
 }
 
-void RecordBuffer::myAllocateZeroed(std::uint32_t nRecords, char const* origin) {
+void RecordBuffer::myAllocateBlock(std::uint32_t nRecords, bool zero, char const* origin) {
   std::uint32_t bytes = myBytes(nRecords, std::uint64_t(myRecordLength), origin);
   myData = static_cast<unsigned char*>(UT::realloc(myData, bytes));
-  if (bytes > 0) std::memset(myData, 0, bytes);
+  if (zero && bytes > 0) std::memset(myData, 0, bytes);
 }
 
 void RecordBuffer::myFreeBlock() {
@@ -92,13 +92,19 @@ void RecordBuffer::myFreeFlags() {
   }
 }
 
-void* RecordBuffer::allocate(unsigned int first, unsigned int last) {
+void* RecordBuffer::allocate(unsigned int first, unsigned int last) { return myAllocateRange(first, last, true); }
+
+void* RecordBuffer::allocateUnfilled(unsigned int first, unsigned int last) {
+  return myAllocateRange(first, last, false);
+}
+
+void* RecordBuffer::myAllocateRange(unsigned int first, unsigned int last, bool zero) {
   char const* origin = "RecordBuffer::allocate(range)";
   if (first == 0) Message::fatal(origin, 0, "First instance must be >0, value was %d.", 0);
   if (last < first)
     Message::fatal(origin, 0, "First instance must be <= last, values given were %d and %d.", int(first), int(last));
   std::uint64_t count = std::uint64_t(last) - first + 1;
-  myAllocateZeroed(std::uint32_t(count), origin);
+  myAllocateBlock(std::uint32_t(count), zero, origin);
   myFreeFlags();
   myIsDirty = false;
   myIsRange = true;
@@ -119,7 +125,7 @@ void* RecordBuffer::allocate(std::vector<std::uint32_t> const& instances) {
   std::map<std::uint32_t, std::int32_t> toIndex;
   for (std::uint32_t k = 0; k < count; ++k) toIndex.emplace(instances[k], std::int32_t(k));
   std::vector<std::uint32_t> toInstance(instances);
-  myAllocateZeroed(count, origin);
+  myAllocateBlock(count, true, origin);
   myFreeFlags();
   myIsDirty = false;
   myIsRange = false;

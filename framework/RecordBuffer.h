@@ -42,6 +42,10 @@ class RecordBuffer {
 
   // Makes this a range buffer of first to last, all records zero; the block.
   void* allocate(unsigned int first, unsigned int last);
+  // As allocate, for a caller that fills every record at once (one file
+  // read of the whole range): the records are not zeroed first. A caller
+  // that fails to fill them must empty the buffer before any transfer.
+  void* allocateUnfilled(unsigned int first, unsigned int last);
   // Makes this a list buffer with one zero record per entry, in list order
   // (zeros and repeats included); the block.
   void* allocate(std::vector<std::uint32_t> const& instances);
@@ -110,8 +114,10 @@ class RecordBuffer {
   // The bytes of n records of perRecord bytes, fatal with origin when they
   // do not fit in one allocation.
   std::uint32_t myBytes(std::uint64_t nRecords, std::uint64_t perRecord, char const* origin) const;
-  // Sizes the block for n records (reallocating it) and zeroes it.
-  void myAllocateZeroed(std::uint32_t nRecords, char const* origin);
+  // Sizes the block for n records (reallocating it) and, when zero is set, zeroes it.
+  void myAllocateBlock(std::uint32_t nRecords, bool zero, char const* origin);
+  // Makes this a range buffer of first to last.
+  void* myAllocateRange(unsigned int first, unsigned int last, bool zero);
   // Resizes block and flags of a range buffer to n records, keeping the leading ones.
   void myResizeRange(std::uint32_t nRecords, char const* origin);
   void myFreeBlock();

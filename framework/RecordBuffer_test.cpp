@@ -89,6 +89,33 @@ TEST(RecordBuffer, AllocateRange) {
   EXPECT_EQ(b.getFirstRecord(), 1u);
 }
 
+// An unfilled range is a range buffer like any other once its records are
+// written; only the zeroing is left out. From any earlier state (a dirty
+// list buffer with flags, say) it starts clean.
+TEST(RecordBuffer, AllocateUnfilledRange) {
+  RecordBuffer b(4);
+  b.allocate(List{9, 3, 9});
+  int v = 7;
+  b.insertList(&v, 4, 1, 0, List{3});
+  b.setInstanceFlag(3, 5);
+  void* block = b.allocateUnfilled(5, 7);
+  EXPECT_EQ(block, b.getBuffer(0, 0));
+  EXPECT_EQ(b.getBufferSize(), 12);
+  EXPECT_TRUE(b.isRange());
+  EXPECT_FALSE(b.isDirty());
+  EXPECT_FALSE(b.hasInstanceFlags());
+  EXPECT_EQ(b.getFirstRecord(), 5u);
+  EXPECT_EQ(b.getLastRecord(), 7u);
+  EXPECT_EQ(b.getNInstances(), 3u);
+  EXPECT_FALSE(b.inside(3u));
+  int const filled[3] = {1, 2, 3};
+  std::memcpy(block, filled, sizeof filled);
+  int out[2] = {0, 0};
+  b.extractRange(out, 4, 2, 0, 6);
+  EXPECT_EQ(out[0], 2);
+  EXPECT_EQ(out[1], 3);
+}
+
 TEST(RecordBuffer, AllocateList) {
   RecordBuffer b(8);
   b.allocate(List{9, 3, 5});
@@ -143,6 +170,10 @@ TEST(RecordBuffer, AllocationRefusals) {
   std::vector<Case> cases = {
       {"first 0", [](RecordBuffer& b) { b.allocate(0, 3); }, "RecordBuffer::allocate(range)",
        "First instance must be >0, value was 0."},
+      {"unfilled, first 0", [](RecordBuffer& b) { b.allocateUnfilled(0, 3); }, "RecordBuffer::allocate(range)",
+       "First instance must be >0, value was 0."},
+      {"unfilled, last before first", [](RecordBuffer& b) { b.allocateUnfilled(7, 5); },
+       "RecordBuffer::allocate(range)", "First instance must be <= last, values given were 7 and 5."},
       {"last before first", [](RecordBuffer& b) { b.allocate(7, 5); }, "RecordBuffer::allocate(range)",
        "First instance must be <= last, values given were 7 and 5."},
       {"empty list", [](RecordBuffer& b) { b.allocate(List{}); }, "RecordBuffer::allocate(ilist)",

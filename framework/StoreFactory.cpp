@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "decorators/AttributeMappingDecorator.h"
 #include "framework/InMemoryStore.h"
 #include "framework/Project.h"
 #include "framework/ProjectFactory.h"
@@ -10,8 +11,15 @@
 #include "framework/StoreOpenOptions.h"
 #include "naming/StoreDecoratorFactory.h"
 #include "naming/StoreDescription.h"
+#include "stores/offload/OffloadDiskStore.h"
+#include "stores/text/AsciiDiskStore.h"
+#include "stores/text/AsciiFormat.h"
+#include "stores/text/FdmDiskStore.h"
+#include "stores/text/ShapefileDiskStore.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
+#include "stores/trace/ZovDiskStore.h"
+#include "stores/trace/ZovFormat.h"
 #include "utility/Message.h"
 
 std::list<hHandle<Store> > StoreFactory::myPushedStores;
@@ -71,7 +79,7 @@ void refuseFormat(char const* origin, StoreDescription const& description, hLCSt
 hHandle<Store> withAttributeMapping(hHandle<Store> store, StoreDescription const& description) {
   hString const specification = description.getFormatSpec();
   hFilename found;
-  if (StoreFactoryPlaceholders::resolveMapFilename(specification, description.getFlatFileName(), found))
+  if (AttributeMappingDecorator::resolveMapFilename(description.getFlatFileName(), specification, found))
     return StoreDecoratorFactory::addAttributeMapping(store, found);
   if (!specification.isBlank())
     Message::fatal("StoreFactory::openStore", 0, "Could not find the attribute mapping file '%s'!",
@@ -94,7 +102,7 @@ bool StoreFactory::identifyFileFormat(StoreDescription& description, StoreOpenOp
     description.setFileFormat(lower == "dat" ? "zovdat" : "zovcst");
     description.setStoreClass(hLCString("seismic"));
     if (description.getFormatSpec().isBlank() && options != nullptr && options->getAutoSpecifyCSTFiles()) {
-      hString const specification = StoreFactoryPlaceholders::getZovSpecification(description);
+      hString const specification = ZovFormat::getSpecification(description).getFilename();
       if (!specification.isBlank()) description.setFormatSpec(specification);
     }
     return true;
@@ -105,11 +113,11 @@ bool StoreFactory::identifyFileFormat(StoreDescription& description, StoreOpenOp
     return true;
   }
   if (!description.getFormatSpec().isBlank()) return true;
-  hString const specification = StoreFactoryPlaceholders::getAsciiSpecification(file);
-  if (specification.isBlank()) return false;
+  hFilename const specification = AsciiFormat::getSpecification(file);
+  if (specification.getFilename().isBlank()) return false;
   description.setFileFormat("ascii");
-  description.setFormatSpec(specification);
-  description.setStoreClass(StoreFactoryPlaceholders::getAsciiStoreClass(specification));
+  description.setFormatSpec(specification.getFilename());
+  description.setStoreClass(AsciiFormat(specification).getStoreClass());
   return true;
 }
 
@@ -143,11 +151,36 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
     segd->open(copy);
     return store;
   }
-  if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::openAsciiStore(copy);
-  if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::openShapefileStore(copy);
-  if (format == "fdm") return StoreFactoryPlaceholders::openFdmStore(copy);
-  if (format == "offload") return StoreFactoryPlaceholders::openOffloadStore(copy);
-  if (isZovFormat(format)) return withAttributeMapping(StoreFactoryPlaceholders::openZovStore(copy), copy);
+  if (isOneOf(format, {"ascii", "txt"})) {
+    AsciiDiskStore* ascii = new AsciiDiskStore(hHandle<Project>());
+    hHandle<Store> store(ascii);
+    ascii->open(copy);
+    return store;
+  }
+  if (isOneOf(format, {"shapefile", "shp"})) {
+    ShapefileDiskStore* shapefile = new ShapefileDiskStore(hHandle<Project>());
+    hHandle<Store> store(shapefile);
+    shapefile->open(copy);
+    return store;
+  }
+  if (format == "fdm") {
+    FdmDiskStore* fdm = new FdmDiskStore(hHandle<Project>());
+    hHandle<Store> store(fdm);
+    fdm->open(copy);
+    return store;
+  }
+  if (format == "offload") {
+    OffloadDiskStore* offload = new OffloadDiskStore(hHandle<Project>());
+    hHandle<Store> store(offload);
+    offload->open(copy);
+    return store;
+  }
+  if (isZovFormat(format)) {
+    ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
+    hHandle<Store> store(zov);
+    zov->open(copy);
+    return withAttributeMapping(store, copy);
+  }
   refuseFormat("StoreFactory::openStore", description, format);
   return hHandle<Store>();
 }
@@ -171,9 +204,24 @@ hHandle<Store> StoreFactory::createStore(StoreDescription const& description, hL
   }
   StoreDescription copy(description);
   hLCString const format = flatFileFormat(copy, nullptr);
-  if (isOneOf(format, {"ascii", "txt"})) return StoreFactoryPlaceholders::createAsciiStore(copy);
-  if (isOneOf(format, {"shapefile", "shp"})) return StoreFactoryPlaceholders::createShapefileStore(copy, subClass);
-  if (isZovFormat(format)) return StoreFactoryPlaceholders::createZovStore(copy);
+  if (isOneOf(format, {"ascii", "txt"})) {
+    AsciiDiskStore* ascii = new AsciiDiskStore(hHandle<Project>());
+    hHandle<Store> store(ascii);
+    ascii->create(copy);
+    return store;
+  }
+  if (isOneOf(format, {"shapefile", "shp"})) {
+    ShapefileDiskStore* shapefile = new ShapefileDiskStore(hHandle<Project>());
+    hHandle<Store> store(shapefile);
+    shapefile->create(copy, subClass);
+    return store;
+  }
+  if (isZovFormat(format)) {
+    ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
+    hHandle<Store> store(zov);
+    zov->create(copy);
+    return store;
+  }
   refuseFormat("StoreFactory::createStore", description, format);
   return hHandle<Store>();
 }

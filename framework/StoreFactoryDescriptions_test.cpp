@@ -13,6 +13,11 @@
 #include "framework/testing/RecordingStore.h"
 #include "model/KeyList.h"
 #include "naming/StoreDescription.h"
+#include "stores/text/AsciiDiskStore.h"
+#include "stores/text/FdmDiskStore.h"
+#include "stores/text/ShapefileDiskStore.h"
+#include "stores/text/testing/FdmTestFiles.h"
+#include "stores/text/testing/ShapefileTestSupport.h"
 #include "stores/trace/SegdDiskStore.h"
 #include "stores/trace/SegyDiskStore.h"
 #include "stores/trace/testing/SegdTestSupport.h"
@@ -54,7 +59,7 @@ TEST_F(StoreFactoryDescriptionsTest, IdentifyFileFormat) {
       {"a.shx", "", true, "shapefile", "shapes"},
       {"a.dbf", "k", true, "shapefile", "shapes"},
       // Only the lower-case shapefile extensions; these go on to the ASCII
-      // recognition, which matches nothing yet.
+      // recognition, which finds no file and so no format.
       {"a.SHP", "", false, "", ""},
       {"a.CST", "", true, "zovcst", "seismic"},
       {"a.zov", "k", true, "zovcst", "seismic"},
@@ -77,7 +82,7 @@ TEST_F(StoreFactoryDescriptionsTest, IdentifyFileFormat) {
 }
 
 // A Zov specification is asked for only when the options ask for one and
-// the description has none; that lookup is not in this build.
+// the description has none; for a file that does not exist it is blank.
 TEST_F(StoreFactoryDescriptionsTest, ZovSpecificationOnlyWhenAsked) {
   StoreOpenOptions automatic;
   automatic.setAutoSpecifyCSTFiles(true);
@@ -86,9 +91,9 @@ TEST_F(StoreFactoryDescriptionsTest, ZovSpecificationOnlyWhenAsked) {
   StoreDescription noOptions = flat("a.cst");
   EXPECT_TRUE(StoreFactory::identifyFileFormat(noOptions, nullptr));
   StoreDescription asked = flat("a.cst");
-  EXPECT_EQ(failure([&] { StoreFactory::identifyFileFormat(asked, &automatic); }),
-            "StoreFactory::identifyFileFormat: Zov format specifications (ZovFormat::getSpecification) are not "
-            "available in this build.");
+  EXPECT_TRUE(StoreFactory::identifyFileFormat(asked, &automatic));
+  EXPECT_EQ(testText(asked.getFormatSpec()), "");
+  EXPECT_EQ(testText(asked.getFileFormat()), "zovcst");
 }
 
 TEST_F(StoreFactoryDescriptionsTest, OpensSegyFilesByFormatOrExtension) {
@@ -152,6 +157,83 @@ TEST_F(StoreFactoryDescriptionsTest, OpensSegdFiles) {
   }
 }
 
+TEST_F(StoreFactoryDescriptionsTest, ShapefilesOpenByExtensionOrFormat) {
+  shapetest::writeShapes(path("roads"), SHPT_ARC, {shapetest::vertices({0, 0, 1, 1, 2, 0})});
+  shapetest::writeShapes(path("PLACES"), SHPT_POINT, {shapetest::point(1, 2), shapetest::point(3, 4)});
+  struct Case {
+    char const* file;
+    char const* format;
+    char const* name;
+    unsigned int instances;
+  };
+  // Upper-case extensions are not identified but fall back to the extension as format.
+  for (Case const& c : {Case{"roads.shp", "", "roads", 1}, Case{"roads.dbf", "", "roads", 1},
+                        Case{"roads.shx", "", "roads", 1}, Case{"roads", "SHP", "roads", 1},
+                        Case{"PLACES.SHP", "", "places", 2}, Case{"PLACES", "shapefile", "places", 2}}) {
+    SCOPED_TRACE(c.file);
+    hHandle<Store> store = StoreFactory::openStore(flat(c.file, c.format), hLCString(), nullptr);
+    ASSERT_NE(dynamic_cast<ShapefileDiskStore*>(store.get()), nullptr);
+    ASSERT_TRUE(store->isOpen());
+    EXPECT_EQ(testText(store->getName()), c.name);
+    EXPECT_EQ(store->getNInstances(), c.instances);
+  }
+  hHandle<Store> missing = StoreFactory::openStore(flat("absent.shp"), hLCString(), nullptr);
+  ASSERT_NE(dynamic_cast<ShapefileDiskStore*>(missing.get()), nullptr);
+  EXPECT_FALSE(missing->isOpen());
+}
+
+TEST_F(StoreFactoryDescriptionsTest, ShapefilesAreCreatedWithTheSubclass) {
+  hHandle<Store> store = StoreFactory::createStore(flat("made.shp"), hLCString("polylines"), KeyList(), nullptr);
+  ASSERT_NE(dynamic_cast<ShapefileDiskStore*>(store.get()), nullptr);
+  EXPECT_EQ(testText(store->getClass()), "shapes");
+  EXPECT_EQ(testText(store->getSubClass()), "polylines");
+  Attribute x = store->getAttribute("X");
+  EXPECT_TRUE(x.isVariableLength());
+  store->addInstances(1);
+  int const lengths[] = {2};
+  double const xs[] = {1, 2};
+  double const ys[] = {3, 4};
+  x.copyData(1, xs, lengths);
+  Attribute y = store->getAttribute("Y");
+  y.copyData(1, ys, lengths);
+  store->write(x, 1, 1);
+  store->write(y, 1, 1);
+  store->close();
+  hHandle<Store> back = StoreFactory::openStore(flat("made.shp"), hLCString(), nullptr);
+  EXPECT_EQ(testText(back->getSubClass()), "polylines");
+  EXPECT_EQ(back->getNInstances(), 1u);
+}
+
+TEST_F(StoreFactoryDescriptionsTest, FdmGridFiles) {
+  struct Case {
+    char const* file;
+    char const* format;
+    char const* spec;
+    unsigned int instances;
+    char const* subClass;
+  };
+  fdmtest::Grid grid;  // 3 x 2 nodes numbered 100.. and 1.. by 1
+  grid.crosslineIncrement = 2.0f;
+  Case const cases[] = {
+      {"a.fdm", "", "", 6, "gridded_default"},
+      {"a.FDM", "", "", 6, "gridded_default"},
+      {"grid.bin", "fdm", "time_rms", 6, "gridded_time_rms"},
+      {"grid.bin", "FDM", "rms/intrp/1", 10, "rms"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.format + " " + c.spec);
+    fdmtest::write(path(c.file), grid);
+    hHandle<Store> store = StoreFactory::openStore(flat(c.file, c.format, c.spec), hLCString(), nullptr);
+    ASSERT_NE(dynamic_cast<FdmDiskStore*>(store.get()), nullptr);
+    EXPECT_EQ(store->getNInstances(), c.instances);
+    EXPECT_EQ(testText(store->getClass()), "velocity");
+    EXPECT_EQ(testText(store->getSubClass()), c.subClass);
+  }
+  KeyList keys;
+  EXPECT_EQ(failure([&] { StoreFactory::createStore(flat("a.fdm", "fdm"), hLCString("sub"), keys, nullptr); }),
+            "StoreFactory::createStore: The file '" + path("a.fdm") + "' is of a type 'fdm' which we cannot handle yet!");
+}
+
 TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
   struct Case {
     char const* file;
@@ -159,16 +241,8 @@ TEST_F(StoreFactoryDescriptionsTest, FlatFileFormatsWithoutAStore) {
     char const* spec;
     std::string outcome;
   };
-  auto missing = [](char const* what) { return "StoreFactory::openStore: " + std::string(what) +
-                                               " are not available in this build."; };
   Case const cases[] = {
-      {"a.txt", "", "", missing("ASCII files (AsciiDiskStore)")},
-      {"a.data", "ASCII", "", missing("ASCII files (AsciiDiskStore)")},
-      {"a.shp", "", "", missing("Shapefiles (ShapefileDiskStore)")},
-      {"a.SHP", "", "", missing("Shapefiles (ShapefileDiskStore)")},
-      {"a.fdm", "", "", missing("FDM grid files (FdmDiskStore)")},
-      {"a.hdr", "offload", "", missing("Offload data sets (OffloadDiskStore)")},
-      {"a.cst", "", "", missing("Zov trace files (ZovDiskStore)")},
+      {"a.hdr", "offload", "", "OffloadDiskStore::open: File " + path("a.hdr") + " does not exist."},
       {"a.xyz", "", "", "StoreFactory::openStore: The file '" + path("a.xyz") +
                             "' is of a type 'xyz' which we cannot handle yet!"},
       {"a.xyz", "Nonsense", "", "StoreFactory::openStore: The file '" + path("a.xyz") +
@@ -190,16 +264,30 @@ TEST_F(StoreFactoryDescriptionsTest, CreatingFlatFiles) {
   auto created = [&](char const* file, char const* format) {
     return failure([&] { StoreFactory::createStore(flat(file, format), hLCString("sub"), keys, nullptr); });
   };
-  EXPECT_EQ(created("a.txt", ""),
-            "StoreFactory::createStore: ASCII files (AsciiDiskStore) are not available in this build.");
-  EXPECT_EQ(created("a.shp", ""),
-            "StoreFactory::createStore: Shapefiles (ShapefileDiskStore) are not available in this build.");
-  EXPECT_EQ(created("a.dat", ""),
-            "StoreFactory::createStore: Zov trace files (ZovDiskStore) are not available in this build.");
   EXPECT_EQ(created("a.sgy", ""), "StoreFactory::createStore: The file '" + path("a.sgy") +
                                       "' is of a type 'segy' which we cannot handle yet!");
+  EXPECT_EQ(created("a.offload", "offload"), "StoreFactory::createStore: The file '" + path("a.offload") +
+                                                 "' is of a type 'offload' which we cannot handle yet!");
   EXPECT_EQ(created("a", ""), "StoreFactory::createStore: We do not know the type of file '" + path("a") +
                                   "', therefore we cannot handle it!");
+}
+
+// ASCII files by extension or format name: a file that cannot be opened
+// gives a store that is not open; a new file is created.
+TEST_F(StoreFactoryDescriptionsTest, AsciiFilesByFormatOrExtension) {
+  for (auto const& c : {std::make_pair("a.txt", ""), std::make_pair("a.data", "ASCII")}) {
+    SCOPED_TRACE(c.first);
+    hHandle<Store> store = StoreFactory::openStore(flat(c.first, c.second), hLCString(), nullptr);
+    ASSERT_NE(dynamic_cast<AsciiDiskStore*>(store.get()), nullptr);
+    EXPECT_FALSE(store->isOpen());
+    EXPECT_TRUE(store->getProject().isEmpty());
+  }
+  KeyList keys;
+  hHandle<Store> created = StoreFactory::createStore(flat("new.txt", "TXT"), hLCString("sub"), keys, nullptr);
+  ASSERT_NE(dynamic_cast<AsciiDiskStore*>(created.get()), nullptr);
+  EXPECT_TRUE(created->isOpen());
+  created->close();
+  EXPECT_TRUE(std::filesystem::exists(path("new.txt")));
 }
 
 TEST_F(StoreFactoryDescriptionsTest, UpdatingAndAskingForFlatFilesAreRefused) {

@@ -2,14 +2,8 @@
 #define FRAMEWORK_STOREFACTORYPLACEHOLDERS_H
 
 // What the store factory needs of components that this build does not have
-// yet: the Tamsu store factory, the flat-file stores of the ASCII,
-// shapefile, FDM-grid, offload and Zov formats, the recognition of ASCII
-// formats and of Zov format specifications, and the attribute-mapping
-// decorator's map-file lookup. The makers and the lookups that need a
-// missing component refuse with a fatal report that names it; the ASCII
-// recognition answers "no match", so identification goes on as for a file
-// of no known ASCII format. Each is replaced by the real component when it
-// arrives.
+// yet: the Tamsu store factory. Its makers refuse with a fatal report that
+// names it; it replaces them when it arrives.
 
 #include "framework/Store.h"
 #include "utility/hFilename.h"
@@ -31,28 +25,6 @@ hHandle<Store> createTamsuStore(hHandle<Project> const& project);
 // (CapiTamFactory::createStore): not available.
 hHandle<Store> createTamsuStore(StoreDescription const& description, hLCString const& subClass, KeyList const& keys,
                                 StoreCreationOptions const* options);
-
-// The flat-file stores, opened or created on the description: not available.
-hHandle<Store> openAsciiStore(StoreDescription const& description);
-hHandle<Store> createAsciiStore(StoreDescription const& description);
-hHandle<Store> openShapefileStore(StoreDescription const& description);
-hHandle<Store> createShapefileStore(StoreDescription const& description, hLCString const& subClass);
-hHandle<Store> openFdmStore(StoreDescription const& description);
-hHandle<Store> openOffloadStore(StoreDescription const& description);
-hHandle<Store> openZovStore(StoreDescription const& description);
-hHandle<Store> createZovStore(StoreDescription const& description);
-
-// The predefined ASCII format file whose marker the first bytes of the file
-// hold (AsciiFormat::getSpecification): blank, no format is known yet.
-hString getAsciiSpecification(hFilename const& file);
-// The store class of an ASCII format file (AsciiFormat::getStoreClass): not available.
-hLCString getAsciiStoreClass(hString const& specification);
-// The name of the Zov format specification chosen for the description
-// (ZovFormat::getSpecification): not available.
-hString getZovSpecification(StoreDescription const& description);
-// Looks for the attribute-mapping file that specification names for the file
-// (AttributeMappingDecorator::resolveMapFilename): not available.
-bool resolveMapFilename(hString const& specification, hFilename const& file, hFilename& found);
 
 }  // namespace StoreFactoryPlaceholders
 

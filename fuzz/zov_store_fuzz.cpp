@@ -6,6 +6,9 @@
 // instance is read, header words and samples, in ranges of up to ten and
 // as a list; refusals are UtlExcept. Nothing may read or write outside its
 // buffers, and an attribute never holds more instances than were asked for.
+// With the top bit of the mode byte, a tape image of up to 16 traces then
+// gets an index generated from its trace headers, whose header reads must
+// give what the data file gave.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,13 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   }();
   (void)prepared;
   if (size < 1) return 0;
-  int const mode = data[0] % 3;
+  int const mode = (data[0] & 0x7F) % 3;
+  bool const generate = (data[0] & 0x80) != 0;
   ++data;
   --size;
   FuzzFiles const& files = FuzzFiles::instance();
   std::string name;
   if (mode == 0) {
     name = files.write("image.dat", data, size);
+    std::remove((name + ".idx").c_str());  // the index of an earlier input
   } else if (mode == 1) {
     std::string const bytes = std::string(30, 'x') + std::string(reinterpret_cast<char const*>(data), size);
     std::vector<tapetest::TapeBlock> blocks;
@@ -85,6 +90,30 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
       check(trace.getNInstances() == 3);
     }
   });
+  if (mode == 0 && generate && store.isOpen() && store.getNInstances() <= 16) {
+    attempt([&] {
+      unsigned const n = store.getNInstances();
+      std::vector<int> before;
+      if (n > 0) {
+        Attribute a = store.getAttribute("WORD01");
+        store.read(a, 1, n);
+        before.assign(a.getInt32Pointer(1), a.getInt32Pointer(1) + n);
+      }
+      store.generateIndexFile();
+      // The store's destructor does not close: close it on every path, so
+      // no run leaves a file open for the next.
+      ZovDiskStore indexed;
+      attempt([&] {
+        indexed.open(hFilename(name.c_str()));
+        if (n > 0) {
+          Attribute a = indexed.getAttribute("WORD01");
+          indexed.read(a, 1, n);
+          check(std::vector<int>(a.getInt32Pointer(1), a.getInt32Pointer(1) + n) == before);
+        }
+      });
+      if (indexed.isOpen()) indexed.close();
+    });
+  }
   store.close();
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "naming/StoreDecoratorFactory.h"
 
+#include "decorators/AttributeMappingDecorator.h"
 #include "decorators/BinDecorator.h"
 #include "decorators/BindStoreDecorator.h"
 #include "decorators/ConcatStoreDecorator.h"
@@ -16,11 +17,16 @@
 #include "utility/Message.h"
 #include "utility/hFilename.h"
 
-hHandle<Store> StoreDecoratorFactory::addAttributeMapping(hHandle<Store>, hFilename const& mapFile) {
-  Message::fatal("StoreDecoratorFactory::addAttributeMapping", 0,
-                 "The attribute-mapping decorator (AttributeMappingDecorator) is not available in this build "
-                 "(mapping file '%s').",
-                 mapFile.c_str());
+hHandle<Store> StoreDecoratorFactory::addAttributeMapping(hHandle<Store> store, hFilename const& mapFile) {
+  hHandle<AttributeMappingDecorator> made(new AttributeMappingDecorator(store));
+  try {
+    made->processExpression(mapFile);
+  } catch (...) {
+    // The caller keeps its store: the half-built decorator must not close it.
+    made->forgetState();
+    throw;
+  }
+  return myTop(made);
 }
 
 hHandle<Store> StoreDecoratorFactory::addInfill(hHandle<Store> store) {

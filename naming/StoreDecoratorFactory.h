@@ -34,8 +34,9 @@ class StoreDecoratorFactory {
  public:
   StoreDecoratorFactory() = delete;
 
-  // The attribute-mapping decorator with the expressions of mapFile: not
-  // available in this build (fatal).
+  // An attribute-mapping decorator with the expressions of mapFile compiled;
+  // when the file cannot be compiled the failure passes to the caller, whose
+  // store stays as it was (open).
   static hHandle<Store> addAttributeMapping(hHandle<Store> store, hFilename const& mapFile);
   // An infill decorator, each group padded over its own range and step.
   static hHandle<Store> addInfill(hHandle<Store> store);

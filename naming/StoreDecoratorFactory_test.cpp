@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "decorators/AttributeMappingDecorator.h"
 #include "decorators/BinDecorator.h"
 #include "decorators/BindStoreDecorator.h"
 #include "decorators/Binner.h"
@@ -396,17 +398,54 @@ TEST_F(StoreDecoratorFactoryBuildTest, AnEmptyHandleCannotBeStripped) {
   }
 }
 
-TEST_F(StoreDecoratorFactoryBuildTest, OffloadDecoratorsAndTheAttributeMappingAreRefused) {
+TEST_F(StoreDecoratorFactoryBuildTest, OffloadDecoratorsAreRefused) {
   hHandle<Store> store = threeInstances();
   expectUtlExcept([&] { StoreDecoratorFactory::addOffloadCrosslines(store, 4, nullptr); },
                   "Not supported ... no Hesk available!", "StoreDecoratorFactory::addOffloadDCrosslinesDecorator");
   expectUtlExcept([&] { StoreDecoratorFactory::addOffloadGather(store, 4, nullptr); },
                   "Not supported ... no Hesk available!", "StoreDecoratorFactory::addOffloadGatherDecorator");
-  expectUtlExcept([&] { StoreDecoratorFactory::addAttributeMapping(store, hFilename(hString("/data/a.cstf"))); },
-                  "The attribute-mapping decorator (AttributeMappingDecorator) is not available in this build "
-                  "(mapping file '/data/a.cstf').",
-                  "StoreDecoratorFactory::addAttributeMapping");
   EXPECT_EQ(store.getMasterReferenceCount(), 1);
+}
+
+TEST_F(StoreDecoratorFactoryBuildTest, TheAttributeMappingComesWithTheExpressionsOfItsFile) {
+  TestDirectory dir;
+  std::string const map = dir.write("three.cstf", "; doubled\nDOUBLE:i = id * 2\nkey = key\n");
+  hHandle<Store> store = threeInstances();
+  hHandle<Store> top = StoreDecoratorFactory::addAttributeMapping(store, hFilename(hString(map.c_str())));
+  ASSERT_NE(dynamic_cast<AttributeMappingDecorator*>(top.get()), nullptr);
+  EXPECT_EQ(top.getMasterReferenceCount(), 1);
+  EXPECT_TRUE(below(top) == store);
+  EXPECT_EQ(elementNames(top->getAttributeList()), (Names{"DOUBLE", "KEY"}));
+  EXPECT_EQ(valuesRead(*top, "DOUBLE", 1, 3), (std::vector<double>{2, 4, 6}));
+}
+
+TEST_F(StoreDecoratorFactoryBuildTest, AMapThatFailsLeavesTheCallerItsOpenStore) {
+  TestDirectory dir;
+  std::string const broken = dir.write("broken.cstf", "double:i = id * 2\nnothing:i = missing + 1\n");
+  struct Case {
+    std::string file;
+    char const* reason;
+    char const* origin;
+  } const cases[] = {
+      {dir.file("absent.cstf"), "Failed to open the file '%s'!", "AttributeMappingDecorator::processExpression(filename)"},
+      {broken, nullptr, "AttributeMappingDecorator::ParserInfo::setExpression"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.file);
+    hHandle<Store> store = threeInstances();
+    Raised raised = raisedBy([&] { StoreDecoratorFactory::addAttributeMapping(store, hFilename(hString(c.file.c_str()))); });
+    ASSERT_TRUE(raised.raised);
+    EXPECT_EQ(raised.method, c.origin);
+    if (c.reason != nullptr) {
+      char text[512];
+      std::snprintf(text, sizeof text, c.reason, c.file.c_str());
+      EXPECT_EQ(raised.reason, text);
+    }
+    // The plain store, still open and held by the caller alone.
+    EXPECT_EQ(store.getMasterReferenceCount(), 1);
+    ASSERT_TRUE(store->isOpen());
+    EXPECT_EQ(valuesRead(*store, "ID", 1, 3), (std::vector<double>{1, 2, 3}));
+  }
 }
 
 // --- stacks built through the factory ---------------------------------------

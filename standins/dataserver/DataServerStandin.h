@@ -27,6 +27,8 @@ class Packer;
 //                                 is its first Int32 entry ("-" when none)
 //   announce host=H deck=N deckname=S job=N number=N readlocksoff=B batch=B
 //                                 the fields of the catalog's announcement
+//   open NAME VERSION             an open of a served store (requests 212, 213),
+//                                 with the version as asked
 //   failed TEXT                   a served request failed (sent as message 99)
 //   end STATUS                    the connection ended
 //   die | close | idle | error TEXT

@@ -15,6 +15,7 @@
 #include "framework/ProjectType.h"
 #include "framework/UTProject.h"
 #include "framework/UTProjectCatalog.h"
+#include "framework/StoreFactory.h"
 #include "framework/StoreOpenOptions.h"
 #include "model/Packer.h"
 #include "model/PropertyI.h"
@@ -22,6 +23,7 @@
 #include "naming/ProjectList.h"
 #include "naming/ProjectListEntry.h"
 #include "naming/StoreCreationOptions.h"
+#include "naming/StoreDescription.h"
 #include "naming/StoreDetails.h"
 #include "utility/Message.h"
 #include "utility/hDate.h"
@@ -30,7 +32,18 @@
 namespace {
 
 char const* const kSuffix = ".ims";
+// The suffixes of the served files, in the order a name is looked for.
+char const* const kServedSuffixes[] = {".ims", ".sgy", ".segy"};
 
+std::string servedSuffix(std::string const& name) {
+  for (char const* suffix : kServedSuffixes) {
+    std::string const s = suffix;
+    if (name.size() > s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0) return s;
+  }
+  return "";
+}
+
+// The subdirectories of directory, or its served store files, sorted.
 std::vector<std::string> entries(std::string const& directory, bool directories) {
   std::vector<std::string> names;
   DIR* dir = ::opendir(directory.c_str());
@@ -41,14 +54,15 @@ std::vector<std::string> entries(std::string const& directory, bool directories)
     struct stat info;
     if (::stat((directory + "/" + name).c_str(), &info) != 0) continue;
     if (directories && S_ISDIR(info.st_mode)) names.push_back(name);
-    if (!directories && S_ISREG(info.st_mode) && name.size() > 4 &&
-        name.compare(name.size() - 4, 4, kSuffix) == 0)
-      names.push_back(name.substr(0, name.size() - 4));
+    if (!directories && S_ISREG(info.st_mode) && !servedSuffix(name).empty()) names.push_back(name);
   }
   ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// The store name of a served file name.
+std::string storeName(std::string const& file) { return file.substr(0, file.size() - servedSuffix(file).size()); }
 
 // The project the server's stores are made on: a unit-test project of this
 // host, since the stand-in keeps no project state of its own in them.
@@ -98,15 +112,26 @@ long long fileSize(std::string const& file) {
   return ::stat(file.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
 }
 
-StoreDetails details(InMemoryStore const& store, std::string const& file) {
-  return StoreDetails(store.getName(), store.getVersion(), store.getClass(), store.getSubClass(),
+StoreDetails details(Store const& store, std::string const& name, std::string const& file) {
+  return StoreDetails(hLCString(name.c_str()), ProjectServer::servedVersion, store.getClass(), store.getSubClass(),
                       store.getNInstances(), hUtl::gethostname(), hString(), hDate(hDate::stateINVALID),
                       hString("D"), fileSize(file), -1, ProjectType::KELVO);
 }
 
 }  // namespace
 
-ProjectServer::ProjectServer(std::string root) : myRoot(std::move(root)) {}
+ProjectServer::ProjectServer(std::string root, std::function<void(std::string const&)> log)
+    : myRoot(std::move(root)), myLog(std::move(log)) {}
+
+hHandle<Store> ProjectServer::myOpenServed(std::string const& file) {
+  if (servedSuffix(file) == kSuffix) {
+    hHandle<Store> store;
+    return store.assign(load(file));
+  }
+  struct stat info;
+  if (::stat(file.c_str(), &info) != 0) Message::fatal("ProjectServer::load", 0, "Store %s does not exist.", file.c_str());
+  return StoreFactory::openStore(StoreDescription(hFilename(file.c_str())), hLCString(), nullptr);
+}
 
 void ProjectServer::save(InMemoryStore const& store, std::string const& file) {
   Packer packed(1008);
@@ -165,7 +190,12 @@ std::string ProjectServer::myProjectDirectory(int id) const {
 std::string ProjectServer::myStoreFile(int project, std::string const& name) const {
   std::string const store = name.substr(0, name.find('/'));
   if (!isSafeName(store)) Message::fatal("DataServer", 0, "Invalid store name '%s'.", name.c_str());
-  return myProjectDirectory(project) + "/" + store + kSuffix;
+  std::string const base = myProjectDirectory(project) + "/" + store;
+  for (char const* suffix : kServedSuffixes) {
+    struct stat info;
+    if (::stat((base + suffix).c_str(), &info) == 0 && S_ISREG(info.st_mode)) return base + suffix;
+  }
+  return base + kSuffix;
 }
 
 void ProjectServer::myCatalog(int code, Packer&, Packer& reply) {
@@ -207,13 +237,15 @@ void ProjectServer::myProject(int id, int code, Packer& request, Packer& reply) 
       std::string const directory = myProjectDirectory(id);
       std::list<hString> names;
       std::list<StoreDetails> found;
-      for (std::string const& name : entries(directory, false)) {
-        std::string const file = directory + "/" + name + kSuffix;
-        hHandle<InMemoryStore> store = load(file);
+      for (std::string const& entry : entries(directory, false)) {
+        std::string const file = directory + "/" + entry;
+        std::string const name = storeName(entry);
+        hHandle<Store> store = myOpenServed(file);
         if (!storeClass.isBlank() && store->getClass() != storeClass) continue;
         if (!subClass.isBlank() && store->getSubClass() != subClass) continue;
-        names.push_back(hString(name.c_str()));
-        found.push_back(details(*store, file));
+        // Listed as the data server names its stores: "NAME.VERSION".
+        names.push_back(hString((name + "." + std::to_string(servedVersion)).c_str()));
+        found.push_back(details(*store, name, file));
       }
       reply.pack(code);
       if (code == 103)
@@ -242,13 +274,15 @@ void ProjectServer::myProject(int id, int code, Packer& request, Packer& reply) 
     }
     case 108:
     case 109: {
-      std::string const file = myStoreFile(id, hLCString(text(request)).c_str());
-      hHandle<InMemoryStore> store = load(file);
+      std::string const name = hLCString(text(request)).c_str();
+      std::string const file = myStoreFile(id, name);
+      hHandle<Store> store = myOpenServed(file);
       reply.pack(code);
       if (code == 108) {
-        reply.pack(details(*store, file));
+        reply.pack(details(*store, storeName(file.substr(file.rfind('/') + 1)), file));
       } else {
-        std::list<AttributeSetDetails> sets{AttributeSetDetails(store->getName(), store->getNInstances())};
+        std::list<AttributeSetDetails> sets{
+            AttributeSetDetails(hLCString(storeName(file.substr(file.rfind('/') + 1)).c_str()), store->getNInstances())};
         pack(reply, sets.begin(), sets.end());
       }
       return;
@@ -262,7 +296,7 @@ void ProjectServer::myClose(SetState& set) {
   // A store packs only while it is open: a writeable one is saved first.
   bool const writeable = set.writeable;
   set.writeable = false;
-  if (writeable) save(*set.store, set.file);
+  if (writeable && !set.memory.isEmpty()) save(*set.memory, set.file);
   set.store->close();
 }
 
@@ -272,7 +306,7 @@ void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer&
   bool const open = !set.store.isEmpty() && set.store->isOpen();
   if (code != 202 && code != 212 && code != 213 && code != 209 && code != 204 && !open)
     Message::fatal("DataServer", 0, "The attribute set is not open.");
-  InMemoryStore* store = set.store.isEmpty() ? nullptr : set.store.get();
+  Store* store = set.store.isEmpty() ? nullptr : set.store.get();
   switch (code) {
     case 202: {
       hLCString const name(text(request));
@@ -286,8 +320,10 @@ void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer&
       hHandle<InMemoryStore> made(new InMemoryStore(storeProject()));
       made->create(name, className, subClass, keys, hasOptions ? &options : nullptr);
       if (open) myClose(set);
-      set.store = made;
+      set.store.assign(made);
+      set.memory = made;
       set.file = file;
+      set.version = servedVersion;
       set.writeable = true;
       save(*made, file);
       break;
@@ -301,22 +337,36 @@ void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer&
       StoreOpenOptions options;
       bool const hasOptions = boolean(request);
       if (hasOptions) request.unpack(options);
-      std::string const file = myStoreFile(parent, name.c_str());
-      hHandle<InMemoryStore> loaded = load(file);
-      hLCString const storedName = loaded->getName();
-      hLCString const storedClass = loaded->getClass();
-      hLCString const storedSubClass = loaded->getSubClass();
-      (void)version;
       (void)className;
       (void)subClass;
-      loaded->close();
-      if (code == 212)
-        loaded->open(storedName, -1, storedClass, storedSubClass, hasOptions ? &options : nullptr);
-      else
-        loaded->update(storedName, -1, storedClass, storedSubClass, hasOptions ? &options : nullptr);
+      if (myLog) myLog("open " + std::string(name.c_str()) + " " + std::to_string(version));
+      // Version 0 (or a negative one) asks for the current version.
+      if (version > 0 && version != servedVersion)
+        Message::fatal("DataServer", 0, "Store %s has no version %d.", name.c_str(), version);
+      std::string const file = myStoreFile(parent, name.c_str());
+      hHandle<Store> loaded;
+      hHandle<InMemoryStore> memory;
+      if (servedSuffix(file) == kSuffix) {
+        memory = load(file);
+        hLCString const storedName = memory->getName();
+        hLCString const storedClass = memory->getClass();
+        hLCString const storedSubClass = memory->getSubClass();
+        memory->close();
+        if (code == 212)
+          memory->open(storedName, -1, storedClass, storedSubClass, hasOptions ? &options : nullptr);
+        else
+          memory->update(storedName, -1, storedClass, storedSubClass, hasOptions ? &options : nullptr);
+        loaded.assign(memory);
+      } else {
+        if (code == 213) Message::fatal("DataServer", 0, "Store %s is read-only.", name.c_str());
+        loaded = myOpenServed(file);
+      }
       if (open) myClose(set);
       set.store = loaded;
+      set.memory = memory;
+      set.name = name.c_str();
       set.file = file;
+      set.version = servedVersion;
       set.writeable = code == 213;
       break;
     }
@@ -326,11 +376,11 @@ void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer&
       return;
     case 204:
       reply.pack(204);
-      reply.pack(open ? hString(store->getName()) : hString());
+      reply.pack(!open ? hString() : !set.memory.isEmpty() ? hString(store->getName()) : hString(set.name.c_str()));
       return;
     case 205:
       reply.pack(205);
-      reply.pack(store->getVersion());
+      reply.pack(set.version);
       return;
     case 206:
       reply.pack(206);

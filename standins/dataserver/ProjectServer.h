@@ -1,22 +1,35 @@
 #ifndef STANDINS_DATASERVER_PROJECTSERVER_H
 #define STANDINS_DATASERVER_PROJECTSERVER_H
 
+#include <functional>
 #include <map>
 #include <string>
 
 #include "framework/InMemoryStore.h"
+#include "framework/Store.h"
 #include "utility/hHandle.h"
 
 class Packer;
 
 // The projects the data-server stand-in serves: each directory under the
 // root is a project, each file "NAME.ims" in it a store, kept as the packed
-// frame of an in-memory store. The requests of the catalog, project and
+// frame of an in-memory store, and each SEG-Y file "NAME.sgy" (or
+// "NAME.segy") a read-only store opened through the store factory (its
+// ".syf" layout beside it). The requests of the catalog, project and
 // attribute-set twins are answered by forwarding them to these stores; a
 // failure is raised (UtlExcept) for the caller to send as a server message.
+//
+// Every store is served in one version, servedVersion: listings name it
+// "NAME.1"; an open (212, 213) asks for version 1, or for 0 or a negative
+// version, which mean the current one; any other version does not exist.
 class ProjectServer {
  public:
-  explicit ProjectServer(std::string root);
+  // The one version of every served store.
+  static int const servedVersion = 1;
+
+  // log (may be empty) receives a line "open NAME VERSION" for every open
+  // request, with the version as asked.
+  explicit ProjectServer(std::string root, std::function<void(std::string const&)> log = nullptr);
 
   // Answers one request of the twin id of the given type (its parent twin
   // is parent): reads the request after its code and packs the reply,
@@ -36,8 +49,11 @@ class ProjectServer {
   };
   struct SetState {
     int project = 0;
-    hHandle<InMemoryStore> store;
+    hHandle<Store> store;           // the open store, in memory or on disk
+    hHandle<InMemoryStore> memory;  // the same store when it is kept in memory
     std::string file;
+    std::string name;  // as opened
+    int version = -1;
     bool writeable = false;
   };
 
@@ -46,12 +62,16 @@ class ProjectServer {
   void mySet(int id, int parent, int code, Packer& request, Packer& reply);
   // The directory of the open project of the twin id; raises when closed.
   std::string myProjectDirectory(int id) const;
-  // The file of a store of the project; a name that would leave the
+  // The file of a store of the project: the served file of that name when
+  // one exists, else its in-memory file; a name that would leave the
   // project's directory raises.
   std::string myStoreFile(int project, std::string const& name) const;
+  // The served store of a file, open for reading.
+  static hHandle<Store> myOpenServed(std::string const& file);
   void myClose(SetState& set);
 
   std::string myRoot;
+  std::function<void(std::string const&)> myLog;
   std::map<int, ProjectState> myProjects;
   std::map<int, SetState> mySets;
 };

@@ -141,9 +141,15 @@ long long OffloadAttributeFile::myPolygonRecord(unsigned int instance) const {
 void OffloadAttributeFile::myReadBuffer(unsigned int first, unsigned int last) {
   RecordBuffer& buffer = *myRecordBuffer;
   myDirtyRecords.clear();
-  buffer.allocate(first, last);
+  // Without a polygon mask one read fills every record (a failed read empties
+  // the cache), so the records need no zeroing first.
+  bool const oneRead = myPolygonMask.empty();
+  if (oneRead)
+    buffer.allocateUnfilled(first, last);
+  else
+    buffer.allocate(first, last);
   myDirtyRecords.assign(static_cast<std::size_t>(last) - first + 1, 0);
-  if (myPolygonMask.empty()) {
+  if (oneRead) {
     myReadRecords(static_cast<long long>(myFirstRecord()) + first - 1, buffer.getBuffer(first, 0),
                   static_cast<long long>(last) - first + 1);
     return;

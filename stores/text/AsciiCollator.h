@@ -50,6 +50,8 @@ class AsciiCollator {
 
   // Builds the 1-based set if needed and makes it current; errors keep the selection.
   void findRecordSet(int set);
+  // The 1-based current set; 0 when none is current.
+  int getCurrentRecordSet() const { return myCurrentRecordSet; }
   // The current set's name; empty when none is current.
   hString getRecordSetName() const;
   int getNumberOfLines();

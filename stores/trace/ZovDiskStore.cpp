@@ -150,10 +150,6 @@ void ZovDiskStore::addInstances(unsigned int n) {
   myNInstances += n;
 }
 
-void ZovDiskStore::write(Attribute const&, unsigned int, unsigned int) {
-  Message::fatal("ZovDiskStore::write", 0, "Writing Zov trace files is not available in this build.");
-}
-
 void ZovDiskStore::write(Attribute const& values, std::vector<unsigned int> const& instances) {
   if (!instances.empty() && hUtl::isListARange(instances)) {
     write(values, instances.front(), instances.back());
@@ -168,10 +164,6 @@ void ZovDiskStore::write(Attribute const&, Attribute const&, unsigned int, unsig
 
 void ZovDiskStore::write(Attribute const&, KeyList const&) {
   Message::fatal("ZovDiskStore::write(keys)", 0, "%s", notSupported);
-}
-
-void ZovDiskStore::addAttribute(Attribute const&) {
-  Message::fatal("ZovDiskStore::addAttribute", 0, "Writing Zov trace files is not available in this build.");
 }
 
 std::list<Attribute> ZovDiskStore::getAttributeList() const {
@@ -249,10 +241,6 @@ void ZovDiskStore::create(StoreDescription const& description) {
   if (!description.isFlatFile())
     Message::fatal("ZovDiskStore::create", 0, "StoreDescription must contain a flat file.");
   create(description.getFlatFileName());
-}
-
-void ZovDiskStore::create(hFilename const&) {
-  Message::fatal("ZovDiskStore::create", 0, "Writing Zov trace files is not available in this build.");
 }
 
 void ZovDiskStore::open(StoreDescription const& description) {
@@ -382,37 +370,4 @@ void ZovDiskStore::myBuildAttributeList() {
     if (!myRecord.isEmpty() && myRecord->myFileFormat == -2) myKeyList.addKey(*myAttributeMap.at(hUCString("INLINE")));
     myKeyList.addKey(*myAttributeMap.at(hUCString("CMP")));
   }
-}
-
-void ZovDiskStore::close() {
-  if (myRecord.isEmpty()) return;
-  if (myUnit != -1) {
-    if (myRecord->myFileFormat == -1) {
-      ZOVFSclose(myUnit);
-    } else {
-      int32_t status = 0;
-      if (Yclosefil(&status, myUnit, "KEEP") != -4)
-        Message::info("ZovDiskStore::close", 0, "Failed to close the file '%s' ... status %d!",
-                      myFilename.getFilename().c_str(), status);
-    }
-    if (debugOn) std::cout << "Closed\n" << std::endl;
-  }
-  if (!myIndexFile.isEmpty() && myIndexFile->isGood()) myIndexFile->close();
-  myRecord = hHandle<Record>();
-  myIndexFile = hHandle<FS::iFile>();
-  myUnit = -1;
-  myNInstances = 0;
-  mySeismicStartPosition = 0;
-  myNextBlockPosition = 0;
-  myLastTapeInstance = 0;
-  myBlockSizeInBytes = 0;
-  myInstancesPerBlock = 1;
-  myFilename = hFilename();
-  myIndexFilename = hFilename();
-  myCreating = false;
-  myDiskFileToCreate = false;
-  myByteSwap = false;
-  myIndexByteSwap = false;
-  myEndOfTape = false;
-  myIgnoredAttributes.clear();
 }

@@ -72,20 +72,26 @@ class ZovDiskStore : public DiskStore {
   hLCString getName() const override;
   // 1.
   int getVersion() const override;
-  // Closes the data file and the index and leaves the store unopened; nothing when unopened.
+  // Writes what a created store holds (making a file that is still pending),
+  // closes the data file and the index and leaves the store unopened;
+  // nothing when unopened.
   void close() override;
   KeyList getKeyList() const override;
   void getKeyList(KeyList& keys) const override;
   // Creating only: adds n instances; n.
   void addInstances(unsigned int n) override;
-  // Writing trace files is not available in this build.
+  // Creating only: the attribute's values of instances first to last into
+  // their trace records (header words or the samples); an attribute the
+  // file cannot hold is dropped; a bad range or attribute is fatal.
   void write(Attribute const& values, unsigned int first, unsigned int last) override;
   // A consecutive ascending list is written as its range; any other is refused.
   void write(Attribute const& values, std::vector<unsigned int> const& instances) override;
   // Refused.
   void write(Attribute const& values, Attribute const& groups, unsigned int first, unsigned int last) override;
   void write(Attribute const& values, KeyList const& keys) override;
-  // Writing trace files is not available in this build.
+  // Creating only: TRACE (4-byte floats, sample rate 1 to 64) sets the
+  // samples per trace; one of the store's attributes must compare equal to
+  // its own; any other is ignored and named when the file is made.
   void addAttribute(Attribute const& description) override;
   std::list<Attribute> getAttributeList() const override;
   void getAttributeList(std::list<Attribute>& list) const override;
@@ -120,6 +126,8 @@ class ZovDiskStore : public DiskStore {
   bool isCreating() const;
   // The description must name a flat file; then create or open that file.
   void create(StoreDescription const& description);
+  // Starts creating a local trace file; the file is made at the first write
+  // or at close (not at all without instances).
   void create(hFilename const& file);
   void open(StoreDescription const& description);
   // Samples per trace of the open file.
@@ -141,6 +149,13 @@ class ZovDiskStore : public DiskStore {
   static void myDumpHeader(int32_t const* words);
   // Byte-reverses n 32-bit words in place.
   static void myByteReverseWords(void* data, int n);
+  // Writes, or rewrites, the index of the open trace file or tape image and
+  // keeps it open as the store's index (records in this machine's order); a
+  // tape set is fatal; an index that cannot be created is an error and the
+  // store goes on reading headers from the data file.
+  void generateIndexFile();
+  // Opens the file in a temporary store on the project, writes its index and closes the store.
+  static void generateIndexFile(hHandle<Project> project, hFilename const& file);
   // Byte position of an instance's record in a tape-image file.
   uint64_t myGetBytePositionOfInstance(unsigned int instance) const;
 
@@ -150,6 +165,8 @@ class ZovDiskStore : public DiskStore {
   void myBuildAttributeList();
   void myGetAttributeDefinition(char const* name, DataType type);
   void myOpenTapeSet(std::list<hString> const& devices);
+  // The opening itself; open releases what it took when it fails.
+  void myOpen(hFilename const& file);
   void myOpenDatFile();
   void myOpenCstFile();
   void myAdoptIndex();
@@ -167,6 +184,10 @@ class ZovDiskStore : public DiskStore {
   void myReadDatInstance(unsigned int instance, unsigned char* record, int32_t bytes) const;
   void myReadCstInstance(unsigned int instance, unsigned char* record) const;
   void myDecodeDatData(unsigned char* record) const;
+  void myResetAttributeModel();
+  void myPrepareRange(unsigned int first, unsigned int last);
+  void myCreateDiskFile();
+  void myFlushRecordBuffer();
   // Bytes of a tape-image or tape-set trace to place in a record.
   int32_t myStoredTraceBytes() const;
 

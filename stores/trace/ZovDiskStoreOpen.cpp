@@ -77,6 +77,19 @@ uint64_t fileSize(std::string const& name) {
 void ZovDiskStore::open(hFilename const& file) {
   if (!myRecord.isEmpty())
     Message::fatal("ZovDiskStore::open", 0, "A Zov disk file is already open '%s'!", myFilename.getFilename().c_str());
+  try {
+    myOpen(file);
+  } catch (...) {
+    // A failed open leaves the store closed, holding nothing of the file.
+    try {
+      close();
+    } catch (...) {
+    }
+    throw;
+  }
+}
+
+void ZovDiskStore::myOpen(hFilename const& file) {
   std::string const name = file.getFilename().c_str();
   if (isDebug()) std::cout << "Opening '" << name << "'" << std::endl;
   myFilename = file;
@@ -99,6 +112,8 @@ void ZovDiskStore::open(hFilename const& file) {
   }
   myWorkRecord = new Record(*myRecord);
   myRecordBuffer = new RecordBuffer(myRecord->myExtTraceLengthB + HEADER_LENGTHB);
+  myBufferDirty = false;
+  myResetAttributeModel();
   myBuildAttributeList();
   myName = hLCString(file.getRoot());
   if (SystemPropertyManager::hasSystemProperty("ZOVDISKSTORE", "BLOCKINGFACTOR")) {
@@ -140,6 +155,9 @@ void ZovDiskStore::myOpenDatFile() {
   std::string const name = myFilename.getFilename().c_str();
   myRecord = new Record();
   myRecord->initialise();
+  // The unit is the plain file layer's from the start, so that closing after
+  // a refused header releases it through that layer.
+  myRecord->myFileFormat = -1;
   myUnit = ZOVFSopen3(name.c_str(), O_RDONLY, 0);
   if (myUnit < 0) {
     int const error = errno;
@@ -185,8 +203,7 @@ void ZovDiskStore::myAdoptIndex() {
   myGenerateIndexFilename(myFilename, myIndexFilename);
   std::string const index = myIndexFilename.getFilename().c_str();
   if (!FS::exists(myIndexFilename)) {
-    if (myAutoGenerateIndex())
-      Message::error("ZovDiskStore::generateIndexFile", 0, "Generating index files is not available in this build.");
+    if (myAutoGenerateIndex()) generateIndexFile();
     return;
   }
   char const* const origin = "ZovDiskStore::open";

@@ -4,6 +4,8 @@
 // opening.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -157,9 +159,26 @@ TEST_F(ZovDiskStoreOpenTest, BrokenTapeImagesAreFatal) {
        "ZovDiskStore::myGetDatFileDetails"},
       {emptyBlock, "Unusable block of seismic traces: 0 traces of 296 bytes!", "ZovDiskStore::myGetDatFileDetails"},
   };
+  // The descriptors this process holds.
+  auto descriptors = [] {
+    int n = 0;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      (void)entry;
+      ++n;
+    }
+    return n;
+  };
   for (Case const& c : cases) {
     ZovDiskStore store;
-    expectUtlExcept([&] { store.open(hFilename(file("b.dat", c.bytes).c_str())); }, c.reason, c.origin);
+    std::string const path = file("b.dat", c.bytes);
+    int const before = descriptors();
+    expectUtlExcept([&] { store.open(hFilename(path.c_str())); }, c.reason, c.origin);
+    // A refused file is let go at once: the store is closed and can open another.
+    EXPECT_FALSE(store.isOpen()) << c.reason;
+    EXPECT_EQ(descriptors(), before) << c.reason;
+    store.open(hFilename(file("g.dat", good).c_str()));
+    EXPECT_EQ(store.getNInstances(), 2u);
+    store.close();
   }
   ZovDiskStore store;
   expectUtlExcept([&] { store.open(hFilename(directory.file("none.cst").c_str())); },

@@ -260,7 +260,7 @@ TEST_F(ZovDiskStoreTest, BlockingFactorOfTraceFiles) {
   ::unsetenv("SP_ZOVDISKSTORE_BLOCKINGFACTOR");
 }
 
-TEST_F(ZovDiskStoreTest, AutomaticIndexGenerationIsNotAvailableYet) {
+TEST_F(ZovDiskStoreTest, AutomaticIndexGenerationKeepsTheLastValueOfTheProperty) {
   std::vector<std::string> log;
   MessageHandling recording(MessageHandling::optionException, new MessageRecorder(log));
   ::setenv("SP_ZOVDISKSTORE_AUTOGENERATEINDEX", "true", 1);
@@ -269,10 +269,10 @@ TEST_F(ZovDiskStoreTest, AutomaticIndexGenerationIsNotAvailableYet) {
   EXPECT_TRUE(ZovDiskStore::myAutoGenerateIndex());
   ::unsetenv("SP_ZOVDISKSTORE_AUTOGENERATEINDEX");
   EXPECT_TRUE(ZovDiskStore::myAutoGenerateIndex());  // the last value stays
-  EXPECT_EQ(log, std::vector<std::string>{
-                     "ERROR:ZovDiskStore::generateIndexFile:Generating index files is not available in this build."});
+  EXPECT_EQ(log, std::vector<std::string>{});
   EXPECT_EQ(store.getNInstances(), 5u);
-  EXPECT_FALSE(store.hasIndexFile());
+  EXPECT_TRUE(store.hasIndexFile());
+  store.close();
 }
 
 TEST_F(ZovDiskStoreTest, CloseLeavesTheStoreUnopenedAndReopens) {

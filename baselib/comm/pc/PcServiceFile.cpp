@@ -25,7 +25,9 @@ std::string const& serviceFileName() {
   return name;
 }
 
-int32_t fromDatabase(std::string const& service) {
+}  // namespace
+
+int32_t PcServiceFile::fromDatabase(std::string const& service) {
   servent entry;
   servent* found = nullptr;
   std::vector<char> work(4096);
@@ -34,7 +36,18 @@ int32_t fromDatabase(std::string const& service) {
   return ntohs(static_cast<uint16_t>(found->s_port));
 }
 
-}  // namespace
+int32_t PcServiceFile::fromFile(std::string const& file, std::string const& service) {
+  // A file that has gone since it was chosen names no service.
+  if (FS_exist(file.c_str()) == 0) return 0;
+  std::vector<char> path(file.begin(), file.end());
+  path.resize(std::max<size_t>(path.size() + 1, 129), '\0');
+  int32_t ident = 0, status = 0;
+  FS_open(0x800802, path.data(), 0, 0, &ident, &status);
+  if (ident == 0) return 0;
+  int32_t port = find(FS_filep(ident), service);
+  FS_close(ident, 0, &status);
+  return port;
+}
 
 bool PcServiceFile::portOf(std::string const& line, std::string const& service, int32_t& port) {
   char word[longestLine + 1] = {};
@@ -72,17 +85,10 @@ void PC_getport(char const* service, int32_t* port) {
   std::string name = service == nullptr ? "" : service;
   std::string const& file = serviceFileName();
   if (file.empty() || FS_exist(file.c_str()) == 0) {
-    *port = fromDatabase(name);
+    *port = PcServiceFile::fromDatabase(name);
     return;
   }
-  std::vector<char> path(file.begin(), file.end());
-  path.resize(std::max<size_t>(path.size() + 1, 129), '\0');
-  int32_t ident = 0, status = 0;
-  FS_open(0x800802, path.data(), 0, 0, &ident, &status);
-  *port = 0;
-  if (ident == 0) return;
-  *port = PcServiceFile::find(FS_filep(ident), name);
-  FS_close(ident, 0, &status);
+  *port = PcServiceFile::fromFile(file, name);
 }
 
 void pc_getport_(char const* service, int32_t* port, int32_t serviceLength) {

@@ -22,6 +22,11 @@ class PcServiceFile {
   // The port a line gives the service (name, blanks, number); false when
   // the line names another service or is not of that form.
   static bool portOf(std::string const& line, std::string const& service, int32_t& port);
+  // The port the file at path gives the service; 0 when it names none or
+  // cannot be opened.
+  static int32_t fromFile(std::string const& path, std::string const& service);
+  // The TCP port of the services database; 0 when the name is unknown.
+  static int32_t fromDatabase(std::string const& service);
 };
 
 #endif

@@ -1,6 +1,7 @@
 // The table of the system calls that reach the communication peers.
 #include "baselib/comm/pc/SocketCalls.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
@@ -13,7 +14,10 @@ void sleepSeconds(unsigned seconds) {
   while (seconds > 0) seconds = ::sleep(seconds);
 }
 
-SocketCalls const theSystem = {::connect, ::read, ::writev, ::accept, ::getaddrinfo, ::getnameinfo, sleepSeconds};
+int fcntlCall(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+
+SocketCalls const theSystem = {::connect,     ::read,       ::writev,     ::accept,
+                               ::getaddrinfo, ::getnameinfo, sleepSeconds, fcntlCall};
 
 }  // namespace
 

@@ -26,6 +26,8 @@ struct SocketCalls {
                      socklen_t serviceLength, int flags);
   // Waits the seconds (the library's pauses between retries).
   void (*sleep)(unsigned seconds);
+  // Reads or changes a descriptor's flags (fcntl with an integer argument).
+  int (*fcntl)(int fd, int command, int argument);
 
   // The process's table.
   static SocketCalls& get();

@@ -12,12 +12,14 @@
 //   commtest::script().unresolvable = {".invalid"};       // names ending so are not found
 //   commtest::script().loopback = {"-twin"};              // names ending so are this host
 //
-// Steps of connect, read, writev and accept: an errno value to fail with
+// Steps of connect, read, writev, accept and fcntl: an errno value to fail with
 // (result -1), kNoErrno to fail with errno 0, or 0 to call the system. The
 // pauses the libraries ask for are counted, not slept.
 
 #include <errno.h>
+#include <fcntl.h>
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -43,9 +45,14 @@ struct Script {
   std::vector<std::string> loopback;
   // Resolver codes for the next address-to-name look-ups (0: the system's answer).
   std::deque<int> nameLookup;
+  // Names for the next address-to-name look-ups that succeed (taken after nameLookup).
+  std::deque<std::string> hostNames;
   // Pauses asked for, and their seconds in all.
   int sleeps = 0;
   unsigned sleptSeconds = 0;
+  // Steps of the descriptor-flag calls, and the F_SETFL calls made.
+  std::deque<int> fcntl;
+  int setFlags = 0;
 };
 
 inline Script& script() {
@@ -111,12 +118,24 @@ inline int scriptedGetnameinfo(sockaddr const* address, socklen_t length, char* 
     steps.pop_front();
     if (code != 0) return code;
   }
+  if (!script().hostNames.empty() && host != nullptr && hostLength > 0) {
+    std::string name = script().hostNames.front();
+    script().hostNames.pop_front();
+    std::snprintf(host, hostLength, "%s", name.c_str());
+    return 0;
+  }
   return SocketCalls::system().getnameinfo(address, length, host, hostLength, service, serviceLength, flags);
 }
 
 inline void scriptedSleep(unsigned seconds) {
   ++script().sleeps;
   script().sleptSeconds += seconds;
+}
+
+inline int scriptedFcntl(int fd, int command, int argument) {
+  if (command == F_SETFL) ++script().setFlags;
+  if (failNext(script().fcntl)) return -1;
+  return SocketCalls::system().fcntl(fd, command, argument);
 }
 
 }  // namespace detail
@@ -131,6 +150,7 @@ inline void useScript() {
   calls.getaddrinfo = detail::scriptedGetaddrinfo;
   calls.getnameinfo = detail::scriptedGetnameinfo;
   calls.sleep = detail::scriptedSleep;
+  calls.fcntl = detail::scriptedFcntl;
 }
 
 }  // namespace commtest

@@ -22,6 +22,7 @@
 #include "geometry/hCoordinate.h"
 #include "model/Attribute.h"
 #include "stores/offload/OffloadAttributeFile.h"
+#include "stores/offload/OffloadDiskStore.h"
 #include "stores/offload/testing/OffloadSystemFiles.h"
 
 // The Kelvo fixture with the definitions of the generated attributes and
@@ -91,6 +92,17 @@ class OffloadAttributeFileProbe {
   static bool calcLive(OffloadAttributeFile& f, unsigned int first, unsigned int last, unsigned int& liveFirst,
                        unsigned int& liveLast) {
     return f.myCalcLive(first, last, liveFirst, liveLast);
+  }
+};
+
+// Reaches the data files of a store.
+class OffloadDiskStoreProbe {
+ public:
+  static OffloadAttributeFile* current(OffloadDiskStore& s) { return s.myCurrentFile; }
+  static std::vector<OffloadAttributeFile*> files(OffloadDiskStore& s) {
+    std::vector<OffloadAttributeFile*> all;
+    for (hHandle<OffloadAttributeFile> const& f : s.myAttributeFiles) all.push_back(f.get());
+    return all;
   }
 };
 

@@ -1,0 +1,304 @@
+// The failures and warnings of CC, one scenario each: the report (level,
+// module, ER number, text) that the message facility receives. Failures
+// fail the call and leave the process running.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "baselib/comm/cc/testing/CcTestSupport.h"
+#include "baselib/comm/testing/RawPeer.h"
+#include "baselib/comm/testing/ScriptedCalls.h"
+
+namespace {
+
+using commtest::Outcome;
+using commtest::RawPeer;
+using commtest::Settings;
+using namespace cctest;
+
+// A TCP socket of CC with a raw peer connected to it (not yet accepted).
+int32_t tcpSocketWithPeer(RawPeer& peer) {
+  start();
+  int32_t scope = CcScope::remote | CcScope::noTwin, port = 0, id = 0, status = 0;
+  char blank = ' ';
+  cc_socket_(&scope, &blank, &port, &id, &status, 1);
+  peer = RawPeer::tcp(port);
+  return id;
+}
+
+void acceptOn(int32_t id) {
+  int32_t scope = 0, status = 0;
+  cc_accept_(&id, &scope, &status);
+}
+
+struct ErrorCase {
+  char const* name;
+  std::function<void()> scenario;
+  char const* report;  // the start of the report expected
+  Settings settings = {};
+};
+
+std::vector<ErrorCase> const kErrors = {
+    {"out of order", [] { CC_init(CcRoutine::send, -1); }, "fatal:CC_send:4:The CC routine was called out of order."},
+    {"bad setting", [] { start(); }, "fatal:CC_init:7:The SG parameter CC_BUFFERSIZE must be zero or more.",
+     {{"CC_BUFFERSIZE", "-4"}}},
+    {"twin network required", [] { start(); }, "fatal:CC_init:6:The SG parameter \"CC_TWINNET\" is required.",
+     {{"CC_TWINNING", "YES"}}},
+    {"execution setting",
+     [] {
+       start();
+       cc_inite_();
+     },
+     "warning:CC_init:7:CC_EXTIMEOUT value must be greater than 0, default=300 used", {{"CC_EXTIMEOUT", "-3"}}},
+    {"id zero",
+     [] {
+       start();
+       int32_t routine = CcRoutine::close, id = 0, allowed = CcKind::socket;
+       cc_chkobj_(&routine, &id, &allowed);
+     },
+     "fatal:CC_close:1:Object id is zero."},
+    {"kind not allowed",
+     [] {
+       start();
+       int32_t routine = CcRoutine::receive, id = newone(CcKind::group), allowed = CcKind::socket | CcKind::connect;
+       cc_chkobj_(&routine, &id, &allowed);
+     },
+     "fatal:CC_receive:1:Bad object (CC_O_GROUP)."},
+    {"closed object",
+     [] {
+       start();
+       int32_t routine = CcRoutine::send, id = newone(CcKind::socket), allowed = CcKind::socket;
+       CcState::word(id, 4) = -CcKind::socket;
+       cc_chkobj_(&routine, &id, &allowed);
+     },
+     "fatal:CC_send:1:Bad object (Deleted CC_O_SOCKET)."},
+    {"outside the workspace",
+     [] {
+       start();
+       int32_t routine = CcRoutine::waiton, id = 2000000000, allowed = -1;
+       cc_chkobj_(&routine, &id, &allowed);
+     },
+     "fatal:CC_waiton:1:Bad object (Bad object(0))."},
+    {"kind zero",
+     [] {
+       start();
+       newone(CcKind::execute);
+       int32_t routine = CcRoutine::close, id = cc_common_.daemon, allowed = CcKind::socket;
+       cc_chkobj_(&routine, &id, &allowed);
+     },
+     "fatal:CC_close:1:Bad object (Bad object(0))."},
+    {"kind of two bits",
+     [] {
+       start();
+       int32_t routine = CcRoutine::close, id = newone(CcKind::group), allowed = CcKind::socket;
+       CcState::word(id, 4) = 3;
+       cc_chkobj_(&routine, &id, &allowed);
+     },
+     "fatal:CC_close:1:Bad object (Bad object(3))."},
+    {"scope bit not allowed",
+     [] {
+       start();
+       int32_t routine = CcRoutine::close, scope = 1, bits = CcScope::noWait | CcScope::end, allowed = CcScope::end;
+       cc_chkscope_(&routine, &scope, &bits, &allowed);
+     },
+     "fatal:CC_close:1:Invalid (or bad combination of) scope bits:CC_NOWAIT"},
+    {"execute option not allowed",
+     [] {
+       start();
+       int32_t routine = CcRoutine::execute, scope = 5, bits = CcExec::kill | CcExec::orphan | CcExec::background,
+               allowed = CcExec::background;
+       cc_chkscope_(&routine, &scope, &bits, &allowed);
+     },
+     "fatal:CC_execute:1:Invalid (or bad combination of) scope bits:CC_KILL+CC_ORPHAN"},
+    {"fatal with no status",
+     [] {
+       int32_t number = 3, status = 0;
+       cc_fatal_("CC_connect  ", &number, &status, "Lost.   ", 12, 8);
+     },
+     "fatal:CC_connect:3:Lost. ( )"},
+    {"fatal with a status",
+     [] {
+       int32_t number = 9, status = CcStatus::error;
+       char const text[] = "Could not start rfslave.";
+       cc_fatal_("FS_open", &number, &status, text, 7, static_cast<int32_t>(sizeof text - 1));
+     },
+     "fatal:FS_open:9:Could not start rfslave. (CC_ERROR)"},
+    {"unknown kind",
+     [] {
+       start();
+       newone(3);
+     },
+     "fatal:CC_newone:5:Unknown object type (CC_O_SOCKET+CC_O_GROUP)."},
+    {"base kind",
+     [] {
+       start();
+       newone(CcKind::base);
+     },
+     "fatal:CC_newone:5:Unknown object type (CC_O_BASE)."},
+    {"control for a group",
+     [] {
+       start();
+       newone(CcKind::control, newone(CcKind::group));
+     },
+     "fatal:CC_newone:5:Bad object type (CC_O_GROUP) cannot have control object."},
+    {"member outside a network",
+     [] {
+       start();
+       newone(CcKind::member, newone(CcKind::service));
+     },
+     "fatal:CC_newone:5:Bad object type (CC_O_SERVICE) cannot have member object."},
+    {"record without bookkeeping",
+     [] {
+       start();
+       newone(CcKind::pending);
+     },
+     "fatal:CC_newone:5:Object type (CC_O_PENDING) is kept only by a CC daemon."},
+    {"object before start-up", [] { newone(CcKind::socket); },
+     "fatal:CC_newone:4:The CC routine was called out of order."},
+    {"unknown scope", [] { forward(9, 1, 16); }, "fatal:CC_translate:1:Unknown scope (9) flag."},
+    {"daemon setting",
+     [] {
+       start();
+       cc_initccd_();
+     },
+     "fatal:CC_initccd:7:SG parameter CC_USEDAEMON must be \"yes\" or \"no\".", {{"CC_USEDAEMON", "always"}}},
+    {"daemon before start-up", [] { cc_initccd_(); }, "fatal:CC_initccd:4:The CC routine was called out of order."},
+    {"daemon service name",
+     [] {
+       start();
+       cc_initccd_();
+       int32_t daemon = cc_common_.daemon, k = 6;
+       cc_locald_(&daemon, &k);
+     },
+     "fatal:CC_locald:6:The SG parameter \"CC_LOCALD\" or \"RELEASE\" or required."},
+    {"child not recorded",
+     [] {
+       start();
+       int32_t pid = static_cast<int32_t>(::getpid()), state = 0, value = 0;
+       CC_findchild(&pid, &state, &value);
+     },
+     "fatal:CC_findchild:8:Error (10) from wait()."},
+    {"blocking state", [] { CC_hang(0, 0, 110); }, "fatal:CC_hang:1:Bad state argument (110)."},
+    {"flags not read", [] { CC_hang(0, -1, CcChild::hanging); }, "fatal:CC_hang:8:Error 9 from fcntl, F_GETFL."},
+    {"flags not written",
+     [] {
+       int fds[2];
+       if (::pipe(fds) != 0) return;
+       commtest::useScript();
+       commtest::script().fcntl = {0, EPERM};
+       CC_hang(0, fds[0], CcChild::nonHanging);
+     },
+     "fatal:CC_hang:8:Error 1 from fcntl(), F_SETFL."},
+    {"socket without a side",
+     [] {
+       start();
+       int32_t scope = CcScope::queue, port = 0, id = 0, status = 0;
+       char blank = ' ';
+       cc_socket_(&scope, &blank, &port, &id, &status, 1);
+     },
+     "fatal:CC_socket:1:Bad scope parameters, CC_LOCAL or CC_REMOTE must be specified."},
+    {"socket scope",
+     [] {
+       int32_t scope = CcScope::local | CcScope::end, port = 0, id = 0, status = 0;
+       char blank = ' ';
+       cc_socket_(&scope, &blank, &port, &id, &status, 1);
+     },
+     "fatal:CC_socket:1:Invalid (or bad combination of) scope bits:CC_END"},
+    {"service without a kind",
+     [] {
+       int32_t scope = CcScope::local, id = 0, status = 0;
+       cc_service_("s", " ", &scope, &id, &status, 1, 1);
+     },
+     "fatal:CC_service:1:Either CC_ESTABLISH or CC_CONNECTION must be supplied."},
+    {"service without a side",
+     [] {
+       int32_t scope = CcScope::establish, id = 0, status = 0;
+       cc_service_("s", " ", &scope, &id, &status, 1, 1);
+     },
+     "fatal:CC_service:1:Either CC_LOCAL or CC_REMOTE must be supplied with CC_ESTABLISH."},
+    {"contact without a side",
+     [] {
+       int32_t scope = CcScope::connection, id = 0, status = 0;
+       cc_service_("s", "h", &scope, &id, &status, 1, 1);
+     },
+     "fatal:CC_service:1:Either CC_LOCAL or CC_REMOTE must be supplied with CC_CONNECTION."},
+    {"service scope",
+     [] {
+       int32_t scope = CcScope::connection | CcScope::local | CcScope::queue, id = 0, status = 0;
+       cc_service_("s", "h", &scope, &id, &status, 1, 1);
+     },
+     "fatal:CC_service:1:Invalid (or bad combination of) scope bits:CC_QUEUE"},
+    {"accept twice",
+     [] {
+       RawPeer peer;
+       int32_t id = tcpSocketWithPeer(peer);
+       acceptOn(id);
+       acceptOn(id);
+     },
+     "fatal:CC_accept:1:Socket is already connected."},
+    {"accept on a group",
+     [] {
+       start();
+       acceptOn(newone(CcKind::group));
+     },
+     "fatal:CC_accept:1:Bad object (CC_O_GROUP)."},
+    {"accept failing",
+     [] {
+       RawPeer peer;
+       int32_t id = tcpSocketWithPeer(peer);
+       commtest::useScript();
+       commtest::script().accept = {EBADF};
+       acceptOn(id);
+     },
+     "fatal:CC_doaccept:8:Error 9 from accept()."},
+    {"peer name keeps failing",
+     [] {
+       RawPeer peer;
+       int32_t id = tcpSocketWithPeer(peer);
+       commtest::useScript();
+       commtest::script().nameLookup.assign(11, EAI_AGAIN);
+       acceptOn(id);
+     },
+     "warning:CC_doaccept:8:Giving up on gethostbyaddr() for 127.0.0.1 after 11 tries."},
+    {"peer name unrecoverable",
+     [] {
+       RawPeer peer;
+       int32_t id = tcpSocketWithPeer(peer);
+       commtest::useScript();
+       commtest::script().nameLookup = {EAI_FAIL};
+       acceptOn(id);
+     },
+     "fatal:CC_doaccept:8:NO_RECOVERY returned from gethostbyaddr() for 127.0.0.1."},
+    {"no socket of that kind",
+     [] {
+       start();
+       int32_t id = newone(CcKind::group);
+       cc_sockid_(&id);
+     },
+     "fatal:CC_sockid:1:Bad object (CC_O_GROUP)."},
+    {"descriptor not closed",
+     [] {
+       int32_t slot = 1000;
+       cc_doclose_(&slot);
+     },
+     "warning:CC_doclose:8:Error 9 from close()."},
+};
+
+TEST(CcErrors, NumbersAndTexts) {
+  for (ErrorCase const& c : kErrors) {
+    Outcome o = commtest::runChild(c.settings, [&c] {
+      c.scenario();
+      return 0;
+    });
+    std::string report = c.report;
+    EXPECT_TRUE(o.exited(report.rfind("fatal:", 0) == 0 ? commtest::kRaised : 0)) << c.name << "\n" << o.describe();
+    EXPECT_TRUE(o.reported(report)) << c.name << "\n" << o.describe();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#ifndef BASELIB_COMM_CC_CCINTERFACE_H
+#define BASELIB_COMM_CC_CCINTERFACE_H
+
+// CC, the command and communication channels of the base library: the codes
+// every CC routine shares and the entry points of its start-up, objects,
+// code names and child processes. Every routine has a lower-case entry with
+// a trailing underscore that takes all arguments by reference (texts as
+// blank-padded fields whose lengths follow the other arguments); many have a
+// value entry named in capitals. A logical is -1 for true and 0 for false.
+//
+// Failures of a call (a routine called out of order, a bad object id or
+// scope bit, a bad site parameter) are fatal reports of the message
+// facility with the routine's name and number: they fail the call
+// (UtlExcept) and leave the process running.
+//
+//   CC_init(CcRoutine::socket, 0);                      // starts CC once
+//   int32_t id = cc_newone_(&kind, &parent);            // a CC object
+//   char names[64]; CC_translate(2, &status, names, 63);  // "CC_CLOSED+CC_BROKEN"
+
+#include <netinet/in.h>
+
+#include <cstdint>
+
+// Object kinds: the bit held in element 4 of every CC object.
+namespace CcKind {
+constexpr int32_t socket = 1, group = 2, network = 4, connect = 8, twin = 16, base = 32, control = 64,
+                  execute = 128, daemon = 256, ccd = 512, service = 1024, contact = 2048, client = 4096,
+                  local = 8192, remote = 16384, error = 32768, pending = 65536, member = 131072;
+}
+
+// Status bits; routines return an OR of them (0 becomes success on exit).
+namespace CcStatus {
+constexpr int32_t success = 1, closed = 2, broken = 4, error = 8, noMessage = 16, noConnection = 32, running = 64,
+                  gone = 128, aborted = 256, exited = 512, notFound = 1024, refused = 2048, noAccount = 4096,
+                  notSs = 8192, incomplete = 16384, noService = 32768, inUse = 65536, noResources = 131072,
+                  queued = 262144, empty = 524288, lost = 1048576, hostDown = 2097152;
+}
+
+// Scope bits, the option word of most entry points.
+namespace CcScope {
+constexpr int32_t local = 1, remote = 2, noTwin = 4, multiple = 8, queue = 16, noWait = 32, makeTwin = 64,
+                  unGroup = 128, add = 256, isNew = 512, remove = 1024, ss = 2048, direct = 4096, request = 8192,
+                  reply = 16384, establish = 32768, connection = 65536, parent = 131072, soleUser = 262144,
+                  read = 524288, write = 1048576, exception = 2097152, next = 4194304, end = 8388608,
+                  internal = 16777216, noByteSwap = 33554432, s8 = 67108864, usesS8 = 134217728;
+}
+
+// Network types: the first two choose the network, the others are shapes.
+namespace CcNet {
+constexpr int32_t slow = 1, fast = 2, loop = 4, chain = 8, web = 16;
+}
+
+// About codes of the information routines.
+namespace CcAbout {
+constexpr int32_t netId = 1, netType = 2, myNumber = 3, netIds = 4, peer = 5, socketSize = 6, switched = 7;
+}
+
+// Execute options of command execution.
+namespace CcExec {
+constexpr int32_t useSystem = 1, background = 2, queue = 4, asGuest = 8, noTwin = 16, asRoot = 32, exportEnv = 64,
+                  monitor = 128, check = 256, wait = 512, kill = 1024, orphan = 2048, connection = 65536;
+}
+
+// Routine numbers: the index into the routine-name table, whose name is the
+// module of the reports the start-up gate, the checks and the exit make.
+namespace CcRoutine {
+constexpr int32_t socket = 1, accept = 2, connect = 3, close = 4, send = 5, receive = 6, group = 7, execute = 8,
+                  child = 9, getinfo = 10, network = 11, setinfo = 12, service = 13, stats = 14, waiton = 15,
+                  flush = 16, daemon = 17, client = 18, checkargs = 19, getport = 20, ipaddress = 21;
+}
+
+// End states of a child process and blocking modes of a descriptor.
+namespace CcChild {
+constexpr int32_t exited = 502, aborted = 503;
+constexpr int32_t hanging = 108, nonHanging = 109;
+}
+
+extern "C" {
+
+// The CC shared block, in its fixed order.
+struct CcCommon {
+  int32_t base;         // the CC base object; 0 until the first start-up
+  int32_t daemon;       // the CC daemon's description; 0 until the first executed command
+  int32_t bookkeeping;  // a daemon process's records; always 0 in this system
+  char codeNames[79][16];
+  char routineNames[21][12];
+  char kindNames[18][12];
+  int32_t debug;    // trace flags, -1 on
+  int32_t verbose;
+  int32_t log;
+};
+extern CcCommon cc_common_;
+
+// The by-value routines' copies: the base id and the verbose flag's word.
+extern int32_t cc_base;
+extern int32_t* cc_verbose;
+
+// --- start-up and settings ------------------------------------------------------
+// The start-up gate: returns when CC is started; else fails the call "The CC
+// routine was called out of order." (module: the routine's name, 4) when the
+// out-of-order flag is true, and starts CC when it is false.
+void cc_init_(int32_t* routine, int32_t* outOfOrder);
+void CC_init(int32_t routine, int32_t outOfOrder);
+// Reads the execution settings (temporary area, time-out, attempts) once.
+void cc_inite_();
+// The start-up of the by-value routines: keeps the base id and the verbose
+// flag's address, installs the SIGPIPE handler and, with out-of-band
+// notices on, the SIGURG handler.
+void cc_cinit_(int32_t* base, int32_t* verbose);
+void CC_cinit(int32_t base, int32_t* verbose);
+// Set flag true: sets the trace flags from the words in the text (lower-cased
+// in place). False: writes the words of the flags that are on into the text.
+void cc_debug_(int32_t* set, char* text, int32_t length);
+
+// --- objects, checks and the common exit ------------------------------------------
+// A new object of the kind; the parent names the container of a twin,
+// control object or member and is ignored otherwise. 0 for a twin of a
+// connection that does not twin.
+int32_t cc_newone_(int32_t* kind, int32_t* parent);
+// The first free entry (id 0) of the list element, making room when none is.
+int32_t cc_spare_(int32_t* id, int32_t* element);
+// True when the list element has no entry or only free entries.
+int32_t cc_clear_(int32_t* id, int32_t* element);
+// The array element's block with at least count entries: the same block
+// when it is large enough, else a new one (the old contents are not kept).
+int32_t cc_alloc_(int32_t* id, int32_t* element, int32_t* count);
+// Returns when the id is an object of one of the allowed kinds; fails the
+// call otherwise.
+void cc_chkobj_(int32_t* routine, int32_t* id, int32_t* allowed);
+// Returns when the bits hold no bit outside the allowed ones (printing them
+// with the log flag); fails the call otherwise.
+void cc_chkscope_(int32_t* routine, int32_t* scope, int32_t* bits, int32_t* allowed);
+// Fails the call with the text followed by the names of the status bits.
+[[noreturn]] void cc_fatal_(char const* module, int32_t* number, int32_t* status, char const* text,
+                            int32_t moduleLength, int32_t textLength);
+// The common exit: a status of 0 becomes success; the log flag prints it.
+void cc_finish_(int32_t* routine, int32_t* status);
+// The calling thread's system error number.
+int32_t CC_errno();
+// The system's error text after the prefix, as perror prints it.
+void CC_perror(char const* prefix);
+
+// --- code names ----------------------------------------------------------------------
+// Code not 0: the names of the code in the scope into the text. Code 0: the
+// code named by the text. Scopes: 1 scope bits, 2 status bits, 3 network
+// types, 4 about codes, 5 execute options, 6 objects (back: kind names),
+// 7 kind bits (forward only).
+void cc_translate_(int32_t* scope, int32_t* code, char* text, int32_t length);
+// The same into a buffer of length characters whose trailing blanks become NULs.
+void CC_translate(int32_t scope, int32_t* code, char* buffer, int32_t length);
+
+// --- the daemon's description and child processes ----------------------------------
+// Makes the daemon's description and checks CC_USEDAEMON ("yes" or "no").
+void cc_initccd_();
+// Stores the local daemon's service name in the text element of the object.
+void cc_locald_(int32_t* id, int32_t* element);
+// A new text array of the process environment; 0 when it is empty.
+int32_t CC_env();
+int32_t cc_env_();
+// The SIGCHLD handler: acts only in a process keeping daemon records.
+void cc_sigchild_();
+// Waits for a child that CC recorded (an executed command, a daemon's
+// member): the one named by pid when it is above 0 on entry, else the first
+// recorded one that has ended (pid 0 when none has). Never waits for a child
+// CC did not start. State 502 and the exit code, or 503 and the signal.
+void CC_findchild(int32_t* pid, int32_t* state, int32_t* value);
+void cc_findchild_(int32_t* pid, int32_t* state, int32_t* value);
+// The interrupt handler (not installed by CC itself).
+void CC_sigint(int signal, int code, void* context);
+void cc_sigint_();
+// The SIGPIPE handler: traces the signal, so that a write to a gone peer fails.
+void CC_sigpipe(int signal, int code, void* context);
+void cc_sigpipe_(int32_t* signal, int32_t* code);
+// The SIGURG handler of out-of-band notices.
+void CC_sigurg(int signal, int code, void* context);
+// Marks the descriptor close-on-exec; a failure is printed, never raised.
+void CC_closeexec(int32_t fd);
+// Switches the descriptor to blocking (108) or non-blocking (109); the
+// result of the last fcntl. The id is not used.
+int32_t CC_hang(int32_t id, int32_t fd, int32_t state);
+int32_t cc_hang_(int32_t* id, int32_t* fd, int32_t* state);
+// Brings the socket and its twin into the blocking mode the scope asks for
+// (non-blocking with CC_NOWAIT), with no system call for one already so.
+void cc_htoggle_(int32_t* id, int32_t* scope);
+
+// --- sockets, services and ports ------------------------------------------------------
+// A listening socket: CC_LOCAL on the path in name (a blank name makes a
+// unique path, returned in name), CC_REMOTE on the port (0: the system's or
+// the first free one of CC_PORTRANGE, returned in port). CC_INUSE when the
+// address is taken (no object is left then).
+void cc_socket_(int32_t* scope, char* name, int32_t* port, int32_t* ident, int32_t* status, int32_t nameLength);
+// The socket or connection carrying an object's traffic.
+int32_t cc_sockid_(int32_t* id);
+// Stores the socket's path: the name given, or a unique one when it is blank.
+void cc_putname_(int32_t* id, char const* name, int32_t length);
+// Creates, binds and listens on the socket's Unix-domain path (CC_INUSE when taken).
+void CC_dolocals(int32_t id, int32_t* status);
+void cc_dolocals_(int32_t* id, int32_t* status);
+// Creates, binds and listens on the socket's TCP port (CC_INUSE when taken).
+void CC_doremotes(int32_t id, int32_t control, int32_t* status);
+void cc_doremotes_(int32_t* id, int32_t* control, int32_t* status);
+// Accepts one connection (on an executed command's socket too); without
+// CC_MULTIPLE the listening end is closed after it. CC_NOCONNECTION when
+// CC_NOWAIT finds nobody within a second.
+void cc_accept_(int32_t* ident, int32_t* scope, int32_t* status);
+// The accept itself on a socket or twin, with the options and peer name of a TCP peer.
+void CC_doaccept(int32_t id, int32_t* status);
+void cc_doaccept_(int32_t* id, int32_t* status);
+// CC_ESTABLISH: a service listening locally on its name or remotely on its
+// port; CC_CONNECTION: a contact with the service.
+void cc_service_(char const* service, char const* host, int32_t* scope, int32_t* ident, int32_t* status,
+                 int32_t serviceLength, int32_t hostLength);
+// Contacts the service of a contact, locally or remotely by its scope.
+void cc_getserv_(int32_t* contact, int32_t* status);
+// The TCP port of a named service (the service file, else the services database); 0 when unknown.
+void CC_getport(char const* service, int32_t* port);
+void cc_getport_(char const* service, int32_t* port, int32_t serviceLength);
+// Host look-up with retries; CC_NOTFOUND added when the host is unknown.
+void CC_hbyn(char const* name, sockaddr_in* address, int32_t* status);
+// The dotted IPv4 address of a host (text of 16 bytes); empty when unknown.
+void CC_ipaddress(char const* name, char* text);
+void cc_ipaddress_(char const* name, char* text, int32_t nameLength, int32_t textLength);
+// Socket options on an object's channel (nothing while it has none).
+void CC_linger(int32_t id, int32_t on);
+void cc_linger_(int32_t* id, int32_t* on);
+void CC_nodelay(int32_t id, int32_t on);
+void cc_nodelay_(int32_t* id, int32_t* on);
+void CC_keepalive(int32_t id);
+void cc_keepalive_(int32_t* id);
+// Gives up twinning with a peer that has no name on the twin network.
+void CC_reachable(int32_t id);
+void cc_reachable_(int32_t* id);
+// Closes the descriptor in the slot (a failure is a warning) and sets it to -1.
+void CC_doclose(int32_t* slot);
+void cc_doclose_(int32_t* slot);
+// Send and receive buffer sizes of a channel; CC_ERROR when refused.
+void CC_setsize(int32_t id, int32_t channel, int32_t size, int32_t* status);
+void cc_setsize_(int32_t* id, int32_t* channel, int32_t* size, int32_t* status);
+void CC_socksz(int32_t channel, int32_t size, int32_t* status);
+void cc_socksz_(int32_t* channel, int32_t* size, int32_t* status);
+
+// --- routines other parts of CC provide ---------------------------------------------------
+// Waits on an object's channels (scope CC_READ, CC_WRITE, CC_EXCEPTION, CC_NEXT).
+void cc_waiton_(int32_t* id, int32_t* scope, int32_t* nbytes, int32_t* seconds, int32_t* microseconds, int32_t* ready,
+                int32_t* object);
+// Makes the twin of an accepted connection.
+void cc_mktwin_(int32_t* id, int32_t* status);
+// Contacts a service on this host or on another host.
+void cc_lcontact_(int32_t* contact, int32_t* status);
+void cc_rcontact_(int32_t* contact, int32_t* status);
+}
+
+#endif

@@ -1,0 +1,380 @@
+// The Java entry points of kelvoaccess through a real JVM with -Xcheck:jni,
+// over projects that the data-server stand-in serves: connections and
+// projects with their caches, store lists, descriptions through the
+// information object, the three loads with their conversions, and the
+// failures, each of which answers false and leaves the JVM running.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "framework/testing/KelvoJniTestSupport.h"
+
+namespace {
+
+using kelvojni::capturedStdout;
+using kelvojni::KelvoJniTest;
+
+#define TESTING "com/zov/pylo/testing/"
+
+// A store "lines" of four instances: keys CDP (Int32) and OFFSET (Float32);
+// attributes INLINE, TRACE (three samples at 4 ms from 0) and AMP (Float64,
+// without a Kelvo translation).
+InMemoryStoreBuilder lines() {
+  return InMemoryStoreBuilder("lines", "seismic", "3d")
+      .key("CDP", hINT32, {5, 6, 7, 8})
+      .key("OFFSET", hFLOAT32, {100, 200, 300, 400})
+      .attribute("INLINE", hINT32, {1, 1, 2, 2})
+      .samples("TRACE", hFLOAT32, 3, 4.0, 0.0, {0, 1, 2, 10, 11, 12, 20, 21, 22, 30, 31, 32})
+      .attribute("AMP", hFLOAT64, {0.5, 1.5, 2.5, 3.5});
+}
+
+TEST_F(KelvoJniTest, OpenConnectionStartsTheDataServerOnceAndCachesByTheTextAsPassed) {
+  start();
+  EXPECT_TRUE(openConnection(host));
+  EXPECT_TRUE(openConnection(host));
+  EXPECT_EQ(logLines("start").size(), 1u);
+  EXPECT_EQ(logLines("create").size(), 1u);  // one catalog
+  // Another spelling of the host is a second cache entry for the same catalog.
+  std::string upper = host;
+  for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  ASSERT_NE(upper, host) << "the host name has no letter";
+  EXPECT_TRUE(openConnection(upper));
+  EXPECT_EQ(logLines("create").size(), 1u);
+  // Both entries exist: a project opens under each, two project objects.
+  EXPECT_TRUE(openProject(host, "alpha"));
+  EXPECT_TRUE(openProject(upper, "alpha"));
+  EXPECT_TRUE(openProject(upper, "alpha"));
+  EXPECT_EQ(logLines("create").size(), 3u);
+  EXPECT_EQ(logLines("start").size(), 1u);
+}
+
+TEST_F(KelvoJniTest, FailedConnectionsAndProjectsAnswerFalseAndAreTriedAgain) {
+  start();
+  std::string out = capturedStdout([&] { EXPECT_FALSE(openConnection("no-such-host.invalid")); });
+  EXPECT_NE(out.find("Unable to Open Connection!!!!!!!!!!!\n"), std::string::npos) << out;
+  // A project on a host without a connection, and a null name.
+  out = capturedStdout([&] { EXPECT_FALSE(openProject("no-such-host.invalid", "alpha")); });
+  EXPECT_NE(out.find("Unable to Open Project!!!!!!!!!!!\n"), std::string::npos) << out;
+  EXPECT_FALSE(call("KelvoOpenConnection", "(Ljava/lang/String;)Z", nullptr));
+
+  ASSERT_TRUE(openConnection(host));
+  out = capturedStdout([&] { EXPECT_FALSE(openProject(host, "nosuch")); });
+  EXPECT_NE(out.find("Project nosuch does not exist."), std::string::npos) << out;
+  EXPECT_NE(out.find("Unable to Open Project!!!!!!!!!!!\n"), std::string::npos) << out;
+  // The unopened project stays cached and is opened again: one object, two tries.
+  ::mkdir((root + "/nosuch").c_str(), 0700);
+  EXPECT_TRUE(openProject(host, "nosuch"));
+  EXPECT_EQ(logLines("create 2 Project").size(), 1u);
+  EXPECT_EQ(logLines("request 2 98").size(), 2u);
+}
+
+TEST_F(KelvoJniTest, GetContentsListsTheStoresOfAClassCutAtTheirFirstPoint) {
+  serve("alpha", lines());
+  serve("alpha", InMemoryStoreBuilder("wells", "well", "log").attribute("DEPTH", hFLOAT32, {1}));
+  serveSegy("alpha", "section", kelvojni::segyTraces(6, 4), kelvojni::segyLayout());
+  start();
+  open();
+  struct Case {
+    char const* type;
+    char const* names;
+  } const cases[] = {{"seismic", "lines,section"}, {"SEISMIC", "lines,section"}, {"well", "wells"},
+                     {"", "lines,section,wells"}, {"horizon", ""}};
+  for (Case const& c : cases) {
+    jobject list = newObject(KELVO_PACKAGE "KelvoDataList");
+    EXPECT_TRUE(getContents(host, "alpha", c.type, list)) << c.type;
+    EXPECT_EQ(names(list), c.names) << c.type;
+  }
+  // The stand-in lists "name.version".
+  EXPECT_EQ(logLines("request 2 103").size(), 5u);
+
+  // A list whose append raises stops the listing with the exception pending.
+  jobject throwing = newObject(TESTING "ThrowingDataList");
+  EXPECT_FALSE(getContents(host, "alpha", "seismic", throwing));
+  EXPECT_EQ(takeException(env), "java.lang.IllegalStateException: no more names");
+  EXPECT_EQ(names(throwing), "lines");
+  // No list, no type: false.
+  EXPECT_FALSE(getContents(host, "alpha", "seismic", nullptr));
+  EXPECT_FALSE(getContents(host, "alpha", nullptr, newObject(KELVO_PACKAGE "KelvoDataList")));
+  // A project never opened: reported, false.
+  std::string const out = capturedStdout(
+      [&] { EXPECT_FALSE(getContents(host, "beta", "seismic", newObject(KELVO_PACKAGE "KelvoDataList"))); });
+  EXPECT_NE(out.find("Trying to get a NULL pointer"), std::string::npos) << out;
+}
+
+TEST_F(KelvoJniTest, AListWithoutAppendAnswersFalseWithTheLookUpsException) {
+  start("variant_list_without_append");
+  open();
+  EXPECT_FALSE(getContents(host, "alpha", "seismic", newObject(KELVO_PACKAGE "KelvoDataList")));
+  EXPECT_EQ(takeException(env), "java.lang.NoSuchMethodError: L" KELVO_PACKAGE "KelvoDataList;.append(Ljava/lang/String;)V");
+}
+
+TEST_F(KelvoJniTest, GetDataInfoDescribesAGeneralStoreInOrder) {
+  serve("alpha", lines());
+  start();
+  open();
+  jobject info = newObject(KELVO_PACKAGE "KelvoDatasetInfo");
+  std::string const out = capturedStdout([&] { EXPECT_TRUE(getDataInfo(descriptor("lines"), info)); });
+  EXPECT_EQ(calls(info),
+            "setNbElements 4\n"
+            "addStatisticOnAttribute CDP 0.0 0.0\naddKeyAttributeName CDP 1\n"
+            "addStatisticOnAttribute OFFSET 0.0 0.0\naddKeyAttributeName OFFSET 2\n"
+            "setProperty Primary Key=CDP\nsetProperty Secondary Key=OFFSET\n"
+            "addStatisticOnAttribute CDP 0.0 0.0\naddAttributeName CDP 1\n"
+            "addStatisticOnAttribute OFFSET 0.0 0.0\naddAttributeName OFFSET 2\n"
+            "setProperty Length=3\nsetProperty SampleRate=4.000000\nsetProperty FirstTime=0.000000\n"
+            "addStatisticOnAttribute KELVO.AMP 0.0 0.0\naddAttributeName KELVO.AMP 2");
+  EXPECT_EQ(out,
+            "+++++KEY Attribute is: CDP\n+++++Stats on Attribute is :0,0\n"
+            "+++++KEY Attribute is: OFFSET\n+++++Stats on Attribute is :0,0\n"
+            "+++++PRIMARY KEY is: CDP\n+++++SECONDARY KEY is: OFFSET\n"
+            "++++Attribute is: CDP\n+++++Stats on Attribute is :0,0\n"
+            "++++Attribute is: OFFSET\n+++++Stats on Attribute is :0,0\n"
+            "================== Length: 3\n"
+            "++++Attribute is: KELVO.AMP\n+++++Stats on Attribute is :0,0\n");
+  // Opened as version 0, and kept so for the loads of version 1.
+  EXPECT_EQ(logLines("open "), (std::vector<std::string>{"open lines 0"}));
+  jfloatArray traces = floats(3);
+  EXPECT_TRUE(loadF(descriptor("lines"), "TRACE", traces, 2, 1));
+  EXPECT_EQ(logLines("open "), (std::vector<std::string>{"open lines 0"}));
+}
+
+TEST_F(KelvoJniTest, GetDataInfoReportsOnlyTheKeysThatExistAndZeroElementsOfAnEmptyStore) {
+  serve("alpha", InMemoryStoreBuilder("single", "seismic", "2d").key("CDP", hINT32, {1, 2}));
+  serve("alpha", InMemoryStoreBuilder("empty", "seismic", "2d").instances(0));
+  serve("alpha", InMemoryStoreBuilder("nokeys", "seismic", "2d").attribute("CDP", hINT32, {1}));
+  start();
+  open();
+  struct Case {
+    char const* store;
+    char const* calls;
+    char const* lines;
+  } const cases[] = {
+      {"single",
+       "setNbElements 2\naddStatisticOnAttribute CDP 0.0 0.0\naddKeyAttributeName CDP 1\n"
+       "setProperty Primary Key=CDP\naddStatisticOnAttribute CDP 0.0 0.0\naddAttributeName CDP 1",
+       "+++++KEY Attribute is: CDP\n+++++Stats on Attribute is :0,0\n+++++PRIMARY KEY is: CDP\n"
+       "++++Attribute is: CDP\n+++++Stats on Attribute is :0,0\n"},
+      {"empty", "setNbElements 0", ""},
+      {"nokeys", "setNbElements 1\naddStatisticOnAttribute CDP 0.0 0.0\naddAttributeName CDP 1",
+       "++++Attribute is: CDP\n+++++Stats on Attribute is :0,0\n"},
+  };
+  for (Case const& c : cases) {
+    jobject info = newObject(KELVO_PACKAGE "KelvoDatasetInfo");
+    std::string const out = capturedStdout([&] { EXPECT_TRUE(getDataInfo(descriptor(c.store), info)) << c.store; });
+    EXPECT_EQ(calls(info), c.calls) << c.store;
+    EXPECT_EQ(out, c.lines) << c.store;
+  }
+}
+
+TEST_F(KelvoJniTest, GetDataInfoOfMapDataMakesFourCallsAndWritesNothing) {
+  ::setenv("SP_CAPI_TRANSLATIONS", "No", 1);
+  serve("alpha", InMemoryStoreBuilder("grid", "mapdata", "gridded")
+                     .attribute("X", hFLOAT64, {1, 2, 3})
+                     .attribute("Y", hFLOAT64, {4, 5, 6})
+                     .attribute("Z", hFLOAT32, {7, 8, 9}));
+  start();
+  open();
+  jobject info = newObject(KELVO_PACKAGE "KelvoDatasetInfo");
+  std::string const out = capturedStdout([&] { EXPECT_TRUE(getDataInfo(descriptor("grid"), info)); });
+  EXPECT_EQ(calls(info), "setNbElements 3\naddKeyAttributeName X 1\naddKeyAttributeName Y 1\naddAttributeName Z 2");
+  EXPECT_EQ(out, "");
+}
+
+TEST_F(KelvoJniTest, GetDataInfoOfASegyStoreReportsItsKeysAndTrace) {
+  serveSegy("alpha", "section", kelvojni::segyTraces(6, 4), kelvojni::segyLayout());
+  start();
+  open();
+  jobject info = newObject(KELVO_PACKAGE "KelvoDatasetInfo");
+  std::string const out = capturedStdout([&] { EXPECT_TRUE(getDataInfo(descriptor("section"), info)); });
+  EXPECT_EQ(calls(info),
+            "setNbElements 6\n"
+            "addStatisticOnAttribute INLINE 0.0 0.0\naddKeyAttributeName INLINE 1\n"
+            "addStatisticOnAttribute CROSSLINE 0.0 0.0\naddKeyAttributeName CROSSLINE 1\n"
+            "setProperty Primary Key=INLINE\nsetProperty Secondary Key=CROSSLINE\n"
+            "setProperty Length=4\nsetProperty SampleRate=2.000000\nsetProperty FirstTime=0.000000\n"
+            "addStatisticOnAttribute CMP 0.0 0.0\naddAttributeName CMP 1");
+  EXPECT_NE(out.find("================== Length: 4\n"), std::string::npos) << out;
+}
+
+TEST_F(KelvoJniTest, AnInformationObjectWithoutAMethodIsRefusedBeforeAnyCall) {
+  serve("alpha", lines());
+  start("variant_info_without_set_property");
+  open();
+  jobject info = newObject(KELVO_PACKAGE "KelvoDatasetInfo");
+  EXPECT_FALSE(getDataInfo(descriptor("lines"), info));
+  EXPECT_EQ(takeException(env), "java.lang.NoSuchMethodError: L" KELVO_PACKAGE
+                                "KelvoDatasetInfo;.setProperty(Ljava/lang/String;Ljava/lang/String;)V");
+  EXPECT_EQ(calls(info), "");
+  EXPECT_FALSE(getDataInfo(descriptor("lines"), nullptr));
+}
+
+TEST_F(KelvoJniTest, ACallBackThatRaisesStopsTheDescription) {
+  serve("alpha", lines());
+  start();
+  open();
+  jobject info = newObject(TESTING "ThrowingDatasetInfo");
+  EXPECT_FALSE(getDataInfo(descriptor("lines"), info));
+  EXPECT_EQ(takeException(env), "java.lang.IllegalStateException: no properties");
+  EXPECT_EQ(calls(info),
+            "setNbElements 4\n"
+            "addStatisticOnAttribute CDP 0.0 0.0\naddKeyAttributeName CDP 1\n"
+            "addStatisticOnAttribute OFFSET 0.0 0.0\naddKeyAttributeName OFFSET 2");
+}
+
+TEST_F(KelvoJniTest, ADescriptorWithoutItsTypeMethodCreatesNothing) {
+  serve("alpha", lines());
+  start("variant_descriptor_without_type");
+  open();
+  EXPECT_FALSE(loadF(descriptor("lines"), "TRACE", floats(12), -1, -1));
+  EXPECT_EQ(takeException(env), "java.lang.NoSuchMethodError: getKELVOType");
+  EXPECT_TRUE(logLines("create 3").empty());
+  EXPECT_FALSE(loadF(nullptr, "TRACE", floats(12), -1, -1));
+}
+
+TEST_F(KelvoJniTest, AStoreThatCannotBeOpenedIsReportedAndTheProcessGoesOn) {
+  serve("alpha", lines());
+  start();
+  open();
+  std::string out = capturedStdout([&] { EXPECT_FALSE(loadF(descriptor("missing"), "TRACE", floats(3), 0, 1)); });
+  EXPECT_EQ(out.rfind("Can't open project\nReason: '", 0), 0u) << out;
+  EXPECT_NE(out.find("does not exist."), std::string::npos) << out;
+  EXPECT_NE(out.find(" in method '"), std::string::npos) << out;
+  // A project that was never opened has no project to make the store on.
+  out = capturedStdout([&] { EXPECT_FALSE(loadF(descriptor("lines", "beta"), "TRACE", floats(3), 0, 1)); });
+  EXPECT_NE(out.find("Trying to get a NULL pointer"), std::string::npos) << out;
+  // The process is alive and the next store opens.
+  jfloatArray traces = floats(3);
+  EXPECT_TRUE(loadF(descriptor("lines"), "TRACE", traces, 1, 1));
+  EXPECT_EQ(values(traces), (std::vector<float>{10, 11, 12}));
+}
+
+TEST_F(KelvoJniTest, LoadAttributeIConvertsEveryIntegerAndFloatType) {
+  ::setenv("SP_CAPI_TRANSLATIONS", "No", 1);
+  Attribute wide("I64", "", hINT64, 1, 0.0, 0.0);
+  wide.resize(2, nullptr, nullptr, nullptr);
+  wide.getInt64Pointer(1)[0] = 4294967297LL;
+  wide.getInt64Pointer(2)[0] = -1;
+  serve("alpha", InMemoryStoreBuilder("typed", "seismic", "2d")
+                     .attribute("I16", hINT16, {-3, 7})
+                     .attribute("I32", hINT32, {-5, 2147483647})
+                     .attribute(wide)
+                     .attribute("F32", hFLOAT32, {1.9, -1.9})
+                     .attribute("F64", hFLOAT64, {2.7, -2.7})
+                     .attribute("BIG", hFLOAT64, {1e12, -1e12})
+                     .texts("TXT", {"a", "b"}));
+  start();
+  open();
+  struct Case {
+    char const* name;
+    bool ok;
+    std::vector<int> ints;
+    std::vector<float> floats;
+  } const cases[] = {
+      {"I16", true, {-3, 7}, {-3, 7}},
+      {"I32", true, {-5, 2147483647}, {-5, 2147483648.0f}},
+      {"I64", true, {1, -1}, {4294967297.0f, -1}},
+      {"F32", true, {1, -1}, {1.9f, -1.9f}},
+      {"F64", true, {2, -2}, {2.7f, -2.7f}},
+      {"BIG", true, {2147483647, -2147483647 - 1}, {1e12f, -1e12f}},
+      {"TXT", false, {-9, -9}, {-99, -99}},
+  };
+  for (Case const& c : cases) {
+    jintArray i = ints({-9, -9});
+    EXPECT_EQ(loadI(descriptor("typed"), c.name, i), c.ok) << c.name;
+    EXPECT_EQ(values(i), c.ints) << c.name;
+    jfloatArray f = floats(2);
+    EXPECT_EQ(loadF(descriptor("typed"), c.name, f, -1, 7), c.ok) << c.name;
+    EXPECT_EQ(values(f), c.floats) << c.name;
+  }
+  // Names are upper-cased for the look-up; a name the store lacks is reported.
+  jintArray lower = ints({0, 0});
+  EXPECT_TRUE(loadI(descriptor("typed"), "i32", lower));
+  EXPECT_EQ(values(lower), (std::vector<int>{-5, 2147483647}));
+  std::string const out = capturedStdout([&] { EXPECT_FALSE(loadI(descriptor("typed"), "NONE", ints({0, 0}))); });
+  EXPECT_NE(out.find("Unable to load the attribute."), std::string::npos) << out;
+  // Opened as version 0 by the first load.
+  EXPECT_EQ(logLines("open "), (std::vector<std::string>{"open typed 0"}));
+}
+
+TEST_F(KelvoJniTest, LoadAttributeFReadsTheWholeAttributeOrTraceRangesRowByRow) {
+  serveSegy("alpha", "section", kelvojni::segyTraces(6, 4), kelvojni::segyLayout());
+  start();
+  open();
+  jobject section = descriptor("section");
+  // Traces 2 and 3 (instances 3 and 4), four samples each.
+  jfloatArray range = floats(9);
+  EXPECT_TRUE(loadF(section, "TRACE", range, 2, 2));
+  EXPECT_EQ(values(range), (std::vector<float>{200, 201, 202, 203, 300, 301, 302, 303, -99}));
+  // Index -1 or nb -1: the whole attribute, one value an instance, nb ignored.
+  jfloatArray whole = floats(6);
+  EXPECT_TRUE(loadF(section, "CROSSLINE", whole, -1, 7));
+  EXPECT_EQ(values(whole), (std::vector<float>{10, 11, 12, 10, 11, 12}));
+  jfloatArray first = floats(6);
+  EXPECT_TRUE(loadF(section, "TRACE", first, 4, -1));
+  EXPECT_EQ(values(first), (std::vector<float>{0, 1, 2, 3, 100, 101}));
+  // Opened as version 1 by the first load.
+  EXPECT_EQ(logLines("open "), (std::vector<std::string>{"open section 1"}));
+
+  // A range of another name than TRACE, exactly, is not served.
+  for (char const* name : {"trace", "CMP"}) {
+    std::string const out = capturedStdout([&] { EXPECT_FALSE(loadF(section, name, floats(4), 0, 1)) << name; });
+    EXPECT_EQ(out, "KelvoLoadAttributeF---------- Trace index != TRACE not yet implemented!!!!!!!!!!!!!!!!!!!!!!! \n");
+  }
+  // Ranges the store or the array cannot hold answer false and write nothing.
+  struct Case {
+    int index;
+    int nb;
+    int arrayLength;
+  } const refused[] = {{0, 0, 8}, {0, -2, 8}, {-2, 1, 8}, {5, 2, 8}, {6, 1, 8}, {0, 2, 7}, {2147483647, 1, 8}};
+  for (Case const& c : refused) {
+    jfloatArray a = floats(c.arrayLength);
+    EXPECT_FALSE(loadF(section, "TRACE", a, c.index, c.nb)) << c.index << " " << c.nb;
+    EXPECT_EQ(values(a), std::vector<float>(size_t(c.arrayLength), -99)) << c.index << " " << c.nb;
+  }
+  jfloatArray shortWhole = floats(5);
+  EXPECT_FALSE(loadF(section, "CMP", shortWhole, -1, -1));
+  EXPECT_EQ(values(shortWhole), std::vector<float>(5, -99));
+  EXPECT_FALSE(loadF(section, "TRACE", nullptr, 0, 1));
+}
+
+TEST_F(KelvoJniTest, LoadFromIndexesReadsTracesInListOrderWithRepeats) {
+  serveSegy("alpha", "section", kelvojni::segyTraces(6, 4), kelvojni::segyLayout());
+  start();
+  open();
+  jobject section = descriptor("section");
+  jfloatArray traces = floats(13);
+  EXPECT_TRUE(loadByIndex(section, "TRACE", ints({5, 2, 5, 0}), 3, traces));
+  EXPECT_EQ(values(traces),
+            (std::vector<float>{500, 501, 502, 503, 200, 201, 202, 203, 500, 501, 502, 503, -99}));
+
+  std::string const out = capturedStdout([&] { EXPECT_FALSE(loadByIndex(section, "CMP", ints({0}), 1, floats(4))); });
+  EXPECT_EQ(out, "KelvoLoadAttributeF---------- Trace index != TRACE not yet implemented!!!!!!!!!!!!!!!!!!!!!!! \n");
+  struct Case {
+    std::vector<int> indexes;
+    int nbIndex;
+    int arrayLength;
+  } const refused[] = {{{1}, 0, 8}, {{1}, -1, 8}, {{1, 2}, 3, 12}, {{1, 2}, 2, 7}, {{1, 6}, 2, 8}, {{-1}, 1, 4}};
+  for (Case const& c : refused) {
+    jfloatArray a = floats(c.arrayLength);
+    EXPECT_FALSE(loadByIndex(section, "TRACE", ints(c.indexes), c.nbIndex, a)) << c.nbIndex;
+    EXPECT_EQ(values(a), std::vector<float>(size_t(c.arrayLength), -99)) << c.nbIndex;
+  }
+  EXPECT_FALSE(loadByIndex(section, "TRACE", nullptr, 1, floats(4)));
+  EXPECT_FALSE(loadByIndex(section, "TRACE", ints({1}), 1, nullptr));
+}
+
+TEST_F(KelvoJniTest, TheLoadsAnswerFalseOnAnEmptyStore) {
+  serve("alpha", InMemoryStoreBuilder("empty", "seismic", "2d")
+                     .instances(0)
+                     .samples("TRACE", hFLOAT32, 3, 4.0, 0.0, {}));
+  start();
+  open();
+  EXPECT_FALSE(loadI(descriptor("empty"), "TRACE", ints({0})));
+  EXPECT_FALSE(loadF(descriptor("empty"), "TRACE", floats(3), -1, -1));
+  EXPECT_FALSE(loadF(descriptor("empty"), "TRACE", floats(3), 0, 1));
+  EXPECT_FALSE(loadByIndex(descriptor("empty"), "TRACE", ints({0}), 1, floats(3)));
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#ifndef STORES_TEXT_ASCIISTRATEGICREADER_H
+#define STORES_TEXT_ASCIISTRATEGICREADER_H
+
+#include <list>
+#include <vector>
+
+#include "model/Attribute.h"
+#include "stores/text/AsciiFormat.h"
+#include "utility/DataType.h"
+
+class AsciiCollator;
+class AsciiDataReader;
+
+// The reading strategies of AsciiDataReader: each takes one item per
+// attribute for every record of the current set from the text where the
+// format's layout puts it, and converts it into element i (from 0) of that
+// attribute's values. The data pointers and attributes correspond by
+// position; a null pointer (an attribute the pass does not fill) only
+// consumes its item. A strategy lives for one pass; after the last record it
+// reports how many items failed the number test (when the format checks
+// numbers) and how many were cut to the item size.
+//
+//   std::unique_ptr<AsciiStrategicReader> s = AsciiStrategicReader::choose(reader, n);
+//   s->read(pointers, format.getAttributeList());
+class AsciiStrategicReader {
+ public:
+  // Items longer than this are cut to it.
+  static constexpr int MAX_ITEM = 255;
+
+  // Reads n records of the reader's collator by the reader's format.
+  AsciiStrategicReader(AsciiDataReader& reader, unsigned int n);
+  virtual ~AsciiStrategicReader();
+  AsciiStrategicReader(AsciiStrategicReader const&) = delete;
+  AsciiStrategicReader& operator=(AsciiStrategicReader const&) = delete;
+
+  // The strategy the format's layout calls for.
+  static AsciiStrategicReader* choose(AsciiDataReader& reader, unsigned int n);
+
+  // Fills element i of every data pointer for each i below n.
+  virtual void read(std::vector<void*> const& data, std::list<Attribute> const& attributes) = 0;
+
+  // Counts the item when numbers are checked and it is not one.
+  void checkItem(char const* item);
+  // Converts the item into element index of data by type: int32, int64,
+  // float32 and float64 take the leading number (the element is unchanged
+  // without one), a string takes the whole item; fatal for any other type.
+  static void scanItem(char const* item, DataType type, void* data, int index);
+  // Stores a number into element index of data by the element type
+  // (integers clamped to their range, texts as "%.15G"); fatal for other types.
+  static void storeNumber(DataType type, void* data, long long index, double value);
+  // Reports the non-numeric and cut items of the pass.
+  void report();
+
+ protected:
+  // Checks and scans the current item into every attribute's element i.
+  void storeItem(void* data, Attribute const& attribute, int index);
+  // Copies the next whitespace-delimited word of [p, end) into myItem and
+  // moves p past it; false (myItem unchanged) when only whitespace is left.
+  bool nextWord(char const*& p, char const* end);
+  // Reads one record of words from [p, end), moving p past them: skips headerItems words, then
+  // one word per attribute into element i (a missing word repeats the word
+  // read before it).
+  void readWords(char const*& p, char const* end, int headerItems, std::vector<void*> const& data,
+                 std::list<Attribute> const& attributes, int i);
+  // Copies [begin, end) into myItem, cut to MAX_ITEM characters.
+  void setItem(char const* begin, char const* end);
+
+  AsciiDataReader& myReader;
+  AsciiCollator& myCollator;
+  AsciiFormat const& myFormat;
+  unsigned int myN;
+  int myNonNumeric = 0;
+  int myCut = 0;
+  char myItem[MAX_ITEM + 1];
+};
+
+// The column strategies: each item is the characters of the attribute's
+// column pair (1-based, inclusive, blanks kept), cut within the record's
+// line (without its line end).
+class AsciiColumnReader : public AsciiStrategicReader {
+ public:
+  AsciiColumnReader(AsciiDataReader& reader, unsigned int n);
+  ~AsciiColumnReader() override;
+  // Copies the columns of range from the record [start, start + length).
+  void cutItem(char const* start, int length, AsciiFormat::Range const& range);
+
+ protected:
+  // Reads every attribute's columns of one record into element i.
+  void readRecord(char const* start, int length, std::vector<void*> const& data,
+                  std::list<Attribute> const& attributes, int i);
+
+  AsciiFormat::RangeList const* myColumns;
+};
+
+// Columns of fixed-length lines: record i is the i-th line length after the set's start.
+class AsciiFixedLengthColumnReader : public AsciiColumnReader {
+ public:
+  using AsciiColumnReader::AsciiColumnReader;
+  ~AsciiFixedLengthColumnReader() override;
+  void read(std::vector<void*> const& data, std::list<Attribute> const& attributes) override;
+};
+
+// Columns of free lines: record i is the set's i-th line.
+class AsciiVariableLengthColumnReader : public AsciiColumnReader {
+ public:
+  using AsciiColumnReader::AsciiColumnReader;
+  ~AsciiVariableLengthColumnReader() override;
+  void read(std::vector<void*> const& data, std::list<Attribute> const& attributes) override;
+};
+
+// Words of fixed-length lines, after the format's record-header words.
+class AsciiFixedLengthDynamicReader : public AsciiStrategicReader {
+ public:
+  using AsciiStrategicReader::AsciiStrategicReader;
+  ~AsciiFixedLengthDynamicReader() override;
+  void read(std::vector<void*> const& data, std::list<Attribute> const& attributes) override;
+};
+
+// Words of free lines, after the format's record-header words.
+class AsciiVariableLengthDynamicReader : public AsciiStrategicReader {
+ public:
+  using AsciiStrategicReader::AsciiStrategicReader;
+  ~AsciiVariableLengthDynamicReader() override;
+  void read(std::vector<void*> const& data, std::list<Attribute> const& attributes) override;
+};
+
+// One stream of words over the whole data; line ends are whitespace.
+class AsciiDynamicReader : public AsciiStrategicReader {
+ public:
+  using AsciiStrategicReader::AsciiStrategicReader;
+  ~AsciiDynamicReader() override;
+  void read(std::vector<void*> const& data, std::list<Attribute> const& attributes) override;
+};
+
+// Fold-map records "crossline index,inline index,value": the first five
+// attributes receive inline, crossline, x, y (through the format's grid)
+// and the value, each stored by its attribute's own data type.
+class AsciiTovrinFoldMapReader : public AsciiStrategicReader {
+ public:
+  using AsciiStrategicReader::AsciiStrategicReader;
+  ~AsciiTovrinFoldMapReader() override;
+  void read(std::vector<void*> const& data, std::list<Attribute> const& attributes) override;
+};
+
+#endif
