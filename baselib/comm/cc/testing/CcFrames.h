@@ -67,34 +67,9 @@ inline int32_t connectionOver(int fd) {
   return id;
 }
 
-// A descriptor connected to a local path (-1 when refused).
-inline int connectLocal(std::string const& path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address;
-  std::memset(&address, 0, sizeof address);
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// A descriptor connected to a TCP port of this host (-1 when refused).
-inline int connectTcp(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address;
-  std::memset(&address, 0, sizeof address);
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = htons(static_cast<uint16_t>(port));
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+// A descriptor connected to a local path or a TCP port of this host (-1 when refused).
+inline int connectLocal(std::string const& path) { return commtest::RawPeer::local(path).release(); }
+inline int connectTcp(int port) { return commtest::RawPeer::tcp(port).release(); }
 
 // A listening CC socket on the local path (the path removed first), or on a TCP port when path is empty.
 inline int32_t listening(std::string const& path, int32_t* port = nullptr) {
