@@ -22,11 +22,6 @@ using commtest::RawPeer;
 using commtest::say;
 using namespace cctest;
 
-void expectLines(Outcome const& o, std::vector<std::string> const& lines) {
-  EXPECT_TRUE(o.exited(0)) << o.describe();
-  for (std::string const& line : lines) EXPECT_TRUE(sawLine(o, line)) << line << "\n" << o.describe();
-}
-
 // The answer of cc_getinfo_ as a text: "none", or the items joined by commas.
 std::string info(int32_t id, int32_t about, std::string const& name = " ") {
   int32_t list = cc_getinfo_(&id, name.data(), &about, static_cast<int32_t>(name.size()));

@@ -47,11 +47,6 @@ int boundAt(std::string const& path, bool listening) {
   return fd;
 }
 
-void expectLines(Outcome const& o, std::vector<std::string> const& lines) {
-  EXPECT_TRUE(o.exited(0)) << o.describe();
-  for (std::string const& line : lines) EXPECT_TRUE(sawLine(o, line)) << line << "\n" << o.describe();
-}
-
 TEST(CcConnect, LocalPathsWithoutWaiting) {
   std::string directory = temporaryDirectory();
   Outcome o = commtest::runChild([directory] {

@@ -122,6 +122,17 @@ bool acknowledged(int32_t connection, int32_t socket, std::string* answered) {
   return accepted == CcStatus::success;
 }
 
+// Ends an attempt: a contact made, or (the private socket gone) given up
+// with CC_NOTFOUND under CC_NOWAIT; false when another attempt follows.
+bool settled(int32_t contact, int32_t socket, bool done, bool noWait, int32_t* status) {
+  if (done) return true;
+  let(socket, CcScope::end);
+  word(contact, privateSocket) = 0;
+  if (!noWait) return false;
+  *status |= CcStatus::notFound;
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -165,13 +176,7 @@ void cc_lcontact_(int32_t* contact, int32_t* status) {
         done = acknowledged(connection, socket, nullptr);
       let(connection);
     }
-    if (done) return;
-    let(socket, CcScope::end);
-    word(*contact, privateSocket) = 0;
-    if (noWait) {
-      *status |= CcStatus::notFound;
-      return;
-    }
+    if (settled(*contact, socket, done, noWait, status)) return;
   }
 }
 
@@ -258,13 +263,7 @@ void cc_rcontact_(int32_t* contact, int32_t* status) {
       }
       let(connection);
     }
-    if (done) return;
-    let(socket, CcScope::end);
-    word(*contact, privateSocket) = 0;
-    if (noWait) {
-      *status |= CcStatus::notFound;
-      return;
-    }
+    if (settled(*contact, socket, done, noWait, status)) return;
   }
 }
 

@@ -141,11 +141,6 @@ std::string echoOf(int32_t contact, int32_t code, std::string const& body) {
   return names(2, sent) + " " + std::to_string(r.code) + ":" + r.body + " " + names(2, r.status);
 }
 
-void expectLines(Outcome const& o, std::vector<std::string> const& lines) {
-  EXPECT_TRUE(o.exited(0)) << o.describe();
-  for (std::string const& line : lines) EXPECT_TRUE(sawLine(o, line)) << line << "\n" << o.describe();
-}
-
 // The pauses the client asked for, in order.
 std::vector<unsigned>& pauses() {
   static std::vector<unsigned> seconds;

@@ -22,11 +22,6 @@ using namespace cctest;
 
 constexpr int32_t sendQueue = 12, receiveQueue = 13;
 
-void expectLines(Outcome const& o, std::vector<std::string> const& lines) {
-  EXPECT_TRUE(o.exited(0)) << o.describe();
-  for (std::string const& line : lines) EXPECT_TRUE(sawLine(o, line)) << line << "\n" << o.describe();
-}
-
 Settings const kNoTwins = {{"CC_TWINNING", "no"}};
 
 // The keys of a queue in order, with the bytes done of its entries.

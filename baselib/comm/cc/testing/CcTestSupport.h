@@ -7,8 +7,11 @@
 // the scenarios that need one. CC's state is process-wide and read once, so
 // scenarios run in forked children (commtest::runChild).
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsCodeTable.h"
@@ -82,6 +85,12 @@ inline int32_t liveSockets() {
 // True when the output holds the whole line.
 inline bool sawLine(commtest::Outcome const& o, std::string const& line) {
   return ("\n" + o.out).find("\n" + line + "\n") != std::string::npos;
+}
+
+// Expects a child that ended well and printed every line.
+inline void expectLines(commtest::Outcome const& o, std::vector<std::string> const& lines) {
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  for (std::string const& line : lines) EXPECT_TRUE(sawLine(o, line)) << line << "\n" << o.describe();
 }
 
 // A daemon's bookkeeping structure under the base object, recorded in the
