@@ -116,16 +116,8 @@ TEST_F(TamMuteAdapterTest, FatalCases) {
   server.put("line12", QvdDatasetBuilder::mute(dictionary(), "v3", "alice", "2D", {{11, 0, 10, 20}}));
   server.put("line12", QvdDatasetBuilder::mute(dictionary(), "v6", "alice", "TIME", {{5, 7, 10, 20}}));
   reopenProject();
-  // Loads the store, then writes it as target after removing target's table of domain.
   auto writeWithout = [this](char const* name, char const* target, char const* domain) {
-    return [=] {
-      PropertyI own;
-      auto a = openedInto<TamMuteAdapter>(name, own, true);
-      a->create(target, a->getKeyList());
-      a->myOpenForWrite();
-      QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp("MU"), 0));
-      a->writeAll(a->getAttributeList(), own);
-    };
+    return writtenWithoutTable<TamMuteAdapter>(name, target, "MU", domain);
   };
   expectRefusals({
       {"no table",

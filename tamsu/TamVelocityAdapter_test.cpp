@@ -223,16 +223,8 @@ TEST_F(TamVelocityAdapterTest, FatalCases) {
       a->load(a->getKeyList(), a->getAttributeList(), own);
     };
   };
-  // Loads the store, then writes it as target after removing target's table of domain.
   auto writeWithout = [this](char const* name, char const* target, char const* domain) {
-    return [=] {
-      PropertyI own;
-      auto a = openedInto<TamVelocityAdapter>(name, own, true);
-      a->create(target, a->getKeyList());
-      a->myOpenForWrite();
-      QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp("TV"), 0));
-      a->writeAll(a->getAttributeList(), own);
-    };
+    return writtenWithoutTable<TamVelocityAdapter>(name, target, "TV", domain);
   };
   expectRefusals({
       {"no table when opened", readWithout("vi,v1,alice,2d", "2D", false), "TamVelocityAdapter::doInit",

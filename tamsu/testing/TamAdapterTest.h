@@ -20,6 +20,7 @@
 
 #include "model/Attribute.h"
 #include "model/PropertyI.h"
+#include "qvd/Qvd.h"
 #include "qvd/QvdDictionary.h"
 #include "tamsu/TamAdapterBase.h"
 #include "tamsu/TamProject.h"
@@ -95,6 +96,21 @@ class TamAdapterTest : public TamProjectTest {
     adapter->init(adapter->getKeyList(), adapter->getAttributeList(), own);
     if (load) adapter->load(adapter->getKeyList(), adapter->getAttributeList(), own);
     return adapter;
+  }
+
+  // What loads the store name and writes it as target after removing the
+  // new dataset's table of type and domain.
+  template <class A>
+  std::function<void()> writtenWithoutTable(char const* name, char const* target, char const* type,
+                                            char const* domain) {
+    return [=] {
+      PropertyI own;
+      auto a = openedInto<A>(name, own, true);
+      a->create(target, a->getKeyList());
+      a->myOpenForWrite();
+      QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp(type), 0));
+      a->writeAll(a->getAttributeList(), own);
+    };
   }
 
   // A failure that a test causes: what it is, how, its origin and the start of its text.
