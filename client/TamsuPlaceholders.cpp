@@ -1,5 +1,6 @@
 #include "client/TamsuPlaceholders.h"
 
+#include "model/AttributeSet.h"
 #include "utility/Message.h"
 
 namespace TamsuPlaceholders {
@@ -17,5 +18,9 @@ Capi::eDataConversion setDataConversion(Capi::eDataConversion) {
 }
 
 Capi::eDataConversion getDataConversion() { unavailable("Capi::getDataConversion", "TamStore::getDataConversion"); }
+
+hHandle<AttributeSet> attributeSet(hHandle<Project> const&, hLCString const&, hLCString const&) {
+  unavailable("CapiAttributeSetW::myMakeAttributeSet", "CapiMaker::attributeSet");
+}
 
 }  // namespace TamsuPlaceholders
