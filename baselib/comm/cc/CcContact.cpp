@@ -27,7 +27,7 @@ namespace {
 constexpr int32_t contactScope = 5, serviceName = 6, hostText = 7, servicePort = 8, privatePath = 9,
                   privatePort = 10, privateSocket = 11;
 // Socket elements.
-constexpr int32_t pathText = 9, dataChannel = 11, boundPort = 17, peerHost = 18;
+constexpr int32_t pathText = 9, boundPort = 17, peerHost = 18, userKinds = 24;
 
 // Protocol codes and the sizes of the request bodies.
 constexpr int32_t localContact = -1024, remoteContact = -1025, contacted = -1026;
@@ -125,7 +125,11 @@ bool acknowledged(int32_t connection, int32_t socket, std::string* answered) {
 // Ends an attempt: a contact made, or (the private socket gone) given up
 // with CC_NOTFOUND under CC_NOWAIT; false when another attempt follows.
 bool settled(int32_t contact, int32_t socket, bool done, bool noWait, int32_t* status) {
-  if (done) return true;
+  // The connection serves the contact alone (also when a broken one is made again).
+  if (done) {
+    word(socket, userKinds) = CcKind::contact;
+    return true;
+  }
   let(socket, CcScope::end);
   word(contact, privateSocket) = 0;
   if (!noWait) return false;

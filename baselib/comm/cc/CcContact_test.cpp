@@ -288,6 +288,8 @@ TEST(CcContact, TheDaemonIsContactedOnce) {
     int32_t first = CcState::word(cc_common_.daemon, 7);
     cc_contact_();
     say("contacted %d same %d", first != 0, CcState::word(cc_common_.daemon, 7) == first);
+    int32_t scope = 0, status = 0;
+    cc_close_(&first, &scope, &status);
     return 0;
   });
   expectLines(o, {"contacted 1 same 1"});
@@ -299,15 +301,20 @@ TEST(CcContact, ABrokenContactIsMadeAgainAndTheMessageSentAgain) {
   Outcome o = commtest::runChild({{"CC_TWINNING", "no"}}, [path] {
     ::signal(SIGPIPE, SIG_IGN);
     start();
+    int32_t live = liveSockets();
     std::unique_ptr<Service> first(new Service({"--local", path, "--messages", "1"}));
     Contacted c = contactService(path, " ", CcScope::local);
     say("first %s", echoOf(c.id, 1, "one").c_str());
     first->ended();
     Service second({"--local", path});
     say("again %s", echoOf(c.id, 2, "two").c_str());
+    int32_t scope = 0, status = 0;
+    cc_close_(&c.id, &scope, &status);
+    say("closed %s sockets left %d", names(2, status).c_str(), liveSockets() - live);
     return 0;
   });
-  expectLines(o, {"first CC_SUCCESS 1:one CC_SUCCESS", "again CC_SUCCESS 2:two CC_SUCCESS"});
+  expectLines(o, {"first CC_SUCCESS 1:one CC_SUCCESS", "again CC_SUCCESS 2:two CC_SUCCESS",
+                  "closed CC_SUCCESS sockets left 0"});
   std::string log = contentOf(pathFor("log"));
   EXPECT_EQ(occurrences(log, "request -1024 260"), 2) << log;
 }
