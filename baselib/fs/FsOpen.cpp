@@ -37,7 +37,14 @@ bool blank(std::string const& s) { return s.find_first_not_of(' ') == std::strin
 void undo(int32_t& ident, int32_t& prepared) {
   if (ident != 0) {
     if (FsIdent* i = FsIdent::find(ident)) {
-      if (i->type != FS_FORTRAN && i->unit > 0) ::close(i->unit);
+      if (i->type == FS_TAPE) {
+        int32_t ignored = 0;
+        FS_dismount(ident, 0, 0, &ignored);
+        FsTapeRecord* t = tapeOf(*i);
+        if (t != nullptr && t->counted) --FsRoot::get().openTape;
+      } else if (i->type != FS_FORTRAN && i->unit > 0) {
+        ::close(i->unit);
+      }
       i->unit = -1;
       if (i->type == FS_DISK) FsDiskOpen::closeVolumesOf(ident);
       fs_remid_(&ident);
@@ -135,7 +142,7 @@ void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size,
           if (nearline)
             *status |= FS_BADPARAM;
           else
-            FsTape::unavailable("FS_open", prepared, *status);
+            FsTape::open(*option, work, prepared, *ident, *status);
           break;
         case FS_FORTRAN:
           fs_openf_(option, work.data(), recordLength, &prepared, status, ident, length);

@@ -11,6 +11,7 @@
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsDecode.h"
 #include "baselib/fs/FsIdent.h"
+#include "baselib/fs/FsTape.h"
 #include "baselib/fs/FsNeighbours.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/comm/pc/PtThreads.h"
@@ -156,6 +157,10 @@ void fs_report_(int32_t* ident, int32_t* status, int32_t* flag) {
     if (r.use == Use::messageOr && !blank(message)) text = message;
     if (r.use == Use::quoted) text += " \"" + message + "\"";
     ErFacility::error(module.c_str(), r.number, "%s", text.c_str());
+  }
+  if (i != nullptr && i->type == FS_TAPE && tapeOf(*i) != nullptr) {
+    int32_t dismounted = 0;
+    FS_dismount(*ident, 0, -1, &dismounted);
   }
   if ((*flag & 1) == 0) return;
   std::string text;
