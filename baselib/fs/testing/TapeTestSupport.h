@@ -5,6 +5,9 @@
 // medium and call log, tape idents as the tape open leaves them, and a site
 // whose drives are stand-ins, with the operator-daemon stand-in.
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -173,6 +176,43 @@ inline void startUp() {
 inline void useDaemon(octest::StandinDaemon const& daemon) {
   for (auto const& [name, value] : octest::daemonSettings("localhost", daemon.serviceFile()))
     ::setenv(("SG_" + name).c_str(), value.c_str(), 1);
+}
+
+// The LTO2 site of the stand-in drives 98 ("nst0") and 99 ("nst1") with the
+// operator daemon running the script, the two drives' media given, started;
+// its clock stands still (every close is in the second of its open).
+struct TapeSite {
+  TapeSite(std::string const& script, std::vector<std::string> const& first, std::vector<std::string> const& second,
+       bool daemonMounts = true)
+      : drive(first), daemon(script) {
+    TapeMedium::described(second).save(drive.directory.file("nst1"));
+    useDaemon(daemon);
+    lto2Site(drive.directory.path(), daemonMounts);
+    startUp();
+    FsTape::setClock([] { return int64_t(1000); });
+  }
+  std::string job() const { return "tapetest" + std::to_string(::getpid()); }
+  std::string mountName(int drive, std::string const& label, char const* access) const {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", drive);
+    return "/tmp/mt:" + std::string(number) + "-" + job() + "-" + label + "-" + access;
+  }
+  Drive drive;
+  octest::StandinDaemon daemon;
+};
+
+// Descriptors of the drive opened and not closed again.
+inline int openDescriptors(Drive const& drive) {
+  int open = 0;
+  for (std::string const& line : drive.calls("open"))
+    if (line.find("-> -1 ") == std::string::npos) ++open;
+  return open - static_cast<int>(drive.calls("close").size());
+}
+
+inline std::vector<std::string> labelled(std::string const& serial, std::vector<std::string> const& rest) {
+  std::vector<std::string> items = labelGroup(serial);
+  items.insert(items.end(), rest.begin(), rest.end());
+  return items;
 }
 
 }  // namespace TapeTest
