@@ -252,3 +252,24 @@ TEST(FsTapeOpen, ADaemonThatIsNotRunningEndsTheOpenWithAnError) {
   EXPECT_EQ(FsRoot::get().openTape, 0);
   EXPECT_TRUE(drive.calls().empty());
 }
+
+TEST(FsTapeOpen, WithoutADriveTheTapeObjectAsksForOneByTheFamilysOwnName) {
+  TapeSite site("drive 98\n", labelled("T00123", {"*", "*"}), {});
+  FsRoot& root = FsRoot::get();
+  int32_t prepared = fs_newcmn_(&root.id);
+  FsIdent::of(prepared).type = FS_TAPE;
+  FsIdent::of(prepared).readOnly = true;
+  char field[20];
+  FixedText::fill(field, sizeof field, std::string("T00123"));
+  int32_t option = FS_TAPE | FS_LTO2 | FS_READONLY, assigned = 0, length = 0, size = 0, status = 0, ident = 0;
+  fs_opent_(&option, field, &length, &size, &prepared, &assigned, &status, &ident, sizeof field);
+  ASSERT_EQ(status, 0) << FsRoot::get().errorText;
+  EXPECT_EQ(tape(ident).drive, 98);
+  EXPECT_EQ(FsIdent::of(ident).unit >= 0, true);
+  std::vector<std::string> asked = site.daemon.logged("request 2 ");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("label=T00123 access=-1 type=LTO2 a=98 b=99"), std::string::npos) << asked[0];
+  int32_t off = 0;
+  FS_dismount(ident, 0, 0, &off);
+  EXPECT_EQ(openDescriptors(site.drive), 0);
+}

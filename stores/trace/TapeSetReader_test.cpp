@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "baselib/fs/testing/FsTestSupport.h"
+#include "baselib/fs/testing/TapeTestSupport.h"
 #include "stores/trace/testing/TapeTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
@@ -185,6 +186,19 @@ TEST_F(TapeSetReaderTest, DevicesAndUpperCaseImagesGoToTheTapeOpen) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Open tape: '" + name + "'\n");
     EXPECT_FALSE(reader.isOpen());
   }
+}
+
+TEST_F(TapeSetReaderTest, ATapeSetIsReadFromTheDriveItsLabelsSkipped) {
+  // An LTO2 tape mounted through the operator daemon on the stand-in drive.
+  TapeTest::TapeSite site("drive 98\n", TapeTest::labelled("T00123", {"*", "trace", "data", "*", "*"}), {});
+  testing::internal::CaptureStdout();
+  {
+    TapeSetReader reader(names({"flto2", "T00123"}));
+    EXPECT_EQ(rest(reader), "tracedata");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Open tape: 'T00123'\n");
+  EXPECT_EQ(site.daemon.logged("request 2 ").size(), 1u);
+  EXPECT_EQ(TapeTest::openDescriptors(site.drive), 0);
 }
 
 TEST_F(TapeSetReaderTest, MissingImagesAreReportedByTheFileSystem) {
