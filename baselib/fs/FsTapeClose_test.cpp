@@ -11,6 +11,7 @@
 #include "baselib/comm/pc/PcInterface.h"
 #include "baselib/comm/pc/PcState.h"
 #include "baselib/comm/testing/RawPeer.h"
+#include "baselib/fs/FsReport.h"
 #include "baselib/fs/FsTape.h"
 #include "baselib/fs/testing/TapeTestSupport.h"
 
@@ -160,4 +161,27 @@ TEST(FsTapeClose, ShutdownClosesEveryTapeButDoesNotCountThem) {
   EXPECT_EQ(status, FS_ERROR);
   EXPECT_EQ(FsIdent::find(again.ident), nullptr);
   EXPECT_EQ(openDescriptors(site.drive), 0);
+}
+
+TEST(FsTapeClose, AReportedStatusDismountsTheTape) {
+  TapeSite site("drive 98\n", labelled("T00123", {"*", "*"}), {});
+  Opened o = openFile("T00123", FS_TAPE | FS_LTO2 | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS) << FsRoot::get().errorText;
+  catchReports();
+  int32_t status = FS_PARITY, flag = 0;
+  fs_report_(&o.ident, &status, &flag);
+  EXPECT_EQ(reportTexts(), std::vector<std::string>{"FS_open:14:Parity detected."});
+  EXPECT_EQ(FsIdent::of(o.ident).unit, -1);
+  EXPECT_TRUE(tape(o.ident).device.empty());
+  EXPECT_EQ(openDescriptors(site.drive), 0);
+}
+
+TEST(FsTapeClose, AnUnlabelledTapeGetsNoTrailerLabels) {
+  TapeSite site("drive 98\n", {"*", "*"}, {});
+  Opened o = openFile("T00123", FS_TAPE | FS_LTO2 | FS_NOLABEL | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS) << FsRoot::get().errorText;
+  int32_t done = 0;
+  EXPECT_EQ(writeAt(o.ident, 0, "data", 4, done), FS_SUCCESS);
+  EXPECT_EQ(closeFile(o.ident, FS_NOUNLOAD), FS_SUCCESS);
+  EXPECT_EQ(site.drive.contents(), std::vector<std::string>{"data"});
 }
