@@ -20,6 +20,7 @@
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsStream.h"
 #include "baselib/fs/FsTape.h"
+#include "baselib/fs/FsUtil.h"
 #include "baselib/fs/FsVlr.h"
 
 using namespace Fs;
@@ -29,8 +30,6 @@ void closeVolumesOf(int32_t ident);
 }
 
 namespace {
-
-bool blank(std::string const& s) { return s.find_first_not_of(' ') == std::string::npos; }
 
 // Gives back what an open that failed (or raised) leaves: the descriptors of
 // a filed ident and the ident, and a prepared ident that was never filed.

@@ -12,6 +12,7 @@
 #include "baselib/fs/FsDecode.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsTape.h"
+#include "baselib/fs/FsUtil.h"
 #include "baselib/fs/FsNeighbours.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/comm/pc/PtThreads.h"
@@ -60,13 +61,6 @@ Report const reports[] = {
     {FS_LOST, 28, "Tape position lost.", Use::plain},
     {FS_NONEARLINE, 29, "This machine does not have a nearline system.", Use::plain},
 };
-
-bool blank(std::string const& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string trimmedRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The print mutex of fs_tprint_, made on first use.
 int64_t thePrintMutex = 0;

@@ -23,13 +23,6 @@ using namespace Fs;
 
 namespace {
 
-bool blank(std::string const& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string trimmed(std::string s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
 void tellOperator(std::string const& text) { oc_opmessage_(text.data(), static_cast<int32_t>(text.size())); }
 
 }  // namespace
@@ -99,7 +92,7 @@ void fs_closet_(int32_t* ident, int32_t* options, int32_t* status) {
     t.counted = false;
   }
   std::string const where =
-      "\"" + trimmed(i.name.substr(0, 20)) + "\" from drive " + t.mediaCode + formatted(":%03d.", t.drive);
+      "\"" + trimmedRight(i.name.substr(0, 20)) + "\" from drive " + t.mediaCode + formatted(":%03d.", t.drive);
   if (off != 0) {
     *status |= off;
     tellOperator("Error dismounting " + where);
@@ -111,11 +104,11 @@ void fs_closet_(int32_t* ident, int32_t* options, int32_t* status) {
 void fs_closeti_(int32_t* ident, int32_t* status) {
   FsRoot& root = FsRoot::get();
   FsIdent& i = FsIdent::of(*ident);
-  std::string const name = trimmed(i.name.substr(0, 128));
+  std::string const name = trimmedRight(i.name.substr(0, 128));
   bool found = false;
   for (FsRoot::Spool& spool : root.spools) {
     for (FsRoot::Spool::File& file : spool.files) {
-      if (trimmed(file.name) != name) continue;
+      if (trimmedRight(file.name) != name) continue;
       found = true;
       // Consumers are numbered from 1.
       size_t consumer = static_cast<size_t>(file.consumer);

@@ -1,6 +1,5 @@
 // Mounting a tape on its drive and the dialogue with the operator until the
 // right tape is there or the operator gives up.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -28,18 +27,6 @@ using namespace Fs;
 
 namespace {
 
-bool blank(std::string const& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string trimmed(std::string s) {
-  size_t end = s.find_last_not_of(' ');
-  return end == std::string::npos ? std::string() : s.substr(0, end + 1);
-}
-
-bool exists(std::string const& path) {
-  struct stat s;
-  return ::lstat(path.c_str(), &s) == 0;
-}
-
 // Dismounts with logging on; the dismount's status.
 int32_t dismount(int32_t ident) {
   int32_t status = 0;
@@ -60,9 +47,9 @@ std::string mountName(FsIdent& i, FsTapeRecord& t, std::string const& label) {
   }
   std::string const head = formatted("/tmp/%s:%03d-", t.mediaCode.c_str(), t.drive) + job + "-";
   std::string const tail = i.readOnly ? "-RO" : "-RW";
-  std::string own = trimmed(label.substr(0, 20));
+  std::string own = trimmedRight(label.substr(0, 20));
   std::string name = head + own + tail;
-  for (int32_t sequence = 1; exists(name) && sequence <= 99; ++sequence) {
+  for (int32_t sequence = 1; entryExists(name) && sequence <= 99; ++sequence) {
     // The number follows the label's characters within its 20-character
     // field; a label of 19 or 20 characters gives up its last ones for it.
     std::string numbered = own.substr(0, std::min<size_t>(own.size(), 18)) + formatted("%02d", sequence);
@@ -122,7 +109,7 @@ Outcome labelDialogue(int32_t ident, bool missing, std::string const& label, int
   bool mediaBit = t.typeCode == FS_ROUND || t.typeCode == FS_SQUARE || t.typeCode == FS_CARTRIDGE;
   bool daemonForm = root.opDaemon && mediaBit;
   int32_t request = daemonForm ? 0x10c : 0x104, count = daemonForm ? 1 : 2;
-  std::vector<std::string> lines = {"Wanted tape \"" + trimmed(upper) + "\"."};
+  std::vector<std::string> lines = {"Wanted tape \"" + trimmedRight(upper) + "\"."};
   if (missing)
     lines.push_back("The given tape does not have an ANSI label.");
   else
@@ -142,7 +129,7 @@ Outcome labelDialogue(int32_t ident, bool missing, std::string const& label, int
   if (reply == FS_USERREPLY) {
     int32_t chosen = answer != 0 ? ir_getisr_(&answer) : 0;
     if (chosen == 1) {
-      for (std::string const& text : lines) line(trimmed(text));
+      for (std::string const& text : lines) line(trimmedRight(text));
       line(" Operator said to continue with this tape.");
       if (!i.readOnly) line(missing ? " The tape may be overwritten." : " The tape label may be overwritten.");
       return Outcome::accepted;
@@ -292,7 +279,7 @@ void fs_act_(int32_t* ident, int32_t* request, char const* title, int32_t* messa
       *reply |= FS_BADPARAM;
   }
   if (*reply != 0) return;
-  std::string brief = FixedText::trimmed(title, titleLength) + " \"" + trimmed(i.name) + "\" " + t->mediaCode +
+  std::string brief = FixedText::trimmed(title, titleLength) + " \"" + trimmedRight(i.name) + "\" " + t->mediaCode +
                       formatted(":%03d", t->drive);
   char field[128];
   FixedText::fill(field, sizeof field, brief);
