@@ -223,8 +223,11 @@ void fs_mount_(int32_t* ident, int32_t* status) {
     FsRoot::Family const* f = root.family(t.typeCode);
     if (f == nullptr) ErFacility::failCall("FS_mount", 42, "Unknown type of tape.");
     t.mediaCode = f->mediaCode;
+    // The drive's entry of the family's drive-name list, blank when it has
+    // none (so also for the drive the operator loads without the daemon,
+    // unless the site's list names one for it).
     std::string path;
-    if (root.opDaemon && t.listIndex >= 0 && t.listIndex < static_cast<int32_t>(f->lists.size())) {
+    if (t.listIndex >= 0 && t.listIndex < static_cast<int32_t>(f->lists.size())) {
       std::vector<std::string> const& names = f->lists[static_cast<size_t>(t.listIndex)];
       int32_t entry = t.drive - f->firstDrive;
       if (entry >= 0 && entry < static_cast<int32_t>(names.size())) path = names[static_cast<size_t>(entry)];

@@ -256,3 +256,17 @@ TEST(FsTapeMount, WriteALabelledTapeCloseReopenAndReadIt) {
                                             "EOF1", "EOF2", "-1 FS_ENDFILE", "-2 FS_ENDVOLUME+FS_ENDFILE"}));
   EXPECT_EQ(closeFile(r.ident), FS_SUCCESS);
 }
+
+TEST(FsTapeMount, WithoutTheDaemonTheTapeGoesOnTheDriveTheOperatorLoads) {
+  // The operator is told which tape to load on drive 99, which the site's list names.
+  TapeSite site("", {}, labelled("T00123", {"*", "*"}), false);
+  Opened o = openFile("T00123", FS_TAPE | FS_LTO2 | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS) << FsRoot::get().errorText;
+  EXPECT_EQ(infoTexts(o.ident, FS_DRIVENAME), std::vector<std::string>{"mt:099"});
+  EXPECT_TRUE(site.daemon.logged("request ").empty());
+  EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
+  std::vector<std::string> told = site.daemon.awaited("message ", 2);
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_NE(told[0].find("text=Mount tape \"T00123\" (lto2)."), std::string::npos) << told[0];
+  EXPECT_NE(told[1].find("text=Dismount \"T00123\" from drive mt:099."), std::string::npos) << told[1];
+}

@@ -396,7 +396,7 @@ void fs_premount_(char const* label, int32_t* kind, int32_t* readOnly, int32_t* 
     std::string mounted = asked;
     int32_t d = requestMount(mounted, *readOnly, name, lowest, highest, asked == "????", true, "FS_premount");
     for (FsRoot::DriveRange const& r : root.driveRanges) {
-      if (r.typeCode == *kind && d >= r.first && d <= r.last) {
+      if (d >= r.first && d <= r.last) {
         *drive = d;
         FixedText::fill(host, hostLength, r.host);
         return;
