@@ -12,6 +12,7 @@
 //     loadInto(*adapter);
 //   }
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,15 @@ class TamAdapterTest : public TamProjectTest {
   }
 
   QvdDictionary const& dictionary() const { return tree.dictionary(); }
+
+  // Writes the attribute definitions the horizon, velocity and mute adapters use.
+  void defineAttributes() const {
+    std::ofstream(tree.release() + "SystemFiles/AttributeDefTable4.txt")
+        << "HORIZONINDEX HINT32 1\nRECUMBENCY HINT32 1\nDATAINDEX HINT32 variable\nHTIME HINT32 variable\n"
+           "HORIZONFLOATVALUES HFLOAT32 variable\nCMP HINT32 1\nINLINE HINT32 1\nCROSSLINE HINT32 1\n"
+           "TIMES.RMSVELS HINT32 variable\nVELOCITIES.RMS HFLOAT32 variable\n"
+           "MUTEOFFSETS HFLOAT64 variable\nMUTETIMES HFLOAT32 variable\n";
+  }
 
   // The project opened on "line12" (the datasets put so far are listed).
   TamProject& openProject() {
