@@ -100,6 +100,7 @@ std::string scratchLabel(std::vector<std::string> const& command, int32_t& statu
 std::vector<std::string> commandWords(std::string const& text);
 // The clock of mount and close times (seconds); tests replace it, null restores the system's.
 void setClock(int64_t (*clock)());
+// The time by that clock.
 int64_t now();
 // How often a mount is asked again when no drive range holds the drive the
 // operator named, before the open fails.
