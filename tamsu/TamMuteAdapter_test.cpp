@@ -11,6 +11,8 @@
 #include "qvd/Qvd.h"
 #include "qvd/testing/QvdDatasetBuilder.h"
 #include "tamsu/testing/TamAdapterTest.h"
+#include "utility/MessageHandling.h"
+#include "utility/testing/MessageRecorder.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {
@@ -83,7 +85,51 @@ TEST_F(TamMuteAdapterTest, OneKeyWritesTheTwoDimensionalTable) {
   EXPECT_EQ(instance(nth(a, 2), 2), (std::vector<double>{30}));
 }
 
+TEST_F(TamMuteAdapterTest, ATableWithoutRowsLeavesTheStoreEmpty) {
+  server.put("line12", QvdDatasetBuilder::mute(dictionary(), "v7", "alice", "2D", {}));
+  reopenProject();
+  auto adapter = opened<TamMuteAdapter>("mu,v7,alice,2d");
+  loadInto(*adapter);
+  EXPECT_EQ(names(adapter->getAttributeList()), (std::vector<std::string>{"CMP", "MUTEOFFSETS", "MUTETIMES"}));
+  for (Attribute const& a : adapter->getAttributeList()) EXPECT_EQ(a.getNInstances(), 0u) << a.getName().c_str();
+
+  // A store without instances cannot be written.
+  Raised const r = quietlyRaisedBy([&] { writeAs(*adapter, "mu,v8,alice,2d", adapter->getAttributeList()); });
+  EXPECT_EQ(r.reason.substr(0, 10), "Attribute ");
+  EXPECT_EQ(r.reason.substr(r.reason.size() - 12), " has no data");
+  EXPECT_FALSE(server.has("line12", "MU", "v8", "alice"));
+
+  // A key list of another length is an error, and nothing is written.
+  adapter->getKeyList().addKey(nth(adapter->getAttributeList(), 1));
+  adapter->getKeyList().addKey(nth(adapter->getAttributeList(), 2));
+  std::vector<std::string> log;
+  {
+    MessageHandling recording(MessageHandling::optionException, new MessageRecorder(log));
+    adapter->writeAll(adapter->getAttributeList(), properties);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"ERROR:TamMuteAdapter::doWriteAll:Wrong number of Attributes <3> in "
+                                           "AttributeList for MU,v8,alice,2D"}));
+  EXPECT_FALSE(server.has("line12", "MU", "v8", "alice"));
+}
+
 TEST_F(TamMuteAdapterTest, FatalCases) {
+  server.put("line12", QvdDatasetBuilder::mute(dictionary(), "v3", "alice", "2D", {{11, 0, 10, 20}}));
+  server.put("line12", QvdDatasetBuilder::mute(dictionary(), "v6", "alice", "TIME", {{5, 7, 10, 20}}));
+  reopenProject();
+  // Loads the store, then writes it as target after removing target's table of domain.
+  auto writeWithout = [this](char const* name, char const* target, char const* domain) {
+    return [=] {
+      PropertyI own;
+      auto a = exposed<TamMuteAdapter>();
+      a->open(name);
+      a->init(a->getKeyList(), a->getAttributeList(), own);
+      a->load(a->getKeyList(), a->getAttributeList(), own);
+      a->create(target, a->getKeyList());
+      a->myOpenForWrite();
+      QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp("MU"), 0));
+      a->writeAll(a->getAttributeList(), own);
+    };
+  };
   struct Case {
     char const* what;
     std::function<void()> run;
@@ -99,6 +145,26 @@ TEST_F(TamMuteAdapterTest, FatalCases) {
          a->init(a->getKeyList(), a->getAttributeList(), properties);
        },
        "TamMuteAdaptor::doInit", "The 3D domain table doesn't exist for MU,v1,alice,3D.\n"},
+      {"no table when loaded",
+       [this] {
+         auto a = opened<TamMuteAdapter>("mu,v3,alice,2d");
+         a->myOpenForRead();
+         QvdRemove(QvdFirst(a->myDataset));
+         loadInto(*a);
+       },
+       "TamMuteAdaptor::doLoad", "The 2D domain table doesn't exist for MU,v3,alice,2D.\n"},
+      {"another domain",
+       [this] {
+         auto a = exposed<TamMuteAdapter>();
+         a->open("mu,v6,alice,time");
+         PropertyI own;
+         a->init(a->getKeyList(), a->getAttributeList(), own);
+       },
+       "TamMuteAdaptor::doInit", "Unknown domain TIME."},
+      {"no 2-D table to write", writeWithout("mu,v3,alice,2d", "mu,v5,alice,2d", "2D"),
+       "TamMuteAdapter::myWrite2dQVDStore", "Error finding table for MU,v5,alice,2D:"},
+      {"no 3-D table to write", writeWithout("mu,v1,alice,3d", "mu,v5,alice,3d", "3D"),
+       "TamMuteAdapter::myWrite3dQvdStore", "Error finding table for MU,v5,alice,3D:"},
       {"short read",
        [this] {
          auto a = opened<TamMuteAdapter>("mu,v1,alice,3d");

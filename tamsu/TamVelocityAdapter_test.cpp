@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ class TamVelocityAdapterTest : public TamAdapterTest {
     TamAdapterTest::TearDown();
   }
 
+  // One function: CMP 7, one sample at 50 ms of 2000 m/s.
+  static std::list<Attribute> oneFunction();
   static Attribute const& nth(std::list<Attribute> const& list, std::size_t n) { return *std::next(list.begin(), n); }
   static std::vector<double> instance(Attribute const& a, unsigned int k) {
     std::vector<double> out;
@@ -130,6 +133,21 @@ TEST_F(TamVelocityAdapterTest, ThreeDFunctionsAndRefusals) {
   EXPECT_EQ(names(a), (std::vector<std::string>{"INLINE", "CROSSLINE", "TIMES.RMSVELS", "VELOCITIES.RMS"}));
   EXPECT_EQ(values(nth(a, 1)), (std::vector<double>{7, 8}));
   EXPECT_EQ(instance(nth(a, 3), 2), (std::vector<double>{1600, 1700}));
+  // The 3-D writer gives every row its function's inline and crossline.
+  writeAs(*adapter, "vi,v7,alice,3d", a);
+  reopenProject();
+  {
+    PropertyI own;
+    auto again = exposed<TamVelocityAdapter>();
+    again->open("vi,v7,alice,3d");
+    again->init(again->getKeyList(), again->getAttributeList(), own);
+    again->load(again->getKeyList(), again->getAttributeList(), own);
+    std::list<Attribute> const& b = again->getAttributeList();
+    EXPECT_EQ(values(nth(b, 0)), (std::vector<double>{5, 5}));
+    EXPECT_EQ(values(nth(b, 1)), (std::vector<double>{7, 8}));
+    EXPECT_EQ(instance(nth(b, 2), 2), (std::vector<double>{0, 10}));
+    EXPECT_EQ(instance(nth(b, 3), 2), (std::vector<double>{1600, 1700}));
+  }
 
   // Paired lengths must agree before anything is bound.
   std::list<Attribute> uneven;
@@ -154,18 +172,112 @@ TEST_F(TamVelocityAdapterTest, ThreeDFunctionsAndRefusals) {
                                            "AttributeList for VI,v6,alice,3D"}));
 }
 
-std::vector<std::string> writeUnloaded(TamVelocityAdapterTest& t) {
-  auto adapter = t.opened<TamVelocityAdapter>("vi,v1,alice,2d");
+std::list<Attribute> TamVelocityAdapterTest::oneFunction() {
   std::list<Attribute> written;
-  t.add(written, "CMP", hINT32, {7});
+  add(written, "CMP", hINT32, {7});
   written.push_back(AttributeDefinition::getDefinition(hUCString("TIMES.RMSVELS"), 0, 0.0, 0.0));
   written.back().resize(1, nullptr, new int[1]{1}, nullptr);
   written.back().getInt32Pointer(1)[0] = 50;
   written.push_back(AttributeDefinition::getDefinition(hUCString("VELOCITIES.RMS"), 0, 0.0, 0.0));
   written.back().resize(1, nullptr, new int[1]{1}, nullptr);
   written.back().getFloat32Pointer(1)[0] = 2000;
-  t.writeAs(*adapter, "vi,v3,alice,2d", written);
+  return written;
+}
+
+std::vector<std::string> writeUnloaded(TamVelocityAdapterTest& t) {
+  auto adapter = t.opened<TamVelocityAdapter>("vi,v1,alice,2d");
+  t.writeAs(*adapter, "vi,v3,alice,2d", TamVelocityAdapterTest::oneFunction());
   return t.storedRows("v3");
+}
+
+TEST_F(TamVelocityAdapterTest, ATableWithoutRowsLeavesTheStoreEmptyAndTheEndVelocityUnset) {
+  server.put("line12", QvdDatasetBuilder::velocity(dictionary(), "v7", "alice", "2D", {}));
+  reopenProject();
+  Capi::hideCapiTam9999(true);
+  auto adapter = opened<TamVelocityAdapter>("vi,v7,alice,2d");
+  loadInto(*adapter);
+  for (Attribute const& a : adapter->getAttributeList()) EXPECT_EQ(a.getNInstances(), 0u) << a.getName().c_str();
+  // No end velocity was found: a write ends with the default.
+  writeAs(*adapter, "vi,v3,alice,2d", oneFunction());
+  EXPECT_EQ(storedRows("v3"), (std::vector<std::string>{"7 50 2000", "7 99999 5000"}));
+
+  // A store without instances cannot be written.
+  Raised const r = quietlyRaisedBy([&] { writeAs(*adapter, "vi,v4,alice,2d", adapter->getAttributeList()); });
+  EXPECT_EQ(r.reason.substr(0, 10), "Attribute ");
+  EXPECT_EQ(r.reason.substr(r.reason.size() - 12), " has no data");
+  EXPECT_FALSE(server.has("line12", "VI", "v4", "alice"));
+}
+
+TEST_F(TamVelocityAdapterTest, FatalCases) {
+  server.put("line12", QvdDatasetBuilder::velocity(dictionary(), "v5", "alice", "3D", {{5, 7, 0, 1500}}));
+  server.put("line12", QvdDatasetBuilder::velocity(dictionary(), "v8", "alice", "TIME", {{5, 7, 0, 1500}}));
+  reopenProject();
+  // Opens the store, removes its table of domain (nullptr: none) after
+  // opening for reading, and runs init then load.
+  auto readWithout = [this](char const* name, char const* domain, bool afterInit) {
+    return [=] {
+      PropertyI own;
+      auto a = exposed<TamVelocityAdapter>();
+      a->open(name);
+      auto remove = [&] { QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp("TV"), 0)); };
+      if (!afterInit) remove();
+      a->init(a->getKeyList(), a->getAttributeList(), own);
+      a->myOpenForRead();
+      if (afterInit) remove();
+      a->load(a->getKeyList(), a->getAttributeList(), own);
+    };
+  };
+  // Loads the store, then writes it as target after removing target's table.
+  auto writeWithout = [this](char const* name, char const* target, char const* domain) {
+    return [=] {
+      PropertyI own;
+      auto a = exposed<TamVelocityAdapter>();
+      a->open(name);
+      a->init(a->getKeyList(), a->getAttributeList(), own);
+      a->load(a->getKeyList(), a->getAttributeList(), own);
+      a->create(target, a->getKeyList());
+      a->myOpenForWrite();
+      QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp("TV"), 0));
+      a->writeAll(a->getAttributeList(), own);
+    };
+  };
+  struct Case {
+    char const* what;
+    std::function<void()> run;
+    char const* method;
+    std::string reason;
+  };
+  std::vector<Case> const cases = {
+      {"no table when opened", readWithout("vi,v1,alice,2d", "2D", false), "TamVelocityAdapter::doInit",
+       "The 2D domain table doesn't exist for VI,v1,alice,2D.\n"},
+      {"no table when loaded", readWithout("vi,v5,alice,3d", "3D", true), "TamVelocityAdapter::doLoad",
+       "The 3D domain table doesn't exist for VI,v5,alice,3D.\n"},
+      {"another domain",
+       [this] {
+         auto a = exposed<TamVelocityAdapter>();
+         a->open("vi,v8,alice,time");
+         a->init(a->getKeyList(), a->getAttributeList(), properties);
+       },
+       "TamVelocityAdapter::doInit", "Unknown domain TIME."},
+      {"short read",
+       [this] {
+         auto a = opened<TamVelocityAdapter>("vi,v1,alice,2d");
+         a->myOpenForRead();
+         QvdRead(QvdFirst(a->myDataset), 3);
+         loadInto(*a);
+       },
+       "TamVelocityAdapter::doLoad", "Error reading table for VI,v1,alice,2D. "},
+      {"no 2-D table to write", writeWithout("vi,v1,alice,2d", "vi,v9,alice,2d", "2D"),
+       "TamVelocityAdapter::myWrite2dQVDStore", "Error finding table for VI,v9,alice,2D:"},
+      {"no 3-D table to write", writeWithout("vi,v5,alice,3d", "vi,v9,alice,3d", "3D"),
+       "TamVelocityAdapter::myWrite3dQvdStore", "Error finding table for VI,v9,alice,3D:"},
+  };
+  for (Case const& c : cases) {
+    Raised const r = quietlyRaisedBy(c.run);
+    EXPECT_EQ(r.method, c.method) << c.what;
+    EXPECT_EQ(r.reason.substr(0, c.reason.size()), c.reason) << c.what;
+  }
+  EXPECT_FALSE(server.has("line12", "VI", "v9", "alice"));
 }
 
 }  // namespace
