@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "model/AttributeHelper.h"
 #include "naming/FullStoreName.h"
@@ -69,9 +70,47 @@ void clearInstance(Attribute& destination, unsigned int d) {
 // Source instance list[k] to destination instance d, d counting 1, 2, 3 ...
 // over the non-zero entries; the destination instances left over (one per
 // 0 entry) are cleared.
+// Whether instances of both attributes are blocks of one fixed size of
+// plain numbers, so that they can be copied by address; a destination of
+// smaller instances is refused.
+bool sameFixedBlocks(Attribute const& source, Attribute const& destination, char const* origin) {
+  if (source.isVariableLength() || destination.isVariableLength() || source.getDataType() == hSTRING) return false;
+  if (destination.getNBytes() < source.getNBytes())
+    Message::fatal(origin, 0, "The instances of %s hold %d bytes, those of %s have room for %d only.",
+                   source.getName().c_str(), source.getNBytes(), destination.getName().c_str(),
+                   destination.getNBytes());
+  return true;
+}
+
 void AttributeHelper_copyToSequential(Attribute const& source, std::vector<unsigned int> const& list,
                                       Attribute& destination, char const* origin) {
   checkTypes(source, destination, origin);
+  if (destination.getNInstances() == 0) return;
+  if (sameFixedBlocks(source, destination, origin)) {
+    size_t const from = static_cast<size_t>(source.getNBytes());
+    size_t const to = static_cast<size_t>(destination.getNBytes());
+    unsigned char const* in = source.getNInstances() > 0 ? static_cast<unsigned char const*>(source.getPointer(1)) : nullptr;
+    unsigned char* out = static_cast<unsigned char*>(destination.getPointer(1));
+    unsigned char* next = out;
+    // Constant sizes let the copies of the common ones compile to single moves.
+    auto gather = [&](auto size) {
+      for (unsigned int s : list) {
+        if (s == 0) continue;
+        std::memcpy(next, in + (s - 1) * size, size);
+        next += to;
+      }
+    };
+    if (from == 4) {
+      gather(std::integral_constant<size_t, 4>());
+    } else if (from == 8) {
+      gather(std::integral_constant<size_t, 8>());
+    } else {
+      gather(from);
+    }
+    unsigned char* const end = out + to * destination.getNInstances();
+    if (next < end) std::memset(next, 0, static_cast<size_t>(end - next));
+    return;
+  }
   unsigned int d = 0;
   for (unsigned int s : list) {
     if (s != 0) checkRoom(source, s, destination, ++d, origin);
@@ -87,6 +126,18 @@ void AttributeHelper_copyToSequential(Attribute const& source, std::vector<unsig
 void AttributeHelper_copy_SequentialToIList(Attribute const& source, Attribute& destination,
                                             std::vector<unsigned int> const& list, char const* origin) {
   checkTypes(source, destination, origin);
+  if (list.empty()) return;
+  if (sameFixedBlocks(source, destination, origin)) {
+    size_t const from = static_cast<size_t>(source.getNBytes());
+    size_t const to = static_cast<size_t>(destination.getNBytes());
+    unsigned char const* in = static_cast<unsigned char const*>(source.getPointer(1));
+    unsigned char* out = static_cast<unsigned char*>(destination.getPointer(1));
+    for (unsigned int d : list) {
+      std::memcpy(out + (d - 1) * to, in, from);
+      in += from;
+    }
+    return;
+  }
   for (unsigned int k = 0; k < list.size(); ++k) checkRoom(source, k + 1, destination, list[k], origin);
   for (unsigned int k = 0; k < list.size(); ++k) copyInstance(source, k + 1, destination, list[k]);
 }
@@ -719,16 +770,18 @@ void TamStoreQVD::write(Attribute const& values, KeyList const& keys) {
 
 // --- distinct values --------------------------------------------------------------------------
 
-GroupSize const& TamStoreQVD::myBuildAndGetGroupSize(Attribute const& values) const {
+GroupSize const& TamStoreQVD::myBuildAndGetGroupSize(Attribute const& values, char const* origin) const {
   std::map<hUCString, GroupSize>::iterator held = myGroupSizes.find(values.getName());
   if (held != myGroupSizes.end()) return held->second;
+  if (values.isVariableLength() || values.getLength() != 1)
+    Message::fatal(origin, 0, "Groups need one value per instance, which attribute %s does not hold.", values.getName().c_str());
+  // Fed straight from the values in memory, in blocks, numbered 1..n in
+  // store order; one 32-bit integer per instance.
   GroupSize table;
   unsigned int const n = getNInstances();
-  Attribute block(values);
   for (unsigned int first = 1; first <= n; first += groupBlock) {
     unsigned int const last = first + groupBlock - 1 >= n ? n : first + groupBlock - 1;
-    read(block, first, last);
-    table.addData(block.getInt32Pointer(1), block.getNInstances());
+    table.addData(values.getInt32Pointer(first), last - first + 1);
   }
   return myGroupSizes[values.getName()] = table;
 }
@@ -737,7 +790,7 @@ void TamStoreQVD::getUnique(Attribute& values, hUtlSort::SortOrder::SortOrderTyp
   char const* const where = "TamStoreQVD::getUnique";
   myMustHaveAttribute(where, values.getName());
   myLoadData();
-  GroupSize const& table = myBuildAndGetGroupSize(myStoreAttribute(values.getName(), where));
+  GroupSize const& table = myBuildAndGetGroupSize(myStoreAttribute(values.getName(), where), where);
   unsigned int const n = table.getNGroups();
   values.resize(n, nullptr, nullptr, nullptr);
   int* groups = values.getInt32Pointer(1);
@@ -750,7 +803,7 @@ void TamStoreQVD::getGroupsAndSizes(Attribute& values, std::vector<unsigned int>
   char const* const where = "TamStoreQVD::getGroupsAndSizes()";
   myMustHaveAttribute(where, values.getName());
   myLoadData();
-  GroupSize const& table = myBuildAndGetGroupSize(myStoreAttribute(values.getName(), where));
+  GroupSize const& table = myBuildAndGetGroupSize(myStoreAttribute(values.getName(), where), where);
   unsigned int const n = table.getNGroups();
   values.resize(n, nullptr, nullptr, nullptr);
   sizes.resize(n);

@@ -169,7 +169,7 @@ class TamStoreQVD : public Store {
   void myCheckAndReadList(Attribute& values, std::vector<unsigned int> const& instances) const;
   void myCheckAndWriteList(Attribute const& values, std::vector<unsigned int> const& instances);
   AttributeSetIndexingTable& myGetASIT() const;
-  GroupSize const& myBuildAndGetGroupSize(Attribute const& values) const;
+  GroupSize const& myBuildAndGetGroupSize(Attribute const& values, char const* origin) const;
   void myForgetGroups(hUCString const& name);
   void myPropertiesChanged();
 

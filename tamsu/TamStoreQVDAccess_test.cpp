@@ -170,7 +170,7 @@ TEST_F(TamStoreQVDAccessTest, ChecksAndTheirTexts) {
          wide.resize(1, nullptr, nullptr, nullptr);
          s->write(wide, std::vector<unsigned int>{3});
        },
-       "TamStoreQVD::write: Instance 1 of ELEVATION holds 8 bytes, instance 3 of ELEVATION has room for 4 only."},
+       "TamStoreQVD::write: The instances of ELEVATION hold 8 bytes, those of ELEVATION have room for 4 only."},
       // writes by groups or keys on a store not open for modification
       {[&] { s->write(holding("ELEVATION", hFLOAT32, {1}), holding("SHOT.POINT", hINT32, {1}), 1, 1); },
        "TamStoreQVD::write(byGroups): The store 'tst,v1,alice,2d' has not been opened for modification!"},
@@ -234,6 +234,10 @@ TEST_F(TamStoreQVDAccessTest, VelocityFunctionsByListAndDuplicateLocations) {
   EXPECT_EQ(instance(v, 2), (std::vector<double>{1500}));
   s->read(v, 2, 3);
   EXPECT_EQ(instance(v, 1), (std::vector<double>{1600, 1700}));
+  // Groups of values that are not one per instance are refused.
+  Attribute times = s->getAttribute("TIMES.RMSVELS");
+  EXPECT_EQ(quietlyRaisedBy([&] { s->getUnique(times, Order::NONE); }).reason,
+            "Groups need one value per instance, which attribute TIMES.RMSVELS does not hold.");
 
   // A longer function into instance 2: the others keep theirs.
   Attribute longer(v);
