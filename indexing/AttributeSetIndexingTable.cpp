@@ -1,6 +1,11 @@
 #include "indexing/AttributeSetIndexingTable.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 #include "model/AttributeSet.h"
@@ -55,6 +60,59 @@ bool sameValue(KeyColumn const& key, unsigned int instance, unsigned int tuple) 
     default:
       return sameValue<double>(key, instance, tuple);
   }
+}
+
+// A hash of value k of one key column (tuples or batch), equal for values
+// that compare equal (so -0.0 as 0.0); no use for NaN, which matches nothing.
+template <class T>
+std::uint64_t bitsOf(void const* values, unsigned int k) {
+  T value = static_cast<T const*>(values)[k];
+  if constexpr (std::is_floating_point<T>::value) {
+    if (value == T(0)) value = T(0);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(T));
+    return bits;
+  } else {
+    return static_cast<std::uint64_t>(value);
+  }
+}
+
+template <class T>
+bool isNaN(void const* values, unsigned int k) {
+  if constexpr (std::is_floating_point<T>::value) {
+    return std::isnan(static_cast<T const*>(values)[k]);
+  } else {
+    return false;
+  }
+}
+
+// The hash of row k over all columns (of their tuples or their batch), and
+// whether one of its values is NaN.
+std::uint64_t rowHash(std::vector<KeyColumn> const& columns, bool tuples, unsigned int k, bool& nan) {
+  std::uint64_t hash = 0x84222325cbf29ce4ULL;
+  nan = false;
+  for (KeyColumn const& column : columns) {
+    void const* values = tuples ? column.tuples : column.batch;
+    std::uint64_t bits = 0;
+    switch (column.type) {
+      case hINT32:
+        bits = bitsOf<int>(values, k);
+        break;
+      case hINT64:
+        bits = bitsOf<long long>(values, k);
+        break;
+      case hFLOAT32:
+        nan = nan || isNaN<float>(values, k);
+        bits = bitsOf<float>(values, k);
+        break;
+      default:
+        nan = nan || isNaN<double>(values, k);
+        bits = bitsOf<double>(values, k);
+        break;
+    }
+    hash = (hash ^ (bits + 0x9e3779b97f4a7c15ULL + (hash << 6) + (hash >> 2))) * 0xff51afd7ed558ccdULL;
+  }
+  return hash;
 }
 
 }  // namespace
@@ -136,6 +194,25 @@ unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, s
   std::vector<KeyColumn> columns;
   for (auto key = keys.beginKey(); key != keys.endKey(); ++key)
     columns.push_back(KeyColumn{key->getDataType(), key->getPointer(1), nullptr});
+  // The tuples by the hash of their values, each hash's tuples in ascending
+  // order: an instance is compared only with the tuples of its own hash, in
+  // the order a walk over all tuples would meet them. Tuples holding a NaN
+  // match nothing and are left out.
+  // Each hash leads to its first tuple, each tuple to the next of its hash.
+  unsigned int const none = ~0u;
+  std::unordered_map<std::uint64_t, unsigned int> firstByHash;
+  firstByHash.reserve(nTuples);
+  std::vector<unsigned int> nextOfHash(nTuples, none);
+  for (unsigned int j = nTuples; j-- > 0;) {
+    bool nan = false;
+    std::uint64_t const hash = rowHash(columns, true, j, nan);
+    if (nan) continue;
+    auto const slot = firstByHash.emplace(hash, j);
+    if (!slot.second) {
+      nextOfHash[j] = slot.first->second;
+      slot.first->second = j;
+    }
+  }
 
   for (unsigned long long first = 1; first <= n; first += myGetBatch()) {
     unsigned long long const last = std::min(first + myGetBatch() - 1, n);
@@ -149,7 +226,11 @@ unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, s
     for (unsigned int i = 0; i < nBatch; ++i) {
       bool matched = false;
       bool duplicate = false;
-      for (unsigned int j = 0; j < nTuples && (allowDuplicates || !matched); ++j) {
+      bool nan = false;
+      auto const candidates = firstByHash.find(rowHash(columns, false, i, nan));
+      if (nan || candidates == firstByHash.end()) continue;
+      for (unsigned int j = candidates->second; j != none; j = nextOfHash[j]) {
+        if (!allowDuplicates && matched) break;
         bool equal = true;
         for (KeyColumn const& column : columns) {
           if (!sameValue(column, i, j)) {

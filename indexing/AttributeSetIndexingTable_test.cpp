@@ -484,6 +484,17 @@ TEST_F(KeyLookupTest, TupleRequestedTwice) {
   EXPECT_EQ(list, (List{7, 0}));
 }
 
+// Keys compare as numbers: 0.0 and -0.0 are one value.
+TEST_F(KeyLookupTest, ZeroAndNegativeZeroMatch) {
+  set.data.columns.clear();
+  set.data.add("INLINE", hINT32, {1, 2});
+  set.data.add("OFFSET", hFLOAT64, {-0.0, 0.0});
+  AttributeSetIndexingTable table(set);
+  List list;
+  EXPECT_EQ(table.locateByKeys(inlineOffset({2, 1}, {-0.0, 0.0}), list, false), 2u);
+  EXPECT_EQ(list, (List{2, 1}));
+}
+
 TEST_F(KeyLookupTest, ReadsInBatches) {
   std::vector<double> inlines(12000), offsets(12000, 1.0);
   for (std::size_t i = 0; i < inlines.size(); ++i) inlines[i] = double(i);

@@ -84,7 +84,12 @@ class GroupSizeTemplate {
   }
 
   // Makes room for n more values, when their number is known beforehand.
-  void reserve(std::size_t n) { myPending.reserve(myPending.size() + n); }
+  // The room grows at least geometrically, so that many small batches cost
+  // no more than one large one.
+  void reserve(std::size_t n) {
+    std::size_t const wanted = myPending.size() + n;
+    if (wanted > myPending.capacity()) myPending.reserve(std::max(wanted, 2 * myPending.capacity()));
+  }
 
   // Makes the instance lists and the ascending order complete for every
   // value added so far; the queries below do what they need of it.
