@@ -33,75 +33,14 @@
 #include "baselib/comm/pc/PcInterface.h"
 #include "baselib/comm/pc/PcState.h"
 #include "bench/BenchSupport.h"
+#include "bench/EchoPeer.h"
 
 namespace {
 
 using namespace benchsupport;
+using namespace echopeer;
 
 constexpr int32_t kMagic = 1313131313;
-
-bool readAll(int fd, void* data, size_t n) {
-  char* p = static_cast<char*>(data);
-  while (n > 0) {
-    ssize_t got = ::read(fd, p, n);
-    if (got <= 0) return false;
-    p += got;
-    n -= size_t(got);
-  }
-  return true;
-}
-
-bool writeFrame(int fd, int32_t const header[4], void const* body) {
-  char const* head = reinterpret_cast<char const*>(header);
-  char const* rest = static_cast<char const*>(body);
-  size_t total = 16 + size_t(header[1]), done = 0;
-  while (done < total) {
-    iovec pieces[2];
-    int count = 0;
-    if (done < 16) pieces[count++] = {const_cast<char*>(head + done), 16 - done};
-    size_t from = done > 16 ? done - 16 : 0;
-    if (total > 16) pieces[count++] = {const_cast<char*>(rest + from), total - 16 - from};
-    ssize_t n = ::writev(fd, pieces, count);
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
-// Reads one frame into the buffer; false at the end.
-bool readFrame(int fd, int32_t header[4], std::vector<char>& body) {
-  if (!readAll(fd, header, 16)) return false;
-  if (body.size() < size_t(header[1])) body.resize(size_t(header[1]));
-  return readAll(fd, body.data(), size_t(header[1]));
-}
-
-// The child: echoes frames until the connection ends.
-[[noreturn]] void serve(int fd) {
-  std::vector<char> body;
-  int32_t header[4];
-  while (readFrame(fd, header, body) && writeFrame(fd, header, body.data())) {
-  }
-  ::_exit(0);
-}
-
-int connectLocal(std::string const& path) {
-  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un a;
-  std::memset(&a, 0, sizeof a);
-  a.sun_family = AF_UNIX;
-  std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
-  return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? fd : -1;
-}
-
-int connectTcp(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a;
-  std::memset(&a, 0, sizeof a);
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(uint16_t(port));
-  return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? fd : -1;
-}
 
 struct Peer {
   int32_t id = 0;  // the PC socket

@@ -1,6 +1,7 @@
 #include "naming/AttributeSetFactoryPlaceholders.h"
 
 #include "client/Capi.h"
+#include "client/CapiAttributeSetW.h"
 #include "client/ClientAttributeSet.h"
 #include "client/ClientProject.h"
 #include "client/ClientProjectCatalog.h"
@@ -24,9 +25,8 @@ KELVO_PLACEHOLDER ProjectType::PROJECT_TYPE getCapiMakerProjectType() {
 
 KELVO_PLACEHOLDER bool disableKelvoDataServer() { return Capi::disableKelvoDataServer(); }
 
-hHandle<AttributeSet> newCapiAttributeSetW(hHandle<Project> const&) {
-  Message::fatal("AttributeSetFactory::create", 0,
-                 "The in-process attribute set (CapiAttributeSetW) is not available in this build.");
+hHandle<AttributeSet> newCapiAttributeSetW(hHandle<Project> const& project) {
+  return hHandle<AttributeSet>(new CapiAttributeSetW(project));
 }
 
 hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const& project) {

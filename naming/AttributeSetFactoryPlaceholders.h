@@ -25,7 +25,7 @@ namespace AttributeSetFactoryPlaceholders {
 ProjectType::PROJECT_TYPE getCapiMakerProjectType();
 // The environment switch CAPI_DISABLEKELVODATASERVER (Capi).
 bool disableKelvoDataServer();
-// The in-process set on the project: not available.
+// The in-process set on the project (CapiAttributeSetW), not yet opened.
 hHandle<AttributeSet> newCapiAttributeSetW(hHandle<Project> const& project);
 // The data-server client's set on the project (a data-server project).
 hHandle<AttributeSet> newClientAttributeSet(hHandle<Project> const& project);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/CapiAttributeSetW.h"
 #include "framework/InMemoryAttributeSet.h"
 #include "framework/testing/FactoryQueues.h"
 #include "framework/testing/ProjectTestStub.h"
@@ -58,8 +59,6 @@ hHandle<AttributeSet> setOf(PROJECT_TYPE type) { return hHandle<AttributeSet>(ne
 // here show the branch by this refusal.
 std::string const notAvailableClient =
     "AttributeSetFactory::create: The project of a data-server attribute set is not a data-server project.";
-std::string const notAvailableInProcess =
-    "AttributeSetFactory::create: The in-process attribute set (CapiAttributeSetW) is not available in this build.";
 
 // Whether made is a translating decorator over the set (which it forwards
 // to: the two share the project and the name).
@@ -94,7 +93,7 @@ TEST_F(AttributeSetFactoryTest, TheProjectTypeAndItsHostsChooseTheSet) {
     PROJECT_TYPE type;
     hString projectHost;
     hString serverHost;
-    std::string expected;  // "in-memory" or the refusal of the missing set
+    std::string expected;  // "in-memory", "in-process" or the refusal of the missing set
   };
   std::vector<Case> const cases = {
       {ProjectType::UNITTEST, here, here, "in-memory"},
@@ -105,7 +104,7 @@ TEST_F(AttributeSetFactoryTest, TheProjectTypeAndItsHostsChooseTheSet) {
       {ProjectType::HESK, here, here, "in-memory"},
       {ProjectType::HESK, "elsewhere", "elsewhere", "in-memory"},
       // The in-process maker serves Tamsu projects of this host only.
-      {ProjectType::TAM, here, "elsewhere", notAvailableInProcess},
+      {ProjectType::TAM, here, "elsewhere", "in-process"},
       {ProjectType::TAM, "elsewhere", here, notAvailableClient},
       {ProjectType::KELVO, here, here, notAvailableClient},
       {ProjectType::RULM, here, here, notAvailableClient},
@@ -120,10 +119,13 @@ TEST_F(AttributeSetFactoryTest, TheProjectTypeAndItsHostsChooseTheSet) {
     hHandle<AttributeSet> set;
     std::string outcome = failure([&] { set = AttributeSetFactory::create(project); });
     if (!set.isEmpty()) {
-      ASSERT_NE(dynamic_cast<InMemoryAttributeSet*>(set.get()), nullptr);
+      bool const inProcess = dynamic_cast<CapiAttributeSetW*>(set.get()) != nullptr;
+      if (!inProcess) {
+        ASSERT_NE(dynamic_cast<InMemoryAttributeSet*>(set.get()), nullptr);
+      }
       EXPECT_FALSE(set->isOpen());
       EXPECT_EQ(set->getProject(), project);
-      outcome = "in-memory";
+      outcome = inProcess ? "in-process" : "in-memory";
     }
     EXPECT_EQ(outcome, c.expected);
   }

@@ -124,10 +124,7 @@ TEST_F(TamHorizonAdapterTest, ThreeDLocationsCombineInlineAndCrosslineAndRoundTr
   writeAs(*adapter, "hz,v2,deep,3d", a);
   reopenProject();
   PropertyI again;
-  auto reread = exposed<TamHorizonAdapter>();
-  reread->open("hz,v2,deep,3d");
-  reread->init(reread->getKeyList(), reread->getAttributeList(), again);
-  reread->load(reread->getKeyList(), reread->getAttributeList(), again);
+  auto reread = openedInto<TamHorizonAdapter>("hz,v2,deep,3d", again, true);
   EXPECT_EQ(horizonNames(again), (std::vector<std::string>{"Z"}));
   EXPECT_EQ(instance(named(reread->getAttributeList(), "DATAINDEX"), 1), (std::vector<double>{12340567, 10000}));
   EXPECT_EQ(instance(named(reread->getAttributeList(), "HORIZONFLOATVALUES"), 1),
@@ -144,9 +141,7 @@ TEST_F(TamHorizonAdapterTest, NamesThatCannotBeMatchedStopTheLoad) {
     server.put("line12", QvdDatasetBuilder::horizons(dictionary(), c.version, "top", "2D", {{c.table, {{1, 0, 10, 0}}}}));
     reopenProject();
     PropertyI own;
-    auto adapter = exposed<TamHorizonAdapter>();
-    adapter->open((std::string("hz,") + c.version + ",top,2d").c_str());
-    adapter->init(adapter->getKeyList(), adapter->getAttributeList(), own);
+    auto adapter = openedInto<TamHorizonAdapter>((std::string("hz,") + c.version + ",top,2d").c_str(), own);
     EXPECT_EQ(horizonNames(own), (std::vector<std::string>{c.listed})) << c.table;
     Raised const r = quietlyRaisedBy([&] { adapter->load(adapter->getKeyList(), adapter->getAttributeList(), own); });
     EXPECT_EQ(r.method, "TamHorizonAdapter2::load") << c.table;
@@ -172,7 +167,6 @@ TEST_F(TamHorizonAdapterTest, WritingRenamesTheFirstTableAndCopiesItForTheOthers
 }
 
 TEST_F(TamHorizonAdapterTest, WriteRefusals) {
-  auto adapter = opened<TamHorizonAdapter>("hz,v1,top,2d");
   PropertyI named;
   setNames(named, {"X", "Y"});
   PropertyI unnamed;
@@ -189,20 +183,21 @@ TEST_F(TamHorizonAdapterTest, WriteRefusals) {
                  std::vector<std::vector<int>> times) -> Make {
     return [=] { return horizonList(index, cdps, times); };
   };
-  auto write = [&](Make list, PropertyI const& p) {
-    return [&adapter, list, &p] {
+  // Writes the list as v9 after doing to the new dataset what change does.
+  auto write = [this](Make list, PropertyI const& p, std::function<void(QvdObject)> change = nullptr) {
+    return [this, list, &p, change] {
+      PropertyI own;
+      auto adapter = openedInto<TamHorizonAdapter>("hz,v1,top,2d", own);
       adapter->create("hz,v9,top,2d", adapter->getKeyList());
+      if (change) {
+        adapter->myOpenForWrite();
+        change(adapter->myDataset);
+      }
       adapter->writeAll(list(), p);
     };
   };
   char const* const all = "TamHorizonAdapter::doWriteAll";
-  struct Case {
-    char const* what;
-    std::function<void()> run;
-    char const* method;
-    std::string reason;
-  };
-  std::vector<Case> const cases = {
+  expectRefusals({
       {"no names", write(without(""), unnamed), all, "Required Property HORIZONNAME is missing from HZ,v9,top,2D."},
       {"no times", write(without("HTIME"), named), all,
        "Error finding HTIME or HORIZONFLOATVALUES Attribute HTIME in HZ,v9,top,2D."},
@@ -217,44 +212,31 @@ TEST_F(TamHorizonAdapterTest, WriteRefusals) {
       {"locations and times of other lengths", write(make({1, 2}, {{1}, {2, 3}}, {{1}, {2}}), named), all,
        "Horizon Y has 2 locations for 1 times."},
       {"no table of the store's domain",
-       [&] {
-         adapter->create("hz,v9,top,2d", adapter->getKeyList());
-         adapter->myOpenForWrite();
-         QvdRemove(QvdFirst(adapter->myDataset));
-         adapter->writeAll(without("")(), named);
-       },
-       all, "Error finding table for HZ,v9,top,2D:"},
+       write(without(""), named, [](QvdObject dataset) { QvdRemove(QvdFirst(dataset)); }), all,
+       "Error finding table for HZ,v9,top,2D:"},
       {"an array of another kind",
-       [&] {
-         adapter->create("hz,v9,top,2d", adapter->getKeyList());
-         adapter->myOpenForWrite();
-         QvdCreate(QvdFirst(adapter->myDataset), QvdNtype, QvdDtAtt("VEL"), 0);
-         adapter->writeAll(without("")(), named);
-       },
+       write(without(""), named,
+             [](QvdObject dataset) { QvdCreate(QvdFirst(dataset), QvdNtype, QvdDtAtt("VEL"), 0); }),
        all, "Unknown Attribute for store HZ,v9,top,2D"},
-  };
-  for (Case const& c : cases) {
-    Raised const r = quietlyRaisedBy(c.run);
-    EXPECT_EQ(r.method.substr(0, std::string(c.method).size()), c.method) << c.what;
-    EXPECT_EQ(r.reason.substr(0, c.reason.size()), c.reason) << c.what;
-    EXPECT_FALSE(server.has("line12", "HZ", "v9", "top")) << c.what;
-    properties = PropertyI();
-    adapter = opened<TamHorizonAdapter>("hz,v1,top,2d");
-  }
+  });
+  EXPECT_FALSE(server.has("line12", "HZ", "v9", "top"));
 }
 
 TEST_F(TamHorizonAdapterTest, ReadRefusals) {
   server.put("line12", QvdDatasetBuilder::horizons(dictionary(), "v7", "far", "3D", {{"Q", {{1, 10000, 1, 0}}}}));
   server.put("line12", QvdDatasetBuilder::horizons(dictionary(), "v8", "far", "3D", {{"Q", {{300000, 1, 1, 0}}}}));
   reopenProject();
-  char const* const load = "TamHorizonAdapter2::load";
-  struct Case {
-    char const* what;
-    std::function<void()> run;
-    char const* method;
-    std::string reason;
+  // Opens the store, does to the adapter what change does, and loads.
+  auto load = [this](char const* name, std::function<void(Exposed<TamHorizonAdapter>&)> change = nullptr) {
+    return [this, name, change] {
+      PropertyI own;
+      auto a = openedInto<TamHorizonAdapter>(name, own);
+      if (change) change(*a);
+      a->load(a->getKeyList(), a->getAttributeList(), own);
+    };
   };
-  std::vector<Case> const cases = {
+  char const* const origin = "TamHorizonAdapter2::load";
+  expectRefusals({
       {"unknown domain",
        [this] {
          auto a = exposed<TamHorizonAdapter>();
@@ -265,51 +247,22 @@ TEST_F(TamHorizonAdapterTest, ReadRefusals) {
        },
        "TamHorizonAdapter2::doInit", "Unknown domain 4D for store HZ,v1,top,4D"},
       {"short read",
-       [this] {
-         PropertyI own;
-         auto a = exposed<TamHorizonAdapter>();
-         a->open("hz,v1,top,2d");
-         a->init(a->getKeyList(), a->getAttributeList(), own);
-         a->myOpenForRead();
-         QvdRead(QvdFirst(a->myDataset), 1);  // "B": two of its three picks are left
-         a->load(a->getKeyList(), a->getAttributeList(), own);
-       },
-       load, "Error reading table (2!=3). "},
+       load("hz,v1,top,2d",
+            [](Exposed<TamHorizonAdapter>& a) {
+              a.myOpenForRead();
+              QvdRead(QvdFirst(a.myDataset), 1);  // "B": two of its three picks are left
+            }),
+       origin, "Error reading table (2!=3). "},
       {"picks added since the store was opened",
-       [this] {
-         PropertyI own;
-         auto a = exposed<TamHorizonAdapter>();
-         a->open("hz,v1,top,2d");
-         a->init(a->getKeyList(), a->getAttributeList(), own);
-         for (Attribute& x : a->getAttributeList())
-           if (x.isVariableLength()) x.setInstanceLength(1, 1);
-         a->load(a->getKeyList(), a->getAttributeList(), own);
-       },
-       load, "Horizon A holds 2 picks, not the 1 it had when the store was opened."},
-      {"crossline beyond 9999",
-       [this] {
-         PropertyI own;
-         auto a = exposed<TamHorizonAdapter>();
-         a->open("hz,v7,far,3d");
-         a->init(a->getKeyList(), a->getAttributeList(), own);
-         a->load(a->getKeyList(), a->getAttributeList(), own);
-       },
-       load, "Crossline 10000 of horizon Q lies outside 0 to 9999."},
-      {"inline beyond 32 bits",
-       [this] {
-         PropertyI own;
-         auto a = exposed<TamHorizonAdapter>();
-         a->open("hz,v8,far,3d");
-         a->init(a->getKeyList(), a->getAttributeList(), own);
-         a->load(a->getKeyList(), a->getAttributeList(), own);
-       },
-       load, "Inline 300000 of horizon Q does not fit in DATAINDEX."},
-  };
-  for (Case const& c : cases) {
-    Raised const r = quietlyRaisedBy(c.run);
-    EXPECT_EQ(r.method, c.method) << c.what;
-    EXPECT_EQ(r.reason.substr(0, c.reason.size()), c.reason) << c.what;
-  }
+       load("hz,v1,top,2d",
+            [](Exposed<TamHorizonAdapter>& a) {
+              for (Attribute& x : a.getAttributeList())
+                if (x.isVariableLength()) x.setInstanceLength(1, 1);
+            }),
+       origin, "Horizon A holds 2 picks, not the 1 it had when the store was opened."},
+      {"crossline beyond 9999", load("hz,v7,far,3d"), origin, "Crossline 10000 of horizon Q lies outside 0 to 9999."},
+      {"inline beyond 32 bits", load("hz,v8,far,3d"), origin, "Inline 300000 of horizon Q does not fit in DATAINDEX."},
+  });
 }
 
 TEST_F(TamHorizonAdapterTest, TablesOfOneNameAndEmptyHorizonsKeepTheirOwnInstances) {

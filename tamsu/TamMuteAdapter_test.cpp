@@ -116,27 +116,10 @@ TEST_F(TamMuteAdapterTest, FatalCases) {
   server.put("line12", QvdDatasetBuilder::mute(dictionary(), "v3", "alice", "2D", {{11, 0, 10, 20}}));
   server.put("line12", QvdDatasetBuilder::mute(dictionary(), "v6", "alice", "TIME", {{5, 7, 10, 20}}));
   reopenProject();
-  // Loads the store, then writes it as target after removing target's table of domain.
   auto writeWithout = [this](char const* name, char const* target, char const* domain) {
-    return [=] {
-      PropertyI own;
-      auto a = exposed<TamMuteAdapter>();
-      a->open(name);
-      a->init(a->getKeyList(), a->getAttributeList(), own);
-      a->load(a->getKeyList(), a->getAttributeList(), own);
-      a->create(target, a->getKeyList());
-      a->myOpenForWrite();
-      QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp("MU"), 0));
-      a->writeAll(a->getAttributeList(), own);
-    };
+    return writtenWithoutTable<TamMuteAdapter>(name, target, "MU", domain);
   };
-  struct Case {
-    char const* what;
-    std::function<void()> run;
-    char const* method;
-    std::string reason;
-  };
-  std::vector<Case> const cases = {
+  expectRefusals({
       {"no table",
        [this] {
          auto a = exposed<TamMuteAdapter>();
@@ -155,10 +138,8 @@ TEST_F(TamMuteAdapterTest, FatalCases) {
        "TamMuteAdaptor::doLoad", "The 2D domain table doesn't exist for MU,v3,alice,2D.\n"},
       {"another domain",
        [this] {
-         auto a = exposed<TamMuteAdapter>();
-         a->open("mu,v6,alice,time");
          PropertyI own;
-         a->init(a->getKeyList(), a->getAttributeList(), own);
+         openedInto<TamMuteAdapter>("mu,v6,alice,time", own);
        },
        "TamMuteAdaptor::doInit", "Unknown domain TIME."},
       {"no 2-D table to write", writeWithout("mu,v3,alice,2d", "mu,v5,alice,2d", "2D"),
@@ -187,12 +168,7 @@ TEST_F(TamMuteAdapterTest, FatalCases) {
        },
        "TamMuteAdapter::myWrite3dQvdStore",
        "Function 1 of MU,v5,alice,3D has 2 values of MUTEOFFSETS and 1 of MUTETIMES."},
-  };
-  for (Case const& c : cases) {
-    Raised const r = quietlyRaisedBy(c.run);
-    EXPECT_EQ(r.method, c.method) << c.what;
-    EXPECT_EQ(r.reason.substr(0, c.reason.size()), c.reason) << c.what;
-  }
+  });
   EXPECT_FALSE(server.has("line12", "MU", "v5", "alice"));
 }
 

@@ -138,10 +138,7 @@ TEST_F(TamVelocityAdapterTest, ThreeDFunctionsAndRefusals) {
   reopenProject();
   {
     PropertyI own;
-    auto again = exposed<TamVelocityAdapter>();
-    again->open("vi,v7,alice,3d");
-    again->init(again->getKeyList(), again->getAttributeList(), own);
-    again->load(again->getKeyList(), again->getAttributeList(), own);
+    auto again = openedInto<TamVelocityAdapter>("vi,v7,alice,3d", own, true);
     std::list<Attribute> const& b = again->getAttributeList();
     EXPECT_EQ(values(nth(b, 0)), (std::vector<double>{5, 5}));
     EXPECT_EQ(values(nth(b, 1)), (std::vector<double>{7, 8}));
@@ -212,51 +209,32 @@ TEST_F(TamVelocityAdapterTest, FatalCases) {
   server.put("line12", QvdDatasetBuilder::velocity(dictionary(), "v5", "alice", "3D", {{5, 7, 0, 1500}}));
   server.put("line12", QvdDatasetBuilder::velocity(dictionary(), "v8", "alice", "TIME", {{5, 7, 0, 1500}}));
   reopenProject();
-  // Opens the store, removes its table of domain (nullptr: none) after
-  // opening for reading, and runs init then load.
+  // Opens the store and loads it, its table of domain removed before init or after it.
   auto readWithout = [this](char const* name, char const* domain, bool afterInit) {
     return [=] {
-      PropertyI own;
       auto a = exposed<TamVelocityAdapter>();
       a->open(name);
       auto remove = [&] { QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp("TV"), 0)); };
       if (!afterInit) remove();
+      PropertyI own;
       a->init(a->getKeyList(), a->getAttributeList(), own);
       a->myOpenForRead();
       if (afterInit) remove();
       a->load(a->getKeyList(), a->getAttributeList(), own);
     };
   };
-  // Loads the store, then writes it as target after removing target's table.
   auto writeWithout = [this](char const* name, char const* target, char const* domain) {
-    return [=] {
-      PropertyI own;
-      auto a = exposed<TamVelocityAdapter>();
-      a->open(name);
-      a->init(a->getKeyList(), a->getAttributeList(), own);
-      a->load(a->getKeyList(), a->getAttributeList(), own);
-      a->create(target, a->getKeyList());
-      a->myOpenForWrite();
-      QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp("TV"), 0));
-      a->writeAll(a->getAttributeList(), own);
-    };
+    return writtenWithoutTable<TamVelocityAdapter>(name, target, "TV", domain);
   };
-  struct Case {
-    char const* what;
-    std::function<void()> run;
-    char const* method;
-    std::string reason;
-  };
-  std::vector<Case> const cases = {
+  expectRefusals({
       {"no table when opened", readWithout("vi,v1,alice,2d", "2D", false), "TamVelocityAdapter::doInit",
        "The 2D domain table doesn't exist for VI,v1,alice,2D.\n"},
       {"no table when loaded", readWithout("vi,v5,alice,3d", "3D", true), "TamVelocityAdapter::doLoad",
        "The 3D domain table doesn't exist for VI,v5,alice,3D.\n"},
       {"another domain",
        [this] {
-         auto a = exposed<TamVelocityAdapter>();
-         a->open("vi,v8,alice,time");
-         a->init(a->getKeyList(), a->getAttributeList(), properties);
+         PropertyI own;
+         openedInto<TamVelocityAdapter>("vi,v8,alice,time", own);
        },
        "TamVelocityAdapter::doInit", "Unknown domain TIME."},
       {"short read",
@@ -271,12 +249,7 @@ TEST_F(TamVelocityAdapterTest, FatalCases) {
        "TamVelocityAdapter::myWrite2dQVDStore", "Error finding table for VI,v9,alice,2D:"},
       {"no 3-D table to write", writeWithout("vi,v5,alice,3d", "vi,v9,alice,3d", "3D"),
        "TamVelocityAdapter::myWrite3dQvdStore", "Error finding table for VI,v9,alice,3D:"},
-  };
-  for (Case const& c : cases) {
-    Raised const r = quietlyRaisedBy(c.run);
-    EXPECT_EQ(r.method, c.method) << c.what;
-    EXPECT_EQ(r.reason.substr(0, c.reason.size()), c.reason) << c.what;
-  }
+  });
   EXPECT_FALSE(server.has("line12", "VI", "v9", "alice"));
 }
 

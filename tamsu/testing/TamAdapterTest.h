@@ -13,16 +13,19 @@
 //   }
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "model/Attribute.h"
 #include "model/PropertyI.h"
+#include "qvd/Qvd.h"
 #include "qvd/QvdDictionary.h"
 #include "tamsu/TamAdapterBase.h"
 #include "tamsu/TamProject.h"
 #include "tamsu/testing/TamProjectTest.h"
+#include "utility/testing/TestSupport.h"
 
 // An adapter of type A with its open dataset in reach of a test.
 template <class A>
@@ -82,6 +85,48 @@ class TamAdapterTest : public TamProjectTest {
     adapter->open(name);
     adapter->init(adapter->getKeyList(), adapter->getAttributeList(), properties);
     return adapter;
+  }
+
+  // A new adapter of type A opened on name and initialised into its own
+  // keys and attributes and the properties given; with load, loaded too.
+  template <class A>
+  std::unique_ptr<Exposed<A>> openedInto(char const* name, PropertyI& own, bool load = false) {
+    std::unique_ptr<Exposed<A>> adapter = exposed<A>();
+    adapter->open(name);
+    adapter->init(adapter->getKeyList(), adapter->getAttributeList(), own);
+    if (load) adapter->load(adapter->getKeyList(), adapter->getAttributeList(), own);
+    return adapter;
+  }
+
+  // What loads the store name and writes it as target after removing the
+  // new dataset's table of type and domain.
+  template <class A>
+  std::function<void()> writtenWithoutTable(char const* name, char const* target, char const* type,
+                                            char const* domain) {
+    return [=] {
+      PropertyI own;
+      auto a = openedInto<A>(name, own, true);
+      a->create(target, a->getKeyList());
+      a->myOpenForWrite();
+      QvdRemove(QvdFind(a->myDataset, QvdNdomain, QvdDtDom(domain), QvdNtype, QvdDtTyp(type), 0));
+      a->writeAll(a->getAttributeList(), own);
+    };
+  }
+
+  // A failure that a test causes: what it is, how, its origin and the start of its text.
+  struct Refusal {
+    char const* what;
+    std::function<void()> run;
+    std::string method;
+    std::string reason;
+  };
+  // Runs each refusal quietly and checks its origin and the start of its text.
+  static void expectRefusals(std::vector<Refusal> const& refusals) {
+    for (Refusal const& c : refusals) {
+      Raised const r = quietlyRaisedBy(c.run);
+      EXPECT_EQ(r.method, c.method) << c.what;
+      EXPECT_EQ(r.reason.substr(0, c.reason.size()), c.reason) << c.what;
+    }
   }
 
   // load into the adapter's own keys and attributes and the test's properties.

@@ -2,6 +2,7 @@
 // module, ER number, text) that the message facility receives. Failures
 // fail the call and leave the process running.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/comm/cc/testing/CcFrames.h"
 #include "baselib/comm/cc/testing/CcTestSupport.h"
 #include "baselib/comm/testing/RawPeer.h"
 #include "baselib/comm/testing/ScriptedCalls.h"
@@ -34,6 +36,27 @@ int32_t tcpSocketWithPeer(RawPeer& peer) {
 void acceptOn(int32_t id) {
   int32_t scope = 0, status = 0;
   cc_accept_(&id, &scope, &status);
+}
+
+// A started CC with a connection over one end of a socket pair (the other end in peer).
+int32_t pairedConnection(int* peer = nullptr) {
+  start();
+  int ends[2];
+  ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
+  if (peer != nullptr) *peer = ends[1];
+  return cctest::connectionOver(ends[0]);
+}
+
+void sendOn(int32_t id, int32_t code, std::string body, int32_t scope = 0) {
+  int32_t n = static_cast<int32_t>(body.size()), status = 0;
+  cc_send_(&id, &scope, &code, body.empty() ? nullptr : &body[0], &n, &status);
+}
+
+void sendOnPair(int32_t code, std::string const& body, int32_t scope) { sendOn(pairedConnection(), code, body, scope); }
+
+void waitOn(int32_t id, int32_t scope) {
+  int32_t nbytes = 0, seconds = 0, micro = 0, ready = 0, object = 0;
+  cc_waiton_(&id, &scope, &nbytes, &seconds, &micro, &ready, &object);
 }
 
 struct ErrorCase {
@@ -287,6 +310,147 @@ std::vector<ErrorCase> const kErrors = {
        cc_doclose_(&slot);
      },
      "warning:CC_doclose:8:Error 9 from close()."},
+    // Sending and receiving.
+    {"message code", [] { sendOnPair(0, "", 0); }, "fatal:CC_send:1:The message code must be greater than zero."},
+    {"negative length",
+     [] {
+       int32_t id = pairedConnection(), scope = 0, code = 1, n = -1, status = 0;
+       cc_send_(&id, &scope, &code, nullptr, &n, &status);
+     },
+     "fatal:CC_send:1:Negative (-1) number of bytes."},
+    {"send to a command without connection",
+     [] {
+       start();
+       int32_t id = newone(CcKind::execute), scope = 0, code = 1, n = 0, status = 0;
+       cc_send_(&id, &scope, &code, nullptr, &n, &status);
+     },
+     "fatal:CC_send:1:This command was not CC_executed with CC_CONNECTION set."},
+    {"receive from a command without connection",
+     [] {
+       start();
+       int32_t id = newone(CcKind::execute), scope = 0, code = 0, a = 0, b = 0, n = 0, status = 0;
+       cc_receive_(&id, &scope, &code, &a, &b, &n, &status);
+     },
+     "fatal:CC_receive:1:This command was not CC_executed with CC_CONNECTION set."},
+    {"queued message", [] { sendOnPair(1, "", CcScope::request); },
+     "fatal:CC_construct:2:Need code to construct queued message."},
+    {"unknown internal message", [] { sendOnPair(-2, "", CcScope::internal); },
+     "fatal:CC_construct:5:Unknown internal message, (-2)."},
+    {"unknown method",
+     [] {
+       int32_t id = pairedConnection(), sent = 0, status = 0;
+       int32_t record[7] = {104, 0, 0, CcRecord::magic, 0, 1, 0};
+       CC_dosend(id, CcState::word(id, 11), record, &sent, &status);
+     },
+     "fatal:CC_dosend:5:Unknown method (104)."},
+    {"nothing to write",
+     [] {
+       int32_t id = pairedConnection(), sent = 16, status = 0;
+       int32_t record[7] = {103, 0, 0, CcRecord::magic, 0, 1, 0};
+       CC_dosend(id, CcState::word(id, 11), record, &sent, &status);
+     },
+     "fatal:CC_dosend:5:Did not try - nsend 16, nsent 16."},
+    {"write failing",
+     [] {
+       int32_t id = pairedConnection();
+       commtest::useScript();
+       commtest::script().writev = {EBADF};
+       sendOn(id, 1, "a");
+     },
+     "error:CC_dosend:8:Error 9 from write(), 17 bytes nc=-1 fd="},
+    {"write timing out",
+     [] {
+       int32_t id = pairedConnection();
+       commtest::useScript();
+       commtest::script().writev.assign(11, ETIMEDOUT);
+       sendOn(id, 1, "a");
+     },
+     "error:CC_dosend:8:Connection timed out several times, assuming CC_BROKEN."},
+    {"read failing",
+     [] {
+       int peer = -1;
+       int32_t id = pairedConnection(&peer);
+       cctest::writeAll(peer, cctest::frameOf({.code = 1, .sequence = 1}));
+       commtest::useScript();
+       commtest::script().read = {EBADF};
+       cctest::receive(id);
+     },
+     "error:CC_doread:8:Error 9 from read(), chan="},
+    {"bad channel choice",
+     [] {
+       int32_t id = pairedConnection(), scope = 0, choice = 5, channel = 0, bytes = 0, status = 0;
+       cc_readhead_(&id, &scope, &choice, &channel, &bytes, &status);
+     },
+     "fatal:CC_readhead:5:Called with bad \"only\" argument."},
+    {"internal message cut short",
+     [] {
+       int peer = -1;
+       int32_t id = pairedConnection(&peer);
+       cctest::writeAll(peer, cctest::frameOf({.nbytes = 10, .code = -2, .sequence = 1}, "abc"));
+       ::close(peer);
+       cctest::receive(id);
+     },
+     "fatal:CC_readhead:2:Need code for error reading internal message. (CC_CLOSED)"},
+    {"internal messages not yet served",
+     [] {
+       int peer = -1;
+       int32_t id = pairedConnection(&peer);
+       cctest::writeAll(peer, cctest::frameOf({.code = -4}));
+       cctest::receive(id);
+     },
+     "fatal:CC_message:0:CC internal messages (-4) are not available."},
+    // Waiting.
+    {"next on a socket",
+     [] {
+       int32_t id = pairedConnection(), scope = CcScope::read | CcScope::next;
+       waitOn(id, scope);
+     },
+     "fatal:CC_waiton:1:Cannot specify CC_NEXT with a socket id, only a group id."},
+    {"wait on a command without connection",
+     [] {
+       start();
+       waitOn(newone(CcKind::execute), CcScope::read);
+     },
+     "fatal:CC_waiton:1:This command was not CC_executed with CC_CONNECTION set."},
+    {"select on a service",
+     [] {
+       start();
+       int32_t ready = 0;
+       CC_select(newone(CcKind::service), CcScope::read, 0, 0, 0, &ready);
+     },
+     "fatal:CC_selecet:1:Bad object type."},
+    {"a group in a group",
+     [] {
+       start();
+       int32_t outer = newone(CcKind::group), inner = newone(CcKind::group), k = 5, one = 1, three = 3;
+       ss_alloc_(&outer, &k, &three);
+       ss_putnth_(&outer, &k, &one, &inner);
+       waitOn(outer, CcScope::read);
+     },
+     "fatal:CC_setfd:5:Bad object type - CC_O_GROUP"},
+    {"ready member of no kind served",
+     [] {
+       start();
+       int32_t group = newone(CcKind::group), net = newone(CcKind::network), k = 5, one = 1, ready = 0, object = 0;
+       ss_alloc_(&group, &k, &one);
+       ss_putnth_(&group, &k, &one, &net);
+       CcState::word(group, 6) = 1;
+       cc_ready_(&group, &ready, &object);
+     },
+     "fatal:CC_ready:2:Need code for CC_O_NETWORK object type."},
+    {"ready of a socket",
+     [] {
+       int32_t id = pairedConnection(), ready = 0, object = 0;
+       cc_ready_(&id, &ready, &object);
+     },
+     "fatal:CC_ready:5:Bad object CC_O_CONNECT"},
+    {"select failing",
+     [] {
+       start();
+       int32_t id = cctest::connectionOver(1000);
+       waitOn(id, CcScope::read);
+     },
+     "fatal:CC_select:8:Error 9 from select()."},
 };
 
 TEST(CcErrors, NumbersAndTexts) {

@@ -239,12 +239,86 @@ void cc_setsize_(int32_t* id, int32_t* channel, int32_t* size, int32_t* status);
 void CC_socksz(int32_t channel, int32_t size, int32_t* status);
 void cc_socksz_(int32_t* channel, int32_t* size, int32_t* status);
 
-// --- routines other parts of CC provide ---------------------------------------------------
-// Waits on an object's channels (scope CC_READ, CC_WRITE, CC_EXCEPTION, CC_NEXT).
+// --- message frame, sending and receiving (records: CcRecord.h) ---------------------------
+// Sends one message to a socket, connection, group, network, client, contact
+// or executed command. Buffer: the body (CC_SS: a pointer to the structure
+// id; CC_DIRECT: a seven-word record area followed by the body).
+void cc_send_(int32_t* id, int32_t* scope, int32_t* code, void* buffer, int32_t* nbytes, int32_t* status);
+// Receives the next message from a socket, connection, client, contact or
+// executed command. Without CC_SS and CC_DIRECT the body goes to the integer
+// array element *targetB (an int32_t) of structure *targetA; CC_DIRECT: into
+// the byte buffer targetB; CC_SS: a new structure under *targetA whose id
+// goes to the int32_t at targetB.
+void cc_receive_(int32_t* id, int32_t* scope, int32_t* code, int32_t* targetA, void* targetB, int32_t* nbytes,
+                 int32_t* status);
+// Fills the message record for a message to the socket, group or network:
+// the scratch record, the socket's own (CC_M_MAKETWIN) or the caller's buffer.
+void cc_construct_(int32_t* id, int32_t* scope, int32_t* code, void* buffer, int32_t* nbytes, int32_t* status);
+// Sends one record on one socket: accepts a pending connection, twins,
+// flushes the send queue, writes, and queues what is left when the socket queues.
+void cc_sendit_(int32_t* id, int32_t* scope, int32_t* record, int32_t* status);
+// Writes a record on a channel from the byte already sent on; the count goes
+// up by what was written. A record's first write takes the next sequence
+// number; a resumed one keeps it.
+void CC_dosend(int32_t id, int32_t channel, int32_t* record, int32_t* sent, int32_t* status);
+void cc_dosend_(int32_t* id, int32_t* channel, int32_t* record, int32_t* sent, int32_t* status);
+// Reads n bytes from a channel; done = the bytes read; status CC_CLOSED,
+// CC_BROKEN, CC_NOMESSAGE or CC_INCOMPLETE when they do not all come. The
+// underscore entry reverses the words read when the socket is switched and
+// the swap argument is not 0.
+void CC_doread(int32_t id, int32_t channel, int32_t n, void* buffer, int32_t* done, int32_t* status);
+void cc_doread_(int32_t* id, int32_t* channel, int32_t* n, void* buffer, int32_t* done, int32_t* status,
+                int32_t* swap);
+// Reads and checks the next header into the socket's record (choice 99 both
+// channels, 98 twin only, 97 normal only), handling internal messages.
+void cc_readhead_(int32_t* id, int32_t* scope, int32_t* choice, int32_t* channel, int32_t* bytes, int32_t* status);
+// Reads one whole message from the wire (targets as for cc_receive_).
+void cc_readsock_(int32_t* id, int32_t* scope, int32_t* choice, int32_t* code, int32_t* targetA, void* targetB,
+                  int32_t* nbytes, int32_t* status);
+// The sequence check of a received header; CC_LOST added on a gap.
+void cc_gettype_(int32_t* id, int32_t* type, int32_t* code, int32_t* sequence, int32_t* status);
+// The halves of a type word, and writing them.
+int32_t cc_getseq_(int32_t* type);
+int32_t cc_gettyp_(int32_t* type);
+void cc_setseq_(int32_t* type, int32_t* value);
+void cc_settype_(int32_t* type, int32_t* value);
+
+// --- waiting and readiness -----------------------------------------------------------------
+// One wait over the object's channels for the mode bits (CC_READ, CC_WRITE,
+// CC_EXCEPTION); seconds -1 waits without a limit, 0 and 0 polls. Marks the
+// readiness words (element 5) and returns the bits found.
+void CC_select(int32_t id, int32_t mode, int32_t size, int32_t seconds, int32_t microseconds, int32_t* ready);
+void cc_select_(int32_t* id, int32_t* mode, int32_t* size, int32_t* seconds, int32_t* microseconds, int32_t* ready);
+// Waits on a socket, connection, group, network or executed command (scope
+// CC_READ, CC_WRITE, CC_EXCEPTION, CC_NEXT); the ready bits and object.
 void cc_waiton_(int32_t* id, int32_t* scope, int32_t* nbytes, int32_t* seconds, int32_t* microseconds, int32_t* ready,
                 int32_t* object);
+// The next member of a group or network whose readiness word is set.
+void cc_ready_(int32_t* id, int32_t* ready, int32_t* object);
+// Ready bits and object = the member when the object's (or its twin's) readiness word is set.
+void cc_sockred_(int32_t* id, int32_t* member, int32_t* ready, int32_t* object);
+
+// --- routines other parts of CC provide ---------------------------------------------------
 // Makes the twin of an accepted connection.
 void cc_mktwin_(int32_t* id, int32_t* status);
+// Chooses the channel for a message of the size (header included).
+void cc_onchan_(int32_t* id, int32_t* scope, int32_t* size, int32_t* record, int32_t* channel);
+// Closes the twin's channels and records the drop (1000 or 6000).
+void cc_droptwin_(int32_t* id, int32_t* value);
+// Acts on the internal message in the socket's record; next set: read the next header.
+void cc_message_(int32_t* id, int32_t* next, int32_t* status);
+// Releases the owner's use of the socket or connection in the slot.
+void cc_closes_(int32_t* slot, int32_t* scope, int32_t* owner, int32_t* status);
+// Message queues of a socket: element 12 send, 13 receive.
+int32_t cc_newq_(int32_t* socket, int32_t* element, int32_t* key, int32_t* record);
+void cc_freeq_(int32_t* socket, int32_t* element, int32_t* position);
+void CC_saveq(int32_t socket, int32_t entry, int32_t* record);
+void cc_saveq_(int32_t* socket, int32_t* entry, int32_t* record);
+int32_t cc_emptyq_(int32_t* socket, int32_t* element);
+void cc_flushq_(int32_t* socket, int32_t* status);
+void cc_readq_(int32_t* socket, int32_t* scope, int32_t* code, int32_t* targetA, int32_t* targetB, int32_t* nbytes,
+               int32_t* status);
+void cc_mkread_(int32_t* socket);
 // Contacts a service on this host or on another host.
 void cc_lcontact_(int32_t* contact, int32_t* status);
 void cc_rcontact_(int32_t* contact, int32_t* status);

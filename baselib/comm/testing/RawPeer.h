@@ -105,6 +105,13 @@ class RawPeer {
 
   int fd() const { return myFd; }
 
+  // Gives up the descriptor to the caller, who closes it.
+  int release() {
+    int fd = myFd;
+    myFd = -1;
+    return fd;
+  }
+
   // Writes the bytes, the first ones in writes of the given sizes, the rest
   // in one; waits after each piece until the other side has taken it, so
   // that each arrives alone.
