@@ -55,9 +55,14 @@ void fs_close_(int32_t* ident, int32_t* option, int32_t* status) {
         case FS_DISK:
           fs_closed_(ident, status);
           break;
-        case FS_TAPE:
-          FsTape::unavailable("FS_close", *ident, *status);
+        case FS_TAPE: {
+          int32_t tapeOptions = *option;
+          fs_closet_(ident, &tapeOptions, status);
+          // The close options the tape close added (FS_NOUNLOAD from the
+          // environment) reach the caller.
+          *option |= tapeOptions & FS_NOUNLOAD;
           break;
+        }
         case FS_TIMAGE:
           fs_closeti_(ident, status);
           break;
@@ -81,13 +86,5 @@ void fs_close_(int32_t* ident, int32_t* option, int32_t* status) {
 int32_t FS_close(int32_t ident, int32_t option, int32_t* status) {
   fs_close_(&ident, &option, status);
   return *status;
-}
-
-void fs_closeti_(int32_t* ident, int32_t* status) {
-  FsIdent& i = FsIdent::of(*ident);
-  // Telling a spool's consumer that the image is complete comes with tapes.
-  if (i.remote) return;
-  i.type = FS_C;
-  fs_closec_(ident, status);
 }
 }

@@ -19,6 +19,7 @@
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsTape.h"
 #include "baselib/fs/FsUtil.h"
+#include "baselib/fs/TapeDevice.h"
 
 using namespace Fs;
 
@@ -236,7 +237,8 @@ void fs_cwrite_(int32_t* ident, int32_t* fd, void const* buffer, int32_t* count,
 
 void FS_cclose(int32_t ident, int32_t fd, int32_t* status) {
   if (fd < 0) return;
-  if (::close(fd) == 0) {
+  // A tape drive's descriptor goes back to its driver.
+  if (TapeDevice::close(fd) == 0) {
     if (FsIdent* i = FsIdent::find(ident))
       if (i->background == fd) i->background = -1;
     return;

@@ -166,9 +166,10 @@ int32_t fs_getinfo_(char const* name, int32_t* ident, int32_t* about, int32_t na
       if (!required("FS_DRIVENAME")) return 0;
       if (type == FS_TIMAGE || type == FS_VLR) return textList("disk");
       if (type == FS_TAPE) {
-        int32_t status = 0;
-        FsTape::unavailable("FS_getinfo", *ident, status);
-        return 0;
+        FsTapeRecord const& t = *tapeOf(*i);
+        char text[16];
+        std::snprintf(text, sizeof text, "%.2s:%03d", t.mediaCode.c_str(), t.drive);
+        return textList(text);
       }
       return refuse(10, "FS_DRIVENAME only works on FS_TAPE objects.");
     case FS_POSITION:
@@ -185,11 +186,7 @@ int32_t fs_getinfo_(char const* name, int32_t* ident, int32_t* about, int32_t na
     case 12:
       if (!required("FS_DRIVEUNIT")) return 0;
       if (type == FS_TIMAGE || type == FS_VLR) return integerList(99);
-      if (type == FS_TAPE) {
-        int32_t status = 0;
-        FsTape::unavailable("FS_getinfo", *ident, status);
-        return 0;
-      }
+      if (type == FS_TAPE) return integerList(tapeOf(*i)->drive);
       return refuse(10, "FS_DRIVEUNIT only works on FS_TAPE objects.");
     case 13:
     case 14: {
@@ -252,29 +249,17 @@ int32_t fs_getinfo_(char const* name, int32_t* ident, int32_t* about, int32_t na
     case FS_DEVICE:
       if (!required("FS_DEVICE")) return 0;
       if (type == FS_TIMAGE || type == FS_VLR) return textList("disk");
-      if (type == FS_TAPE) {
-        int32_t status = 0;
-        FsTape::unavailable("FS_getinfo", *ident, status);
-        return 0;
-      }
+      if (type == FS_TAPE) return textList(tapeOf(*i)->device);
       return refuse(10, "FS_DEVICE can only be used on FS_TAPE, FS_VLR or FS_TIMAGE objects.");
     case FS_MAXRECLEN:
       if (!required("FS_MAXRECLEN")) return 0;
       if (type == FS_TIMAGE || type == FS_VLR) return integerList(2147483647);
-      if (type == FS_TAPE) {
-        int32_t status = 0;
-        FsTape::unavailable("FS_getinfo", *ident, status);
-        return 0;
-      }
+      if (type == FS_TAPE) return integerList(tapeOf(*i)->maxRecordLength);
       return refuse(10, "FS_MAXRECLEN can only be used on FS_TAPE, FS_VLR or FS_TIMAGE objects.");
     case FS_TAPENDEOF:
       if (!required("FS_TAPENDEOF")) return 0;
       if (type == FS_VLR) return integerList(i->vlr()->endOfData);
-      if (type == FS_TAPE) {
-        int32_t status = 0;
-        FsTape::unavailable("FS_getinfo", *ident, status);
-        return 0;
-      }
+      if (type == FS_TAPE) return integerList(tapeOf(*i)->endOfDataMarks);
       return refuse(10, "FS_TAPENDEOF can only be used on FS_TAPE or FS_VLR objects.");
     case FS_DATASPACE: {
       int32_t area = FS_DATA;
@@ -292,11 +277,8 @@ int32_t fs_getinfo_(char const* name, int32_t* ident, int32_t* about, int32_t na
     }
     case 49:
       if (!required("the drive entry")) return 0;
-      {
-        int32_t status = 0;
-        FsTape::unavailable("FS_getinfo", *ident, status);
-      }
-      return 0;
+      if (type != FS_TAPE) return refuse(10, "The drive entry only works on FS_TAPE objects.");
+      return driveEntry(root, tapeOf(*i)->drive);
     default:
       unknown(*about);
   }

@@ -20,6 +20,7 @@
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsStream.h"
 #include "baselib/fs/FsTape.h"
+#include "baselib/fs/FsUtil.h"
 #include "baselib/fs/FsVlr.h"
 
 using namespace Fs;
@@ -30,14 +31,19 @@ void closeVolumesOf(int32_t ident);
 
 namespace {
 
-bool blank(std::string const& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
 // Gives back what an open that failed (or raised) leaves: the descriptors of
 // a filed ident and the ident, and a prepared ident that was never filed.
 void undo(int32_t& ident, int32_t& prepared) {
   if (ident != 0) {
     if (FsIdent* i = FsIdent::find(ident)) {
-      if (i->type != FS_FORTRAN && i->unit > 0) ::close(i->unit);
+      if (i->type == FS_TAPE) {
+        int32_t ignored = 0;
+        FS_dismount(ident, 0, 0, &ignored);
+        FsTapeRecord* t = tapeOf(*i);
+        if (t != nullptr && t->counted) --FsRoot::get().openTape;
+      } else if (i->type != FS_FORTRAN && i->unit > 0) {
+        ::close(i->unit);
+      }
       i->unit = -1;
       if (i->type == FS_DISK) FsDiskOpen::closeVolumesOf(ident);
       fs_remid_(&ident);
@@ -135,7 +141,7 @@ void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size,
           if (nearline)
             *status |= FS_BADPARAM;
           else
-            FsTape::unavailable("FS_open", prepared, *status);
+            FsTape::open(*option, work, prepared, *ident, *status);
           break;
         case FS_FORTRAN:
           fs_openf_(option, work.data(), recordLength, &prepared, status, ident, length);

@@ -100,21 +100,6 @@ int familyIndex(FsRoot& root, std::string const& word, bool anyCase) {
   return -1;
 }
 
-// The remote tape host field of a family: round, square, cartridge, 3490, 3590E,
-// 3590, DLT (four families), SDLT600, LTO (three families), 3592.
-int remoteField(std::string const& word) {
-  if (word == "round") return 0;
-  if (word == "square") return 1;
-  if (word == "cartridge") return 2;
-  if (word == "3490") return 3;
-  if (word == "3590E") return 4;
-  if (word == "3590") return 5;
-  if (word.compare(0, 3, "DLT") == 0) return 6;
-  if (word == "SDLT600") return 7;
-  if (word.compare(0, 3, "LTO") == 0) return 8;
-  return 9;
-}
-
 bool decimal(std::string const& text, int32_t& value) {
   std::string digits;
   for (char c : text)
@@ -243,7 +228,7 @@ void tapeBlock(FsRoot& root) {
       }
       std::string host = word.substr(equals + 1).substr(0, 20);
       if (host != root.thisHost.substr(0, 20))
-        root.remoteTapeHosts[static_cast<size_t>(remoteField(root.families[static_cast<size_t>(index)].word))] = host;
+        root.remoteTapeHosts[static_cast<size_t>(FsRoot::remoteField(root.families[static_cast<size_t>(index)].word))] = host;
     }
   } else {
     bool any = false;

@@ -11,6 +11,8 @@
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsDecode.h"
 #include "baselib/fs/FsIdent.h"
+#include "baselib/fs/FsTape.h"
+#include "baselib/fs/FsUtil.h"
 #include "baselib/fs/FsNeighbours.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/comm/pc/PtThreads.h"
@@ -59,13 +61,6 @@ Report const reports[] = {
     {FS_LOST, 28, "Tape position lost.", Use::plain},
     {FS_NONEARLINE, 29, "This machine does not have a nearline system.", Use::plain},
 };
-
-bool blank(std::string const& s) { return s.find_first_not_of(' ') == std::string::npos; }
-
-std::string trimmedRight(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 // The print mutex of fs_tprint_, made on first use.
 int64_t thePrintMutex = 0;
@@ -156,6 +151,10 @@ void fs_report_(int32_t* ident, int32_t* status, int32_t* flag) {
     if (r.use == Use::messageOr && !blank(message)) text = message;
     if (r.use == Use::quoted) text += " \"" + message + "\"";
     ErFacility::error(module.c_str(), r.number, "%s", text.c_str());
+  }
+  if (i != nullptr && i->type == FS_TAPE && tapeOf(*i) != nullptr) {
+    int32_t dismounted = 0;
+    FS_dismount(*ident, 0, -1, &dismounted);
   }
   if ((*flag & 1) == 0) return;
   std::string text;

@@ -197,9 +197,11 @@ TEST(FsReport, FailingTheCallInsteadOfTheProcessReportsAlikeAndRaises) {
   EXPECT_EQ(closeFile(ident), FS_SUCCESS);  // the process and the file system go on
 
   reports().clear();
-  Opened tape = openFile("/dev/nst0", FS_TAPE | FS_READONLY | FS_STATUS);
-  EXPECT_EQ(tape.ident, 0);
+  std::string const missing = directory.file("missing");
+  Opened absent = openFile(missing, FS_C | FS_READONLY | FS_STATUS);
+  EXPECT_EQ(absent.ident, 0);
   EXPECT_EQ(failure([] { FsReport::failCall(0); }), "FS_terminate: Called after successful operation, file unknown.");
-  EXPECT_EQ(reportTexts(), (std::vector<std::string>{"FS_open:0:Tapes are not available.",
-                                                     "FS_report:7:Tapes are not available. /dev/nst0"}));
+  ASSERT_EQ(reports().size(), 1u);
+  EXPECT_EQ(reports()[0].module, "FS_report");
+  EXPECT_NE(reports()[0].text.find(missing), std::string::npos) << reports()[0].text;
 }

@@ -117,6 +117,19 @@ FsRoot::Family* FsRoot::family(int32_t typeCode) {
   return nullptr;
 }
 
+int FsRoot::remoteField(std::string const& word) {
+  if (word == "round") return 0;
+  if (word == "square") return 1;
+  if (word == "cartridge") return 2;
+  if (word == "3490") return 3;
+  if (word == "3590E") return 4;
+  if (word == "3590") return 5;
+  if (word.compare(0, 3, "DLT") == 0) return 6;
+  if (word == "SDLT600") return 7;
+  if (word.compare(0, 3, "LTO") == 0) return 8;
+  return 9;
+}
+
 FsCommon& fsCommon() {
   static FsCommon common;
   return common;

@@ -44,7 +44,7 @@ struct FsRoot {
   struct Spool {
     struct File {
       std::string name;
-      int32_t consumer = 0;
+      int32_t consumer = 0;  // the consumer told when the file is complete (from 1)
       int32_t state = 0;
     };
     int32_t id = 0;                  // the number fs_spoolend_ is given
@@ -157,6 +157,10 @@ struct FsRoot {
   std::vector<int32_t>& table(int32_t element);
   // The family whose type code is given; null for none.
   Family* family(int32_t typeCode);
+  // The entry of remoteTapeHosts that serves a family (by its word): round,
+  // square, cartridge, 3490, 3590E, 3590, DLT (four families), SDLT600, LTO
+  // (three families), 3592.
+  static int remoteField(std::string const& word);
 
   FsRoot();
   ~FsRoot();

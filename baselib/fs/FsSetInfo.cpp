@@ -190,7 +190,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
       if (type == FS_VLR)
         i->vlr()->endOfData = first(*list);
       else if (type == FS_TAPE)
-        FsTape::unavailable("FS_setinfo", *ident, *status);
+        tapeOf(*i)->endOfDataMarks = first(*list);
       else
         *status |= FS_CANTUSE;
       break;

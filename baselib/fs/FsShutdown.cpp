@@ -16,6 +16,7 @@
 #include "baselib/fs/FsNeighbours.h"
 #include "baselib/fs/FsReport.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsTape.h"
 
 using namespace Fs;
 
@@ -55,7 +56,9 @@ void fs_unwind_(int32_t* status) {
   };
   closeAll(root.diskTable, false);
   closeAll(root.fortranTable, true);
-  // Tapes are unwound with tapes; none can be open until then.
+  // Tapes stay loaded at shutdown while testing; they are not counted.
+  int32_t tapeOptions = fsCommon().testing ? FS_NOUNLOAD : 0;
+  fs_unwindt_(status, &tapeOptions);
   closeAll(root.vlrTable, false);
   closeAll(root.remoteTable, false);
   closeAll(root.cTable, false);

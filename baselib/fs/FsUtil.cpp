@@ -32,6 +32,13 @@ std::vector<std::string> listTexts(int32_t list) {
   return values;
 }
 
+bool blank(std::string const& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+std::string trimmedRight(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 bool pathExists(std::string const& path) {
   struct stat s;
   return ::stat(path.c_str(), &s) == 0;

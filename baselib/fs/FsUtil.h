@@ -18,6 +18,12 @@ std::string formatted(char const* format, ...) __attribute__((format(printf, 1, 
 // (up to 4096 characters each); none for list 0. The list stays.
 std::vector<std::string> listTexts(int32_t list);
 
+// True when the text is empty or only blanks.
+bool blank(std::string const& text);
+
+// The text without its trailing blanks.
+std::string trimmedRight(std::string text);
+
 // True when the path names something stat() reaches (a link is followed).
 bool pathExists(std::string const& path);
 

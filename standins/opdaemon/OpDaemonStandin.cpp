@@ -121,9 +121,9 @@ OpDaemonStandin::OpDaemonStandin(std::string const& script, std::string const& l
     else if (verb == "delay") myDelay = std::atoi(rest.c_str());
     else if (verb == "silent") mySilent = true;
     else if (verb == "no-connect-back") myNoConnectBack = true;
-    else if (verb == "drive") myDrive = std::atoi(rest.c_str());
-    else if (verb == "label") myLabel = rest;
-    else if (verb == "status") myStatus = std::atoi(rest.c_str());
+    else if (verb == "drive") myDrives.values.push_back(std::atoi(rest.c_str()));
+    else if (verb == "label") myLabels.values.push_back(rest);
+    else if (verb == "status") myStatuses.values.push_back(std::atoi(rest.c_str()));
     else if (verb == "refuse") myRefusal = rest;
     else if (verb == "accept-code") myAcceptCode = std::atoi(rest.c_str());
     else if (verb == "reply-code") myReplyCode = std::atoi(rest.c_str());
@@ -133,8 +133,10 @@ OpDaemonStandin::OpDaemonStandin(std::string const& script, std::string const& l
       while (entries >> entry) mySpace.push_back(entry);
     } else if (verb == "choice") {
       std::istringstream values(rest);
-      values >> myChoice;
-      myWithReply = static_cast<bool>(values >> myReply);
+      Choice c;
+      values >> c.choice;
+      c.withReply = static_cast<bool>(values >> c.reply);
+      myChoices.values.push_back(c);
     }
   }
 }
@@ -303,19 +305,21 @@ void OpDaemonStandin::fill(int32_t req) {
   }
   if (p == 0) return;
   switch (type) {
-    case 2:
-      at(p, 7) = myDrive;
-      setText(p, 8, myLabel.empty() ? text(p, 4) : myLabel);
+    case 2: {
+      at(p, 7) = myDrives.next(3);
+      std::string label = myLabels.next("");
+      setText(p, 8, label.empty() ? text(p, 4) : label);
       break;
+    }
     case 7:
     case 8:
     case 9:
     case 10:
-      at(p, 6) = myStatus;
-      at(p, 7) = myDrive;
+      at(p, 6) = myStatuses.next(0);
+      at(p, 7) = myDrives.next(3);
       break;
     case 13:
-      at(p, 5) = myStatus;
+      at(p, 5) = myStatuses.next(0);
       if (!mySpace.empty()) {
         int32_t k = 6, zero = 0;
         ss_alloc_(&p, &k, &zero);
@@ -325,16 +329,19 @@ void OpDaemonStandin::fill(int32_t req) {
         }
       }
       break;
-    case 22:
-      at(p, 8) = myChoice;
-      if (myWithReply) {
+    case 22: {
+      Choice const c = myChoices.next(Choice());
+      at(p, 8) = c.choice;
+      if (c.withReply) {
         int32_t format = 1;
         int32_t list = ir_new_(&format);
-        ir_puti_(&list, &myReply);
+        int32_t reply = c.reply;
+        ir_puti_(&list, &reply);
         ss_adopt_(&list, &p);
         at(p, 9) = list;
       }
       break;
+    }
     default:
       break;
   }

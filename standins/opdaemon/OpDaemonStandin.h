@@ -22,10 +22,15 @@
 //   status N               the status of drive and space answers (default 0)
 //   space ENTRY...         the area list of a space answer
 //   choice C [R]           a menu answer: choice C and reply R (none without)
+// Repeated drive, label, status and choice lines answer in turn: the first
+// line the first answer that uses it, and so on, the last line every answer
+// after that. So "drive 3" and "drive 5" mount on drive 3 and move the tape
+// to drive 5 when the operator is next asked about a drive.
 //   refuse TEXT            flag SS answers as refused with the text
 //   accept-code N          answer connection messages with code N, not 1001
 //   reply-code N           answer requests with code N, not their type
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,13 +60,26 @@ class OpDaemonStandin {
   int myDelay = 0;
   bool mySilent = false;
   bool myNoConnectBack = false;
-  int myDrive = 3;
-  std::string myLabel;
-  int myStatus = 0;
+  // The answers of the script, each taken in turn (the last one repeated).
+  struct Choice {
+    int choice = 16;
+    int reply = 1;
+    bool withReply = true;
+  };
+  template <class T>
+  struct Answers {
+    std::vector<T> values;
+    size_t used = 0;
+    T next(T const& otherwise) {
+      if (values.empty()) return otherwise;
+      return values[std::min(used++, values.size() - 1)];
+    }
+  };
+  Answers<int> myDrives;
+  Answers<std::string> myLabels;
+  Answers<int> myStatuses;
   std::vector<std::string> mySpace;
-  int myChoice = 16;
-  int myReply = 1;
-  bool myWithReply = true;
+  Answers<Choice> myChoices;
   std::string myRefusal;
   int myAcceptCode = 1001;
   int myReplyCode = 0;

@@ -1,7 +1,7 @@
 // The tape-set reader over variable-length-record tape images written by the
 // file system (labels, initial skips, tape marks, empty blocks, several
 // images, reads and skips of any length), over the file system's tape open
-// (tapes are not served), and over a scripted stand-in of the file-system
+// and the stand-in drive, and over a scripted stand-in of the file-system
 // calls for drive types, option words and status handling.
 #include "stores/trace/TapeSetReader.h"
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "baselib/fs/testing/FsTestSupport.h"
+#include "baselib/fs/testing/TapeTestSupport.h"
 #include "stores/trace/testing/TapeTestSupport.h"
 #include "utility/testing/TestSupport.h"
 
@@ -175,18 +176,29 @@ TEST_F(TapeSetReaderTest, OpeningPrintsTheNameAndCloseMovesOn) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Open vlr:" + first + "\nOpen vlr:" + second + "\n");
 }
 
-TEST_F(TapeSetReaderTest, DevicesAndUpperCaseImagesGoToTheTapeOpenWhichIsNotAvailable) {
+TEST_F(TapeSetReaderTest, DevicesAndUpperCaseImagesGoToTheTapeOpen) {
+  // This site has no 3490 drives: the tape open refuses the mount.
   std::string const upper = image("T.VLR", {block("data")});
   for (std::string const& name : {std::string("/dev/nst0"), upper}) {
-    FsTest::reports().clear();
-    FsTest::catchReports();
     testing::internal::CaptureStdout();
     TapeSetReader reader(names({"f3490", name}));
-    EXPECT_EQ(failure([&] { next(reader, 1); }), "FS_terminate: Called after successful operation, file unknown.");
+    EXPECT_EQ(failure([&] { next(reader, 1); }), "FS_premount: Bad range of tape drives - check SG database.");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Open tape: '" + name + "'\n");
-    EXPECT_TRUE(FsTest::reported("Tapes are not available. " + name)) << name;
     EXPECT_FALSE(reader.isOpen());
   }
+}
+
+TEST_F(TapeSetReaderTest, ATapeSetIsReadFromTheDriveItsLabelsSkipped) {
+  // An LTO2 tape mounted through the operator daemon on the stand-in drive.
+  TapeTest::TapeSite site("drive 98\n", TapeTest::labelled("T00123", {"*", "trace", "data", "*", "*"}), {});
+  testing::internal::CaptureStdout();
+  {
+    TapeSetReader reader(names({"flto2", "T00123"}));
+    EXPECT_EQ(rest(reader), "tracedata");
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Open tape: 'T00123'\n");
+  EXPECT_EQ(site.daemon.logged("request 2 ").size(), 1u);
+  EXPECT_EQ(TapeTest::openDescriptors(site.drive), 0);
 }
 
 TEST_F(TapeSetReaderTest, MissingImagesAreReportedByTheFileSystem) {

@@ -38,6 +38,15 @@ void acceptOn(int32_t id) {
   cc_accept_(&id, &scope, &status);
 }
 
+int32_t getinfoOf(int32_t id, int32_t about) {
+  return cc_getinfo_(&id, " ", &about, 1);
+}
+
+void connectWith(int32_t scope, std::string name, int32_t port, int32_t network) {
+  int32_t ident = 0, status = 0;
+  cc_connect_(&scope, name.data(), &port, &network, &ident, &status, static_cast<int32_t>(name.size()));
+}
+
 // A started CC with a connection over one end of a socket pair (the other end in peer).
 int32_t pairedConnection(int* peer = nullptr) {
   start();
@@ -297,6 +306,90 @@ std::vector<ErrorCase> const kErrors = {
        acceptOn(id);
      },
      "fatal:CC_doaccept:8:NO_RECOVERY returned from gethostbyaddr() for 127.0.0.1."},
+    {"network name blank", [] { getinfoOf(0, CcAbout::netId); },
+     "fatal:CC_getinfo:1:The name cannot be blank with CC_NETID."},
+    {"network type without an id", [] { getinfoOf(0, CcAbout::netType); },
+     "fatal:CC_getinfo:1:A ccid is required for CC_NETTYPE."},
+    {"member number without an id", [] { getinfoOf(0, CcAbout::myNumber); },
+     "fatal:CC_getinfo:1:A ccid is required for CC_MYNUMBER."},
+    {"member ids without an id", [] { getinfoOf(0, CcAbout::netIds); },
+     "fatal:CC_getinfo:1:A ccid is required for CC_NETIDS."},
+    {"network information of a socket",
+     [] {
+       start();
+       getinfoOf(newone(CcKind::connect), CcAbout::netType);
+     },
+     "fatal:CC_getinfo:1:Bad object (CC_O_CONNECT)."},
+    {"socket size is not information", [] { getinfoOf(0, CcAbout::socketSize); },
+     "fatal:CC_getinfo:1:CC_SOCKETSIZE about code."},
+    {"unknown about code", [] { getinfoOf(0, 9); }, "fatal:CC_getinfo:1:Unknown(9) about code."},
+    {"no about code", [] { getinfoOf(0, 0); }, "fatal:CC_getinfo:1:No about code."},
+    {"peer of a group",
+     [] {
+       start();
+       getinfoOf(newone(CcKind::group), CcAbout::peer);
+     },
+     "fatal:CC_getinfo:1:Bad object (CC_O_GROUP)."},
+    {"only the socket size is set",
+     [] {
+       start();
+       int32_t id = newone(CcKind::connect), about = CcAbout::peer, list = 0, status = 0;
+       cc_setinfo_(&id, &about, &list, &status);
+     },
+     "fatal:CC_setinfo:1:Unexpected about code (CC_PEER)."},
+    {"close before start-up",
+     [] {
+       int32_t id = 1, scope = 0, status = 0;
+       cc_close_(&id, &scope, &status);
+     },
+     "fatal:CC_close:4:The CC routine was called out of order."},
+    {"close scope",
+     [] {
+       start();
+       int32_t id = newone(CcKind::connect), scope = CcScope::noWait, status = 0;
+       cc_close_(&id, &scope, &status);
+     },
+     "fatal:CC_close:1:Invalid (or bad combination of) scope bits:CC_NOWAIT"},
+    {"close a group",
+     [] {
+       start();
+       int32_t id = newone(CcKind::group), scope = 0, status = 0;
+       cc_close_(&id, &scope, &status);
+     },
+     "fatal:CC_close:1:Bad object (CC_O_GROUP)."},
+    {"port zero", [] { connectWith(CcScope::remote, "host", 0, 0); },
+     "fatal:CC_connect:1:The port number must be greater than zero."},
+    {"blank host", [] { connectWith(CcScope::remote, " ", 5000, 0); },
+     "fatal:CC_connect:1:The host name cannot be blank."},
+    {"bad network", [] { connectWith(CcScope::remote, "host", 5000, CcNet::loop); },
+     "fatal:CC_connect:1:Bad network parameter - CC_LOOP"},
+    {"neither local nor remote", [] { connectWith(CcScope::noWait, "host", 5000, 0); },
+     "fatal:CC_connect:1:Bad scope parameters, CC_LOCAL or CC_REMOTE must be specified."},
+    {"connect scope", [] { connectWith(CcScope::local | CcScope::multiple, "/tmp/x", 0, 0); },
+     "fatal:CC_connect:1:Invalid (or bad combination of) scope bits:CC_MULTIPLE"},
+    {"connect a group",
+     [] {
+       start();
+       int32_t status = 0;
+       CC_doremotec(newone(CcKind::group), &status);
+     },
+     "fatal:CC_doremotec:5:Bad object type."},
+    {"invalid connect argument",
+     [] {
+       start();
+       commtest::useScript();
+       commtest::script().connect = {EINVAL};
+       connectWith(CcScope::remote | CcScope::noTwin, "127.0.0.1", 7, 0);
+     },
+     "fatal:CC_doremotec:8:Invalid argument to connect(), chan=-1, port=7 errno=22"},
+    {"connect fails",
+     [] {
+       start();
+       commtest::useScript();
+       commtest::script().connect = {EACCES};
+       connectWith(CcScope::local, "/tmp/x", 0, 0);
+     },
+     "fatal:CC_dolocalc:8:Error 13 from connect()."},
     {"no socket of that kind",
      [] {
        start();

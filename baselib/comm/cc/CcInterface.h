@@ -307,21 +307,82 @@ void cc_onchan_(int32_t* id, int32_t* scope, int32_t* size, int32_t* record, int
 void cc_droptwin_(int32_t* id, int32_t* value);
 // Acts on the internal message in the socket's record; next set: read the next header.
 void cc_message_(int32_t* id, int32_t* next, int32_t* status);
-// Releases the owner's use of the socket or connection in the slot.
-void cc_closes_(int32_t* slot, int32_t* scope, int32_t* owner, int32_t* status);
-// Message queues of a socket: element 12 send, 13 receive.
+// --- message queues of a socket: element 12 send, 13 receive -------------------------------
+// A new entry holding the record's seven words: the send queue keeps send
+// order, the receive queue goes by key (sequence numbers, wrapping from 32767
+// to 1), in front of equal keys. Released entries are reused.
 int32_t cc_newq_(int32_t* socket, int32_t* element, int32_t* key, int32_t* record);
+// Removes the entry at the position (later ones move up) and keeps it for reuse.
 void cc_freeq_(int32_t* socket, int32_t* element, int32_t* position);
+// Copies the record's body into the entry's copy, behind its record.
 void CC_saveq(int32_t socket, int32_t entry, int32_t* record);
 void cc_saveq_(int32_t* socket, int32_t* entry, int32_t* record);
+// True when the queue holds no entry.
 int32_t cc_emptyq_(int32_t* socket, int32_t* element);
+// Writes the queued send messages in order; a failure stays first in the
+// queue and its bits go into the status (a broken twin is dropped and the
+// message goes again on the data channel).
 void cc_flushq_(int32_t* socket, int32_t* status);
+// Delivers or completes the first received entry (targets as for
+// cc_receive_); CC_QUEUED when it stays queued.
 void cc_readq_(int32_t* socket, int32_t* scope, int32_t* code, int32_t* targetA, int32_t* targetB, int32_t* nbytes,
                int32_t* status);
+// Reads one whole message ahead (while a twin is being made) and queues it.
 void cc_mkread_(int32_t* socket);
 // Contacts a service on this host or on another host.
 void cc_lcontact_(int32_t* contact, int32_t* status);
 void cc_rcontact_(int32_t* contact, int32_t* status);
+
+// --- the parent's address -------------------------------------------------------------
+// Looks once per process for the connection argument a parent added to the
+// command line, keeps the parent's address in the base object and removes
+// the argument: CC_SUCCESS when a parent is known, CC_NOTFOUND when not.
+void cc_checkargs_(int32_t* status);
+
+// --- connecting -----------------------------------------------------------------------
+// A new connection (its id in ident, also when connecting failed; its data
+// channel is then -1): CC_LOCAL to the socket path in name, CC_REMOTE to the
+// host in name at the port over the network (0 or CC_SLOWNET, CC_FASTNET),
+// CC_PARENT to the parent named by the program arguments (CC_NOTFOUND when
+// none). Without CC_NOWAIT a missing or refusing peer is waited for.
+void cc_connect_(int32_t* scope, char const* name, int32_t* port, int32_t* network, int32_t* ident, int32_t* status,
+                 int32_t nameLength);
+// Connects a connection to its Unix-domain path (CC_NOTFOUND, CC_REFUSED,
+// CC_ERROR with CC_NOWAIT).
+void CC_dolocalc(int32_t id, int32_t* status);
+void cc_dolocalc_(int32_t* id, int32_t* status);
+// Connects a connection, socket or twin to its host and port (CC_NOTFOUND,
+// CC_HOSTDOWN).
+void CC_doremotec(int32_t id, int32_t* status);
+void cc_doremotec_(int32_t* id, int32_t* status);
+// Contacts the local CC daemon once (its contact is kept).
+void cc_contact_();
+
+// --- information and closing ---------------------------------------------------------
+// Information by about code as a new item list the caller owns; 0 when there
+// is nothing to tell (no network of the name, an object without a
+// connection, CC not started). CC_NETID by name; CC_NETTYPE, CC_MYNUMBER,
+// CC_NETIDS of a network; CC_PEER (text) and CC_SWITCHED (logical) of a
+// socket, connection, executed command, contact or client. Other codes fail
+// the call.
+int32_t cc_getinfo_(int32_t* ccid, char const* name, int32_t* about, int32_t nameLength);
+// CC_SOCKETSIZE: both buffers of the object's channel (and of a larger
+// twin's) become the list's first integer plus 16; CC_ERROR when refused.
+void cc_setinfo_(int32_t* ccid, int32_t* about, int32_t* list, int32_t* status);
+// Closes a socket, connection, network, executed command, service, contact or
+// client; CC_END also ends a socket that listens for several connections.
+// A network's id variable becomes 0.
+void cc_close_(int32_t* ccid, int32_t* scope, int32_t* status);
+// Releases the owner's hold on the socket or connection whose id is in the
+// slot; the socket is closed and removed when no user is left (a
+// CC_MULTIPLE socket keeps listening until a release with CC_END).
+void cc_closes_(int32_t* slot, int32_t* scope, int32_t* owner, int32_t* status);
+// The network of the name in the base object's list; 0 when none.
+int32_t cc_findnet_(char const* name, int32_t length);
+// Releases every member's connection and removes the network; network := 0.
+void cc_remnet_(int32_t* network);
+// Takes the object out of every group listed in its array element.
+void cc_nogroups_(int32_t* id, int32_t* element);
 }
 
 #endif

@@ -24,12 +24,16 @@ KELVO_PLACEHOLDER void cc_mktwin_(int32_t*, int32_t*) {
   ErFacility::failCall("CC_mktwin", 0, "CC twin connections are not available.");
 }
 
-KELVO_PLACEHOLDER void cc_lcontact_(int32_t*, int32_t*) {
-  ErFacility::failCall("CC_lcontact", 0, "Contacting CC services is not available.");
-}
-
-KELVO_PLACEHOLDER void cc_rcontact_(int32_t*, int32_t*) {
-  ErFacility::failCall("CC_rcontact", 0, "Contacting CC services is not available.");
+// Dropping a twin until twin connections exist: its channels are closed and
+// the drop recorded (state and count), which is all a close needs.
+KELVO_PLACEHOLDER void cc_droptwin_(int32_t* socket, int32_t* dropValue) {
+  int32_t twin = CcState::word(*socket, 20);
+  if (twin == 0) return;
+  CC_doclose(&CcState::word(twin, 10));
+  int32_t control = CcState::word(twin, 12);
+  if (control != 0) CC_doclose(&CcState::word(control, 7));
+  CcState::word(twin, 19) = *dropValue;
+  ++CcState::word(twin, 22);
 }
 
 // Without twins every message goes on the data channel; a message that
@@ -41,10 +45,6 @@ KELVO_PLACEHOLDER void cc_onchan_(int32_t* id, int32_t* scope, int32_t* size, in
   if (*size >= CcState::word(twin, 6) && CcState::word(twin, 10) == -1) cc_mktwin_(id, scope);
 }
 
-KELVO_PLACEHOLDER void cc_droptwin_(int32_t*, int32_t*) {
-  ErFacility::failCall("CC_droptwin", 0, "CC twin connections are not available.");
-}
-
 KELVO_PLACEHOLDER void cc_message_(int32_t* id, int32_t* next, int32_t*) {
   int32_t code = CcRecord::ofSocket(*id)[CcRecord::codeWord];
   *next = 0;
@@ -52,34 +52,4 @@ KELVO_PLACEHOLDER void cc_message_(int32_t* id, int32_t* next, int32_t*) {
     ErFacility::failCall("CC_message", 0, "CC internal messages (%d) are not available.", static_cast<int>(code));
 }
 
-KELVO_PLACEHOLDER void cc_closes_(int32_t*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("CC_closes", 0, "Closing CC sockets is not available.");
-}
-
-// Message queues: every queue is empty and nothing is ever queued.
-KELVO_PLACEHOLDER int32_t cc_emptyq_(int32_t*, int32_t*) { return CcState::yes; }
-
-KELVO_PLACEHOLDER void cc_flushq_(int32_t*, int32_t*) {}
-
-KELVO_PLACEHOLDER int32_t cc_newq_(int32_t*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("CC_newq", 0, "CC message queues are not available.");
-}
-
-KELVO_PLACEHOLDER void cc_freeq_(int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("CC_freeq", 0, "CC message queues are not available.");
-}
-
-KELVO_PLACEHOLDER void CC_saveq(int32_t, int32_t, int32_t*) {
-  ErFacility::failCall("CC_saveq", 0, "CC message queues are not available.");
-}
-
-KELVO_PLACEHOLDER void cc_saveq_(int32_t* socket, int32_t* entry, int32_t* record) { CC_saveq(*socket, *entry, record); }
-
-KELVO_PLACEHOLDER void cc_readq_(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, int32_t*) {
-  ErFacility::failCall("CC_readq", 0, "CC message queues are not available.");
-}
-
-KELVO_PLACEHOLDER void cc_mkread_(int32_t*) {
-  ErFacility::failCall("CC_mkread", 0, "CC message queues are not available.");
-}
 }

@@ -25,42 +25,12 @@ using commtest::say;
 using commtest::Settings;
 using namespace cctest;
 
-bool sawLine(Outcome const& o, std::string const& line) { return ("\n" + o.out).find("\n" + line + "\n") != std::string::npos; }
-
-void expectLines(Outcome const& o, std::vector<std::string> const& lines) {
-  EXPECT_TRUE(o.exited(0)) << o.describe();
-  for (std::string const& line : lines) EXPECT_TRUE(sawLine(o, line)) << line << "\n" << o.describe();
-}
-
-struct Made {
-  int32_t id = 0;
-  int32_t status = 0;
-  int32_t port = 0;
-  std::string name;
-};
-
-Made socketOf(int32_t scope, std::string name = "", int32_t port = 0) {
-  Made m;
-  m.port = port;
-  std::string field = name;
-  field.resize(128, ' ');
-  cc_socket_(&scope, &field[0], &m.port, &m.id, &m.status, 128);
-  m.name = FixedText::trimmed(field.data(), 128);
-  return m;
-}
-
 int openDescriptors() {
   int n = 0;
   DIR* d = ::opendir("/proc/self/fd");
   if (d == nullptr) return -1;
   while (::readdir(d) != nullptr) ++n;
   ::closedir(d);
-  return n;
-}
-
-int32_t liveSockets() {
-  int32_t base = cc_common_.base, n = 0;
-  for (int32_t k = 1; k <= count(base, CcState::sockets); ++k) n += entry(base, CcState::sockets, k) != 0;
   return n;
 }
 
@@ -91,11 +61,11 @@ TEST(CcSockets, LocalSocketsGetUniquePaths) {
     char pid[16];
     std::snprintf(pid, sizeof pid, "%05d", static_cast<int>(::getpid()));
     std::string stem = std::string("/tmp/CC_prep_") + pid + ".";
-    Made first = socketOf(CcScope::local);
+    Made first = makeSocket(CcScope::local);
     // A path that exists already is skipped.
     std::ofstream(stem + "3") << "taken";
-    Made second = socketOf(CcScope::local);
-    Made third = socketOf(CcScope::local);
+    Made second = makeSocket(CcScope::local);
+    Made third = makeSocket(CcScope::local);
     struct stat info;
     say("first %s %d", first.name == stem + "1" ? "stem.1" : first.name.c_str(), first.status);
     say("second %s", second.name == stem + "2" ? "stem.2" : second.name.c_str());
@@ -115,10 +85,10 @@ TEST(CcSockets, ANamedPathInUseLeavesNothingBehind) {
   std::string path = directory + "/service";
   Outcome o = commtest::runChild([path] {
     start();
-    Made first = socketOf(CcScope::local, path);
+    Made first = makeSocket(CcScope::local, path);
     int before = openDescriptors();
     int32_t live = liveSockets();
-    Made second = socketOf(CcScope::local, path);
+    Made second = makeSocket(CcScope::local, path);
     say("first %d %s", first.status, first.name.c_str());
     say("second %d ident %d", second.status, second.id);
     say("objects %d descriptors %d", liveSockets() - live, openDescriptors() - before);
@@ -132,7 +102,7 @@ TEST(CcSockets, ANamedPathInUseLeavesNothingBehind) {
 TEST(CcSockets, ALocalPathTooLongIsRefused) {
   Outcome o = commtest::runChild([] {
     start();
-    Made m = socketOf(CcScope::local, "/tmp/" + std::string(110, 'p'));
+    Made m = makeSocket(CcScope::local, "/tmp/" + std::string(110, 'p'));
     say("status %d ident %d objects %d", m.status, m.id, liveSockets());
     return 0;
   });
@@ -143,7 +113,7 @@ TEST(CcSockets, ALocalPathTooLongIsRefused) {
 TEST(CcSockets, RemoteSocketsTakeTheSystemsPort) {
   Outcome o = commtest::runChild([] {
     start();
-    Made m = socketOf(CcScope::remote);
+    Made m = makeSocket(CcScope::remote);
     say("status %d port %s stored %d side %d", m.status, m.port > 0 ? "given" : "none", element(m.id, 17) == m.port,
         element(m.id, 6));
     RawPeer peer = RawPeer::tcp(m.port);
@@ -158,9 +128,9 @@ TEST(CcSocketsFixedPorts, APortRangeGivesTheFirstFreePort) {
     start();
     int taken0 = holdPort(5000), taken1 = holdPort(5001);
     say("held %d", taken0 >= 0 && taken1 >= 0);
-    Made m = socketOf(CcScope::remote);
+    Made m = makeSocket(CcScope::remote);
     say("first free %d %d", m.status, m.port);
-    Made full = socketOf(CcScope::remote);
+    Made full = makeSocket(CcScope::remote);
     say("all taken %d ident %d", full.status, full.id);
     return 0;
   });
@@ -171,7 +141,7 @@ TEST(CcSockets, OneConnectionUnlessMultiple) {
   for (bool multiple : {false, true}) {
     Outcome o = commtest::runChild([multiple] {
       start();
-      Made m = socketOf(CcScope::local | (multiple ? CcScope::multiple : 0));
+      Made m = makeSocket(CcScope::local | (multiple ? CcScope::multiple : 0));
       RawPeer peer = RawPeer::local(m.name);
       int32_t control = element(m.id, 8);
       int listener = element(control, 7);
@@ -206,7 +176,7 @@ TEST(CcSockets, AcceptedTcpConnectionsGetTheirOptionsAndPeerName) {
       commtest::useScript();
       commtest::script().nameLookup.assign(c.lookups.begin(), c.lookups.end());
       commtest::script().hostNames.assign(c.names.begin(), c.names.end());
-      Made m = socketOf(CcScope::remote | CcScope::noTwin);
+      Made m = makeSocket(CcScope::remote | CcScope::noTwin);
       RawPeer peer = RawPeer::tcp(m.port);
       int32_t scope = 0, status = 0;
       cc_accept_(&m.id, &scope, &status);

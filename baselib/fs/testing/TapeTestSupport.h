@@ -2,20 +2,27 @@
 #define BASELIB_FS_TESTING_TAPETESTSUPPORT_H
 
 // Test support of tapes: a stand-in drive under a test directory with its
-// medium and call log, and tape idents as the tape open leaves them.
+// medium and call log, tape idents as the tape open leaves them, and a site
+// whose drives are stand-ins, with the operator-daemon stand-in.
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsTape.h"
+#include "baselib/fs/SiteParameters.h"
 #include "baselib/fs/TapeDevice.h"
+#include "baselib/comm/oc/testing/StandinDaemon.h"
 #include "baselib/fs/testing/FsTestSupport.h"
 #include "standins/tape/TapeMedium.h"
 #include "standins/tape/TapeStandin.h"
@@ -127,6 +134,86 @@ inline void forgetTape(int32_t ident) {
 }
 
 inline FsTapeRecord& tape(int32_t ident) { return *tapeOf(FsIdent::of(ident)); }
+
+// The label group of a tape written with the serial (VOL1, HDR1, HDR2),
+// as the description of a medium.
+inline std::vector<std::string> labelGroup(std::string const& serial) {
+  std::string images[5];
+  FsTape::buildLabels(serial, "tester", "14-12-26", images);
+  return {images[0], images[1], images[2]};
+}
+
+// A site whose LTO2 drives 98 and 99 are the stand-in devices "nst0" and
+// "nst1" of the directory, on this host, mounted through the operator
+// daemon (daemon true) or by telling the operator, labels used and mounts
+// logged; a job name of its own. Set before the first call of the file
+// system in the process (every test case runs in a process of its own);
+// the overrides given come last.
+inline void lto2Site(std::string const& directory, bool daemon,
+                     std::vector<std::pair<std::string, std::string>> const& overrides = {}) {
+  std::vector<std::pair<std::string, std::string>> settings = {
+      {"FS_MAXTAPE", "4"},
+      {"FS_FLTO2", "98"},
+      {"FS_TDLTO2", directory + "/nst0@" + directory + "/nst1"},
+      {"FS_TLTO2", octest::thisHost().substr(0, 20) + "=98-99"},
+      {"FS_OPDAEMON", daemon ? "yes" : "no"},
+      {"FS_USELABEL", "yes"},
+      {"FS_LOGMOUNTS", "yes"},
+      {"FS_MOUNTFILE", "/var/log/mounts"}};
+  settings.insert(settings.end(), overrides.begin(), overrides.end());
+  for (auto const& [name, value] : settings) ::setenv(("SG_" + name).c_str(), value.c_str(), 1);
+  ::setenv("JOB_NAME", ("tapetest" + std::to_string(::getpid())).c_str(), 1);
+}
+
+// Starts the file system with the site's overrides of the environment.
+inline void startUp() {
+  int32_t status = 0;
+  sg_open_(" ", &status, 1);
+}
+
+// The operator daemon of the process: the stand-in's port through the
+// site's settings (before the first call of the file system).
+inline void useDaemon(octest::StandinDaemon const& daemon) {
+  for (auto const& [name, value] : octest::daemonSettings("localhost", daemon.serviceFile()))
+    ::setenv(("SG_" + name).c_str(), value.c_str(), 1);
+}
+
+// The LTO2 site of the stand-in drives 98 ("nst0") and 99 ("nst1") with the
+// operator daemon running the script, the two drives' media given, started;
+// its clock stands still (every close is in the second of its open).
+struct TapeSite {
+  TapeSite(std::string const& script, std::vector<std::string> const& first, std::vector<std::string> const& second,
+       bool daemonMounts = true)
+      : drive(first), daemon(script) {
+    TapeMedium::described(second).save(drive.directory.file("nst1"));
+    useDaemon(daemon);
+    lto2Site(drive.directory.path(), daemonMounts);
+    startUp();
+    FsTape::setClock([] { return int64_t(1000); });
+  }
+  std::string job() const { return "tapetest" + std::to_string(::getpid()); }
+  std::string mountName(int drive, std::string const& label, char const* access) const {
+    char number[8];
+    std::snprintf(number, sizeof number, "%03d", drive);
+    return "/tmp/mt:" + std::string(number) + "-" + job() + "-" + label + "-" + access;
+  }
+  Drive drive;
+  octest::StandinDaemon daemon;
+};
+
+// Descriptors of the drive opened and not closed again.
+inline int openDescriptors(Drive const& drive) {
+  int open = 0;
+  for (std::string const& line : drive.calls("open"))
+    if (line.find("-> -1 ") == std::string::npos) ++open;
+  return open - static_cast<int>(drive.calls("close").size());
+}
+
+inline std::vector<std::string> labelled(std::string const& serial, std::vector<std::string> const& rest) {
+  std::vector<std::string> items = labelGroup(serial);
+  items.insert(items.end(), rest.begin(), rest.end());
+  return items;
+}
 
 }  // namespace TapeTest
 

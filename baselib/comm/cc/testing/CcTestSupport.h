@@ -7,8 +7,11 @@
 // the scenarios that need one. CC's state is process-wide and read once, so
 // scenarios run in forked children (commtest::runChild).
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsCodeTable.h"
@@ -52,6 +55,42 @@ inline int32_t back(int32_t scope, std::string text) {
   int32_t code = 0;
   cc_translate_(&scope, &code, &text[0], static_cast<int32_t>(text.size()));
   return code;
+}
+
+// A CC socket made by cc_socket_ with its status, port and path.
+struct Made {
+  int32_t id = 0;
+  int32_t status = 0;
+  int32_t port = 0;
+  std::string name;
+};
+
+inline Made makeSocket(int32_t scope, std::string name = "", int32_t port = 0) {
+  Made m;
+  m.port = port;
+  std::string field = name;
+  field.resize(128, ' ');
+  cc_socket_(&scope, &field[0], &m.port, &m.id, &m.status, 128);
+  m.name = FixedText::trimmed(field.data(), 128);
+  return m;
+}
+
+// The sockets and connections listed in the base object.
+inline int32_t liveSockets() {
+  int32_t base = cc_common_.base, n = 0;
+  for (int32_t k = 1; k <= count(base, CcState::sockets); ++k) n += entry(base, CcState::sockets, k) != 0;
+  return n;
+}
+
+// True when the output holds the whole line.
+inline bool sawLine(commtest::Outcome const& o, std::string const& line) {
+  return ("\n" + o.out).find("\n" + line + "\n") != std::string::npos;
+}
+
+// Expects a child that ended well and printed every line.
+inline void expectLines(commtest::Outcome const& o, std::vector<std::string> const& lines) {
+  EXPECT_TRUE(o.exited(0)) << o.describe();
+  for (std::string const& line : lines) EXPECT_TRUE(sawLine(o, line)) << line << "\n" << o.describe();
 }
 
 // A daemon's bookkeeping structure under the base object, recorded in the

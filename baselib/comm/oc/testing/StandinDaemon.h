@@ -99,6 +99,17 @@ class StandinDaemon {
       if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
     return found;
   }
+  // The log lines that begin with the prefix once there are count of them
+  // (messages without an answer are logged after the sender went on), or
+  // what there is after 20 seconds.
+  std::vector<std::string> awaited(std::string const& prefix, size_t count = 1) const {
+    std::vector<std::string> found = logged(prefix);
+    for (int k = 0; k < 2000 && found.size() < count; ++k) {
+      ::poll(nullptr, 0, 10);
+      found = logged(prefix);
+    }
+    return found;
+  }
 
  private:
   std::string myScript;
