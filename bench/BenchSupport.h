@@ -6,6 +6,9 @@
 // as a counter and for the table printed after the run, and the run itself.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -117,6 +120,23 @@ inline void runAlternating(benchmark::State& state, std::string const& name, cha
   }
   reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
   if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+
+// The whole file, read with plain read calls (empty when it cannot be opened).
+inline std::vector<std::uint8_t> readWholeFile(std::string const& path) {
+  int const fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) return {};
+  struct stat status;
+  fstat(fd, &status);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t const n = read(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return bytes;
 }
 
 // Runs the registered benchmarks; false when the command line holds an

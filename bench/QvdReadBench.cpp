@@ -9,9 +9,6 @@
 // read's (the goal is at most 2, that is at least half the plain speed).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -61,22 +58,6 @@ Fixture& fixture() {
   return *f;
 }
 
-// The whole dataset file, read with one read.
-std::vector<std::uint8_t> readFile(std::string const& path) {
-  int const fd = open(path.c_str(), O_RDONLY);
-  struct stat status;
-  fstat(fd, &status);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t const n = read(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  return bytes;
-}
-
 void readTable(benchmark::State& state, std::string const& name, bool convert) {
   Fixture& f = fixture();
   std::vector<double> sp(kRows), elevation(kRows), depthDouble(kRows);
@@ -106,7 +87,7 @@ void readTable(benchmark::State& state, std::string const& name, bool convert) {
     QvdExit();
   };
   steps.baseline = [&] {
-    std::vector<std::uint8_t> const bytes = readFile(f.file);
+    std::vector<std::uint8_t> const bytes = readWholeFile(f.file);
     std::size_t const data = bytes.size() - std::size_t(kRows) * 16;
     std::memcpy(column4a.data(), bytes.data() + data, column4a.size());
     std::memcpy(column4b.data(), bytes.data() + data + column4a.size(), column4b.size());

@@ -12,10 +12,7 @@
 //   over the keys and looked up (goal: a ratio of at most 3).
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -100,21 +97,6 @@ std::unique_ptr<TamStoreQVD> openStore(char const* name) {
   return s;
 }
 
-std::vector<std::uint8_t> readFile(std::string const& path) {
-  int const fd = open(path.c_str(), O_RDONLY);
-  struct stat status;
-  fstat(fd, &status);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(status.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t const n = read(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  close(fd);
-  return bytes;
-}
-
 void firstAccess(benchmark::State& state) {
   Fixture& f = fixture();
   std::unique_ptr<TamStoreQVD> store;
@@ -127,7 +109,7 @@ void firstAccess(benchmark::State& state) {
   };
   steps.op = [&] { n = store->getNInstances(); };
   steps.baseline = [&] {
-    std::vector<std::uint8_t> const bytes = readFile(f.velocityFile);
+    std::vector<std::uint8_t> const bytes = readWholeFile(f.velocityFile);
     std::size_t const data = bytes.size() - columns.size();
     std::memcpy(columns.data(), bytes.data() + data, columns.size());
     benchmark::DoNotOptimize(columns.data());

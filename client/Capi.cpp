@@ -8,9 +8,9 @@
 #include <string>
 
 #include "baselib/base/FS.h"
-#include "client/TamsuPlaceholders.h"
 #include "tamsu/TamBuildAttribute.h"
 #include "tamsu/CapiTamFactory.h"
+#include "tamsu/TamStore.h"
 #include "utility/Message.h"
 #include "utility/hFilename.h"
 #include "utility/hUtl.h"
@@ -101,8 +101,8 @@ eAttributeConversion setAttributeConversion(eAttributeConversion mode) {
   return TamBuildAttribute::setAttributeConversion(mode);
 }
 eAttributeConversion getAttributeConversion() { return TamBuildAttribute::getAttributeConversion(); }
-eDataConversion setDataConversion(eDataConversion value) { return TamsuPlaceholders::setDataConversion(value); }
-eDataConversion getDataConversion() { return TamsuPlaceholders::getDataConversion(); }
+eDataConversion setDataConversion(eDataConversion value) { return TamStore::setDataConversion(value); }
+eDataConversion getDataConversion() { return TamStore::getDataConversion(); }
 
 bool hideCapiTam9999(bool hide) {
   bool const previous = localFilterOutSyntheticEndData;

@@ -1,6 +1,5 @@
 #include "client/CapiAttributeSetW.h"
 
-#include "client/TamsuPlaceholders.h"
 #include "framework/Project.h"
 #include "naming/FullStoreName.h"
 #include "tamsu/CapiMaker.h"
@@ -18,7 +17,7 @@ CapiAttributeSetW::~CapiAttributeSetW() = default;
 
 hHandle<AttributeSet> CapiAttributeSetW::myNewAttributeSet(hHandle<Project> const& project, hLCString const& className,
                                                            hLCString const& subClass) const {
-  return TamsuPlaceholders::attributeSet(project, className, subClass);
+  return CapiMaker::attributeSet(project, className, subClass);
 }
 
 hString CapiAttributeSetW::myDataBaseName() const { return CapiMaker::getDataBaseName(); }

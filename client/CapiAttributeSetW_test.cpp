@@ -238,11 +238,12 @@ TEST_F(CapiAttributeSetWTest, AFailedOpenLeavesTheNewSetHeld) {
   EXPECT_FALSE(wrapper.isOpen());
   EXPECT_EQ(std::string(wrapper.getName().c_str()), "survey_b");
   EXPECT_EQ(wrapper.last().take(), (Lines{"isOpen", "getName"}));
-  // The maker's refusal reaches the caller unchanged.
+  // The maker's refusal (this project is no Tamsu project) reaches the caller unchanged.
   CapiAttributeSetW plain(project);
-  Raised const unavailable =
+  Raised const refused =
       quietlyRaisedBy([&] { plain.open(hLCString("north"), 3, hLCString("shots"), hLCString("raw"), nullptr); });
-  EXPECT_EQ(unavailable.method, "CapiAttributeSetW::myMakeAttributeSet");
+  EXPECT_EQ(refused.method, "hHandle::assign");
+  EXPECT_EQ(refused.reason, "Could not convert class with dynamic_cast.");
 }
 
 std::vector<Forward> forwards(CapiAttributeSetWTest& t) {

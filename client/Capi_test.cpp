@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "tamsu/TamBuildAttribute.h"
+#include "tamsu/TamStore.h"
+#include "tamsu/TamStoreQVD.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestDirectory.h"
 #include "utility/testing/TestSupport.h"
@@ -120,9 +122,14 @@ TEST(CapiTest, TheAttributeConversionSwitchIsTheTamsuBuildersMode) {
   EXPECT_EQ(Capi::getAttributeConversion(), Capi::RawName);
 }
 
-TEST(CapiTest, TamsuDataConversionSaysItIsNotAvailable) {
-  EXPECT_EQ(fatalOf([] { Capi::getDataConversion(); }),
-            "Capi::getDataConversion:Tamsu is not available in this build (TamStore::getDataConversion).");
+TEST(CapiTest, TheDataConversionSwitchIsTheTamsuStoresValue) {
+  EXPECT_EQ(Capi::getDataConversion(), 1);
+  EXPECT_EQ(Capi::setDataConversion(Capi::eDataConversion(2)), 1);
+  EXPECT_EQ(TamStore::getDataConversion(), 2);
+  EXPECT_EQ(Capi::setDataConversion(Capi::eDataConversion(3)), 2);
+  EXPECT_EQ(Capi::getDataConversion(), 3);
+  // The dataset store keeps a value of its own.
+  EXPECT_EQ(TamStoreQVD::getDataConversion(), 1);
 }
 
 // A temporary HOME.

@@ -6,7 +6,6 @@
 #include "framework/InMemoryStore.h"
 #include "framework/Project.h"
 #include "framework/ProjectFactory.h"
-#include "framework/StoreFactoryPlaceholders.h"
 #include "framework/StoreImp.h"
 #include "framework/StoreOpenOptions.h"
 #include "naming/StoreDecoratorFactory.h"
@@ -20,6 +19,7 @@
 #include "stores/trace/SegyDiskStore.h"
 #include "stores/trace/ZovDiskStore.h"
 #include "stores/trace/ZovFormat.h"
+#include "tamsu/CapiTamFactory.h"
 #include "utility/Message.h"
 
 std::list<hHandle<Store> > StoreFactory::myPushedStores;
@@ -34,7 +34,7 @@ hHandle<Store> StoreFactory::create(hHandle<Project> project) {
     case ProjectType::UNITTEST:
       return hHandle<Store>(new InMemoryStore(project));
     case ProjectType::TAM:
-      return StoreFactoryPlaceholders::createTamsuStore(project);
+      return CapiTamFactory::createStore(project);
     default:
       return hHandle<Store>(new StoreImp(project));
   }
@@ -195,7 +195,7 @@ hHandle<Store> StoreFactory::createStore(StoreDescription const& description, hL
     return store;
   }
   if (description.getProjectType() == ProjectType::TAM)
-    return StoreFactoryPlaceholders::createTamsuStore(description, subClass, keys, options);
+    return CapiTamFactory::createStore(description, description.getStoreClass(), keys, options);
   if (description.isCapi()) {
     FullStoreName const name = description.getFullStoreName();
     hHandle<Store> store = create(ProjectFactory::openProject(name));

@@ -339,9 +339,11 @@ TEST_F(StoreFactoryDescriptionsTest, ProjectStores) {
   EXPECT_EQ(made.get(), created);
   EXPECT_EQ(created->calls, (std::vector<std::string>{"create(fullName) stack.3 seismic gathers keys=0 no-options"}));
 
+  // A Tamsu description goes to the Tamsu factory, which wants a Tamsu
+  // project of the project factory and is given another kind here.
   StoreDescription const tamsu(hString("tam:srv:host:survey:stack.3/traces#seismic#"));
   EXPECT_EQ(failure([&] { StoreFactory::createStore(tamsu, hLCString(), keys, nullptr); }),
-            "StoreFactory::createStore: Tamsu stores (CapiTamFactory::createStore) are not available in this build.");
+            "hHandle::assign: Could not convert class with dynamic_cast.");
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class StoreFactoryTest : public QuietTest {
 TEST_F(StoreFactoryTest, TheProjectTypeChoosesTheStoreClass) {
   struct Case {
     PROJECT_TYPE type;
-    char const* expected;  // "in-memory", "core" or the refusal
+    char const* expected;  // "in-memory", "core" or the failure
   };
   std::vector<Case> const cases = {
       {ProjectType::UNITTEST, "in-memory"},
@@ -37,8 +37,8 @@ TEST_F(StoreFactoryTest, TheProjectTypeChoosesTheStoreClass) {
       {ProjectType::FLAT_FILE, "core"},
       {ProjectType::MEMORY, "core"},
       {ProjectType::INMEMORY, "core"},
-      {ProjectType::TAM,
-       "StoreFactory::create: Tamsu stores (CapiTamFactory::createStore) are not available in this build."},
+      // The Tamsu factory's store wants a Tamsu project, which this one is not.
+      {ProjectType::TAM, "hHandle::assign: Could not convert class with dynamic_cast."},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(testText(ProjectType::getProjectTypeName(c.type)));

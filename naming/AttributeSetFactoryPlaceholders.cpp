@@ -54,18 +54,16 @@ KELVO_PLACEHOLDER hHandle<ProjectCatalog> newCapiMakerProjectCatalog(hString con
   return CapiMaker::projectCatalog(host);
 }
 
-KELVO_PLACEHOLDER hHandle<Project> newCapiMakerProject(hHandle<ProjectCatalog> const&) {
-  Message::fatal("ProjectFactory::create", 0,
-                 "The in-process maker's project (CapiMaker::project) is not available in this build.");
+KELVO_PLACEHOLDER hHandle<Project> newCapiMakerProject(hHandle<ProjectCatalog> const& catalog) {
+  return CapiMaker::project(catalog);
 }
 
 KELVO_PLACEHOLDER hHandle<ProjectCatalog> newTamProjectCatalog(hString const& host, hString const& server) {
   return CapiTamFactory::createProjectCatalog(host, server);
 }
 
-KELVO_PLACEHOLDER hHandle<Project> newTamProject(hHandle<ProjectCatalog> const&) {
-  Message::fatal("ProjectFactory::create", 0,
-                 "The Tamsu project (CapiTamFactory::createProject) is not available in this build.");
+KELVO_PLACEHOLDER hHandle<Project> newTamProject(hHandle<ProjectCatalog> const& catalog) {
+  return CapiTamFactory::createProject(catalog);
 }
 
 KELVO_PLACEHOLDER hString getDefaultTamServer() { return CapiTamFactory::getDefaultServer(); }
