@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "model/AttributeHelper.h"
+#include "naming/AttributeDefinition.h"
 #include "qvd/Qvd.h"
 #include "qvd/QvdFormat.h"
 #include "tamsu/TamBuildAttribute.h"
@@ -86,4 +88,50 @@ int TamFunctionRows::bindForWrite(QvdObject table, std::vector<Column> const& ke
   bind(table, x, TamBuildAttribute::getFormat(xValues.getDataType()), const_cast<void*>(xValues.getPointer(1)), origin);
   bind(table, y, TamBuildAttribute::getFormat(yValues.getDataType()), const_cast<void*>(yValues.getPointer(1)), origin);
   return total;
+}
+
+std::vector<hUCString> TamFunctionRows::keyNames(hString const& domain, char const* origin) {
+  if (domain == "2D") return {hUCString("CMP")};
+  if (domain == "3D") return {hUCString("INLINE"), hUCString("CROSSLINE")};
+  Message::fatal(origin, 0, "Unknown domain %s.", domain.c_str());
+  return {};
+}
+
+std::vector<TamFunctionRows::Column> TamFunctionRows::keyColumns(std::size_t keys) {
+  return keys == 1 ? std::vector<Column>{"CDP"} : std::vector<Column>{"INL", "CRL"};
+}
+
+QvdObject TamFunctionRows::table(QvdObject dataset, char const* type, char const* domain, char const* origin,
+                                 char const* text, hString const& storeName) {
+  QvdObject found = TamQvd::findTable(dataset, QvdDtTyp(type), QvdDtDom(domain));
+  if (found == nullptr) Message::fatal(origin, 0, text, domain, storeName.c_str());
+  return found;
+}
+
+void TamFunctionRows::define(hString const& domain, char const* x, char const* y, KeyList& keys,
+                             std::list<Attribute>& attributes, char const* origin) {
+  auto definition = [](hUCString const& name) { return AttributeDefinition::getDefinition(name, 0, 0.0, 0.0); };
+  for (hUCString const& name : keyNames(domain, origin)) {
+    Attribute const key = definition(name);
+    keys.addKey(key);
+    attributes.push_back(key);
+  }
+  attributes.push_back(definition(hUCString(x)));
+  attributes.push_back(definition(hUCString(y)));
+}
+
+Attribute& TamFunctionRows::find(std::list<Attribute>& attributes, hUCString const& name, char const* origin,
+                                 hString const& storeName) {
+  auto it = Capi::find(attributes, name);
+  if (it == attributes.end())
+    Message::fatal(origin, 0, "Error finding Attribute %s in %s.", name.c_str(), storeName.c_str());
+  return *it;
+}
+
+Attribute const& TamFunctionRows::find(std::list<Attribute> const& attributes, hUCString const& name,
+                                       char const* origin, hString const& storeName) {
+  auto it = Capi::find(attributes, name);
+  if (it == attributes.end())
+    Message::fatal(origin, 0, "Error finding Attribute %s in %s.", name.c_str(), storeName.c_str());
+  return *it;
 }

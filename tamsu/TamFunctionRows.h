@@ -9,9 +9,11 @@
 // samples' two values in two variable-length attributes. Writing repeats
 // each instance's location over its rows.
 
+#include <list>
 #include <vector>
 
 #include "model/Attribute.h"
+#include "model/KeyList.h"
 #include "qvd/QvdObjectRec.h"
 #include "utility/hString.h"
 
@@ -43,6 +45,31 @@ class TamFunctionRows {
   // The table's array of that code bound to values of format; fatal
   // "no Qvd array for attribute %s" from origin when the table has none.
   static void bind(QvdObject table, Column column, int format, void* values, char const* origin);
+
+  // The key attributes of a domain: "CMP" in "2D", "INLINE" and
+  // "CROSSLINE" in "3D"; fatal "Unknown domain %s." from origin otherwise.
+  static std::vector<hUCString> keyNames(hString const& domain, char const* origin);
+
+  // The table's key columns for that many keys: "CDP" for one, "INL" and
+  // "CRL" for two.
+  static std::vector<Column> keyColumns(std::size_t keys);
+
+  // The dataset's table of type in domain; fatal from origin with text
+  // (its arguments the domain and the store's name) when there is none.
+  static QvdObject table(QvdObject dataset, char const* type, char const* domain, char const* origin,
+                         char const* text, hString const& storeName);
+
+  // Appends the definitions of the domain's keys (also added to keys),
+  // then of x and y.
+  static void define(hString const& domain, char const* x, char const* y, KeyList& keys,
+                     std::list<Attribute>& attributes, char const* origin);
+
+  // The attribute of that name; fatal "Error finding Attribute %s in %s."
+  // from origin when the list lacks it.
+  static Attribute& find(std::list<Attribute>& attributes, hUCString const& name, char const* origin,
+                         hString const& storeName);
+  static Attribute const& find(std::list<Attribute> const& attributes, hUCString const& name, char const* origin,
+                               hString const& storeName);
 };
 
 #endif

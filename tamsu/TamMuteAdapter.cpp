@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "model/AttributeHelper.h"
-#include "naming/AttributeDefinition.h"
 #include "qvd/Qvd.h"
 #include "tamsu/TamFunctionRows.h"
 #include "tamsu/TamQvd.h"
@@ -13,18 +11,6 @@ namespace {
 
 char const* const offsetsName = "MUTEOFFSETS";
 char const* const timesName = "MUTETIMES";
-
-Attribute definition(char const* name) { return AttributeDefinition::getDefinition(hUCString(name), 0, 0.0, 0.0); }
-
-// The attribute of that name; fatal from origin when the list lacks it.
-template <class List>
-auto& find(List& attributes, hUCString const& name, char const* origin, hString const& store) {
-  auto it = Capi::find(attributes, name);
-  if (it == attributes.end())
-    Message::fatal(origin, 0, "Error finding Attribute %s in %s.", name.c_str(), store.c_str());
-  return *it;
-}
-
 }  // namespace
 
 TamMuteAdapter::TamMuteAdapter(TamProject& project) : TamAdapterBase(project) {}
@@ -40,45 +26,26 @@ hLCString const& TamMuteAdapter::getSubClass() const {
 }
 
 QvdObject TamMuteAdapter::myTable(char const* origin) {
-  hString const& domain = getNameDetails().domain;
-  QvdObject table = TamQvd::findTable(myDataset, QvdDtTyp("MU"), QvdDtDom(domain.c_str()));
-  if (table == nullptr)
-    Message::fatal(origin, 0, "The %s domain table doesn't exist for %s.\n", domain.c_str(), myStoreName().c_str());
-  return table;
+  return TamFunctionRows::table(myDataset, "MU", getNameDetails().domain.c_str(), origin,
+                                "The %s domain table doesn't exist for %s.\n", myStoreName());
 }
 
 void TamMuteAdapter::doInit(KeyList& keys, std::list<Attribute>& attributes, PropertyI&) {
   char const* const origin = "TamMuteAdaptor::doInit";
   myTable(origin);
-  hString const& domain = getNameDetails().domain;
-  std::vector<char const*> keyNames;
-  if (domain == "2D")
-    keyNames = {"CMP"};
-  else if (domain == "3D")
-    keyNames = {"INLINE", "CROSSLINE"};
-  else
-    Message::fatal(origin, 0, "Unknown domain %s.", domain.c_str());
-  for (char const* name : keyNames) {
-    Attribute const key = definition(name);
-    keys.addKey(key);
-    attributes.push_back(key);
-  }
-  attributes.push_back(definition(offsetsName));
-  attributes.push_back(definition(timesName));
+  TamFunctionRows::define(getNameDetails().domain, offsetsName, timesName, keys, attributes, origin);
 }
 
 void TamMuteAdapter::doLoad(KeyList&, std::list<Attribute>& attributes, PropertyI&) {
   char const* const origin = "TamMuteAdaptor::doLoad";
   QvdObject table = myTable(origin);
   hString const store = myStoreName();
-  bool const twoD = getNameDetails().domain == "2D";
-  std::vector<TamFunctionRows::Column> columns = twoD ? std::vector<TamFunctionRows::Column>{"CDP"}
-                                                      : std::vector<TamFunctionRows::Column>{"INL", "CRL"};
   std::vector<Attribute*> keys;
-  for (char const* name : twoD ? std::vector<char const*>{"CMP"} : std::vector<char const*>{"INLINE", "CROSSLINE"})
-    keys.push_back(&find(attributes, name, origin, store));
-  TamFunctionRows::read(table, columns, keys, "OFF", find(attributes, offsetsName, origin, store), "MUT",
-                        find(attributes, timesName, origin, store), origin, store);
+  for (hUCString const& name : TamFunctionRows::keyNames(getNameDetails().domain, origin))
+    keys.push_back(&TamFunctionRows::find(attributes, name, origin, store));
+  TamFunctionRows::read(table, TamFunctionRows::keyColumns(keys.size()), keys, "OFF",
+                        TamFunctionRows::find(attributes, offsetsName, origin, store), "MUT",
+                        TamFunctionRows::find(attributes, timesName, origin, store), origin, store);
 }
 
 void TamMuteAdapter::doWriteAll(std::list<Attribute> const& attributes, PropertyI const&) {
@@ -104,15 +71,14 @@ void TamMuteAdapter::myWriteRows(std::list<Attribute> const& attributes, std::ve
                                  char const* domain, char const* origin) {
   hString const store = myStoreName();
   std::vector<Attribute const*> keys;
-  for (hUCString const& name : keyNames) keys.push_back(&find(attributes, name, origin, store));
-  Attribute const& offsets = find(attributes, offsetsName, origin, store);
-  Attribute const& times = find(attributes, timesName, origin, store);
+  for (hUCString const& name : keyNames) keys.push_back(&TamFunctionRows::find(attributes, name, origin, store));
+  Attribute const& offsets = TamFunctionRows::find(attributes, offsetsName, origin, store);
+  Attribute const& times = TamFunctionRows::find(attributes, timesName, origin, store);
   QvdObject table = TamQvd::findTable(myDataset, QvdDtTyp("MU"), QvdDtDom(domain));
   if (table == nullptr) Message::fatal(origin, 0, "Error finding table for %s:%s", store.c_str(), qvdErrorString);
-  bool const twoD = keyNames.size() == 1;
   std::vector<std::vector<int>> rows;
   int const n = TamFunctionRows::bindForWrite(
-      table, twoD ? std::vector<TamFunctionRows::Column>{"CDP"} : std::vector<TamFunctionRows::Column>{"INL", "CRL"},
+      table, TamFunctionRows::keyColumns(keyNames.size()),
       keys, "OFF", offsets, "MUT", times, rows, origin, store);
   myWrite(table, n);
 }

@@ -1,8 +1,6 @@
 #include "tamsu/TamVelocityAdapter.h"
 
 #include "client/Capi.h"
-#include "model/AttributeHelper.h"
-#include "naming/AttributeDefinition.h"
 #include "qvd/Qvd.h"
 #include "tamsu/TamFunctionRows.h"
 #include "tamsu/TamQvd.h"
@@ -17,18 +15,6 @@ char const* const velocitiesName = "VELOCITIES.RMS";
 constexpr int endTime = 99999;
 constexpr float noVelocity = -1.0f;
 constexpr float defaultEndVelocity = 5000.0f;
-
-Attribute definition(char const* name) { return AttributeDefinition::getDefinition(hUCString(name), 0, 0.0, 0.0); }
-
-// The attribute of that name; fatal from origin when the list lacks it.
-template <class List>
-auto& find(List& attributes, hUCString const& name, char const* origin, hString const& store) {
-  auto it = Capi::find(attributes, name);
-  if (it == attributes.end())
-    Message::fatal(origin, 0, "Error finding Attribute %s in %s.", name.c_str(), store.c_str());
-  return *it;
-}
-
 }  // namespace
 
 TamVelocityAdapter::TamVelocityAdapter(TamProject& project) : TamAdapterBase(project), myEndVelocity(noVelocity) {}
@@ -44,47 +30,27 @@ hLCString const& TamVelocityAdapter::getSubClass() const {
 }
 
 QvdObject TamVelocityAdapter::myTable(char const* origin) {
-  hString const& domain = getNameDetails().domain;
-  QvdObject table = TamQvd::findTable(myDataset, QvdDtTyp("TV"), QvdDtDom(domain.c_str()));
-  if (table == nullptr)
-    Message::fatal(origin, 0, "The %s domain table doesn't exist for %s.\n", domain.c_str(), myStoreName().c_str());
-  return table;
+  return TamFunctionRows::table(myDataset, "TV", getNameDetails().domain.c_str(), origin,
+                                "The %s domain table doesn't exist for %s.\n", myStoreName());
 }
 
 void TamVelocityAdapter::doInit(KeyList& keys, std::list<Attribute>& attributes, PropertyI&) {
   char const* const origin = "TamVelocityAdapter::doInit";
   myTable(origin);
-  hString const& domain = getNameDetails().domain;
-  std::vector<char const*> keyNames;
-  if (domain == "2D")
-    keyNames = {"CMP"};
-  else if (domain == "3D")
-    keyNames = {"INLINE", "CROSSLINE"};
-  else
-    Message::fatal(origin, 0, "Unknown domain %s.", domain.c_str());
-  for (char const* name : keyNames) {
-    Attribute const key = definition(name);
-    keys.addKey(key);
-    attributes.push_back(key);
-  }
-  attributes.push_back(definition(timesName));
-  attributes.push_back(definition(velocitiesName));
+  TamFunctionRows::define(getNameDetails().domain, timesName, velocitiesName, keys, attributes, origin);
 }
 
 void TamVelocityAdapter::doLoad(KeyList&, std::list<Attribute>& attributes, PropertyI&) {
   char const* const origin = "TamVelocityAdapter::doLoad";
   QvdObject table = myTable(origin);
   hString const store = myStoreName();
-  bool const twoD = getNameDetails().domain == "2D";
   std::vector<Attribute*> keys;
-  for (char const* name : twoD ? std::vector<char const*>{"CMP"} : std::vector<char const*>{"INLINE", "CROSSLINE"})
-    keys.push_back(&find(attributes, name, origin, store));
-  Attribute& times = find(attributes, timesName, origin, store);
-  Attribute& velocities = find(attributes, velocitiesName, origin, store);
-  TamFunctionRows::read(table,
-                        twoD ? std::vector<TamFunctionRows::Column>{"CDP"}
-                             : std::vector<TamFunctionRows::Column>{"INL", "CRL"},
-                        keys, "TIME", times, "VEL", velocities, origin, store);
+  for (hUCString const& name : TamFunctionRows::keyNames(getNameDetails().domain, origin))
+    keys.push_back(&TamFunctionRows::find(attributes, name, origin, store));
+  Attribute& times = TamFunctionRows::find(attributes, timesName, origin, store);
+  Attribute& velocities = TamFunctionRows::find(attributes, velocitiesName, origin, store);
+  TamFunctionRows::read(table, TamFunctionRows::keyColumns(keys.size()), keys, "TIME", times, "VEL", velocities,
+                        origin, store);
   myEndVelocities.assign(times.getNInstances(), noVelocity);
   if (!Capi::isCapiTam9999Hidden()) return;
   // Only a synthetic end sample is removed; its velocity stays with its function.
@@ -157,9 +123,9 @@ void TamVelocityAdapter::myWriteRows(std::list<Attribute> const& attributes, std
                                      char const* domain, char const* origin) {
   hString const store = myStoreName();
   std::vector<Attribute const*> keys;
-  for (hUCString const& name : keyNames) keys.push_back(&find(attributes, name, origin, store));
-  Attribute const& times = find(attributes, timesName, origin, store);
-  Attribute const& velocities = find(attributes, velocitiesName, origin, store);
+  for (hUCString const& name : keyNames) keys.push_back(&TamFunctionRows::find(attributes, name, origin, store));
+  Attribute const& times = TamFunctionRows::find(attributes, timesName, origin, store);
+  Attribute const& velocities = TamFunctionRows::find(attributes, velocitiesName, origin, store);
   if (times.getNInstances() != velocities.getNInstances())
     Message::fatal(origin, 0, "%s holds %u functions and %s %u in %s.", timesName, times.getNInstances(),
                    velocitiesName, velocities.getNInstances(), store.c_str());
@@ -171,10 +137,9 @@ void TamVelocityAdapter::myWriteRows(std::list<Attribute> const& attributes, std
   bool const extended = Capi::isCapiTam9999Hidden();
   QvdObject table = TamQvd::findTable(myDataset, QvdDtTyp("TV"), QvdDtDom(domain));
   if (table == nullptr) Message::fatal(origin, 0, "Error finding table for %s:%s", store.c_str(), qvdErrorString);
-  bool const twoD = keyNames.size() == 1;
   std::vector<std::vector<int>> rows;
   int const n = TamFunctionRows::bindForWrite(
-      table, twoD ? std::vector<TamFunctionRows::Column>{"CDP"} : std::vector<TamFunctionRows::Column>{"INL", "CRL"},
+      table, TamFunctionRows::keyColumns(keyNames.size()),
       keys, "TIME", extended ? extendedTimes : times, "VEL", extended ? extendedVelocities : velocities, rows, origin,
       store);
   myWrite(table, n);
