@@ -465,11 +465,12 @@ void cc_coll_(int32_t* id, int32_t* destination, int32_t* source) {
   for (;;) {
     int32_t position = 0, count = static_cast<int32_t>(sizeof piece), done = 0, sync = Fs::FS_SYNC, status = 0;
     fs_read_(&input, &position, piece, &count, &done, &sync, &status);
-    if (status != Fs::FS_SUCCESS) {
+    constexpr int32_t endOfData = Fs::FS_SUCCESS | Fs::FS_ENDFILE | Fs::FS_AFTEREND | Fs::FS_ENDVOLUME;
+    if (done <= 0 && (status & ~endOfData) == 0) break;
+    if (status != Fs::FS_SUCCESS || done <= 0) {
       copied = false;
       break;
     }
-    if (done <= 0) break;
     if (toStandard) {
       std::fflush(stdout);
       char const* bytes = reinterpret_cast<char const*>(piece);
@@ -545,7 +546,7 @@ void cc_opexec_(int32_t* id, char const* command, int32_t length) {
     }
     case 0:
       // Nobody answered: the command cannot be started, and the call fails.
-      ErFacility::failCall("CC_opexec", 5, "No operator could be asked for help: the command cannot be started.");
+      ErFacility::failCall("CC_opexec", 5, "No operator answered (or none could be asked): the command cannot be started.");
     default: ErFacility::failCall("CC_opexec", 5, "Unexpected return status from OC_interact.");
   }
 }
