@@ -238,30 +238,26 @@ std::vector<std::string> linesAfter(std::string const& text, std::string const& 
   return found;
 }
 
+std::string escaped(std::string const& text) {
+  std::string out;
+  for (char c : text) {
+    if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 // A pattern from a line: {LOCAL} and {REMOTE} stand for the two forms of the
 // connection argument, {DIR} for the scratch directory; the rest is literal.
-std::regex linePattern(std::string line, std::string const& directory) {
-  std::string literal;
-  for (char c : line) {
-    if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) literal += '\\';
-    literal += c;
-  }
+std::regex linePattern(std::string const& line, std::string const& directory) {
+  std::string literal = escaped(line);
   auto put = [&](std::string const& token, std::string const& with) {
-    std::string escaped;
-    for (char c : token) {
-      if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) escaped += '\\';
-      escaped += c;
-    }
-    for (size_t at; (at = literal.find(escaped)) != std::string::npos;) literal.replace(at, escaped.size(), with);
+    std::string mark = escaped(token);
+    for (size_t at; (at = literal.find(mark)) != std::string::npos;) literal.replace(at, mark.size(), with);
   };
   put("{LOCAL}", "'CC\\(local:/tmp/CC_[^)' ]+\\)'");
   put("{REMOTE}", "'CC\\(port:[0-9]+,host:" + thisHost() + ",ipaddress:[0-9.]+,pid:[0-9]+\\)'");
-  std::string dir;
-  for (char c : directory) {
-    if (std::strchr("\\^$.|?*+()[]{}", c) != nullptr) dir += '\\';
-    dir += c;
-  }
-  put("{DIR}", dir);
+  put("{DIR}", escaped(directory));
   return std::regex(literal);
 }
 
@@ -579,9 +575,36 @@ TEST(CcExecute, OnlyTheCommandsOwnConnectionBackIsTaken) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return 1;
     int32_t socket = 0;
     say("own user %d", cc_execpeer_(&socket, &fds[0]));
+    // Another user's process (when the test may take another user's id).
+    if (::geteuid() != 0) {
+      say("other user 0");
+      return 0;
+    }
+    std::string path = "/tmp/CC_peer_test_" + std::to_string(::getpid());
+    int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    ::unlink(path.c_str());
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return 1;
+    ::chmod(path.c_str(), 0777);
+    ::listen(listener, 1);
+    pid_t other = ::fork();
+    if (other == 0) {
+      if (::setuid(65534) != 0) ::_exit(1);
+      int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      ::_exit(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : 1);
+    }
+    int fd = ::accept(listener, nullptr, nullptr);
+    say("other user %d", cc_execpeer_(&socket, &fd));
+    ::waitpid(other, nullptr, 0);
+    ::unlink(path.c_str());
     return 0;
   });
-  expectLines(mine, {"own user -1"});
+  expectLines(mine, {"own user -1", "other user 0"});
+  if (::geteuid() == 0) {
+    EXPECT_TRUE(mine.reported("CC_execute:15:Connection from user 65534 refused")) << mine.describe();
+  }
 }
 
 // The children of this process that have ended and wait to be reaped.
