@@ -29,10 +29,13 @@ int32_t& word(int32_t id, int32_t k) { return CcState::word(id, k); }
 bool verbose() { return CcState::verbose(); }
 bool outOfBand() { return word(CcState::base(), CcState::outOfBand) != 0; }
 
-// Kill twin: the twin being made stops listening and may be tried again later.
+// Kill twin: the twin being made stops listening and may be tried again
+// later. It concerns a request: a twin already made (this side gave way to
+// the peer's own request) stays.
 void killTwin(int32_t id) {
   int32_t twin = word(id, twinObject);
   if (twin == 0) return;
+  if (word(twin, CcTwin::state) == CcTwin::made && word(twin, CcTwin::channel) != -1) return;
   CcTwin::dropControl(twin);
   word(twin, CcTwin::state) = CcTwin::none;
 }

@@ -243,11 +243,9 @@ void cc_betwin_(int32_t* id, int32_t* port, int32_t* status) {
     return;
   }
   int32_t state = word(twin, CcTwin::state);
-  if (state == CcTwin::made || state == CcTwin::lost) {
-    // The peer asks again, so it has lost its end: this end goes too.
-    int32_t drop = CcTwin::none;
-    cc_droptwin_(id, &drop);
-  } else if (state != CcTwin::none) {
+  // A twin lost here (and the operator told) may be made again at once.
+  if (state == CcTwin::lost) state = word(twin, CcTwin::state) = CcTwin::none;
+  if (state != CcTwin::none) {
     if (verbose()) CcState::trace("CC_betwin: Already making twin.");
     int32_t kind = word(*id, CcState::kind);
     if (kind == CcKind::socket) {
@@ -260,6 +258,8 @@ void cc_betwin_(int32_t* id, int32_t* port, int32_t* status) {
       ErFacility::failCall("CC_betwin", 5, "Bad object type (%s).", CcState::names(6, *id, 40).c_str());
     if (verbose()) CcState::trace("CC_betwin: I am a connection therefore cancel my request.");
     CcTwin::dropControl(twin);
+    // A twin channel still open is given up for the one the peer asks for.
+    CC_doclose(&word(twin, CcTwin::channel));
     word(twin, CcTwin::state) = CcTwin::none;
   }
   if (word(twin, CcTwin::attempts) == 0) {
