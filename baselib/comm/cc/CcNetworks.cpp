@@ -166,7 +166,10 @@ void cc_linkup_(int32_t* connection, int32_t* handled) {
     if (k < 2 || k > me - 1) ErFacility::failCall("CC_linkup", 5, "Member%3d got a port for member%3d.", me, k);
     word(member(network, k), memberPort) = port;
   }
-  int32_t scope = word(network, networkScope) | CcScope::remote;
+  // The earlier members listen already (they reported their ports before
+  // this message was sent): a refused connection fails at once instead of
+  // being waited for without end.
+  int32_t scope = word(network, networkScope) | CcScope::remote | CcScope::noWait;
   for (int32_t k = 2; k <= me - 1; ++k) {
     int32_t m = member(network, k);
     std::string host = CcState::text(m, memberHost).substr(0, 20);
