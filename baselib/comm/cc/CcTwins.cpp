@@ -6,10 +6,16 @@
 // a first-few count, a count of twin-sized sends and a delay; a twin that
 // breaks while in use is dropped and the operator asked whether to go on
 // over the data channel alone.
-#include <cstdio>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/ItemList.h"
@@ -20,6 +26,7 @@
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/cc/CcTwin.h"
 #include "baselib/comm/oc/OcInteract.h"
+#include "baselib/comm/pc/SocketCalls.h"
 #include "baselib/fs/FsReport.h"
 
 namespace {
@@ -116,7 +123,6 @@ bool awaitPeer(int32_t id, int32_t twin) {
     CC_select(twin, CcScope::read | CcScope::exception, 0, -1, 0, &ready);
     if ((word(twin, readiness) & CcScope::read) != 0) {
       word(twin, CcTwin::state) = CcTwin::connecting;
-      countTwinMade();
       return true;
     }
     if ((word(id, readiness) & CcScope::exception) != 0) {
@@ -134,12 +140,60 @@ bool awaitPeer(int32_t id, int32_t twin) {
   }
 }
 
-// State 4000: accepts the peer's connection into the twin; state 5000.
-bool acceptPeer(int32_t id, int32_t twin) {
+// The IPv4 addresses of a host name.
+std::vector<in_addr_t> addressesOf(std::string const& host) {
+  std::vector<in_addr_t> found;
+  if (host.empty()) return found;
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (SocketCalls::get().getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return found;
+  for (addrinfo* a = list; a != nullptr; a = a->ai_next)
+    if (a->ai_family == AF_INET && a->ai_addrlen >= sizeof(sockaddr_in))
+      found.push_back(reinterpret_cast<sockaddr_in const*>(a->ai_addr)->sin_addr.s_addr);
+  if (list != nullptr) freeaddrinfo(list);
+  return found;
+}
+
+// True when the twin's connection comes from the peer: an address of its
+// name on the fast network or of its own name, or the address its data
+// channel comes from.
+bool fromPeer(int32_t id, int32_t twin) {
+  sockaddr_in peer;
+  socklen_t length = sizeof peer;
+  if (::getpeername(word(twin, CcTwin::channel), reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+      peer.sin_family != AF_INET)
+    return false;
+  sockaddr_in data;
+  length = sizeof data;
+  if (::getpeername(word(id, dataChannel), reinterpret_cast<sockaddr*>(&data), &length) == 0 &&
+      data.sin_family == AF_INET && data.sin_addr.s_addr == peer.sin_addr.s_addr)
+    return true;
+  std::string host = CcState::text(id, peerHost);
+  for (std::string const& name : {host + CcState::text(twin, CcTwin::suffix), host})
+    for (in_addr_t address : addressesOf(name))
+      if (address == peer.sin_addr.s_addr) return true;
+  return false;
+}
+
+enum class Accepted { made, failed, stranger };
+
+// State 4000: accepts the peer's connection into the twin; state 5000. A
+// connection from another host is closed and the wait goes on.
+Accepted acceptPeer(int32_t id, int32_t twin) {
   if (verbose()) CcState::trace("CC_mktwin: Accepting connection.");
   int32_t status = 0;
   CC_doaccept(twin, &status);
-  if (status != 0) return false;
+  if (status != 0) return Accepted::failed;
+  if (!fromPeer(id, twin)) {
+    if (verbose()) CcState::trace("CC_mktwin: Closed a twin connection from another host.");
+    CC_doclose(&word(twin, CcTwin::channel));
+    word(twin, CcTwin::state) = CcTwin::requested;
+    return Accepted::stranger;
+  }
+  countTwinMade();
   if (word(id, hangingFlag) == 0) {
     int32_t noWait = CcScope::noWait;
     cc_htoggle_(&id, &noWait);
@@ -147,7 +201,7 @@ bool acceptPeer(int32_t id, int32_t twin) {
   if (verbose()) CcState::trace("CC_mktwin: Made twin. chan %d", word(twin, CcTwin::channel));
   word(twin, CcTwin::state) = CcTwin::made;
   CcTwin::dropControl(twin);
-  return true;
+  return Accepted::made;
 }
 
 std::string cut(std::string const& text, size_t n) { return text.size() > n ? text.substr(0, n) : text; }
@@ -212,10 +266,19 @@ void cc_mktwin_(int32_t* id, int32_t* scope) {
   }
   if (!attemptDue(twin)) return;
   ++word(twin, CcTwin::attempts);
-  bool made = listenForTwin(*id, twin) && sendRequest(*id, twin) && awaitPeer(*id, twin);
-  // The twin may have gone while waiting (the peer does not twin).
-  bool stillThere = word(*id, twinning) != 0 && word(*id, twinObject) == twin;
-  if (made && stillThere && word(twin, CcTwin::state) == CcTwin::connecting) made = acceptPeer(*id, twin);
+  bool made = listenForTwin(*id, twin) && sendRequest(*id, twin);
+  bool stillThere = true;
+  while (made) {
+    made = awaitPeer(*id, twin);
+    // The twin may have gone while waiting (the peer does not twin).
+    stillThere = word(*id, twinning) != 0 && word(*id, twinObject) == twin;
+    if (!made || !stillThere || word(twin, CcTwin::state) != CcTwin::connecting) break;
+    Accepted accepted = acceptPeer(*id, twin);
+    if (accepted == Accepted::stranger) continue;
+    made = accepted == Accepted::made;
+    break;
+  }
+  stillThere = word(*id, twinning) != 0 && word(*id, twinObject) == twin;
   int32_t threshold = word(CcState::base(), CcState::threshold);
   if (stillThere) {
     if (verbose()) CcState::trace("CC_mktwin: Resetting threshold from %d to %d", word(twin, CcTwin::threshold), threshold);

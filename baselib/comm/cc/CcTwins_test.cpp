@@ -382,4 +382,48 @@ TEST(CcTwins, TheRequestedPortIsReadWithoutSign) {
   expectLines(o, {"port above 32767 1 twin 5000 port right 1 connected 1"});
 }
 
+TEST(CcTwins, ATwinConnectionFromAnotherHostIsClosed) {
+  Outcome o = commtest::runChild(twinning(), [] {
+    start();
+    int ends[2];
+    ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
+    int32_t id = connectionOver(ends[0]);
+    CcState::word(id, 19) = -1;
+    newone(CcKind::twin, id);
+    CcState::setText(id, 18, "localhost");
+    commtest::Child peer([fd = ends[1]] {
+      int32_t header[4] = {};
+      if (::read(fd, header, sizeof header) != sizeof header) return 1;
+      sockaddr_in to;
+      std::memset(&to, 0, sizeof to);
+      to.sin_family = AF_INET;
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      to.sin_port = htons(static_cast<uint16_t>(CcRecord::typeHalf(header[3])));
+      // Another host: a loopback address other than the peer's.
+      int stranger = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in from = to;
+      from.sin_addr.s_addr = htonl(0x7f000002);
+      from.sin_port = 0;
+      ::bind(stranger, reinterpret_cast<sockaddr*>(&from), sizeof from);
+      ::connect(stranger, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      char byte = 0;
+      say("stranger closed %d", ::read(stranger, &byte, 1) <= 0);
+      int twin = ::socket(AF_INET, SOCK_STREAM, 0);
+      ::connect(twin, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      say("peer's twin kept %d", ::read(twin, &byte, 1) == 1 && byte == 'x');
+      return 0;
+    });
+    int32_t scope = 0;
+    cc_mktwin_(&id, &scope);
+    say("twin %d", stateOf(id));
+    char byte = 'x';
+    ssize_t ignored = ::write(element(twinOf(id), CcTwin::channel), &byte, 1);
+    (void)ignored;
+    Outcome p = peer.finish();
+    std::fputs(p.out.c_str(), stdout);
+    return 0;
+  });
+  expectLines(o, {"twin 5000", "stranger closed 1", "peer's twin kept 1"});
+}
+
 }  // namespace
