@@ -171,16 +171,25 @@ TEST(CcTwins, APeerThatDoesNotTwinSwitchesTwinningOffInBand) { peerThatDoesNotTw
 
 TEST(CcTwins, APeerThatDoesNotTwinSwitchesTwinningOffOutOfBand) { peerThatDoesNotTwin("yes"); }
 
-// A connection to a peer that is gone: every attempt fails at its request.
-int32_t goneConnection() {
-  ::signal(SIGPIPE, SIG_IGN);
+// A twinning connection over one end of a socket pair, the other end in
+// peer, with the peer's host name.
+int32_t twinningConnection(int* peer, char const* host = "localhost") {
   int ends[2];
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
-  ::close(ends[1]);
+  *peer = ends[1];
   int32_t id = connectionOver(ends[0]);
   CcState::word(id, 19) = -1;
   newone(CcKind::twin, id);
-  CcState::setText(id, 18, "localhost");
+  CcState::setText(id, 18, host);
+  return id;
+}
+
+// A connection to a peer that is gone: every attempt fails at its request.
+int32_t goneConnection() {
+  ::signal(SIGPIPE, SIG_IGN);
+  int peer = -1;
+  int32_t id = twinningConnection(&peer);
+  ::close(peer);
   return id;
 }
 
@@ -226,17 +235,13 @@ struct BrokenTwin {
 BrokenTwin brokenTwin() {
   ::signal(SIGPIPE, SIG_IGN);
   BrokenTwin b;
-  int data[2], twin[2];
-  ::socketpair(AF_UNIX, SOCK_STREAM, 0, data);
+  b.id = twinningConnection(&b.dataPeer, "peerhost");
+  int twin[2];
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, twin);
   ::close(twin[1]);
-  b.id = connectionOver(data[0]);
-  b.dataPeer = data[1];
-  CcState::word(b.id, 19) = -1;
-  int32_t t = newone(CcKind::twin, b.id);
+  int32_t t = twinOf(b.id);
   CcState::word(t, CcTwin::channel) = twin[0];
   CcState::word(t, CcTwin::state) = CcTwin::made;
-  CcState::setText(b.id, 18, "peerhost");
   return b;
 }
 
@@ -366,13 +371,9 @@ TEST(CcTwins, TheRequestedPortIsReadWithoutSign) {
     ::listen(listener, 1);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     int32_t port = ntohs(address.sin_port);
-    int ends[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
-    int32_t id = connectionOver(ends[0]);
-    CcState::word(id, 19) = -1;
-    newone(CcKind::twin, id);
-    CcState::setText(id, 18, "localhost");
-    writeAll(ends[1], frameOf({.code = CcTwin::makeTwin, .sequence = 1, .type = port}));
+    int peer = -1;
+    int32_t id = twinningConnection(&peer);
+    writeAll(peer, frameOf({.code = CcTwin::makeTwin, .sequence = 1, .type = port}));
     cc_mkread_(&id);
     int twinPeer = ::accept(listener, nullptr, nullptr);
     say("port above 32767 %d twin %d port right %d connected %d", port > 32767, stateOf(id),
@@ -385,13 +386,9 @@ TEST(CcTwins, TheRequestedPortIsReadWithoutSign) {
 TEST(CcTwins, ATwinConnectionFromAnotherHostIsClosed) {
   Outcome o = commtest::runChild(twinning(), [] {
     start();
-    int ends[2];
-    ::socketpair(AF_UNIX, SOCK_STREAM, 0, ends);
-    int32_t id = connectionOver(ends[0]);
-    CcState::word(id, 19) = -1;
-    newone(CcKind::twin, id);
-    CcState::setText(id, 18, "localhost");
-    commtest::Child peer([fd = ends[1]] {
+    int dataPeer = -1;
+    int32_t id = twinningConnection(&dataPeer);
+    commtest::Child peer([fd = dataPeer] {
       int32_t header[4] = {};
       if (::read(fd, header, sizeof header) != sizeof header) return 1;
       sockaddr_in to;
