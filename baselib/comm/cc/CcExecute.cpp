@@ -36,6 +36,7 @@
 #include "baselib/base/UtDate.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtProcess.h"
+#include "baselib/comm/cc/CcHosts.h"
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/oc/OcInteract.h"
@@ -118,34 +119,19 @@ int32_t runStatus(int32_t returned, bool background, int waitStatus) {
   return CcStatus::success;
 }
 
-// The IPv4 addresses a name resolves to.
-std::vector<in_addr_t> addressesOf(std::string const& host) {
-  std::vector<in_addr_t> found;
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return found;
-  for (addrinfo* a = list; a != nullptr; a = a->ai_next)
-    found.push_back(reinterpret_cast<sockaddr_in const*>(a->ai_addr)->sin_addr.s_addr);
-  ::freeaddrinfo(list);
-  return found;
-}
-
 bool isLoopback(in_addr_t address) { return (ntohl(address) >> 24) == 127; }
 
 // True when a TCP peer at the address can be a command started on the host:
 // one of the host's addresses, or, when the host is this machine (its own
 // name or a name of the loopback), any address of this machine.
 bool fromHost(in_addr_t peer, std::string const& host, std::string const& here) {
-  std::vector<in_addr_t> allowed = addressesOf(host);
+  std::vector<in_addr_t> allowed = CcHosts::addressesOf(host);
   bool thisMachine = host == here;
   for (in_addr_t a : allowed) thisMachine = thisMachine || isLoopback(a);
   if (std::find(allowed.begin(), allowed.end(), peer) != allowed.end()) return true;
   if (!thisMachine) return false;
   if (isLoopback(peer)) return true;
-  std::vector<in_addr_t> own = addressesOf(here);
+  std::vector<in_addr_t> own = CcHosts::addressesOf(here);
   if (std::find(own.begin(), own.end(), peer) != own.end()) return true;
   ifaddrs* interfaces = nullptr;
   bool found = false;
