@@ -299,8 +299,8 @@ void cc_ready_(int32_t* id, int32_t* ready, int32_t* object);
 void cc_sockred_(int32_t* id, int32_t* member, int32_t* ready, int32_t* object);
 
 // --- routines other parts of CC provide ---------------------------------------------------
-// Makes the twin of an accepted connection.
-void cc_mktwin_(int32_t* id, int32_t* status);
+// Makes the socket's twin when an attempt is due (the requesting side).
+void cc_mktwin_(int32_t* id, int32_t* scope);
 // Chooses the channel for a message of the size (header included).
 void cc_onchan_(int32_t* id, int32_t* scope, int32_t* size, int32_t* record, int32_t* channel);
 // Closes the twin's channels and records the drop (1000 or 6000).
@@ -383,6 +383,72 @@ int32_t cc_findnet_(char const* name, int32_t length);
 void cc_remnet_(int32_t* network);
 // Takes the object out of every group listed in its array element.
 void cc_nogroups_(int32_t* id, int32_t* element);
+
+// --- twins, internal messages, notices, networks --------------------------------------
+// Answers the peer's CC_M_MAKETWIN with its port: connects the twin, or
+// sends back notice -4 (kept its own attempt, or failed) or -5 (no twinning).
+void cc_betwin_(int32_t* id, int32_t* port, int32_t* status);
+// Asks the operator whether to go on over the data channel when the twin
+// network is down; never for a CC_PARENT socket. Abort, and no operator to
+// ask, fail the call.
+void cc_lostnet_(int32_t* id);
+void CC_lostnet(int32_t id);
+// Reads the out-of-band notice on the data channel and acts on it.
+void cc_except_(int32_t* id);
+// Sends a notice (-4 kill twin, -5 forget twin): one out-of-band byte with
+// CC_OOB, else a header-only message of type 106. CC_INCOMPLETE, CC_BROKEN.
+void CC_notify(int32_t id, int32_t channel, int32_t notice, int32_t* status);
+void cc_notify_(int32_t* id, int32_t* channel, int32_t* notice, int32_t* status);
+// Reads one out-of-band notice byte (sign-extended). CC_INCOMPLETE, CC_BROKEN.
+void CC_getnotice(int32_t id, int32_t channel, int32_t* notice, int32_t* status);
+void cc_getnotice_(int32_t* id, int32_t* channel, int32_t* notice, int32_t* status);
+// With CC_OOB: makes this process the owner of the channel's urgent signal
+// (CC_ERROR and a warning when refused).
+void CC_urgent(int32_t id, int32_t channel, int32_t* status);
+void cc_urgent_(int32_t* id, int32_t* channel, int32_t* status);
+// What the SIGURG handler does: nothing (the urgent byte interrupts a call).
+void cc_sigurg_();
+// A network's set-up message (-6) on the creator's connection: the network
+// is kept and this member's ports set up.
+void cc_netports_(int32_t* connection, int32_t* handled);
+// The web layout: a listening socket per later member; CC_M_NETPORTS back.
+void cc_netweb_(int32_t* connection, int32_t* network, int32_t* handled);
+// A network's link-up message (-7): connects to the earlier members,
+// accepts the later ones, CC_M_LINKEDUP back.
+void cc_linkup_(int32_t* connection, int32_t* handled);
+
+// --- command execution and operator help ------------------------------------------------
+// Runs the command on this host (host blank or this host's name: the own
+// runner) or on the host (the remote shell of REMOTE_SHELL), options
+// CC_USESYSTEM, CC_BACKGROUND, CC_CONNECTION (with CC_QUEUE, CC_NOTWIN,
+// CC_ASGUEST, CC_ASROOT, CC_EXPORTENV, CC_MONITOR only stored). Stream names
+// blank mean /dev/null; "CC_STDOUT" and "CC_STDERR" the caller's own. The
+// environment array (0: the process's) is taken over by the object. Results:
+// id the executed command (0 in the foreground); status CC_RUNNING (in the
+// background, connected back when asked), CC_SUCCESS, CC_EXITED or
+// CC_ABORTED (how a foreground command ended), CC_ERROR when no process was
+// made. A command that does not connect back within CC_EXTIMEOUT seconds is
+// started again up to CC_RETIRES times, then the operator is asked.
+void cc_execute_(int32_t* options, char const* host, int32_t* number, char const* command, char const* input,
+                 char const* output, char const* error, int32_t* environment, char const* text, int32_t* id,
+                 int32_t* status, int32_t hostLength, int32_t commandLength, int32_t inputLength,
+                 int32_t outputLength, int32_t errorLength, int32_t textLength);
+// Copies a finished command's standard output (element 23 from 9), then its
+// standard error (24 from 10). The status is not used.
+void cc_collect_(int32_t* id, int32_t* status);
+// Copies the file named in the source element to the destination element's
+// file ("CC_STDOUT", "CC_STDERR": standard output); nothing for a blank
+// destination. The source is deleted only after the whole copy.
+void cc_coll_(int32_t* id, int32_t* destination, int32_t* source);
+// Asks the operator about a command that does not connect back (the
+// command line up to its connection argument): a retry releases its socket
+// and restores the restart limit; a manual start keeps the socket with
+// limit 1. An abort, an unexpected answer or no operator fails the call.
+void cc_opexec_(int32_t* id, char const* command, int32_t length);
+// True (-1) when the peer on the accepted descriptor may be the connection
+// back of the command listening on the socket: this user's process on a
+// local socket, an address of the command's host over TCP. Refusals warn.
+int32_t cc_execpeer_(int32_t* socket, int32_t* fd);
 }
 
 #endif
