@@ -103,6 +103,8 @@ class RfSlave {
   bool sync(std::string body);
   bool reopen(std::string body);
   void params(int32_t structure);
+  // Logs a failed open with the file system's reason.
+  void failed(char const* request, int32_t status, int32_t ident);
   void closeAll();
 
   Options myOptions;

@@ -12,6 +12,8 @@
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/fs/FsAreas.h"
 #include "baselib/fs/FsConstants.h"
+#include "baselib/fs/FsDecode.h"
+#include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsDirectory.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
@@ -33,6 +35,15 @@ namespace {
 
 constexpr int64_t largestTransfer = int64_t(1) << 30;
 constexpr int32_t batchLimit = 10000;
+
+// The option word of a transfer the slave makes: as the client gave it, but
+// always synchronous (an asynchronous write's outcome is kept for the wait)
+// and with a 32-bit record.
+int32_t transferOptions(int32_t option) {
+  int32_t o = option & ~FS_POSITION64;
+  if ((o & FS_ASYNC) != 0) o = (o & ~FS_ASYNC) | FS_SYNC;
+  return o;
+}
 
 std::string field(std::string const& t) {
   std::string f = t.substr(0, L::textWidth);
@@ -77,6 +88,7 @@ bool RfSlave::open(std::string body) {
     GUARDED(status, fs_open_(&opened, &name[0], &length, &bytes, &ident, &status, L::textWidth));
     if (status == FS_SUCCESS) path = text(name, 0);
   }
+  if (status != FS_SUCCESS) failed("FS_RF_OPEN", status, ident);
   std::string reply = body;
   putWord(reply, L::Open::status, status);
   putText(reply, L::Open::path, path);
@@ -146,7 +158,7 @@ bool RfSlave::read(std::string body) {
     if (!send(Code::nomore, nullptr, 0)) return false;
     return answer(0, FS_BADPARAM);
   }
-  int32_t options = option & ~(FS_ASYNC | FS_POSITION64);
+  int32_t options = transferOptions(option);
   int32_t recordSize = s->type == FS_DISK ? std::max(1, fs_rsize_(&s->ident)) : 1;
   int32_t chunk = count;
   if (chunked) {
@@ -202,7 +214,7 @@ bool RfSlave::write(std::string body) {
   log("FS_RF_WRITE slot=%d record=%d count=%d option=0x%x", slot, record, count, option);
   Slot* s = slotOf(slot, "FS_RF_WRITE");
   bool async = (option & FS_ASYNC) != 0;
-  int32_t options = option & ~(FS_ASYNC | FS_POSITION64);
+  int32_t options = transferOptions(option);
   int32_t status = s == nullptr ? FS_BADPARAM : 0;
   if (count < 0) {
     log("error: FS_RF_WRITE of %d bytes", count);
@@ -287,7 +299,7 @@ bool RfSlave::vlrRead(std::string body, bool resend) {
     log("error: FS_RF_VLRREAD of %d bytes", count);
     pairs.push_back({FS_BADPARAM, -1});
   } else {
-    int32_t options = option & ~(FS_ASYNC | FS_POSITION64);
+    int32_t options = transferOptions(option);
     // Records are read until the next might not fit the client's buffer.
     int64_t room = myBufferSize;
     while (static_cast<int32_t>(pairs.size()) < batchLimit) {
@@ -344,6 +356,7 @@ bool RfSlave::partialRead(std::string body) {
   } else {
     myData.resize(static_cast<size_t>(bytes) + 8);
     GUARDED(status, fs_partialr_(&s->ident, &offset, &count, &first, &last, myData.data(), &done, &status));
+    if (status != FS_SUCCESS) failed("FS_RF_PARTIALR", status, s->ident);
   }
   if (status == FS_SUCCESS && done == bytes) return send(Code::dataok, myData.data(), done);
   if (!send(Code::data, myData.data(), std::max(done, 0))) return false;
@@ -576,6 +589,7 @@ bool RfSlave::reopen(std::string body) {
     int32_t opened = option | FS_STATUS, length = recordLength, size = 0;
     GUARDED(status, fs_open_(&opened, &name[0], &length, &size, &ident, &status, L::textWidth));
   }
+  if (status != FS_SUCCESS) failed("FS_RF_REOPEN", status, ident);
   if (status == FS_SUCCESS) {
     FsIdent& i = FsIdent::of(ident);
     if (i.type == FS_DISK && i.disk() != nullptr && position >= 1) i.disk()->nextRecord = position;
@@ -590,6 +604,12 @@ bool RfSlave::reopen(std::string body) {
   reply.resize(L::Reopen::replyBytes, '\0');
   putWord(reply, L::Reopen::status, status);
   return send(Code::reopen, reply);
+}
+
+void RfSlave::failed(char const* request, int32_t status, int32_t ident) {
+  FsIdent* i = ident > 0 ? FsIdent::find(ident) : nullptr;
+  std::string reason = i != nullptr ? i->errorText : FsRoot::get().errorText;
+  log("%s: %s %s", request, FsDecode::statusNames(status).c_str(), reason.c_str());
 }
 
 void RfSlave::closeAll() {

@@ -117,7 +117,18 @@ class RfSlaveRun {
     cc_send_(&channel, &scope, &code, &structure, &n, &status);
     return status;
   }
-  cctest::Received next() { return cctest::receive(channel); }
+  // The next message; code -1 when none comes within the time (a slave that
+  // does not answer fails the test instead of hanging it).
+  cctest::Received next(int seconds = 30) {
+    int32_t scope = CcScope::read, n = 0, micro = 0, ready = 0, object = 0;
+    cc_waiton_(&channel, &scope, &n, &seconds, &micro, &ready, &object);
+    if (ready == 0) {
+      cctest::Received none;
+      none.code = -1;
+      return none;
+    }
+    return cctest::receive(channel);
+  }
   // A whole structure; its id (0 when none came) and the code.
   int32_t nextStructure(int32_t& code) {
     int32_t scope = CcScope::ss, parent = cc_common_.base, id = 0, n = 0, status = 0;
