@@ -2,7 +2,9 @@
 // frames built from the protocol's byte layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baselib/base/ItemList.h"
@@ -248,6 +250,97 @@ TEST(RfSlave, DiskFileRecordsLocksPartialReadsAndReopening) {
   ReadOutcome next = readIn(slave, 4, 0, 4000, FS_SYNC);
   EXPECT_TRUE(next.data == data.substr(16 * 4000, 4000));
   EXPECT_TRUE(slave.logged("FS_RF_REOPEN slot=4 name=" + path + " option=0x3 reclen=4000 position=17"));
+}
+
+// A batch as the protocol lays it out: the count, the records' bytes, and the
+// (status, length) pairs from the end, record 1's last.
+struct Batch {
+  int32_t count = 0;
+  std::vector<std::pair<int32_t, int32_t>> pairs;  // record 1 first
+  std::vector<std::string> records;
+};
+
+Batch batchOf(std::string const& bytes) {
+  Batch b;
+  Body body(bytes);
+  b.count = body.word(0);
+  if (b.count < 0 || 4 + 8 * static_cast<size_t>(b.count) > bytes.size()) return b;
+  size_t at = 4;
+  for (int32_t k = 1; k <= b.count; ++k) {
+    size_t pair = bytes.size() - 8 * static_cast<size_t>(k);
+    b.pairs.push_back({body.word(pair), body.word(pair + 4)});
+    int32_t length = std::max(0, body.word(pair + 4));
+    b.records.push_back(bytes.substr(at, static_cast<size_t>(length)));
+    at += static_cast<size_t>(length);
+  }
+  return b;
+}
+
+std::string makeVlr(TestDirectory const& dir, std::vector<std::string> const& records) {
+  std::string path = dir.file("v.vlr");
+  FsTest::Opened o = FsTest::openFile(path, FS_VLR | FS_CREATE | FS_STATUS);
+  for (std::string const& r : records) {
+    int32_t done = 0;
+    EXPECT_EQ(FsTest::writeAt(o.ident, 0, r.data(), static_cast<int32_t>(r.size()), done), FS_SUCCESS);
+  }
+  EXPECT_EQ(FsTest::closeFile(o.ident), FS_SUCCESS);
+  return path;
+}
+
+TEST(RfSlave, VariableLengthRecordsComeInBatches) {
+  TestDirectory dir;
+  std::string path = makeVlr(dir, {"0123456789", "abc", "vwxyz"});
+  RfSlaveRun slave;
+  int32_t opened = openIn(slave, 1, path, FS_VLR | FS_READONLY);
+  EXPECT_EQ(Ss32::word(opened + 5), FS_VLR);
+  cctest::Received r = slave.ask(VLRREAD, transferBody(1, 0, 100, FS_SYNC));
+  EXPECT_EQ(r.code, VLRREAD);
+  Batch b = batchOf(r.body);
+  ASSERT_EQ(b.count, 4) << slave.log();
+  EXPECT_EQ(b.pairs[0], std::make_pair(FS_SUCCESS, 10));
+  EXPECT_EQ(b.pairs[1], std::make_pair(FS_SUCCESS, 3));
+  EXPECT_EQ(b.pairs[2], std::make_pair(FS_SUCCESS, 5));
+  EXPECT_NE(b.pairs[3].first, FS_SUCCESS);
+  EXPECT_LT(b.pairs[3].second, 0);
+  // The third record starts at byte 4 + 10 + 3.
+  EXPECT_EQ(r.body.substr(17, 5), "vwxyz");
+  EXPECT_EQ(r.nbytes, 4 + 18 + 4 * 8);
+  // The same batch again.
+  cctest::Received again = slave.ask(RESEND, Body(4).word(0, 1).bytes);
+  EXPECT_EQ(again.code, VLRREAD);
+  EXPECT_TRUE(again.body == r.body);
+  // Giving back two records: the next batch starts at the second record.
+  cctest::Received s = slave.ask(SYNC, Body(12).word(0, 1).word(4, -2).bytes);
+  EXPECT_EQ(s.code, SYNC);
+  EXPECT_EQ(Body(s.body).word(8), FS_SUCCESS);
+  Batch next = batchOf(slave.ask(VLRREAD, transferBody(1, 0, 100, FS_SYNC)).body);
+  ASSERT_GE(next.count, 2);
+  EXPECT_EQ(next.records[0], "abc");
+  // Records longer than the count asked for are cut and say so.
+  slave.ask(SYNC, Body(12).word(0, 1).word(4, -3).bytes);
+  Batch cut = batchOf(slave.ask(VLRREAD, transferBody(1, 0, 4, FS_SYNC)).body);
+  ASSERT_GE(cut.count, 1);
+  EXPECT_EQ(cut.records[0], "0123");
+  EXPECT_NE(cut.pairs[0].first & FS_OVERRUN, 0) << cut.pairs[0].first;
+  EXPECT_TRUE(slave.logged("FS_RF_VLRREAD slot=1 record=0 count=100 option=0x2000"));
+}
+
+TEST(RfSlave, AnAsynchronousWriteIsAnsweredByTheWait) {
+  TestDirectory dir;
+  std::string path = dir.file("a.dat");
+  RfSlaveRun slave;
+  openIn(slave, 1, path, FS_C | FS_CREATE);
+  // No reply to the write itself: the next message answers the wait.
+  writeIn(slave, 1, 0, "0123456789abcdef", 16, FS_ASYNC);
+  cctest::Received w = slave.ask(WAITIO, Body(12).word(0, 1).bytes);
+  EXPECT_EQ(w.code, WAITIO);
+  EXPECT_EQ(Body(w.body).word(4), 16);
+  EXPECT_EQ(Body(w.body).word(8), FS_SUCCESS);
+  // A second wait has nothing to wait for.
+  w = slave.ask(WAITIO, Body(12).word(0, 1).bytes);
+  EXPECT_EQ(Body(w.body).word(8), FS_BADPARAM);
+  EXPECT_EQ(closeIn(slave, 1), FS_SUCCESS);
+  EXPECT_EQ(FsTest::readFile(path), "0123456789abcdef");
 }
 
 }  // namespace

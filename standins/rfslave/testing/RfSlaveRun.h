@@ -90,6 +90,8 @@ class RfSlaveRun {
     if (bufferSize > 0) sendParams(bufferSize);
   }
   ~RfSlaveRun() {
+    // The slave ends when its parent goes away.
+    if (pid > 0 && exitCode(0) == -2) closeChannel();
     if (pid > 0 && exitCode(5000) == -2) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
@@ -110,6 +112,11 @@ class RfSlaveRun {
     int32_t status = sendStructure(43, s);
     ss_remove_(&s);
     return status;
+  }
+  void closeChannel() {
+    int32_t none = 0, status = 0;
+    if (channel != 0) cc_close_(&channel, &none, &status);
+    channel = 0;
   }
   int32_t send(int32_t code, std::string const& body) { return cctest::send(channel, code, body); }
   int32_t sendStructure(int32_t code, int32_t structure) {
