@@ -149,21 +149,9 @@ int RfSlave::run() {
       log("error: expected FS_RF_PARAMSS first, got %s", name(m.code).c_str());
       serving = serve(m);
     }
+    if (dropNow()) serving = false;
     while (serving) {
-      if (myOptions.dropAfter >= 0 && myReceived >= myOptions.dropAfter) {
-        bool drop = true;
-        if (!myOptions.dropOnce.empty()) {
-          int fd = ::open(myOptions.dropOnce.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-          drop = fd >= 0;
-          if (fd >= 0) ::close(fd);
-        }
-        if (drop) {
-          log("dropping the connection after %d messages", myReceived);
-          break;
-        }
-        myOptions.dropAfter = -1;
-      }
-      if (!receive(m)) break;
+      if (!receive(m) || dropNow()) break;
       serving = serve(m);
     }
     closeAll();
@@ -175,6 +163,20 @@ int RfSlave::run() {
     log("error: %s", reasonOf(e).c_str());
     return 1;
   }
+}
+
+bool RfSlave::dropNow() {
+  if (myOptions.dropAfter < 0 || myReceived < myOptions.dropAfter) return false;
+  if (!myOptions.dropOnce.empty()) {
+    int fd = ::open(myOptions.dropOnce.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) {
+      myOptions.dropAfter = -1;
+      return false;
+    }
+    ::close(fd);
+  }
+  log("dropping the connection after %d messages", myReceived);
+  return true;
 }
 
 bool RfSlave::sized(Message const& m, int32_t bytes) {

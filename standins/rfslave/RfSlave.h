@@ -82,6 +82,8 @@ class RfSlave {
   // The slot's file, or null after logging the bad slot.
   Slot* slotOf(int32_t slot, char const* request);
   bool scripted(Message const& m);
+  // True when the scripted drop is due (after myReceived messages).
+  bool dropNow();
 
   bool open(std::string body);
   bool read(std::string body);

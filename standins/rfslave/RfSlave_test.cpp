@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -341,6 +343,192 @@ TEST(RfSlave, AnAsynchronousWriteIsAnsweredByTheWait) {
   EXPECT_EQ(Body(w.body).word(8), FS_BADPARAM);
   EXPECT_EQ(closeIn(slave, 1), FS_SUCCESS);
   EXPECT_EQ(FsTest::readFile(path), "0123456789abcdef");
+}
+
+TEST(RfSlave, MalformedRequestsAreRefusedAndServingGoesOn) {
+  TestDirectory dir;
+  std::string path = dir.file("m.dat");
+  FsTest::writeFile(path, std::string(64, 'm'));
+  std::string area = dir.file("data");
+  ::mkdir(area.c_str(), 0755);
+  RfSlaveRun slave({{"SG_FS_DATADIR", area}}, 0);
+  // Not the parameters first: logged, and the request is served.
+  cctest::Received r = slave.ask(EXISTS, Body(132).text(0, path).bytes);
+  EXPECT_EQ(Body(r.body).word(128), -1);
+  struct Case {
+    char const* what;
+    int32_t code;
+    std::string body;
+    int32_t replyCode;
+    size_t at;           // a word of the reply
+    int32_t expected;
+    char const* logged;  // a line part of the slave's log
+  };
+  std::vector<Case> const cases = {
+      {"a read body one word short", READ, transferBody(1, 0, 8).substr(0, 20), UNKNOWN, 0, READ,
+       "error: FS_RF_READ with a body of 20 bytes, expected 24"},
+      {"an open body too long", OPEN, openBody(1, path, FS_C) + "xxxx", UNKNOWN, 0, OPEN,
+       "error: FS_RF_OPEN with a body of 156 bytes, expected 152"},
+      {"a code outside the table", 99, "abcd", UNKNOWN, 0, 99, "code 99: not served"},
+      {"a code without a layout", SKIPREC, "abcd", UNKNOWN, 0, SKIPREC, "FS_RF_SKIPREC: not served"},
+      {"a read of a slot never opened", READ, transferBody(9, 0, 8), READ, 20, FS_BADPARAM,
+       "error: FS_RF_READ for slot 9, which holds no open file"},
+      {"a close of a slot never opened", CLOSE, Body(12).word(0, 9).bytes, CLOSE, 8, FS_BADPARAM,
+       "error: FS_RF_CLOSE for slot 9"},
+      {"an open of slot 0", OPEN, openBody(0, path, FS_C), OPEN, 148, FS_BADPARAM,
+       "error: FS_RF_OPEN for slot 0, which is no slot"},
+      {"an open of a missing file", OPEN, openBody(2, dir.file("none"), FS_C | FS_READONLY), OPEN, 148, FS_NOTFOUND,
+       "FS_RF_OPEN: FS_NOTFOUND"},
+      {"an open of a drive", OPEN, Body(openBody(2, "/dev/nst0", FS_TAPE)).word(144, 3).bytes, OPEN, 148,
+       FS_CANTUSE, "drive opens are not served"},
+      {"a partial read off the word grid", PARTIALR,
+       Body(28).word(0, 1).word(4, 10).word(8, 10).word(12, 1).word(16, 1).bytes, PARTIALR, 24, FS_CANTUSE,
+       "FS_RF_PARTIALR: FS_CANTUSE"},
+      {"a sync that gives records", SYNC, Body(12).word(0, 1).word(4, 3).bytes, SYNC, 8, FS_BADPARAM,
+       "error: FS_RF_SYNC with 3 records"},
+  };
+  openIn(slave, 1, path, FS_C);
+  for (Case const& c : cases) {
+    slave.send(c.code, c.body);
+    cctest::Received reply = slave.next();
+    if (c.code == PARTIALR) {
+      EXPECT_EQ(reply.code, DATA) << c.what;
+      EXPECT_EQ(reply.nbytes, 0) << c.what;
+      reply = slave.next();
+    }
+    EXPECT_EQ(reply.code, c.replyCode) << c.what << "\n" << slave.log();
+    EXPECT_EQ(Body(reply.body).word(c.at), c.expected) << c.what;
+    EXPECT_TRUE(slave.logged(c.logged)) << c.what << "\n" << slave.log();
+  }
+  // Write data beyond the count, and a write cut short by another request.
+  slave.send(WRITE, transferBody(1, 0, 4));
+  slave.send(DATA, "12345678");
+  r = slave.next();
+  EXPECT_EQ(r.code, WRITE);
+  EXPECT_EQ(Body(r.body).word(20), FS_ERROR);
+  EXPECT_TRUE(slave.logged("error: FS_RF_WRITE got 8 bytes of data for 4"));
+  slave.send(WRITE, transferBody(1, 0, 8));
+  slave.send(EXISTS, Body(132).text(0, path).bytes);
+  r = slave.next();
+  EXPECT_EQ(r.code, WRITE);
+  EXPECT_EQ(Body(r.body).word(20), FS_ERROR);
+  r = slave.next();
+  EXPECT_EQ(r.code, EXISTS);
+  EXPECT_EQ(Body(r.body).word(128), -1);
+  // Data outside an exchange is dropped.
+  slave.send(DATA, "zz");
+  EXPECT_EQ(slave.ask(EXIT, "").code, EXIT);
+  EXPECT_EQ(slave.exitCode(), 0);
+  EXPECT_TRUE(slave.logged("error: expected FS_RF_PARAMSS first, got FS_RF_EXISTS"));
+  EXPECT_TRUE(slave.logged("error: FS_RF_DATA of 2 bytes outside an exchange, ignored"));
+  EXPECT_EQ(FsTest::readFile(path), std::string(64, 'm'));
+}
+
+TEST(RfSlave, ParametersOfTheWrongShapeKeepTheDefaults) {
+  TestDirectory dir;
+  std::string path = dir.file("f");
+  FsTest::writeFile(path, "f");
+  RfSlaveRun slave({}, 0);
+  slave.sendParams(4096, 5);
+  cctest::Received r = slave.ask(EXISTS, Body(132).text(0, path).bytes);
+  EXPECT_EQ(Body(r.body).word(128), -1);
+  slave.sendParams(-5);
+  r = slave.ask(EXISTS, Body(132).text(0, path).bytes);
+  EXPECT_EQ(r.code, EXISTS);
+  EXPECT_TRUE(slave.logged("error: FS_RF_PARAMSS of 5 elements, expected 9; defaults kept")) << slave.log();
+  EXPECT_TRUE(slave.logged("error: FS_RF_PARAMSS again, ignored")) << slave.log();
+}
+
+// What the slave can be made to do wrong, as the client's tests need it.
+TEST(RfSlave, ScriptedMisbehaviour) {
+  TestDirectory dir;
+  std::string path = dir.file("s.dat"), marker = dir.file("dropped");
+  std::string data = cctest::pattern(1000, 5);
+  FsTest::writeFile(path, data);
+  std::string vlr = makeVlr(dir, {"0123456789", "abc"});
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    char const* what;
+    Env env;
+    std::function<void(RfSlaveRun&)> check;
+  };
+  std::vector<Case> const cases = {
+      {"drop after two messages", {{"KELVO_RFSLAVE_DROP_AFTER", "2"}},
+       [&](RfSlaveRun& s) {
+         cctest::Received r = s.ask(EXISTS, Body(132).text(0, path).bytes);
+         EXPECT_NE(r.status & (CcStatus::closed | CcStatus::broken), 0) << cctest::names(2, r.status);
+         EXPECT_EQ(s.exitCode(), 0);
+         EXPECT_TRUE(s.logged("dropping the connection after 2 messages"));
+       }},
+      {"drop once: the first slave", {{"KELVO_RFSLAVE_DROP_AFTER", "1"}, {"KELVO_RFSLAVE_DROP_ONCE", marker}},
+       [&](RfSlaveRun& s) {
+         EXPECT_NE(s.ask(EXISTS, Body(132).text(0, path).bytes).status & (CcStatus::closed | CcStatus::broken), 0);
+       }},
+      {"drop once: the restarted slave", {{"KELVO_RFSLAVE_DROP_AFTER", "1"}, {"KELVO_RFSLAVE_DROP_ONCE", marker}},
+       [&](RfSlaveRun& s) { EXPECT_EQ(s.ask(EXISTS, Body(132).text(0, path).bytes).code, EXISTS); }},
+      {"FS_RF_UNKNOWN for an exists", {{"KELVO_RFSLAVE_ANSWER", "unknown"}, {"KELVO_RFSLAVE_ANSWER_ON", "FS_RF_EXISTS"}},
+       [&](RfSlaveRun& s) {
+         EXPECT_EQ(s.ask(MKDIR, Body(132).text(0, dir.file("d")).bytes).code, MKDIR);
+         cctest::Received r = s.ask(EXISTS, Body(132).text(0, path).bytes);
+         EXPECT_EQ(r.code, UNKNOWN);
+         EXPECT_EQ(Body(r.body).word(0), EXISTS);
+         EXPECT_EQ(s.ask(EXISTS, Body(132).text(0, path).bytes).code, EXISTS);
+       }},
+      {"FS_RF_EXIT for the first request", {{"KELVO_RFSLAVE_ANSWER", "exit"}},
+       [&](RfSlaveRun& s) {
+         EXPECT_EQ(s.ask(EXISTS, Body(132).text(0, path).bytes).code, EXIT);
+         EXPECT_EQ(s.exitCode(), 0);
+       }},
+      {"an unexpected code", {{"KELVO_RFSLAVE_ANSWER", "unexpected:FS_RF_JUNK"}, {"KELVO_RFSLAVE_ANSWER_ON", "35"}},
+       [&](RfSlaveRun& s) {
+         cctest::Received r = s.ask(MKDIR, Body(132).text(0, dir.file("e")).bytes);
+         EXPECT_EQ(r.code, 32);
+         EXPECT_EQ(r.nbytes, 132);
+       }},
+      {"short data", {{"KELVO_RFSLAVE_DATA", "short"}},
+       [&](RfSlaveRun& s) {
+         openIn(s, 1, path, FS_C | FS_READONLY);
+         ReadOutcome o = readIn(s, 1, 1, 1000);
+         EXPECT_EQ(o.codes, std::vector<int32_t>{DATAOK});
+         EXPECT_TRUE(o.data == data.substr(0, 999));
+       }},
+      {"long data", {{"KELVO_RFSLAVE_DATA", "long"}},
+       [&](RfSlaveRun& s) {
+         openIn(s, 1, path, FS_C | FS_READONLY);
+         ReadOutcome o = readIn(s, 1, 1, 1000);
+         EXPECT_EQ(o.codes, std::vector<int32_t>{DATAOK});
+         EXPECT_EQ(o.data.size(), 1016u);
+       }},
+      {"a batch count out of range, resent the same", {{"KELVO_RFSLAVE_VLR", "count"}},
+       [&](RfSlaveRun& s) {
+         openIn(s, 1, vlr, FS_VLR | FS_READONLY);
+         EXPECT_EQ(Body(s.ask(VLRREAD, transferBody(1, 0, 100, FS_SYNC)).body).word(0), 20000);
+         EXPECT_EQ(Body(s.ask(RESEND, Body(4).word(0, 1).bytes).body).word(0), 20000);
+       }},
+      {"a batch count out of range, resent good", {{"KELVO_RFSLAVE_VLR", "count-once"}},
+       [&](RfSlaveRun& s) {
+         openIn(s, 1, vlr, FS_VLR | FS_READONLY);
+         EXPECT_EQ(Body(s.ask(VLRREAD, transferBody(1, 0, 100, FS_SYNC)).body).word(0), 20000);
+         EXPECT_EQ(batchOf(s.ask(RESEND, Body(4).word(0, 1).bytes).body).records[1], "abc");
+       }},
+      {"a batch length past its data", {{"KELVO_RFSLAVE_VLR", "lengths"}},
+       [&](RfSlaveRun& s) {
+         openIn(s, 1, vlr, FS_VLR | FS_READONLY);
+         cctest::Received r = s.ask(VLRREAD, transferBody(1, 0, 100, FS_SYNC));
+         EXPECT_EQ(Body(r.body).word(r.nbytes - 4), 13 + 100);
+       }},
+      {"a close that fails", {{"KELVO_RFSLAVE_FAILCLOSE", "1"}},
+       [&](RfSlaveRun& s) {
+         openIn(s, 1, path, FS_C | FS_READONLY);
+         EXPECT_EQ(closeIn(s, 1), FS_ERROR);
+         EXPECT_EQ(readIn(s, 1, 1, 10).codes, std::vector<int32_t>{DATAOK});
+       }},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    RfSlaveRun slave(c.env);
+    c.check(slave);
+  }
 }
 
 }  // namespace

@@ -102,13 +102,15 @@ class RfSlaveRun {
   int32_t sendParams(int32_t bufferSize, int32_t elements = 9) {
     int32_t parent = cc_common_.base, length = elements;
     SsCodeTable<2> codes({{4, 1}, {5, 1}, {6, 4}, {7, 1}, {8, 1}});
+    if (elements < 9) codes = SsCodeTable<2>({{4, 1}});
     int32_t s = ss_define_(&parent, &length, codes.words);
+    // A shorter structure gets the elements it has.
     Ss32::word(s + 4) = bufferSize;
-    Ss32::word(s + 5) = 77;
-    Ss32::word(s + 7) = 0;
-    Ss32::word(s + 8) = 1;
+    if (elements > 5) Ss32::word(s + 5) = 77;
+    if (elements > 8) Ss32::word(s + 7) = 0;
+    if (elements > 8) Ss32::word(s + 8) = 1;
     int32_t k = 6;
-    ss_puttext_(&s, &k, "job7", 4);
+    if (elements > 6) ss_puttext_(&s, &k, "job7", 4);
     int32_t status = sendStructure(43, s);
     ss_remove_(&s);
     return status;
