@@ -11,6 +11,7 @@
 
 #include "baselib/base/ItemList.h"
 #include "baselib/fs/testing/FsTestSupport.h"
+#include "baselib/fs/testing/TapeTestSupport.h"
 #include "standins/rfslave/testing/RfSlaveRun.h"
 #include "utility/testing/TestDirectory.h"
 
@@ -529,6 +530,29 @@ TEST(RfSlave, ScriptedMisbehaviour) {
     RfSlaveRun slave(c.env);
     c.check(slave);
   }
+}
+
+TEST(RfSlave, ATapeIsReadBlockByBlockOnAStandInDrive) {
+  TapeTest::TapeSite site("drive 98\n", std::vector<std::string>{"first block", "second", "*", "*"}, {});
+  RfSlaveRun slave({{"KELVO_RFSLAVE_TAPEDIR", site.drive.directory.path()}});
+  cctest::Received r = slave.ask(OPEN, openBody(1, "T00123", FS_TAPE | FS_LTO2 | FS_NOLABEL | FS_READONLY));
+  ASSERT_EQ(Body(r.body).word(148), FS_SUCCESS) << slave.log();
+  int32_t code = 0, opened = slave.nextStructure(code);
+  EXPECT_EQ(code, OPENED);
+  EXPECT_EQ(Ss32::word(opened + 5), FS_TAPE);
+  // One block per direct read: one data message and the reply.
+  ReadOutcome one = readIn(slave, 1, 0, 100, FS_SYNC);
+  EXPECT_EQ(one.codes, (std::vector<int32_t>{DATA, READ}));
+  EXPECT_EQ(one.data, "first block");
+  EXPECT_EQ(one.reply.word(12), 11);
+  // The rest in a batch, up to the tape mark.
+  Batch b = batchOf(slave.ask(VLRREAD, transferBody(1, 0, 100, FS_SYNC)).body);
+  ASSERT_GE(b.count, 2) << slave.log();
+  EXPECT_EQ(b.records[0], "second");
+  EXPECT_EQ(b.pairs[0], std::make_pair(FS_SUCCESS, 6));
+  EXPECT_NE(b.pairs.back().first, FS_SUCCESS);
+  EXPECT_EQ(closeIn(slave, 1), FS_SUCCESS) << slave.log();
+  EXPECT_TRUE(slave.logged("FS_RF_OPEN slot=1 path=T00123"));
 }
 
 }  // namespace
