@@ -167,6 +167,10 @@ TEST(RfSlave, NameRequestsAnswerAsTheLocalRoutines) {
   EXPECT_NEAR(Body(ls2.body).real8(128), Body(ls.body).word(128), 1.0);
   EXPECT_GT(Body(ls2.body).real8(144), 0.0);
   EXPECT_TRUE(slave.logged("FS_RF_MV scope=1 from=" + file + " to=" + moved)) << slave.log();
+  // Read locks switched off: no reply is awaited, the next request is served.
+  slave.send(52, Body(4).word(0, 1).bytes);
+  EXPECT_EQ(slave.ask(EXISTS, Body(132).text(0, dir.path()).bytes).code, EXISTS);
+  EXPECT_TRUE(slave.logged("FS_RF_DISABLERL flag=1")) << slave.log();
 }
 
 TEST(RfSlave, PropertiesAreAskedAndSetByIdentOrName) {
