@@ -124,8 +124,14 @@ constexpr int32_t flag = 0, bytes = 4;
 namespace Params {
 constexpr int32_t bufferSize = 4, jobNumber = 5, jobName = 6, readLocksOff = 7, one = 8, length = 9;
 }
-// FS_RF_OPENED: a whole structure of integers describing the open file.
+// FS_RF_OPENED: a whole structure describing the open file, the image of an
+// ident: element 4 the object image (a sub-structure; 0 for other types):
+// of a stream file its size in elements 8 (low) and 9 (high), of a disk file
+// the 64 words of its header from element 4, of a VLR file the 128 words of
+// its header from element 4. The other elements are integers.
 namespace Opened {
+constexpr int32_t object = 4, streamSizeLow = 8, streamSizeHigh = 9, headerFrom = 4, streamLength = 10,
+                  diskHeaderWords = 64, vlrHeaderWords = 128;
 constexpr int32_t type = 5, option = 9, created = 14, readOnly = 16, recordLength = 30, sizeLow = 31, sizeHigh = 32,
                   firstRecord = 33, lastRecord = 34, longestRecord = 35, diskLayout = 36, noByteSwap = 37,
                   length = 44;

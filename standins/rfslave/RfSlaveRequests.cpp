@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
@@ -108,31 +109,56 @@ bool RfSlave::open(std::string body) {
   mySlots[slot] = s;
   // The description of the open file that the client keeps as its ident.
   int32_t parent = myHolder, elements = L::Opened::length;
-  int32_t codes[6] = {};
-  for (int32_t k = 4; k < elements; ++k)
-    codes[k / 8] = static_cast<int32_t>(static_cast<uint32_t>(codes[k / 8]) | (1u << (28 - 4 * (k % 8))));
-  int32_t opened = ss_define_(&parent, &elements, codes);
+  auto integers = [](int32_t length) {
+    std::vector<int32_t> codes(static_cast<size_t>(length / 8 + 1), 0);
+    for (int32_t k = 4; k < length; ++k)
+      codes[k / 8] = static_cast<int32_t>(static_cast<uint32_t>(codes[k / 8]) | (1u << (28 - 4 * (k % 8))));
+    return codes;
+  };
+  std::vector<int32_t> codes = integers(elements);
+  // Element 4 holds the object image, a sub-structure (code 5).
+  codes[0] = static_cast<int32_t>((static_cast<uint32_t>(codes[0]) & ~(0xFu << 12)) | (5u << 12));
+  int32_t opened = ss_define_(&parent, &elements, codes.data());
   auto put = [opened](int32_t k, int32_t v) { Ss32::word(opened + k) = v; };
   FsIdent& i = FsIdent::of(ident);
-  put(L::Opened::type, type);
-  put(L::Opened::option, option);
-  put(L::Opened::created, (option & FS_CREATE) != 0 ? -1 : 0);
-  put(L::Opened::readOnly, (option & FS_READONLY) != 0 ? -1 : 0);
-  put(L::Opened::recordLength, type == FS_DISK ? fs_rsize_(&ident) : recordLength);
   int64_t bytes = 0;
   if (type == FS_C) {
     struct stat st;
     if (::stat(path.c_str(), &st) == 0) bytes = st.st_size;
   }
+  int32_t const* header = nullptr;
+  int32_t headerWords = 0;
   if (type == FS_DISK && i.disk() != nullptr) {
+    header = i.disk()->header;
+    headerWords = L::Opened::diskHeaderWords;
     bytes = i.disk()->header[8];
     put(L::Opened::firstRecord, i.disk()->header[7]);
     put(L::Opened::lastRecord, i.disk()->header[8]);
     put(L::Opened::diskLayout, i.disk()->layout);
   }
+  if (type == FS_VLR && i.vlr() != nullptr) {
+    header = i.vlr()->header;
+    headerWords = L::Opened::vlrHeaderWords;
+    put(L::Opened::longestRecord, i.vlr()->header[300 / 4]);
+  }
+  int32_t objectLength = type == FS_C ? L::Opened::streamLength : L::Opened::headerFrom + headerWords;
+  if (type == FS_C || header != nullptr) {
+    std::vector<int32_t> objectCodes = integers(objectLength);
+    int32_t object = ss_define_(&opened, &objectLength, objectCodes.data());
+    if (type == FS_C) {
+      Ss32::word(object + L::Opened::streamSizeLow) = static_cast<int32_t>(static_cast<uint32_t>(bytes));
+      Ss32::word(object + L::Opened::streamSizeHigh) = static_cast<int32_t>(bytes >> 32);
+    }
+    for (int32_t w = 0; w < headerWords; ++w) Ss32::word(object + L::Opened::headerFrom + w) = header[w];
+    put(L::Opened::object, object);
+  }
+  put(L::Opened::type, type);
+  put(L::Opened::option, option);
+  put(L::Opened::created, (option & FS_CREATE) != 0 ? -1 : 0);
+  put(L::Opened::readOnly, (option & FS_READONLY) != 0 ? -1 : 0);
+  put(L::Opened::recordLength, type == FS_DISK ? fs_rsize_(&ident) : recordLength);
   put(L::Opened::sizeLow, static_cast<int32_t>(static_cast<uint32_t>(bytes)));
   put(L::Opened::sizeHigh, static_cast<int32_t>(bytes >> 32));
-  if (type == FS_VLR && i.vlr() != nullptr) put(L::Opened::longestRecord, i.vlr()->header[300 / 4]);
   put(L::Opened::noByteSwap, i.noByteSwap ? -1 : 0);
   bool sent = sendStructure(Code::opened, opened);
   ss_remove_(&opened);

@@ -104,7 +104,11 @@ TEST(RfSlave, StreamFileIsWrittenInChunksAndReadBack) {
 
   // Read back: a full read ends with FS_RF_DATAOK, in buffer-sized messages.
   opened = openIn(slave, 2, path, FS_C | FS_READONLY);
-  EXPECT_EQ(Ss32::word(opened + 31), 2500000);
+  // The size in the object image: elements 8 and 9.
+  int32_t object = Ss32::word(opened + 4);
+  ASSERT_NE(object, 0);
+  EXPECT_EQ(Ss32::word(object + 8), 2500000);
+  EXPECT_EQ(Ss32::word(object + 9), 0);
   ReadOutcome all = readIn(slave, 2, 1, 2500000);
   EXPECT_EQ(all.codes, (std::vector<int32_t>{DATA, DATA, DATAOK}));
   EXPECT_TRUE(all.data == data);
@@ -179,7 +183,7 @@ TEST(RfSlave, PropertiesAreAskedAndSetByIdentOrName) {
   FsTest::writeFile(path, std::string(1000, 'x'));
   RfSlaveRun slave;
   int32_t opened = openIn(slave, 3, path, FS_C);
-  EXPECT_EQ(Ss32::word(opened + 31), 1000);
+  EXPECT_EQ(Ss32::word(Ss32::word(opened + 4) + 8), 1000);
   // By ident: the reply announces the list, FS_RF_INFO carries it.
   cctest::Received r = slave.ask(GETINFO, Body(140).word(0, 3).text(4, " ").word(132, FS_SIZE).bytes);
   EXPECT_EQ(r.code, GETINFO);
@@ -227,6 +231,11 @@ TEST(RfSlave, DiskFileRecordsLocksPartialReadsAndReopening) {
   int32_t opened = openIn(slave, 1, path, FS_DISK | FS_CREATE, 4000, 30);
   EXPECT_EQ(Ss32::word(opened + 5), FS_DISK);
   EXPECT_EQ(Ss32::word(opened + 30), 4000);
+  // The object image holds the header's 64 words from element 4.
+  int32_t object = Ss32::word(opened + 4);
+  ASSERT_NE(object, 0);
+  EXPECT_EQ(Ss32::word(object + 1), 68);
+  EXPECT_EQ(Ss32::word(object + 4 + 3), 4000);
   std::string data = cctest::pattern(20 * 4000, 3);
   cctest::Received w = writeIn(slave, 1, 1, data, 8000, FS_SYNC);
   EXPECT_EQ(Body(w.body).word(12), 80000);
@@ -300,6 +309,11 @@ TEST(RfSlave, VariableLengthRecordsComeInBatches) {
   RfSlaveRun slave;
   int32_t opened = openIn(slave, 1, path, FS_VLR | FS_READONLY);
   EXPECT_EQ(Ss32::word(opened + 5), FS_VLR);
+  // The header's 128 words from element 4; the longest record at byte 300.
+  int32_t object = Ss32::word(opened + 4);
+  ASSERT_NE(object, 0);
+  EXPECT_EQ(Ss32::word(object + 1), 132);
+  EXPECT_EQ(Ss32::word(object + 4 + 75), 10);
   cctest::Received r = slave.ask(VLRREAD, transferBody(1, 0, 100, FS_SYNC));
   EXPECT_EQ(r.code, VLRREAD);
   Batch b = batchOf(r.body);
