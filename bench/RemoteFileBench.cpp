@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -174,33 +175,21 @@ struct RawPeer {
 
 // --- the remote path -------------------------------------------------------------------------------------
 
-bool remoteWrite(std::string const& path, std::vector<char> const& data, std::int32_t block) {
+// Writes the file (creating it) or reads it, in transfers of one block.
+bool remoteTransfer(std::string const& path, std::vector<char>& data, std::int32_t block, bool writing) {
   std::string name = "localhost:" + path;
   name.resize(256, ' ');
-  int32_t option = FS_C | FS_CREATE | FS_STATUS, length = 0, size = 0, ident = 0, status = 0;
+  int32_t option = FS_C | FS_STATUS | (writing ? FS_CREATE : FS_READONLY);
+  int32_t length = 0, size = 0, ident = 0, status = 0;
   fs_open_(&option, &name[0], &length, &size, &ident, &status, 256);
   if (status != FS_SUCCESS) return false;
   bool ok = true;
   for (std::int64_t at = 0; ok && at < fileBytes(); at += block) {
     int32_t record = 0, count = int32_t(std::min<std::int64_t>(block, fileBytes() - at)), done = 0, none = 0;
-    fs_write_(&ident, &record, data.data(), &count, &done, &none, &status);
-    ok = status == FS_SUCCESS && done == count;
-  }
-  int32_t none = 0;
-  fs_close_(&ident, &none, &status);
-  return ok && status == FS_SUCCESS;
-}
-
-bool remoteRead(std::string const& path, std::vector<char>& data, std::int32_t block) {
-  std::string name = "localhost:" + path;
-  name.resize(256, ' ');
-  int32_t option = FS_C | FS_READONLY | FS_STATUS, length = 0, size = 0, ident = 0, status = 0;
-  fs_open_(&option, &name[0], &length, &size, &ident, &status, 256);
-  if (status != FS_SUCCESS) return false;
-  bool ok = true;
-  for (std::int64_t at = 0; ok && at < fileBytes(); at += block) {
-    int32_t record = 0, count = int32_t(std::min<std::int64_t>(block, fileBytes() - at)), done = 0, none = 0;
-    fs_read_(&ident, &record, data.data(), &count, &done, &none, &status);
+    if (writing)
+      fs_write_(&ident, &record, data.data(), &count, &done, &none, &status);
+    else
+      fs_read_(&ident, &record, data.data(), &count, &done, &none, &status);
     ok = status == FS_SUCCESS && done == count;
   }
   int32_t none = 0;
@@ -216,10 +205,10 @@ void BM_Remote(benchmark::State& state, bool writing, std::int32_t block) {
   for (size_t k = 0; k < data.size(); ++k) data[k] = char((k * 131 + k / 4093) & 0xff);
   std::string remoteFile = directory() + "/remote.dat", rawFile = directory() + "/raw.dat";
   std::string name = std::string(writing ? "Write/" : "Read/") + std::to_string(block >> 20) + " MiB blocks";
-  auto remote = [&] { return writing ? remoteWrite(remoteFile, data, block) : remoteRead(remoteFile, data, block); };
+  auto remote = [&] { return remoteTransfer(remoteFile, data, block, writing); };
   auto baseline = [&] { return writing ? raw.write(rawFile, data, block) : raw.read(rawFile, data, block); };
   // Untimed: the files exist for the reads, and both sides are warm.
-  if (!remoteWrite(remoteFile, data, block) || !raw.write(rawFile, data, block)) {
+  if (!remoteTransfer(remoteFile, data, block, true) || !raw.write(rawFile, data, block)) {
     state.SkipWithError("the remote file could not be written (is the remote-file client there?)");
     return;
   }
