@@ -78,7 +78,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
       if (i == nullptr) {
         *status |= FS_BADPARAM;
       } else if (i->remote) {
-        FsRemote::unavailable("FS_setinfo", i->name, *ident, *status);
+        fs_rfsetinfo_(" ", ident, about, list, status, 1);
       } else if (writable()) {
         if (type != FS_C) {
           *status |= FS_CANTUSE;
@@ -94,7 +94,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
       if (i == nullptr) {
         *status |= FS_BADPARAM;
       } else if (i->remote) {
-        FsRemote::unavailable("FS_setinfo", i->name, *ident, *status);
+        fs_rfsetinfo_(" ", ident, about, list, status, 1);
       } else if (type == FS_DISK) {
         i->disk()->nextRecord = first(*list);
       } else if (type == FS_C) {
@@ -176,7 +176,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
       if (type != FS_DISK) {
         *status |= FS_CANTUSE;
       } else if (i->remote) {
-        FsRemote::unavailable("FS_setinfo", i->name, *ident, *status);
+        fs_rfsetinfo_(" ", ident, about, list, status, 1);
       } else {
         i->disk()->keepVolumes = true;
         fs_keepdv_(ident);
@@ -197,7 +197,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
     case FS_NOBYTESWAP:
       if (i == nullptr) ErFacility::failCall("FS_setinfo", 52, "Ident argument is required for FS_NOBYTESWAP.");
       if (i->remote) {
-        FsRemote::unavailable("FS_setinfo", i->name, *ident, *status);
+        fs_rfsetinfo_(" ", ident, about, list, status, 1);
       } else if (i->lastOp == FS_openCode) {
         i->noByteSwap = true;
       } else {

@@ -383,6 +383,14 @@ int32_t cc_findnet_(char const* name, int32_t length);
 void cc_remnet_(int32_t* network);
 // Takes the object out of every group listed in its array element.
 void cc_nogroups_(int32_t* id, int32_t* element);
+
+// --- bounded direct receive ---------------------------------------------------------
+// cc_receive_ with CC_DIRECT (added to the scope) into a buffer of room
+// bytes: at most room bytes are placed; a longer body is read to its end and
+// the excess dropped. nbytes is the body's full length, so a caller sees
+// nbytes > room as a message that did not fit.
+void CC_receivein(int32_t id, int32_t scope, int32_t* code, void* buffer, int32_t room, int32_t* nbytes,
+                  int32_t* status);
 }
 
 #endif
