@@ -26,24 +26,6 @@
 
 using namespace Fs;
 
-extern "C" {
-// CC command execution; the channel layer provides it.
-void cc_execute_(int32_t* options, char const* host, int32_t* number, char const* command, char const* input,
-                 char const* output, char const* error, int32_t* environment, char const* text, int32_t* id,
-                 int32_t* status, int32_t hostLength, int32_t commandLength, int32_t inputLength,
-                 int32_t outputLength, int32_t errorLength, int32_t textLength);
-}
-
-// Until CC command execution is built, starting a slave says so plainly.
-extern "C" __attribute__((weak)) void cc_execute_(int32_t*, char const*, int32_t*, char const*, char const*,
-                                                  char const*, char const*, int32_t*, char const*, int32_t* id,
-                                                  int32_t* status, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                                  int32_t) {
-  *id = 0;
-  *status = CcStatus::error;
-  ErFacility::failCall("CC_execute", 0, "CC command execution is not available.");
-}
-
 namespace {
 
 char const* const codeNames[] = {
