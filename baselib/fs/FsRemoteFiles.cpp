@@ -460,12 +460,16 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
     }
     break;
   }
+  // The ident image the slave built: 5 the object type, 30 the record
+  // length, 31 and 32 the size (low, high), 33 and 34 the first and last
+  // record, 35 the longest record, 36 the disk layout, 37 -1 without byte swapping.
   int32_t remoteType = elementOf(structure, 5);
   if (remoteType < 2 || remoteType > 6) remoteType = type;
-  int32_t object = elementOf(structure, 4);
-  int64_t objectSize = static_cast<uint32_t>(elementOf(object, 8)) | static_cast<int64_t>(elementOf(object, 9)) << 32;
-  int32_t firstRecord = elementOf(object, 4 + 7), lastRecord = elementOf(object, 4 + 8);
-  int32_t longest = elementOf(object, 4 + 75);
+  int64_t objectSize = static_cast<uint32_t>(elementOf(structure, 31)) |
+                       static_cast<int64_t>(elementOf(structure, 32)) << 32;
+  int32_t firstRecord = elementOf(structure, 33), lastRecord = elementOf(structure, 34);
+  int32_t longest = elementOf(structure, 35), layout = elementOf(structure, 36);
+  bool noByteSwap = elementOf(structure, 37) == -1;
   if (structure != 0) ss_remove_(&structure);
 
   int32_t returnedLength = body.get(136);
@@ -483,7 +487,7 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
       std::unique_ptr<FsDiskRecord> d(new FsDiskRecord);
       d->nextRecord = 1;
       d->header[11] = *recordLength;
-      d->layout = (option & FS_NOHEADER) != 0 ? 2 : 1;
+      d->layout = layout == 2 || (layout == 0 && (option & FS_NOHEADER) != 0) ? 2 : 1;
       record = std::move(d);
       break;
     }
@@ -500,6 +504,7 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
   p.option = option;
   p.failMode = (option & FS_STATUS) != 0 ? 0 : -1;
   p.name = where.host + ":" + body.text(4, 128);
+  p.noByteSwap = noByteSwap;
   if (root.remoteTable.size() < static_cast<size_t>(settings.maxFiles))
     root.remoteTable.resize(static_cast<size_t>(settings.maxFiles), 0);
   int32_t id = FsIdents::file(prepared, tableRemote, std::move(record));

@@ -156,29 +156,35 @@ void swapRead(int32_t id, void* buffer, int32_t done, int32_t swap) {
   if (swap != 0 && word(id, switched) != 0) reverseWords(buffer, done / 4);
 }
 
-// Reads into a fixed buffer of at least n bytes. Under a bounded receive
-// (CC_receivein) a body longer than the room fills the room and the rest is
-// read and dropped, so that the stream stays in step and no byte lands
-// beyond the buffer; done counts every byte read.
+// Reads into a fixed buffer of at least n bytes.
 void readFixed(int32_t id, int32_t channel, int32_t n, void* buffer, int32_t* done, int32_t* status,
                int32_t swap) {
   char* bytes = static_cast<char*>(buffer);
-  int32_t room = CcState::directRoom();
-  if (room >= 0 && n > room) {
-    int32_t first = 0, second = 0, rest = 0;
-    readBytes(id, channel, room, [bytes](int32_t from, int32_t) { return bytes + from; }, &first, status);
-    if (*status == 0) {
-      std::vector<char> spill(static_cast<size_t>(n - room));
-      char* drop = spill.data();
-      readBytes(id, channel, n - room, [drop](int32_t from, int32_t) { return drop + from; }, &second, &rest);
-      *status |= rest;
-    }
-    *done = first + second;
-    swapRead(id, buffer, first, swap);
-    return;
-  }
   readBytes(id, channel, n, [bytes](int32_t from, int32_t) { return bytes + from; }, done, status);
   swapRead(id, buffer, *done, swap);
+}
+
+// Reads a body of n bytes into a buffer of room bytes (CC_receivein): a
+// longer body fills the room and the rest is read and dropped, so that the
+// stream stays in step and no byte lands beyond the buffer; done counts
+// every byte read.
+void readBounded(int32_t id, int32_t channel, int32_t n, void* buffer, int32_t room, int32_t* done,
+                 int32_t* status, int32_t swap) {
+  if (n <= room) {
+    readFixed(id, channel, n, buffer, done, status, swap);
+    return;
+  }
+  char* bytes = static_cast<char*>(buffer);
+  int32_t first = 0, second = 0, rest = 0;
+  readBytes(id, channel, room, [bytes](int32_t from, int32_t) { return bytes + from; }, &first, status);
+  if (*status == 0) {
+    std::vector<char> spill(static_cast<size_t>(n - room));
+    char* drop = spill.data();
+    readBytes(id, channel, n - room, [drop](int32_t from, int32_t) { return drop + from; }, &second, &rest);
+    *status |= rest;
+  }
+  *done = first + second;
+  swapRead(id, buffer, first, swap);
 }
 
 // The first data word of the integer array held in an element.
@@ -655,7 +661,11 @@ void cc_readsock_(int32_t* id, int32_t* scope, int32_t* choice, int32_t* code, i
     int32_t bodyStatus = 0;
     if (n > 0) {
       if ((*scope & CcScope::direct) != 0) {
-        readFixed(*id, channel, n, targetB, &bodyBytes, &bodyStatus, swap);
+        int32_t room = CcState::directRoom();
+        if (room >= 0)
+          readBounded(*id, channel, n, targetB, room, &bodyBytes, &bodyStatus, swap);
+        else
+          readFixed(*id, channel, n, targetB, &bodyBytes, &bodyStatus, swap);
       } else if ((*scope & CcScope::ss) != 0) {
         int32_t base = CcState::base(), element = CcState::internalBuffer;
         readIntoElement(*id, channel, n, base, element, 0, &bodyBytes, &bodyStatus, swap);

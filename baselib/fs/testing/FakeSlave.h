@@ -112,14 +112,18 @@ class FakeSlave {
     return socket;
   }
 
-  // The bytes of a structure image as CC sends it with CC_SS: an ident
-  // image of the type and option word (element 4: no object structure).
-  static std::string identImage(int32_t type, int32_t option) {
-    int32_t workspace = ss_init_(), length = 10;
-    int32_t codes[2] = {0x11181111, 0x11000000};
-    int32_t id = ss_define_(&workspace, &length, codes);
+  // The bytes of a structure image as CC sends it with CC_SS: the ident
+  // image a slave sends after an open (44 integer elements; 5 the type, 9
+  // the option word, then the elements given as element and value).
+  static std::string identImage(int32_t type, int32_t option, std::vector<std::pair<int32_t, int32_t>> const& more = {}) {
+    int32_t workspace = ss_init_(), length = 44;
+    std::vector<int32_t> codes(6, 0x11111111);
+    codes[0] = 0x11181111;
+    int32_t id = ss_define_(&workspace, &length, codes.data());
+    for (int32_t k = 4; k < 44; ++k) Ss32::word(id + k) = 0;
     Ss32::word(id + 5) = type;
     Ss32::word(id + 9) = option;
+    for (auto const& m : more) Ss32::word(id + m.first) = m.second;
     std::string path = "/tmp/fakeimage." + std::to_string(::getpid());
     cctest::Pair p = cctest::localPair(path);
     int32_t scope = CcScope::ss, code = 2, n = 0, status = 0, acceptScope = 0, accepted = 0;
