@@ -375,6 +375,21 @@ int32_t simpleStatus(std::string const& name, char const* routine, int32_t code,
   return body.get(statusAt);
 }
 
+// The local position of a file that the slave has just positioned: a disk
+// file's next record, a stream file's byte offset (the property counts from 1).
+void keepPosition(FsSlave::File& f, int32_t list) {
+  FsIdent& i = FsIdent::of(f.ident);
+  int32_t id = list, n = ir_n_(&id);  // rewinds the get cursor
+  if (n < 1) return;
+  int32_t low = ir_geti_(&id), high = n >= 2 ? ir_geti_(&id) : 0;
+  if (i.type == FS_DISK && i.disk() != nullptr) {
+    i.disk()->nextRecord = low;
+  } else if ((i.type == FS_C || i.type == FS_TIMAGE) && i.stream() != nullptr) {
+    int64_t position = (static_cast<int64_t>(high) << 32) | static_cast<uint32_t>(low);
+    i.stream()->position = position > 0 ? position - 1 : 0;
+  }
+}
+
 // A remote Fortran unit: read only, through a local copy that goes at the close.
 void fortran(int32_t option, std::string const& name, int32_t* recordLength, int32_t& prepared, int32_t* ident,
              int32_t* status) {
@@ -682,6 +697,7 @@ void fs_rfsetinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* li
       continue;
     }
     *status = reply.get(0);
+    if (f != nullptr && *about == FS_POSITION && *status == FS_SUCCESS) keepPosition(*f, *list);
     return;
   }
 }

@@ -490,8 +490,9 @@ void fs_againrf_(FsSlave* slave) {
       FsIdent& i = FsIdent::of(entry->ident);
       FsStreamRecord* stream = i.type == FS_C ? i.stream() : nullptr;
       if (stream == nullptr || stream->position == 0) continue;
-      int32_t format = 9, halves[2] = {static_cast<int32_t>(stream->position & 0xffffffff),
-                                        static_cast<int32_t>(stream->position >> 32)};
+      // The position property counts bytes from 1: the file goes on at byte offset position.
+      int64_t at = stream->position + 1;
+      int32_t format = 9, halves[2] = {static_cast<int32_t>(at & 0xffffffff), static_cast<int32_t>(at >> 32)};
       int32_t list = ir_new_(&format);
       for (int32_t& h : halves) ir_puti_(&list, &h);
       int32_t about = 10, status = 0, ident = entry->ident;
