@@ -54,6 +54,7 @@ struct Command {
   bool append = false;
   bool errorsToo = false;
   bool background = false;
+  bool lastQuoted = false;  // the last argument was written in quotes
 };
 
 // Cuts the first "&" and what follows it from the text; true when there was one.
@@ -73,6 +74,7 @@ Command parse(char const* text) {
     if (i >= n) break;
     char first = line[i];
     if (first == '"' || first == '\'') {
+      command.lastQuoted = true;
       // A quoted argument: to the end of its word when the word ends with
       // the same quote, otherwise on to the next such quote, blanks and all.
       size_t start = i + 1;
@@ -97,6 +99,7 @@ Command parse(char const* text) {
     if (end == std::string::npos) end = n;
     std::string word = line.substr(i, end - i);
     i = end;
+    if (word[0] != '<' && word[0] != '>') command.lastQuoted = false;
     if (word[0] == '<') {
       command.input = word.substr(1);
     } else if (word[0] == '>') {
@@ -114,7 +117,12 @@ Command parse(char const* text) {
       command.arguments.push_back(word);
     }
   }
-  if (!command.arguments.empty() && cutBackground(command.arguments.back())) {
+  // A leading "exec" only tells a shell to replace itself by the program:
+  // the program is the next word.
+  if (command.arguments.size() > 1 && command.arguments[0] == "exec")
+    command.arguments.erase(command.arguments.begin());
+  // An "&" inside quotes belongs to the argument (a remote command's ">&").
+  if (!command.arguments.empty() && !command.lastQuoted && cutBackground(command.arguments.back())) {
     command.background = true;
     // A lone "&" only marks the background.
     if (command.arguments.back().empty() && command.arguments.size() > 1) command.arguments.pop_back();
@@ -152,7 +160,7 @@ void childError() {
   }
   if (!command.output.empty()) {
     int flags = O_WRONLY | O_CREAT | (command.append ? O_APPEND : O_TRUNC);
-    int fd = open(command.output.c_str(), flags, 0777);
+    int fd = open(command.output.c_str(), flags, 0666);
     if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) {
       childError();
       _exit(1);
@@ -175,10 +183,14 @@ void childError() {
   _exit(1);
 }
 
-// Waits for the child, resuming after interruptions.
-void reap(pid_t child) {
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+// Waits for the child, resuming after interruptions; its wait status (0
+// when it cannot be had).
+int reap(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return 0;
   }
+  return status;
 }
 
 // --- signals ----------------------------------------------------------------------
@@ -337,7 +349,10 @@ int32_t ut_sigblock_(int32_t* mask) { return UT_sigblock(*mask); }
 
 // --- commands --------------------------------------------------------------------------
 
-int32_t UT_newsystem(char const* text) {
+int32_t UT_newsystem(char const* text) { return UT_runcommand(text, nullptr); }
+
+int32_t UT_runcommand(char const* text, int* waitStatus) {
+  if (waitStatus != nullptr) *waitStatus = 0;
   Command command = parse(text);
   if (command.arguments.empty() || command.arguments[0].empty()) {
     ErFacility::error("UT_newsystem", 0, "No program to run.");
@@ -362,7 +377,8 @@ int32_t UT_newsystem(char const* text) {
     }
     runChild(command, argv.data());
   }
-  reap(child);
+  int status = reap(child);
+  if (waitStatus != nullptr && !command.background) *waitStatus = status;
   return 0;
 }
 
@@ -374,6 +390,11 @@ int32_t ut_system_(char const* command, int32_t length) {
 
 int32_t ut_rsystem_(int32_t* mode, char const* host, char const* command, int32_t hostLength,
                     int32_t commandLength) {
+  return UT_runremote(*mode, host, command, hostLength, commandLength, nullptr);
+}
+
+int32_t UT_runremote(int32_t mode, char const* host, char const* command, int32_t hostLength, int32_t commandLength,
+                     int* waitStatus) {
   static std::mutex lock;
   static std::string remoteShell;
   {
@@ -387,8 +408,8 @@ int32_t ut_rsystem_(int32_t* mode, char const* host, char const* command, int32_
   }
   std::string text = remoteShell + " " + FixedText::trimmed(host, hostLength) + " -n" + " " + "\"" +
                      FixedText::trimmed(command, commandLength) + "\"";
-  if (*mode == 1) text += "&";
-  return UT_newsystem(text.c_str());
+  if (mode == 1) text += "&";
+  return UT_runcommand(text.c_str(), waitStatus);
 }
 
 // --- batch printer, terminals, errors ------------------------------------------------------

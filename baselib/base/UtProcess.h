@@ -71,14 +71,15 @@ int32_t ut_sigblock_(int32_t* mask);
 // Runs a command without a shell: blank-separated words, the first the
 // program (looked for along PATH); a word in double (single) quotes is one
 // argument, blanks included; "<name" reads standard input from the file;
-// ">name" writes standard output to it (created with 0777 before the
+// ">name" writes standard output to it (created with 0666 before the
 // file-creation mask, emptied first), ">>name" appends, ">&name" and ">>&name"
-// send standard error there too; a "&" in the last argument (else in the
-// input, then the output name) runs the command in the background and is
-// cut off with what follows it. Returns 0 once the command has ended (at
+// send standard error there too; a "&" in the last argument (unless it is
+// quoted; else in the input, then the output name) runs the command in the
+// background and is cut off with what follows it. Returns 0 once the command has ended (at
 // once for a background command, which is never left as a zombie), whatever
 // its exit status; -1 when no process could be made or there is no program.
 // A program that cannot be run is reported by the child on standard error.
+// A leading "exec" word is dropped, as a shell would drop it.
 int32_t UT_system(char const* command);
 int32_t UT_newsystem(char const* command);
 int32_t ut_system_(char const* command, int32_t length);
@@ -86,6 +87,12 @@ int32_t ut_system_(char const* command, int32_t length);
 // parameter REMOTE_SHELL: shell host -n "command" (mode 1: in the background).
 int32_t ut_rsystem_(int32_t* mode, char const* host, char const* command, int32_t hostLength,
                     int32_t commandLength);
+// The same two runners giving a foreground command's wait status (as
+// waitpid fills it) in *waitStatus: 0 for a background command or when no
+// process was made; waitStatus may be null.
+int32_t UT_runcommand(char const* command, int* waitStatus);
+int32_t UT_runremote(int32_t mode, char const* host, char const* command, int32_t hostLength, int32_t commandLength,
+                     int* waitStatus);
 
 // Writes the text without trailing blanks as one line on standard output
 // when the process runs in batch: standard output is no terminal, or

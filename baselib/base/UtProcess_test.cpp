@@ -271,9 +271,38 @@ TEST(UtProcess, InputOutputAndAppend) {
   umask(mask);
   EXPECT_EQ(UT_system(("echo x >" + fresh).c_str()), 0);
   ASSERT_EQ(stat(fresh.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0777 & ~mask);
+  // Created as a shell creates it: 0666 less the file-creation mask.
+  EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
   // The exit status of the command does not matter.
   EXPECT_EQ(UT_system("false"), 0);
+}
+
+TEST(UtProcess, TheRunnerGivesAForegroundCommandsWaitStatus) {
+  struct Case {
+    char const* line;
+    int exitCode;  // -1: ended by SIGKILL; -2: in the background (no status)
+  };
+  Case const cases[] = {
+      {"sh -c 'exit 3'", 3},
+      // A leading "exec" is dropped, as a shell drops it.
+      {"exec sh -c 'exit 4'", 4},
+      // An "&" inside quotes belongs to the argument: still the foreground.
+      {"sh -c \"exit 5 >&2\"", 5},
+      {"sh -c 'kill -9 $$'", -1},
+      {"true &", -2},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.line);
+    int status = -7;
+    EXPECT_EQ(UT_runcommand(c.line, &status), 0);
+    if (c.exitCode == -2) {
+      EXPECT_EQ(status, 0);
+    } else if (c.exitCode == -1) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+    }
+  }
 }
 
 TEST(UtProcess, ProgramsThatCannotRunAreReportedByTheChild) {

@@ -237,8 +237,8 @@ int32_t fs_islocked_(char const* name, int32_t* kind, int32_t nameLength) {
   std::string file = FixedText::trimmed(name, nameLength);
   if (FsRemote::isRemote(file)) {
     int32_t status = 0;
-    FsRemote::unavailable("FS_islocked", file, 0, status);
-    return 0;
+    if (!FsRemote::allowed("FS_islocked", file, 0, status)) return 0;
+    return fs_rfislock_(file.c_str(), kind, static_cast<int32_t>(file.size()));
   }
   int32_t ident = fs_newcmn_(&root.id);
   int32_t status = 0, result = 0;
@@ -261,7 +261,7 @@ void fs_lockit_(int32_t* ident, int32_t* status) {
   } else {
     if (disk->inProgress != 0 || disk->finished != 0) *status |= FS_MUSTWAIT;
     if (i.remote)
-      FsRemote::unavailable("FS_lockit", i.name, *ident, *status);
+      fs_rflockit_(ident, status);
     else if (*status == 0 && disk->lockState == 0)
       FS_alock(*ident, i.option & FS_READONLY, status);
   }
@@ -279,7 +279,7 @@ void fs_unlockit_(int32_t* ident, int32_t* status) {
   } else {
     if (disk->inProgress != 0 || disk->finished != 0) *status |= FS_MUSTWAIT;
     if (i.remote) {
-      FsRemote::unavailable("FS_unlockit", i.name, *ident, *status);
+      fs_rfunlockit_(ident, status);
     } else if (*status == 0 && disk->lockState == -1) {
       if (!i.readOnly) fs_writemvh_(ident, status);
       FS_alock(*ident, -1, status);

@@ -33,14 +33,16 @@ class CcServiceStandin {
 
   // Serves until stopped or done; the process's exit code.
   int run();
+  // Appends one line to the log (nothing without a log file).
+  void log(char const* format, ...) __attribute__((format(printf, 2, 3)));
+  // Echoes the peer's messages on the connection, logging each, until it
+  // goes; false when the message limit was reached.
+  bool echo(int32_t connection);
 
  private:
-  void log(char const* format, ...) __attribute__((format(printf, 2, 3)));
   // Handles one contact request on the accepted service socket; the
   // connection to the client, 0 when none was made.
   int32_t contact(int32_t socket);
-  // Echoes the client's messages; false when the message limit was reached.
-  bool echo(int32_t connection);
 
   Options myOptions;
   int myEchoed = 0;

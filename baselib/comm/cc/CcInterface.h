@@ -383,6 +383,46 @@ int32_t cc_findnet_(char const* name, int32_t length);
 void cc_remnet_(int32_t* network);
 // Takes the object out of every group listed in its array element.
 void cc_nogroups_(int32_t* id, int32_t* element);
+// --- command execution and operator help ------------------------------------------------
+// Runs the command on this host (host blank or this host's name: the own
+// runner) or on the host (the remote shell of REMOTE_SHELL), options
+// CC_USESYSTEM, CC_BACKGROUND, CC_CONNECTION (with CC_QUEUE, CC_NOTWIN,
+// CC_ASGUEST, CC_ASROOT, CC_EXPORTENV, CC_MONITOR only stored). Stream names
+// blank mean /dev/null; "CC_STDOUT" and "CC_STDERR" the caller's own. The
+// environment array (0: the process's) is taken over by the object. Results:
+// id the executed command (0 in the foreground); status CC_RUNNING (in the
+// background, connected back when asked), CC_SUCCESS, CC_EXITED or
+// CC_ABORTED (how a foreground command ended), CC_ERROR when no process was
+// made. A command that does not connect back within CC_EXTIMEOUT seconds is
+// started again up to CC_RETIRES times, then the operator is asked.
+void cc_execute_(int32_t* options, char const* host, int32_t* number, char const* command, char const* input,
+                 char const* output, char const* error, int32_t* environment, char const* text, int32_t* id,
+                 int32_t* status, int32_t hostLength, int32_t commandLength, int32_t inputLength,
+                 int32_t outputLength, int32_t errorLength, int32_t textLength);
+// Copies a finished command's standard output (element 23 from 9), then its
+// standard error (24 from 10). The status is not used.
+void cc_collect_(int32_t* id, int32_t* status);
+// Copies the file named in the source element to the destination element's
+// file ("CC_STDOUT", "CC_STDERR": standard output); nothing for a blank
+// destination. The source is deleted only after the whole copy.
+void cc_coll_(int32_t* id, int32_t* destination, int32_t* source);
+// Asks the operator about a command that does not connect back (the
+// command line up to its connection argument): a retry releases its socket
+// and restores the restart limit; a manual start keeps the socket with
+// limit 1. An abort, an unexpected answer or no operator fails the call.
+void cc_opexec_(int32_t* id, char const* command, int32_t length);
+// True (-1) when the peer on the accepted descriptor may be the connection
+// back of the command listening on the socket: this user's process on a
+// local socket, an address of the command's host over TCP. Refusals warn.
+int32_t cc_execpeer_(int32_t* socket, int32_t* fd);
+
+// --- bounded direct receive ---------------------------------------------------------
+// cc_receive_ with CC_DIRECT (added to the scope) into a buffer of room
+// bytes: at most room bytes are placed; a longer body is read to its end and
+// the excess dropped. nbytes is the body's full length, so a caller sees
+// nbytes > room as a message that did not fit.
+void CC_receivein(int32_t id, int32_t scope, int32_t* code, void* buffer, int32_t room, int32_t* nbytes,
+                  int32_t* status);
 }
 
 #endif

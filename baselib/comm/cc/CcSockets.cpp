@@ -328,6 +328,12 @@ void CC_doaccept(int32_t id, int32_t* status) {
     word(id, twinChannel) = fd;
     return;
   }
+  // An executed command's socket takes only the command's own connection back.
+  if ((word(id, userKinds) & CcKind::execute) != 0 && cc_execpeer_(&id, &fd) == 0) {
+    ::close(fd);
+    *status |= CcStatus::noConnection;
+    return;
+  }
   word(id, dataChannel) = fd;
   if ((word(id, scopeWord) & CcScope::remote) == 0) return;
   CC_linger(id, 1);

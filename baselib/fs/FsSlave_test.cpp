@@ -1,0 +1,203 @@
+// Remote files against a slave played by the test over a real CC channel.
+#include "baselib/fs/FsSlave.h"
+
+#include <gtest/gtest.h>
+
+#include "baselib/fs/FsRemote.h"
+#include "baselib/fs/SiteParameters.h"
+#include "baselib/fs/testing/FakeSlave.h"
+#include "baselib/fs/testing/FsTestSupport.h"
+#include "utility/UtlExcept.h"
+
+using namespace FsTest;
+
+namespace {
+
+void startUp() {
+  int32_t status = 0;
+  sg_open_(" ", &status, 1);
+  FsSlaves::setStarter(FakeSlave::start);
+}
+
+// The slave's side of an open: the parameters, the open request answered
+// with status 1 and the path, then the ident image.
+void serveOpen(SlavePeer& s, std::string const& image, int32_t recordLength = 0) {
+  commtest::Frame params = s.next();
+  commtest::Frame open = s.next();
+  std::string reply = open.body;
+  reply.replace(136, 4, word(recordLength));
+  reply.replace(148, 4, word(1));
+  s.reply(FsSlave::open, reply);
+  s.reply(FsSlave::opened, image, CcRecord::ss);
+  (void)params;
+}
+
+// Answers a read request: the data in messages of the sizes given, then the reply.
+void serveRead(SlavePeer& s, std::string const& data, int32_t status = 1) {
+  commtest::Frame request = s.next();
+  if (!data.empty()) s.reply(FsSlave::data, data);
+  std::string reply = request.body;
+  reply.replace(12, 4, word(static_cast<int32_t>(data.size())));
+  reply.replace(20, 4, word(status));
+  if (static_cast<int32_t>(data.size()) < wordAt(request.body, 8)) s.reply(FsSlave::nomore);
+  s.reply(FsSlave::read, reply);
+}
+
+struct Log {
+  std::vector<int32_t> codes;
+  std::vector<int32_t> dataSizes;
+  std::vector<std::string> bodies;
+};
+
+}  // namespace
+
+TEST(FsSlave, OpenReadWriteCloseAndQueriesGoToTheSlaveOfTheLowerCaseHost) {
+  startUp();
+  std::string image = FakeSlave::identImage(FS_C, FS_C);
+  Log log;
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    serveOpen(s, image);
+    serveRead(s, std::string(100, 'r'));  // 100 of 300 bytes, then FS_RF_NOMORE
+    serveRead(s, "");                      // nothing left
+    commtest::Frame w = s.next();
+    int32_t total = 0;
+    while (total < wordAt(w.body, 8)) {
+      commtest::Frame d = s.next();
+      log.dataSizes.push_back(d.nbytes());
+      total += d.nbytes();
+    }
+    std::string reply = w.body;
+    reply.replace(12, 4, word(total));
+    reply.replace(20, 4, word(1));
+    s.reply(FsSlave::write, reply);
+    commtest::Frame e = s.next();
+    log.bodies.push_back(e.body.substr(0, 128));
+    std::string exists = e.body;
+    exists.replace(128, 4, word(-1));
+    s.reply(FsSlave::exists, exists);
+    commtest::Frame c = s.next();
+    std::string closed = c.body;
+    closed.replace(8, 4, word(1));
+    s.reply(FsSlave::close, closed);
+    log.codes = s.codes;
+  });
+  std::string name = "Localhost:/data/x";
+  Opened o = openFile(name, FS_C | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS) << names(o.status);
+  std::vector<char> buffer(300);
+  int32_t done = 0;
+  EXPECT_EQ(readAt(o.ident, 0, buffer.data(), 300, done), FS_SUCCESS);
+  EXPECT_EQ(done, 100);
+  EXPECT_EQ(std::string(buffer.data(), 100), std::string(100, 'r'));
+  EXPECT_EQ(readAt(o.ident, 0, buffer.data(), 300, done), FS_SUCCESS);
+  EXPECT_EQ(done, 0);
+  std::vector<char> out(2500000, 'w');
+  EXPECT_EQ(writeAt(o.ident, 0, out.data(), static_cast<int32_t>(out.size()), done), FS_SUCCESS);
+  EXPECT_EQ(done, 2500000);
+  EXPECT_EQ(fs_exist_("LOCALHOST:/data/y", 17), -1);
+  EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
+  FakeSlave::join();
+  EXPECT_EQ(log.codes, (std::vector<int32_t>{43, 1, 3, 3, 4, 7, 7, 7, 8, 5}));
+  EXPECT_EQ(log.dataSizes, (std::vector<int32_t>{1048548, 1048548, 402904}));
+  EXPECT_EQ(log.bodies, (std::vector<std::string>{field("/data/y", 128)}));
+  EXPECT_EQ(FsRoot::get().remoteCount, 0);
+  EXPECT_EQ(FsSlave::all().size(), 1u);
+  EXPECT_EQ(FsSlave::all()[0]->askedHost, "localhost");
+}
+
+TEST(FsSlave, ProtocolViolationsFailTheCallNeverTheProcess) {
+  struct Case {
+    char const* what;
+    std::function<void(SlavePeer&)> answer;
+    char const* report;
+  };
+  std::vector<Case> cases = {
+      {"data beyond the room left",
+       [](SlavePeer& s) {
+         s.next();
+         s.reply(FsSlave::data, std::string(64, 'x'));
+       },
+       "Rfslave sent 64 bytes of FS_RF_DATA where 16 fit."},
+      {"an unknown request", [](SlavePeer& s) {
+         s.next();
+         s.reply(FsSlave::unknown, word(FsSlave::read));
+       },
+       "Rfslave did not recognize FS_RF_READ message."},
+      {"a slave that aborts", [](SlavePeer& s) {
+         s.next();
+         s.reply(FsSlave::exitCode);
+       },
+       "Rfslave had to abort."},
+      {"a short count after no more data", [](SlavePeer& s) {
+         commtest::Frame r = s.next();
+         s.reply(FsSlave::data, std::string(8, 'x'));
+         s.reply(FsSlave::nomore);
+         std::string reply = r.body;
+         reply.replace(12, 4, word(7));
+         s.reply(FsSlave::read, reply);
+       },
+       "Need code bad nbytes."},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          startUp();
+          std::string image = FakeSlave::identImage(FS_C, FS_C);
+          FakeSlave::scripts().push_back([&](SlavePeer& s) {
+            serveOpen(s, image);
+            c.answer(s);
+            s.peer.atEnd();
+          });
+          Opened o = openFile("localhost:/data/x", FS_C | FS_STATUS);
+          std::vector<char> buffer(16 + 64, 'b');
+          int32_t done = 0;
+          bool failed = false;
+          try {
+            readAt(o.ident, 0, buffer.data(), 16, done);
+          } catch (UtlExcept const&) {
+            failed = true;
+          }
+          bool untouched = std::string(buffer.data() + 16, 64) == std::string(64, 'b');
+          std::fprintf(stderr, "failed=%d untouched=%d\n", failed, untouched);
+          FakeSlave::detach();
+          std::exit(failed && untouched ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), c.report);
+  }
+}
+
+TEST(FsSlave, VlrBatchesAreCheckedBeforeAnyRecordIsServed) {
+  setenv("SG_FS_REMBUF", "yes", 1);
+  startUp();
+  std::string image = FakeSlave::identImage(FS_VLR, FS_VLR);
+  // Three records of lengths 10, -1 and 5: the third starts at byte 4 + 10.
+  std::string batch = word(3) + "0123456789" + "ABCDE" + std::string(1, '\0');
+  batch.resize(20, '\0');
+  batch += word(1) + word(5) + word(1) + word(-1) + word(1) + word(10);
+  std::string bad = word(3) + std::string(4, 'x') + word(1) + word(500) + word(1) + word(-1) + word(1) + word(10);
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    serveOpen(s, image);
+    s.next();
+    s.reply(FsSlave::vlrread, batch);
+    s.next();
+    s.reply(FsSlave::vlrread, bad);
+    s.next();  // the resend
+    s.reply(FsSlave::vlrread, bad);
+  });
+  Opened o = openFile("localhost:/data/v.vlr", FS_VLR | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS) << names(o.status);
+  char record[32] = {0};
+  int32_t done = 0;
+  readAt(o.ident, 0, record, 32, done);
+  EXPECT_EQ(std::string(record, 10), "0123456789");
+  readAt(o.ident, 0, record, 32, done);
+  EXPECT_EQ(done, -1);
+  readAt(o.ident, 0, record, 32, done);
+  EXPECT_EQ(done, 5);
+  EXPECT_EQ(std::string(record, 5), "ABCDE");
+  // A batch whose table points beyond its data is asked again, then refused.
+  EXPECT_EQ(readAt(o.ident, 0, record, 32, done) & FS_ERROR, FS_ERROR);
+  FsSlave::all()[0]->channel = 0;
+  FakeSlave::join();
+}
