@@ -127,7 +127,8 @@ struct RawPeer {
   pid_t child = -1;
 
   RawPeer() {
-    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Close-on-exec: the slave, started later, must not hold the raw copy's socket.
+    int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -142,7 +143,7 @@ struct RawPeer {
       if (fd < 0) ::_exit(1);
       rawChild(fd);
     }
-    socket = ::accept(listener, nullptr, nullptr);
+    socket = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ::close(listener);
   }
   ~RawPeer() {
