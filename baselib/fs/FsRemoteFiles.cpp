@@ -850,7 +850,7 @@ void fs_rfwrite_(int32_t* ident, int32_t* record, void const* buffer, int32_t* c
       *done = *count;
       *status = 0;
       int32_t kind = 5;
-      if (i.object) fs_dummyio_(&kind, ident, count, status);
+      if (i.object && (i.type == FS_TAPE || i.type == FS_DISK || i.type == FS_VLR)) fs_dummyio_(&kind, ident, count, status);
     } else {
       int32_t code = FsSlave::write, n = 0;
       Body reply(24);

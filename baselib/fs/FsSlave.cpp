@@ -368,7 +368,12 @@ void FsSlave::operatorHelp() { fs_ophelp_(this); }
 
 void FsSlave::stop() {
   if (channel == 0) return;
-  send(exitCode, nullptr, 0);
+  if (send(exitCode, nullptr, 0)) {
+    // The slave answers before it ends; whatever comes is dropped.
+    int32_t code = 0, n = 0, status = 0;
+    char answer[64];
+    CC_receivein(channel, 0, &code, answer, sizeof answer, &n, &status);
+  }
   int32_t scope = 0, status = 0;
   cc_close_(&channel, &scope, &status);
   channel = 0;
