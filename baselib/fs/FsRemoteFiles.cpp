@@ -87,11 +87,11 @@ int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t*
       continue;
     }
     int32_t asked = body.get(8), expected = asked, got = 0, code = 0;
-    bool dataok = false, broken = false;
+    bool dataok = false, broken = false, cutBlock = false;
     while (expected > 0) {
       int32_t n = 0, room = asked - got;
       code = 0;
-      if (!slave.receive(code, buffer + got, room, n, scope)) {
+      if (!slave.receive(code, buffer + got, room, n, scope, i.type == FS_TAPE)) {
         broken = true;
         break;
       }
@@ -100,7 +100,7 @@ int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t*
           if (i.type != FS_TAPE)
             ErFacility::failCall("FS_rfgetdata", 44, "Rfslave sent %d bytes where %d were left.", n, room);
           // A block longer than the buffer is cut to it, as a local tape read does.
-          *status |= FS_OVERRUN;
+          cutBlock = true;
           n = room;
         }
         got += n;
@@ -137,6 +137,11 @@ int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t*
       }
       *status |= body.get(20);
       nread = body.get(12);
+      // The slave counts the whole block; the caller got what fitted.
+      if (cutBlock) {
+        *status |= FS_OVERRUN;
+        nread = got;
+      }
     } else {
       *status |= FS_SUCCESS;
     }

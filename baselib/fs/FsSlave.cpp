@@ -292,7 +292,7 @@ bool FsSlave::send(int32_t code, void const* body, int32_t nbytes, int32_t scope
   return false;
 }
 
-bool FsSlave::receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope) {
+bool FsSlave::receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope, bool cut) {
   int32_t expected = code, status = 0, got = 0, n = 0;
   CC_receivein(channel, scope, &got, place, room, &n, &status);
   nbytes = n;
@@ -316,7 +316,7 @@ bool FsSlave::receive(int32_t& code, void* place, int32_t room, int32_t& nbytes,
   if (expected != 0 && got != expected)
     ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s", codeName(got).c_str(),
                          codeName(expected).c_str());
-  if (n > room)
+  if (n > room && !cut)
     ErFacility::failCall("FS_receiverf", 44, "Rfslave sent %d bytes of %s where %d fit.", static_cast<int>(n),
                          codeName(got).c_str(), static_cast<int>(room));
   return true;

@@ -100,8 +100,9 @@ class FsSlave {
   // Receives the next message into room bytes at place. The code is the
   // one expected (0: any) on entry and the one received on return; false
   // when the channel failed (restart and repeat). A body longer than the
-  // room fails the call.
-  bool receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope = 0);
+  // room fails the call, unless the caller cuts it (nbytes then tells the
+  // full length; only room bytes were placed).
+  bool receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope = 0, bool cut = false);
   // Sends the body with the send code (none for 0) and, with a reply code,
   // copies the reply over the body; restarts and repeats on a failed
   // channel. False when the file has a pending status after a restart.

@@ -377,3 +377,116 @@ TEST(FsSlave, AReopenAnsweredWithAnotherCodeEndsTheSlaveAndFailsTheCall) {
   FakeSlave::join();
   EXPECT_EQ(codes, (std::vector<int32_t>{43, 39, 6}));
 }
+
+TEST(FsSlave, EachThreadHasItsOwnSlaveOfAHost) {
+  startUp();
+  FakeSlave::scripts().push_back([](SlavePeer& s) { s.next(); });
+  FakeSlave::scripts().push_back([](SlavePeer& s) { s.next(); });
+  FsSlave* mine = &FsSlave::use("LocalHost");
+  FsSlave* other = nullptr;
+  std::thread([&] { other = &FsSlave::use("localhost"); }).join();
+  EXPECT_NE(mine, other);
+  EXPECT_EQ(&FsSlave::use("localhost"), mine);
+  EXPECT_EQ(FsSlave::all().size(), 2u);
+  EXPECT_NE(mine->thread, other->thread);
+  FakeSlave::join();
+}
+
+TEST(FsSlave, SettingsAndOpensRefusedBeforeAnySlaveIsAsked) {
+  struct Case {
+    char const* what;
+    std::vector<std::pair<char const*, char const*>> env;
+    std::string name;
+    int32_t option;
+    int32_t status;       // the open's status when it returns
+    char const* failure;  // the report when the call fails instead
+  };
+  std::vector<Case> cases = {
+      {"FS_RFMAX of 0", {{"SG_FS_RFMAX", "0"}}, "localhost:/x", FS_C, 0,
+       "SG parameter FS_RFMAX must be greater than 0."},
+      {"a Fortran unit to write", {}, "localhost:/x", FS_FORTRAN | FS_STATUS, FS_CANTUSE, nullptr},
+      {"an unknown host", {}, "no-such-host.invalid:/x", FS_C | FS_STATUS, 0, "is not a known host, check spelling."},
+      {"a bad FS_REMBUF", {{"SG_FS_REMBUF", "maybe"}}, "localhost:/x", FS_C, 0, "FS_REMBUF"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          for (auto const& e : c.env) setenv(e.first, e.second, 1);
+          startUp();
+          std::string text;
+          Opened o;
+          try {
+            o = openFile(c.name, c.option);
+          } catch (UtlExcept const& e) {
+            text = e.getReason().c_str();
+          }
+          bool ok = c.failure != nullptr ? text.find(c.failure) != std::string::npos
+                                         : text.empty() && o.status == c.status && o.ident == 0;
+          std::fprintf(stderr, "status %d text %s\n", o.status, text.c_str());
+          std::exit(ok && FsRoot::get().openCount == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(FsSlave, TheTransferBufferDoublesUnderFtinMuxOnlyWhileItFitsASignedCount) {
+  setenv("SG_FS_RFBUFFER", "536870912", 1);
+  setenv("FTIN_MUX", "1", 1);
+  startUp();
+  for (int k = 0; k < 3; ++k) {
+    try {
+      openFile("no-such-host.invalid:/x", FS_C | FS_STATUS);
+    } catch (UtlExcept const&) {
+    }
+  }
+  EXPECT_EQ(FsRfSettings::get().bufferSize, 1 << 30);
+}
+
+TEST(FsSlave, ReadsOfNothingAndTapeBlocksEndWithTheirFirstMessage) {
+  startUp();
+  std::string tape = FakeSlave::identImage(FS_TAPE, FS_TAPE);
+  std::vector<int32_t> asked;
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    serveOpen(s, tape);
+    // Nothing asked: no data, the reply's count.
+    commtest::Frame r = s.next();
+    asked.push_back(wordAt(r.body, 8));
+    std::string reply = r.body;
+    reply.replace(12, 4, word(0));
+    reply.replace(20, 4, word(1));
+    s.reply(FsSlave::read, reply);
+    // A block of 40 bytes for 100 asked: one data message ends it.
+    r = s.next();
+    asked.push_back(wordAt(r.body, 8));
+    s.reply(FsSlave::data, std::string(40, 't'));
+    reply = r.body;
+    reply.replace(12, 4, word(40));
+    reply.replace(20, 4, word(1));
+    s.reply(FsSlave::read, reply);
+    // A block longer than the buffer is cut to it and reported.
+    r = s.next();
+    s.reply(FsSlave::data, std::string(200, 'u'));
+    reply = r.body;
+    reply.replace(12, 4, word(200));
+    reply.replace(20, 4, word(1));
+    s.reply(FsSlave::read, reply);
+  });
+  Opened t = openFile("localhost:/dev/tape", FS_TAPE | FS_STATUS);
+  ASSERT_EQ(t.status, FS_SUCCESS);
+  std::vector<char> buffer(100 + 16, '.');
+  int32_t record = 0, count = 0, done = 5, options = FS_SYNC, status = 0;
+  done = 0;
+  fs_rfread_(&t.ident, &record, buffer.data(), &count, &done, &options, &status);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(status, FS_SUCCESS);
+  EXPECT_EQ(readAt(t.ident, 0, buffer.data(), 100, done), FS_SUCCESS);
+  EXPECT_EQ(done, 40);
+  status = readAt(t.ident, 0, buffer.data(), 100, done);
+  EXPECT_EQ(status & FS_OVERRUN, FS_OVERRUN);
+  EXPECT_EQ(done, 100);
+  EXPECT_EQ(std::string(buffer.data() + 100, 16), std::string(16, '.'));
+  FsSlave::all()[0]->channel = 0;
+  FakeSlave::join();
+  EXPECT_EQ(asked, (std::vector<int32_t>{0, 100}));
+}
