@@ -395,6 +395,30 @@ void keepPosition(FsSlave::File& f, int32_t list) {
   }
 }
 
+// Copies a remote file to a local path; FS_SUCCESS or the failure's status.
+int32_t copyHere(std::string const& name, std::string const& copy) {
+  std::vector<char> field(name.begin(), name.end());
+  int32_t option = FS_C | FS_READONLY | FS_STATUS, recordLength = 0, size = 0, in = 0, status = 0;
+  fs_open_(&option, field.data(), &recordLength, &size, &in, &status, static_cast<int32_t>(field.size()));
+  if (status != FS_SUCCESS) return status == 0 ? FS_ERROR : status;
+  FsIdent::of(in).noByteSwap = true;
+  std::FILE* out = std::fopen(copy.c_str(), "wb");
+  int32_t result = out != nullptr ? FS_SUCCESS : FS_ERROR;
+  std::vector<char> piece(1 << 20);
+  while (result == FS_SUCCESS) {
+    int32_t record = 0, count = static_cast<int32_t>(piece.size()), done = 0, options = FS_SYNC, st = 0;
+    fs_read_(&in, &record, piece.data(), &count, &done, &options, &st);
+    if (done <= 0) break;
+    if (std::fwrite(piece.data(), 1, static_cast<size_t>(done), out) != static_cast<size_t>(done)) result = FS_ERROR;
+    if ((st & ~(FS_SUCCESS | FS_ENDVOLUME)) != 0) result = st;
+    if (done < count) break;
+  }
+  if (out != nullptr && std::fclose(out) != 0) result = FS_ERROR;
+  int32_t none = 0, closed = 0;
+  fs_close_(&in, &none, &closed);
+  return result;
+}
+
 // A remote Fortran unit: read only, through a local copy that goes at the close.
 void fortran(int32_t option, std::string const& name, int32_t* recordLength, int32_t& prepared, int32_t* ident,
              int32_t* status) {
@@ -412,11 +436,11 @@ void fortran(int32_t option, std::string const& name, int32_t* recordLength, int
   std::string directory = tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
   ++root.scratchCounter;
   std::string copy = directory + "/Fortan" + std::to_string(root.scratchCounter) + "-PID" + std::to_string(::getpid());
-  int32_t scope = 0x101, copied = 0;
-  fs_cp_(&scope, name.c_str(), copy.c_str(), &copied, static_cast<int32_t>(name.size()),
-         static_cast<int32_t>(copy.size()));
+  // The copy: the remote file read as a stream, unswapped, written here.
+  int32_t copied = copyHere(name, copy);
   if (copied != FS_SUCCESS) {
-    *status |= copied == 0 ? FS_ERROR : copied;
+    std::remove(copy.c_str());
+    *status |= copied;
     return;
   }
   int32_t local = option & ~FS_CREATE;

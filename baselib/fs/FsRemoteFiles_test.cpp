@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "baselib/fs/FsDirectory.h"
+#include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRemote.h"
 #include "baselib/fs/FsSlave.h"
 #include "baselib/fs/SiteParameters.h"
@@ -206,4 +207,19 @@ TEST(FsRemoteFiles, ABrokenChannelStartsANewSlaveThatReopensEveryFileWhereItStoo
   EXPECT_EQ(readAt(d, 17, buffer.data(), 4000, done), FS_SUCCESS);
   EXPECT_EQ(std::string(buffer.data(), 4000), data.substr(16 * 4000, 4000));
   EXPECT_EQ(closeFile(d), FS_SUCCESS);
+}
+
+TEST(FsRemoteFiles, ARemoteFortranUnitIsReadFromALocalCopyThatGoesAtTheClose) {
+  RemoteRun run;
+  writeFile(run.local("f.txt"), "line one\nline two\n");
+  ::setenv("TMPDIR", run.directory.path().c_str(), 1);
+  Opened o = openFile(run.remote("f.txt"), FS_FORTRAN | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS) << names(o.status) << " " << FsRoot::get().errorText;
+  std::string copy = FsIdent::of(o.ident).name;
+  EXPECT_EQ(copy.find(run.directory.path() + "/Fortan"), 0u) << copy;
+  EXPECT_EQ(readFile(copy), "line one\nline two\n");
+  EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
+  EXPECT_FALSE(exists(copy));
+  EXPECT_EQ(openFile(run.remote("f.txt"), FS_FORTRAN | FS_STATUS).status, FS_CANTUSE);
+  EXPECT_EQ(openFile(run.remote("none.txt"), FS_FORTRAN | FS_READONLY | FS_STATUS).status, FS_NOTFOUND);
 }
