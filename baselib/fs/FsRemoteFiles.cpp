@@ -448,6 +448,54 @@ void fortran(int32_t option, std::string const& name, int32_t* recordLength, int
   if (*status == 0 && *ident != 0) FsIdent::of(*ident).deleteOnClose = true;
 }
 
+// The slave and file a property request goes to: an open file by its
+// ident (slot, blank name) or a file by its name (slot 0, its path).
+FsSlave& addressed(int32_t ident, char const* name, int32_t length, char const* routine, Body& body,
+                   FsSlave::File*& file) {
+  if (ident != 0 && ident != -1) {
+    file = &remoteFile(ident, routine);
+    body.put(0, file->slot);
+    body.text(4, 128, " ");
+    return *file->slave;
+  }
+  file = nullptr;
+  Split s = split(FixedText::trimmed(name, length), routine);
+  body.text(4, 128, s.path);
+  return FsSlave::use(s.host);
+}
+
+// Receives a whole structure of the code under the parent: its id, or -1
+// when the channel failed and the exchange must start again.
+int32_t receiveStructure(FsSlave& slave, int32_t expected, int32_t parent) {
+  int32_t scope = CcScope::ss, code = 0, n = 0, st = 0, structure = 0;
+  cc_receive_(&slave.channel, &scope, &code, &parent, &structure, &n, &st);
+  if (st != CcStatus::success) {
+    if ((st & (CcStatus::closed | CcStatus::broken | CcStatus::noMessage)) == 0)
+      ErFacility::failCall("FS_receiverf", 44, "Need code for CC error.");
+    return -1;
+  }
+  slave.lastCode = code;
+  if (code != expected) {
+    if (structure != 0) ss_remove_(&structure);
+    ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s",
+                         FsSlave::codeName(code).c_str(), FsSlave::codeName(expected).c_str());
+  }
+  return structure;
+}
+
+// Takes or gives up the lock of an open remote file: slot and the caller's
+// status out, the slave's status back.
+void lockRequest(int32_t ident, int32_t code, char const* routine, int32_t* status) {
+  FsSlave::File& f = remoteFile(ident, routine);
+  Body body(8);
+  body.put(0, f.slot);
+  body.put(4, *status);
+  if (f.slave->exchange(&f, code, body, code))
+    *status = body.get(4);
+  else
+    pending(f, status);
+}
+
 }  // namespace
 
 namespace FsRemote {
@@ -489,20 +537,9 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
       FsRoot::get().errorText = "Remote open failed: " + name;
       return;
     }
-    int32_t scope = CcScope::ss, code = 0, n = 0, st = 0, parent = root.id;
-    cc_receive_(&slave.channel, &scope, &code, &parent, &structure, &n, &st);
-    if (st != CcStatus::success) {
-      if ((st & (CcStatus::closed | CcStatus::broken | CcStatus::noMessage)) == 0)
-        ErFacility::failCall("FS_receiverf", 44, "Need code for CC error.");
-      slave.restart();
-      continue;
-    }
-    if (code != FsSlave::opened) {
-      if (structure != 0) ss_remove_(&structure);
-      ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s",
-                           FsSlave::codeName(code).c_str(), FsSlave::codeName(FsSlave::opened).c_str());
-    }
-    break;
+    structure = receiveStructure(slave, FsSlave::opened, root.id);
+    if (structure >= 0) break;
+    slave.restart();
   }
   // The ident image the slave built: 5 the object type, 30 the record
   // length, 31 and 32 the size (low, high), 33 and 34 the first and last
@@ -622,26 +659,10 @@ int32_t fs_rfislock_(char const* name, int32_t* kind, int32_t length) {
                       [k](Body& b) { b.put(128, k); });
 }
 
-void fs_rflockit_(int32_t* ident, int32_t* status) {
-  FsSlave::File& f = remoteFile(*ident, "FS_lockit");
-  Body body(8);
-  body.put(0, f.slot);
-  body.put(4, *status);
-  if (f.slave->exchange(&f, FsSlave::lockit, body, FsSlave::lockit))
-    *status = body.get(4);
-  else
-    pending(f, status);
-}
+void fs_rflockit_(int32_t* ident, int32_t* status) { lockRequest(*ident, FsSlave::lockit, "FS_lockit", status); }
 
 void fs_rfunlockit_(int32_t* ident, int32_t* status) {
-  FsSlave::File& f = remoteFile(*ident, "FS_unlockit");
-  Body body(8);
-  body.put(0, f.slot);
-  body.put(4, *status);
-  if (f.slave->exchange(&f, FsSlave::unlockit, body, FsSlave::unlockit))
-    *status = body.get(4);
-  else
-    pending(f, status);
+  lockRequest(*ident, FsSlave::unlockit, "FS_unlockit", status);
 }
 
 void fs_rflsinfo2_(char const* name, double* total, double* used, double* available, int32_t length) {
@@ -656,36 +677,17 @@ void fs_rflsinfo2_(char const* name, double* total, double* used, double* availa
 }
 
 int32_t fs_rfgetinfo_(int32_t* ident, char const* name, int32_t* about, int32_t length) {
-  FsSlave* slave;
   FsSlave::File* f = nullptr;
   Body body(140);
-  if (*ident != 0) {
-    f = &remoteFile(*ident, "FS_getinfo");
-    slave = f->slave;
-    body.put(0, f->slot);
-    body.text(4, 128, " ");
-  } else {
-    Split s = split(FixedText::trimmed(name, length), "FS_getinfo");
-    slave = &FsSlave::use(s.host);
-    body.text(4, 128, s.path);
-  }
+  FsSlave& slave = addressed(*ident, name, length, "FS_getinfo", body, f);
   body.put(132, *about);
   for (;;) {
     body.put(136, 0);
-    if (!slave->exchange(f, FsSlave::getinfo, body, FsSlave::getinfo)) return 0;
+    if (!slave.exchange(f, FsSlave::getinfo, body, FsSlave::getinfo)) return 0;
     if (body.get(136) != 1) return 0;
-    int32_t scope = CcScope::ss, code = 0, n = 0, st = 0, list = 0, parent = ss_init_();
-    cc_receive_(&slave->channel, &scope, &code, &parent, &list, &n, &st);
-    if (st != CcStatus::success) {
-      slave->restart();
-      continue;
-    }
-    if (code != FsSlave::info) {
-      if (list != 0) ss_remove_(&list);
-      ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s",
-                           FsSlave::codeName(code).c_str(), FsSlave::codeName(FsSlave::info).c_str());
-    }
-    return list;
+    int32_t list = receiveStructure(slave, FsSlave::info, ss_init_());
+    if (list >= 0) return list;
+    slave.restart();
   }
 }
 
@@ -696,20 +698,10 @@ void fs_rfrm_(int32_t* option, char const* name, int32_t* status, int32_t length
 }
 
 void fs_rfsetinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list, int32_t* status, int32_t length) {
-  FsSlave* slave;
   FsSlave::File* f = nullptr;
   Body body(140);
-  if (*ident != 0 && *ident != -1) {
-    f = &remoteFile(*ident, "FS_setinfo");
-    if (pending(*f, status)) return;
-    slave = f->slave;
-    body.put(0, f->slot);
-    body.text(4, 128, " ");
-  } else {
-    Split s = split(FixedText::trimmed(name, length), "FS_setinfo");
-    slave = &FsSlave::use(s.host);
-    body.text(4, 128, s.path);
-  }
+  FsSlave* slave = &addressed(*ident, name, length, "FS_setinfo", body, f);
+  if (f != nullptr && pending(*f, status)) return;
   body.put(132, *about);
   body.put(136, *status);
   for (;;) {

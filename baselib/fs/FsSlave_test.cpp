@@ -43,6 +43,19 @@ void serveRead(SlavePeer& s, std::string const& data, int32_t status = 1) {
   s.reply(FsSlave::read, reply);
 }
 
+// Opens the stream file and reads 16 bytes from it: the reason the read failed, empty when it did not.
+std::string failedRead(std::string const& name) {
+  Opened o = openFile(name, FS_C | FS_STATUS);
+  std::vector<char> buffer(16);
+  int32_t done = 0;
+  try {
+    readAt(o.ident, 0, buffer.data(), 16, done);
+  } catch (UtlExcept const& e) {
+    return e.getReason().c_str();
+  }
+  return "";
+}
+
 struct Log {
   std::vector<int32_t> codes;
   std::vector<int32_t> dataSizes;
@@ -334,15 +347,7 @@ TEST(FsSlave, TheFifthRestartAsksTheOperatorAndNobodyAnswersFailsTheCall) {
     s.next();
   });
   for (int k = 0; k < 4; ++k) FakeSlave::scripts().push_back([](SlavePeer& s) { s.next(); });
-  Opened o = openFile("localhost:/data/x", FS_C | FS_STATUS);
-  std::vector<char> buffer(16);
-  int32_t done = 0;
-  std::string text;
-  try {
-    readAt(o.ident, 0, buffer.data(), 16, done);
-  } catch (UtlExcept const& e) {
-    text = e.getReason().c_str();
-  }
+  std::string text = failedRead("localhost:/data/x");
   EXPECT_NE(text.find("was lost 5 times and no operator could be asked"), std::string::npos) << text;
   EXPECT_EQ(FsSlave::all()[0]->restarts, 5);
   EXPECT_TRUE(reported("Too many restarted rfslaves, seeking operator advice.")) << reportTexts().size();
@@ -364,15 +369,7 @@ TEST(FsSlave, AReopenAnsweredWithAnotherCodeEndsTheSlaveAndFailsTheCall) {
     s.next();
     codes = s.codes;
   });
-  Opened o = openFile("localhost:/data/x", FS_C | FS_STATUS);
-  std::vector<char> buffer(16);
-  int32_t done = 0;
-  std::string text;
-  try {
-    readAt(o.ident, 0, buffer.data(), 16, done);
-  } catch (UtlExcept const& e) {
-    text = e.getReason().c_str();
-  }
+  std::string text = failedRead("localhost:/data/x");
   EXPECT_NE(text.find("Unexpected message from rfslave:FS_RF_READ"), std::string::npos) << text;
   FakeSlave::join();
   EXPECT_EQ(codes, (std::vector<int32_t>{43, 39, 6}));
