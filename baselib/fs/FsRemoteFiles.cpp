@@ -214,30 +214,10 @@ void readAhead(FsSlave::File& f, FsIdent& i, Body& body, int32_t start, char* bu
   *status |= FS_SUCCESS;
 }
 
-// Checks a VLR batch against the bytes received: the count, the table and
-// the data of every record inside them. Fills the pairs and record starts.
+// Checks the batch received (n bytes) and keeps its table.
 bool checkBatch(FsSlave::File& f, int32_t n) {
-  if (n < 4) return false;
-  int32_t records;
-  std::memcpy(&records, f.batch.data(), 4);
-  if (records < 0 || records > 10000) return false;
-  int64_t table = 8LL * records;
-  if (4 + table > n) return false;
-  f.pairs.assign(static_cast<size_t>(2 * records), 0);
-  f.starts.assign(static_cast<size_t>(records), 0);
-  int64_t at = 4, dataEnd = n - table;
-  for (int32_t k = 1; k <= records; ++k) {
-    int64_t pair = n - 8LL * k;
-    int32_t st, len;
-    std::memcpy(&st, &f.batch[static_cast<size_t>(pair)], 4);
-    std::memcpy(&len, &f.batch[static_cast<size_t>(pair + 4)], 4);
-    f.pairs[static_cast<size_t>(2 * (k - 1))] = st;
-    f.pairs[static_cast<size_t>(2 * (k - 1) + 1)] = len;
-    f.starts[static_cast<size_t>(k - 1)] = static_cast<int32_t>(at);
-    if (len > 0) at += len;
-    if (at > dataEnd) return false;
-  }
-  f.lastBatchRecords = records;
+  if (!f.table.parse(f.batch.data(), n)) return false;
+  f.lastBatchRecords = f.table.records();
   return true;
 }
 
@@ -322,13 +302,12 @@ void batchRead(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t c
     f.next = 1;
   }
   int32_t k = f.next;
-  int32_t recordStatus = f.pairs[static_cast<size_t>(2 * (k - 1))];
-  int32_t length = f.pairs[static_cast<size_t>(2 * (k - 1) + 1)];
+  int32_t recordStatus = f.table.status(k);
+  int32_t length = f.table.length(k);
   *done = std::min(count, length);
   *status |= recordStatus;
   if (length > count) *status |= FS_OVERRUN;
-  if (*done > 0) std::memcpy(buffer, &f.batch[static_cast<size_t>(f.starts[static_cast<size_t>(k - 1)])],
-                             static_cast<size_t>(*done));
+  if (*done > 0) std::memcpy(buffer, &f.batch[static_cast<size_t>(f.table.start(k))], static_cast<size_t>(*done));
   f.next = k < f.lastBatchRecords ? k + 1 : 0;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "baselib/fs/FsRecordBatch.h"
+
 // A remote-file slave: the program that serves the files of one host for
 // one thread of this process, started on that host through CC command
 // execution and spoken to over the channel that comes back. This class is
@@ -54,10 +56,9 @@ class FsSlave {
     FsSlave* slave = nullptr;
     int32_t pending = 0;  // a status to report at the next operation
     std::string path;     // the name the slave knows
-    // The batch of a VLR or tape read: its bytes, (status, length) pairs and next record (0: none held).
+    // The batch of a VLR or tape read: its bytes, its table and the next record (0: none held).
     std::vector<char> batch;
-    std::vector<int32_t> pairs;
-    std::vector<int32_t> starts;
+    FsRecordBatch table;
     int32_t next = 0;
     int32_t lastBatchRecords = 0;
     bool sawEnd = false;  // the batch's first pair word was FS_ENDVOLUME
