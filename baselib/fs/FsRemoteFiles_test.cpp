@@ -223,3 +223,33 @@ TEST(FsRemoteFiles, ARemoteFortranUnitIsReadFromALocalCopyThatGoesAtTheClose) {
   EXPECT_EQ(openFile(run.remote("f.txt"), FS_FORTRAN | FS_STATUS).status, FS_CANTUSE);
   EXPECT_EQ(openFile(run.remote("none.txt"), FS_FORTRAN | FS_READONLY | FS_STATUS).status, FS_NOTFOUND);
 }
+
+TEST(FsRemoteFiles, AStreamBeyondFourGigabytesGoesOnWhereItStoodAfterARestart) {
+  TestDirectory marks;
+  RemoteRun run(Environment{{"KELVO_RFSLAVE_DROP_ONCE", marks.path() + "/dropped"}, {"KELVO_RFSLAVE_DROP_AFTER", "5"}});
+  // A sparse file with a mark at byte offset 5,000,000,000.
+  std::string local = run.local("big.dat");
+  {
+    std::FILE* f = std::fopen(local.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(f), 5000001000LL), 0);
+    ASSERT_EQ(::fseeko(f, 5000000000LL, SEEK_SET), 0);
+    std::fputs("marker-one-marker-two", f);
+    std::fclose(f);
+  }
+  Opened o = openFile(run.remote("big.dat"), FS_C | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS);
+  // The position property counts from 1: byte offset 5,000,000,000 is 5,000,000,001.
+  EXPECT_EQ(setInfo(o.ident, FS_POSITION, {705032705, 1}), FS_SUCCESS);
+  char buffer[16] = {0};
+  int32_t done = 0;
+  EXPECT_EQ(readAt(o.ident, 0, buffer, 11, done), FS_SUCCESS);
+  EXPECT_EQ(std::string(buffer, 11), "marker-one-");
+  EXPECT_EQ(readAt(o.ident, 0, buffer, 10, done), FS_SUCCESS);
+  EXPECT_EQ(std::string(buffer, 10), "marker-two");
+  // The channel broke on the way: the new slave went on at the same byte.
+  EXPECT_TRUE(exists(marks.path() + "/dropped"));
+  EXPECT_EQ(FsSlave::all()[0]->restarts, 1);
+  EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
+  ::unlink(local.c_str());
+}
