@@ -6,7 +6,10 @@
 // as a structure (rebuilt from the image the bytes hold, in either byte
 // order), or without byte conversion. Headers in either byte order, bodies
 // of any announced length, gaps in the numbers and internal codes all come
-// from the bytes; twins are off, so nothing leaves the process.
+// from the bytes; twins are off, so nothing leaves the process. Inputs that
+// hold the network set-up code (-6) are passed over: a network's member
+// listens on TCP ports and waits for its peers, which is no reading of
+// bytes (a link-up for a network never set up fails at once).
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/SsCodeTable.h"
@@ -59,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
   static MessageHandling quiet(MessageHandling::optionException, nullptr);
   static Receiver receiver;
   if (size < 1 || size > 65536) return 0;
+  for (std::size_t k = 1; k + 4 <= size; ++k) {
+    std::uint32_t w;
+    std::memcpy(&w, data + k, 4);
+    if (w == 0xFFFFFFFAu || w == 0xFAFFFFFFu) return 0;
+  }
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return 0;
   int room = 1 << 20;

@@ -1,5 +1,5 @@
 // The program the command-execution tests start with a connection back:
-//   kelvo_ccchild_standin [--never | --late <seconds>] [other words]
+//   kelvo_ccchild_standin [--never | --late <seconds, fractions too>] [other words]
 // It logs "started <argument>" (its connection argument as it came, or
 // "none"), finds the argument with cc_checkargs_, connects back to its
 // parent with CC_PARENT (at once, after the seconds, or never: it then
@@ -8,10 +8,12 @@
 // ignored. The log is the file named by KELVO_CCCHILD_LOG.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/cc/CcState.h"
@@ -20,14 +22,14 @@
 
 int main(int argc, char** argv) {
   bool never = false;
-  int late = 0;
+  double late = 0;
   std::string argument = "none";
   for (int k = 1; k < argc; ++k) {
     std::string word = argv[k];
     if (word == "--never") {
       never = true;
     } else if (word == "--late" && k + 1 < argc) {
-      late = std::atoi(argv[++k]);
+      late = std::atof(argv[++k]);
     } else if (word.find("CC(") != std::string::npos) {
       argument = word;
     }
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
   CcServiceStandin child(options);
   child.log("started %s", argument.c_str());
   if (never) return 0;
-  if (late > 0) ::sleep(static_cast<unsigned>(late));
+  if (late > 0) std::this_thread::sleep_for(std::chrono::duration<double>(late));
   try {
     int32_t found = 0;
     cc_checkargs_(&found);

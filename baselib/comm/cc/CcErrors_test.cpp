@@ -484,14 +484,14 @@ std::vector<ErrorCase> const kErrors = {
        cctest::receive(id);
      },
      "fatal:CC_readhead:2:Need code for error reading internal message. (CC_CLOSED)"},
-    {"internal messages not yet served",
+    {"unknown internal message",
      [] {
        int peer = -1;
        int32_t id = pairedConnection(&peer);
-       cctest::writeAll(peer, cctest::frameOf({.code = -4}));
+       cctest::writeAll(peer, cctest::frameOf({.code = -2}));
        cctest::receive(id);
      },
-     "fatal:CC_message:0:CC internal messages (-4) are not available."},
+     "fatal:CC_message:5:Unknown internal message (-2)."},
     // Waiting.
     {"next on a socket",
      [] {

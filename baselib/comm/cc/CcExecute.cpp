@@ -13,11 +13,9 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <ifaddrs.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +34,7 @@
 #include "baselib/base/UtDate.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtProcess.h"
+#include "baselib/comm/cc/CcHosts.h"
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/oc/OcInteract.h"
@@ -118,34 +117,19 @@ int32_t runStatus(int32_t returned, bool background, int waitStatus) {
   return CcStatus::success;
 }
 
-// The IPv4 addresses a name resolves to.
-std::vector<in_addr_t> addressesOf(std::string const& host) {
-  std::vector<in_addr_t> found;
-  addrinfo hints;
-  std::memset(&hints, 0, sizeof hints);
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return found;
-  for (addrinfo* a = list; a != nullptr; a = a->ai_next)
-    found.push_back(reinterpret_cast<sockaddr_in const*>(a->ai_addr)->sin_addr.s_addr);
-  ::freeaddrinfo(list);
-  return found;
-}
-
 bool isLoopback(in_addr_t address) { return (ntohl(address) >> 24) == 127; }
 
 // True when a TCP peer at the address can be a command started on the host:
 // one of the host's addresses, or, when the host is this machine (its own
 // name or a name of the loopback), any address of this machine.
 bool fromHost(in_addr_t peer, std::string const& host, std::string const& here) {
-  std::vector<in_addr_t> allowed = addressesOf(host);
+  std::vector<in_addr_t> allowed = CcHosts::addressesOf(host);
   bool thisMachine = host == here;
   for (in_addr_t a : allowed) thisMachine = thisMachine || isLoopback(a);
   if (std::find(allowed.begin(), allowed.end(), peer) != allowed.end()) return true;
   if (!thisMachine) return false;
   if (isLoopback(peer)) return true;
-  std::vector<in_addr_t> own = addressesOf(here);
+  std::vector<in_addr_t> own = CcHosts::addressesOf(here);
   if (std::find(own.begin(), own.end(), peer) != own.end()) return true;
   ifaddrs* interfaces = nullptr;
   bool found = false;
@@ -465,11 +449,12 @@ void cc_coll_(int32_t* id, int32_t* destination, int32_t* source) {
   for (;;) {
     int32_t position = 0, count = static_cast<int32_t>(sizeof piece), done = 0, sync = Fs::FS_SYNC, status = 0;
     fs_read_(&input, &position, piece, &count, &done, &sync, &status);
-    if (status != Fs::FS_SUCCESS) {
+    constexpr int32_t endOfData = Fs::FS_SUCCESS | Fs::FS_ENDFILE | Fs::FS_AFTEREND | Fs::FS_ENDVOLUME;
+    if (done <= 0 && (status & ~endOfData) == 0) break;
+    if (status != Fs::FS_SUCCESS || done <= 0) {
       copied = false;
       break;
     }
-    if (done <= 0) break;
     if (toStandard) {
       std::fflush(stdout);
       char const* bytes = reinterpret_cast<char const*>(piece);
@@ -545,7 +530,7 @@ void cc_opexec_(int32_t* id, char const* command, int32_t length) {
     }
     case 0:
       // Nobody answered: the command cannot be started, and the call fails.
-      ErFacility::failCall("CC_opexec", 5, "No operator could be asked for help: the command cannot be started.");
+      ErFacility::failCall("CC_opexec", 5, "No operator answered (or none could be asked): the command cannot be started.");
     default: ErFacility::failCall("CC_opexec", 5, "Unexpected return status from OC_interact.");
   }
 }

@@ -299,8 +299,8 @@ void cc_ready_(int32_t* id, int32_t* ready, int32_t* object);
 void cc_sockred_(int32_t* id, int32_t* member, int32_t* ready, int32_t* object);
 
 // --- routines other parts of CC provide ---------------------------------------------------
-// Makes the twin of an accepted connection.
-void cc_mktwin_(int32_t* id, int32_t* status);
+// Makes the socket's twin when an attempt is due (the requesting side).
+void cc_mktwin_(int32_t* id, int32_t* scope);
 // Chooses the channel for a message of the size (header included).
 void cc_onchan_(int32_t* id, int32_t* scope, int32_t* size, int32_t* record, int32_t* channel);
 // Closes the twin's channels and records the drop (1000 or 6000).
@@ -383,6 +383,40 @@ int32_t cc_findnet_(char const* name, int32_t length);
 void cc_remnet_(int32_t* network);
 // Takes the object out of every group listed in its array element.
 void cc_nogroups_(int32_t* id, int32_t* element);
+
+// --- twins, internal messages, notices, networks --------------------------------------
+// Answers the peer's CC_M_MAKETWIN with its port: connects the twin, or
+// sends back notice -4 (kept its own attempt, or failed) or -5 (no twinning).
+void cc_betwin_(int32_t* id, int32_t* port, int32_t* status);
+// Asks the operator whether to go on over the data channel when the twin
+// network is down; never for a CC_PARENT socket. Abort, and no operator to
+// ask, fail the call.
+void cc_lostnet_(int32_t* id);
+void CC_lostnet(int32_t id);
+// Reads the out-of-band notice on the data channel and acts on it.
+void cc_except_(int32_t* id);
+// Sends a notice (-4 kill twin, -5 forget twin): one out-of-band byte with
+// CC_OOB, else a header-only message of type 106. CC_INCOMPLETE, CC_BROKEN.
+void CC_notify(int32_t id, int32_t channel, int32_t notice, int32_t* status);
+void cc_notify_(int32_t* id, int32_t* channel, int32_t* notice, int32_t* status);
+// Reads one out-of-band notice byte (sign-extended). CC_INCOMPLETE, CC_BROKEN.
+void CC_getnotice(int32_t id, int32_t channel, int32_t* notice, int32_t* status);
+void cc_getnotice_(int32_t* id, int32_t* channel, int32_t* notice, int32_t* status);
+// With CC_OOB: makes this process the owner of the channel's urgent signal
+// (CC_ERROR and a warning when refused).
+void CC_urgent(int32_t id, int32_t channel, int32_t* status);
+void cc_urgent_(int32_t* id, int32_t* channel, int32_t* status);
+// What the SIGURG handler does: nothing (the urgent byte interrupts a call).
+void cc_sigurg_();
+// A network's set-up message (-6) on the creator's connection: the network
+// is kept and this member's ports set up.
+void cc_netports_(int32_t* connection, int32_t* handled);
+// The web layout: a listening socket per later member; CC_M_NETPORTS back.
+void cc_netweb_(int32_t* connection, int32_t* network, int32_t* handled);
+// A network's link-up message (-7): connects to the earlier members,
+// accepts the later ones, CC_M_LINKEDUP back.
+void cc_linkup_(int32_t* connection, int32_t* handled);
+
 // --- command execution and operator help ------------------------------------------------
 // Runs the command on this host (host blank or this host's name: the own
 // runner) or on the host (the remote shell of REMOTE_SHELL), options

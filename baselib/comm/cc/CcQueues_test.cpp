@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "baselib/comm/cc/testing/CcFrames.h"
+#include "baselib/comm/oc/OcDaemon.h"
+#include "baselib/comm/oc/testing/OcTestSupport.h"
 #include "baselib/comm/testing/ScriptedCalls.h"
 
 namespace {
@@ -134,6 +136,9 @@ TEST(CcQueues, AFailedTwinSendGoesAgainOnTheDataChannel) {
   Outcome o = commtest::runChild([] {
     ::signal(SIGPIPE, SIG_IGN);
     start();
+    // The operator, asked about the lost twin, lets the process go on.
+    oc_fake_();
+    octest::feedInput("co\n");
     int peer = -1;
     int32_t socket = paired(peer);
     CcState::word(socket, 19) = -1;

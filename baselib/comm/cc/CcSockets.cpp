@@ -374,7 +374,7 @@ void cc_accept_(int32_t* ident, int32_t* scope, int32_t* status) {
       word(control, CcState::kind) = -CcKind::control;
       ss_delete_(&id, &k);
     }
-    if ((*scope & CcScope::makeTwin) != 0) cc_mktwin_(&id, status);
+    if ((*scope & CcScope::makeTwin) != 0) cc_mktwin_(&id, scope);
   }
   if (CcState::verbose() && !CcState::text(id, peerHost).empty())
     CcState::trace("CC_accept: Peer host %s", CcState::text(id, peerHost).c_str());

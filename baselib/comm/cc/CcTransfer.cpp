@@ -141,7 +141,9 @@ void readBytes(int32_t id, int32_t channel, int32_t n, Room const& room, int32_t
   }
   if (verbose())
     CcState::trace("CC_doread: Chan=%d Nbytes=%d, Ndone=%d, Trys=%d Blocks=%d.", channel, n, *done, tries, 0);
-  if ((*status & CcStatus::broken) != 0) word(id, broken) = -1;
+  // A broken twin is dropped and the data channel goes on: only the data
+  // channel breaks the socket.
+  if ((*status & CcStatus::broken) != 0 && channel == word(id, dataChannel)) word(id, broken) = -1;
   if (counting() && *done > 0) {
     bool normal = channel == word(id, dataChannel);
     addBytes(normal ? readBytesNormal : readBytesTwin, *done);
@@ -516,7 +518,7 @@ void CC_dosend(int32_t id, int32_t channel, int32_t* record, int32_t* sent, int3
     if (start == 0 && *sent > 0) ++word(base, normal ? sentNormal : sentTwin);
     addBytes(normal ? sentBytesNormal : sentBytesTwin, *sent - start);
   }
-  if ((*status & CcStatus::broken) != 0) word(id, broken) = -1;
+  if ((*status & CcStatus::broken) != 0 && channel == word(id, dataChannel)) word(id, broken) = -1;
   if (verbose()) CcState::trace("CC_dosend: nsend %lld nsent %d chan %d trys %d", static_cast<long long>(total), *sent,
                                 channel, tries);
 }

@@ -34,6 +34,8 @@ inline void feedInput(std::string const& input) {
   if (::pipe(fds) != 0) std::abort();
   if (::write(fds[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) std::abort();
   ::close(fds[1]);
+  // With standard input closed the pipe's reading end is already descriptor 0.
+  if (fds[0] == 0) return;
   ::dup2(fds[0], 0);
   ::close(fds[0]);
 }
