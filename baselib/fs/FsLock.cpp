@@ -24,6 +24,7 @@
 #include "baselib/fs/FsDisk.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRemote.h"
+#include "baselib/fs/FsSlave.h"
 #include "baselib/fs/FsReport.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/comm/pc/PtThreads.h"
@@ -320,8 +321,12 @@ void fs_readlocks_(int32_t* flag) {
   bool disable = (*flag & 1) != 0;
   if (disable == root.readLocksDisabled) return;
   root.readLocksDisabled = disable;
-  // Running slaves would be told here (FS_RF_DISABLERL); no slave runs
-  // until remote files are served.
+  // Every running slave is told (no reply).
+  for (auto& slave : FsSlave::all()) {
+    if (slave->channel == 0) continue;
+    int32_t flag = disable ? -1 : 0;
+    slave->send(FsSlave::disablerl, &flag, 4);
+  }
 }
 
 void FS_readlocks(int32_t flag) {

@@ -87,11 +87,11 @@ int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t*
       continue;
     }
     int32_t asked = body.get(8), expected = asked, got = 0, code = 0;
-    bool dataok = false, broken = false;
+    bool dataok = false, broken = false, cutBlock = false;
     while (expected > 0) {
       int32_t n = 0, room = asked - got;
       code = 0;
-      if (!slave.receive(code, buffer + got, room, n, scope)) {
+      if (!slave.receive(code, buffer + got, room, n, scope, i.type == FS_TAPE)) {
         broken = true;
         break;
       }
@@ -100,7 +100,7 @@ int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t*
           if (i.type != FS_TAPE)
             ErFacility::failCall("FS_rfgetdata", 44, "Rfslave sent %d bytes where %d were left.", n, room);
           // A block longer than the buffer is cut to it, as a local tape read does.
-          *status |= FS_OVERRUN;
+          cutBlock = true;
           n = room;
         }
         got += n;
@@ -137,6 +137,11 @@ int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t*
       }
       *status |= body.get(20);
       nread = body.get(12);
+      // The slave counts the whole block; the caller got what fitted.
+      if (cutBlock) {
+        *status |= FS_OVERRUN;
+        nread = got;
+      }
     } else {
       *status |= FS_SUCCESS;
     }
@@ -209,30 +214,10 @@ void readAhead(FsSlave::File& f, FsIdent& i, Body& body, int32_t start, char* bu
   *status |= FS_SUCCESS;
 }
 
-// Checks a VLR batch against the bytes received: the count, the table and
-// the data of every record inside them. Fills the pairs and record starts.
+// Checks the batch received (n bytes) and keeps its table.
 bool checkBatch(FsSlave::File& f, int32_t n) {
-  if (n < 4) return false;
-  int32_t records;
-  std::memcpy(&records, f.batch.data(), 4);
-  if (records < 0 || records > 10000) return false;
-  int64_t table = 8LL * records;
-  if (4 + table > n) return false;
-  f.pairs.assign(static_cast<size_t>(2 * records), 0);
-  f.starts.assign(static_cast<size_t>(records), 0);
-  int64_t at = 4, dataEnd = n - table;
-  for (int32_t k = 1; k <= records; ++k) {
-    int64_t pair = n - 8LL * k;
-    int32_t st, len;
-    std::memcpy(&st, &f.batch[static_cast<size_t>(pair)], 4);
-    std::memcpy(&len, &f.batch[static_cast<size_t>(pair + 4)], 4);
-    f.pairs[static_cast<size_t>(2 * (k - 1))] = st;
-    f.pairs[static_cast<size_t>(2 * (k - 1) + 1)] = len;
-    f.starts[static_cast<size_t>(k - 1)] = static_cast<int32_t>(at);
-    if (len > 0) at += len;
-    if (at > dataEnd) return false;
-  }
-  f.lastBatchRecords = records;
+  if (!f.table.parse(f.batch.data(), n)) return false;
+  f.lastBatchRecords = f.table.records();
   return true;
 }
 
@@ -317,13 +302,12 @@ void batchRead(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t c
     f.next = 1;
   }
   int32_t k = f.next;
-  int32_t recordStatus = f.pairs[static_cast<size_t>(2 * (k - 1))];
-  int32_t length = f.pairs[static_cast<size_t>(2 * (k - 1) + 1)];
+  int32_t recordStatus = f.table.status(k);
+  int32_t length = f.table.length(k);
   *done = std::min(count, length);
   *status |= recordStatus;
   if (length > count) *status |= FS_OVERRUN;
-  if (*done > 0) std::memcpy(buffer, &f.batch[static_cast<size_t>(f.starts[static_cast<size_t>(k - 1)])],
-                             static_cast<size_t>(*done));
+  if (*done > 0) std::memcpy(buffer, &f.batch[static_cast<size_t>(f.table.start(k))], static_cast<size_t>(*done));
   f.next = k < f.lastBatchRecords ? k + 1 : 0;
 }
 
@@ -390,6 +374,30 @@ void keepPosition(FsSlave::File& f, int32_t list) {
   }
 }
 
+// Copies a remote file to a local path; FS_SUCCESS or the failure's status.
+int32_t copyHere(std::string const& name, std::string const& copy) {
+  std::vector<char> field(name.begin(), name.end());
+  int32_t option = FS_C | FS_READONLY | FS_STATUS, recordLength = 0, size = 0, in = 0, status = 0;
+  fs_open_(&option, field.data(), &recordLength, &size, &in, &status, static_cast<int32_t>(field.size()));
+  if (status != FS_SUCCESS) return status == 0 ? FS_ERROR : status;
+  FsIdent::of(in).noByteSwap = true;
+  std::FILE* out = std::fopen(copy.c_str(), "wb");
+  int32_t result = out != nullptr ? FS_SUCCESS : FS_ERROR;
+  std::vector<char> piece(1 << 20);
+  while (result == FS_SUCCESS) {
+    int32_t record = 0, count = static_cast<int32_t>(piece.size()), done = 0, options = FS_SYNC, st = 0;
+    fs_read_(&in, &record, piece.data(), &count, &done, &options, &st);
+    if (done <= 0) break;
+    if (std::fwrite(piece.data(), 1, static_cast<size_t>(done), out) != static_cast<size_t>(done)) result = FS_ERROR;
+    if ((st & ~(FS_SUCCESS | FS_ENDVOLUME)) != 0) result = st;
+    if (done < count) break;
+  }
+  if (out != nullptr && std::fclose(out) != 0) result = FS_ERROR;
+  int32_t none = 0, closed = 0;
+  fs_close_(&in, &none, &closed);
+  return result;
+}
+
 // A remote Fortran unit: read only, through a local copy that goes at the close.
 void fortran(int32_t option, std::string const& name, int32_t* recordLength, int32_t& prepared, int32_t* ident,
              int32_t* status) {
@@ -407,16 +415,64 @@ void fortran(int32_t option, std::string const& name, int32_t* recordLength, int
   std::string directory = tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
   ++root.scratchCounter;
   std::string copy = directory + "/Fortan" + std::to_string(root.scratchCounter) + "-PID" + std::to_string(::getpid());
-  int32_t scope = 0x101, copied = 0;
-  fs_cp_(&scope, name.c_str(), copy.c_str(), &copied, static_cast<int32_t>(name.size()),
-         static_cast<int32_t>(copy.size()));
+  // The copy: the remote file read as a stream, unswapped, written here.
+  int32_t copied = copyHere(name, copy);
   if (copied != FS_SUCCESS) {
-    *status |= copied == 0 ? FS_ERROR : copied;
+    std::remove(copy.c_str());
+    *status |= copied;
     return;
   }
   int32_t local = option & ~FS_CREATE;
   fs_openf_(&local, copy.c_str(), recordLength, &prepared, status, ident, static_cast<int32_t>(copy.size()));
   if (*status == 0 && *ident != 0) FsIdent::of(*ident).deleteOnClose = true;
+}
+
+// The slave and file a property request goes to: an open file by its
+// ident (slot, blank name) or a file by its name (slot 0, its path).
+FsSlave& addressed(int32_t ident, char const* name, int32_t length, char const* routine, Body& body,
+                   FsSlave::File*& file) {
+  if (ident != 0 && ident != -1) {
+    file = &remoteFile(ident, routine);
+    body.put(0, file->slot);
+    body.text(4, 128, " ");
+    return *file->slave;
+  }
+  file = nullptr;
+  Split s = split(FixedText::trimmed(name, length), routine);
+  body.text(4, 128, s.path);
+  return FsSlave::use(s.host);
+}
+
+// Receives a whole structure of the code under the parent: its id, or -1
+// when the channel failed and the exchange must start again.
+int32_t receiveStructure(FsSlave& slave, int32_t expected, int32_t parent) {
+  int32_t scope = CcScope::ss, code = 0, n = 0, st = 0, structure = 0;
+  cc_receive_(&slave.channel, &scope, &code, &parent, &structure, &n, &st);
+  if (st != CcStatus::success) {
+    if ((st & (CcStatus::closed | CcStatus::broken | CcStatus::noMessage)) == 0)
+      ErFacility::failCall("FS_receiverf", 44, "Need code for CC error.");
+    return -1;
+  }
+  slave.lastCode = code;
+  if (code != expected) {
+    if (structure != 0) ss_remove_(&structure);
+    ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s",
+                         FsSlave::codeName(code).c_str(), FsSlave::codeName(expected).c_str());
+  }
+  return structure;
+}
+
+// Takes or gives up the lock of an open remote file: slot and the caller's
+// status out, the slave's status back.
+void lockRequest(int32_t ident, int32_t code, char const* routine, int32_t* status) {
+  FsSlave::File& f = remoteFile(ident, routine);
+  Body body(8);
+  body.put(0, f.slot);
+  body.put(4, *status);
+  if (f.slave->exchange(&f, code, body, code))
+    *status = body.get(4);
+  else
+    pending(f, status);
 }
 
 }  // namespace
@@ -460,20 +516,9 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
       FsRoot::get().errorText = "Remote open failed: " + name;
       return;
     }
-    int32_t scope = CcScope::ss, code = 0, n = 0, st = 0, parent = root.id;
-    cc_receive_(&slave.channel, &scope, &code, &parent, &structure, &n, &st);
-    if (st != CcStatus::success) {
-      if ((st & (CcStatus::closed | CcStatus::broken | CcStatus::noMessage)) == 0)
-        ErFacility::failCall("FS_receiverf", 44, "Need code for CC error.");
-      slave.restart();
-      continue;
-    }
-    if (code != FsSlave::opened) {
-      if (structure != 0) ss_remove_(&structure);
-      ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s",
-                           FsSlave::codeName(code).c_str(), FsSlave::codeName(FsSlave::opened).c_str());
-    }
-    break;
+    structure = receiveStructure(slave, FsSlave::opened, root.id);
+    if (structure >= 0) break;
+    slave.restart();
   }
   // The ident image the slave built: 5 the object type, 30 the record
   // length, 31 and 32 the size (low, high), 33 and 34 the first and last
@@ -593,26 +638,10 @@ int32_t fs_rfislock_(char const* name, int32_t* kind, int32_t length) {
                       [k](Body& b) { b.put(128, k); });
 }
 
-void fs_rflockit_(int32_t* ident, int32_t* status) {
-  FsSlave::File& f = remoteFile(*ident, "FS_lockit");
-  Body body(8);
-  body.put(0, f.slot);
-  body.put(4, *status);
-  if (f.slave->exchange(&f, FsSlave::lockit, body, FsSlave::lockit))
-    *status = body.get(4);
-  else
-    pending(f, status);
-}
+void fs_rflockit_(int32_t* ident, int32_t* status) { lockRequest(*ident, FsSlave::lockit, "FS_lockit", status); }
 
 void fs_rfunlockit_(int32_t* ident, int32_t* status) {
-  FsSlave::File& f = remoteFile(*ident, "FS_unlockit");
-  Body body(8);
-  body.put(0, f.slot);
-  body.put(4, *status);
-  if (f.slave->exchange(&f, FsSlave::unlockit, body, FsSlave::unlockit))
-    *status = body.get(4);
-  else
-    pending(f, status);
+  lockRequest(*ident, FsSlave::unlockit, "FS_unlockit", status);
 }
 
 void fs_rflsinfo2_(char const* name, double* total, double* used, double* available, int32_t length) {
@@ -627,36 +656,17 @@ void fs_rflsinfo2_(char const* name, double* total, double* used, double* availa
 }
 
 int32_t fs_rfgetinfo_(int32_t* ident, char const* name, int32_t* about, int32_t length) {
-  FsSlave* slave;
   FsSlave::File* f = nullptr;
   Body body(140);
-  if (*ident != 0) {
-    f = &remoteFile(*ident, "FS_getinfo");
-    slave = f->slave;
-    body.put(0, f->slot);
-    body.text(4, 128, " ");
-  } else {
-    Split s = split(FixedText::trimmed(name, length), "FS_getinfo");
-    slave = &FsSlave::use(s.host);
-    body.text(4, 128, s.path);
-  }
+  FsSlave& slave = addressed(*ident, name, length, "FS_getinfo", body, f);
   body.put(132, *about);
   for (;;) {
     body.put(136, 0);
-    if (!slave->exchange(f, FsSlave::getinfo, body, FsSlave::getinfo)) return 0;
+    if (!slave.exchange(f, FsSlave::getinfo, body, FsSlave::getinfo)) return 0;
     if (body.get(136) != 1) return 0;
-    int32_t scope = CcScope::ss, code = 0, n = 0, st = 0, list = 0, parent = ss_init_();
-    cc_receive_(&slave->channel, &scope, &code, &parent, &list, &n, &st);
-    if (st != CcStatus::success) {
-      slave->restart();
-      continue;
-    }
-    if (code != FsSlave::info) {
-      if (list != 0) ss_remove_(&list);
-      ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s",
-                           FsSlave::codeName(code).c_str(), FsSlave::codeName(FsSlave::info).c_str());
-    }
-    return list;
+    int32_t list = receiveStructure(slave, FsSlave::info, ss_init_());
+    if (list >= 0) return list;
+    slave.restart();
   }
 }
 
@@ -667,20 +677,10 @@ void fs_rfrm_(int32_t* option, char const* name, int32_t* status, int32_t length
 }
 
 void fs_rfsetinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list, int32_t* status, int32_t length) {
-  FsSlave* slave;
   FsSlave::File* f = nullptr;
   Body body(140);
-  if (*ident != 0 && *ident != -1) {
-    f = &remoteFile(*ident, "FS_setinfo");
-    if (pending(*f, status)) return;
-    slave = f->slave;
-    body.put(0, f->slot);
-    body.text(4, 128, " ");
-  } else {
-    Split s = split(FixedText::trimmed(name, length), "FS_setinfo");
-    slave = &FsSlave::use(s.host);
-    body.text(4, 128, s.path);
-  }
+  FsSlave* slave = &addressed(*ident, name, length, "FS_setinfo", body, f);
+  if (f != nullptr && pending(*f, status)) return;
   body.put(132, *about);
   body.put(136, *status);
   for (;;) {
@@ -850,7 +850,7 @@ void fs_rfwrite_(int32_t* ident, int32_t* record, void const* buffer, int32_t* c
       *done = *count;
       *status = 0;
       int32_t kind = 5;
-      if (i.object) fs_dummyio_(&kind, ident, count, status);
+      if (i.object && (i.type == FS_TAPE || i.type == FS_DISK || i.type == FS_VLR)) fs_dummyio_(&kind, ident, count, status);
     } else {
       int32_t code = FsSlave::write, n = 0;
       Body reply(24);

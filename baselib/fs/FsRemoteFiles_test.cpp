@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "baselib/fs/FsDirectory.h"
+#include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRemote.h"
 #include "baselib/fs/FsSlave.h"
 #include "baselib/fs/SiteParameters.h"
@@ -206,4 +207,49 @@ TEST(FsRemoteFiles, ABrokenChannelStartsANewSlaveThatReopensEveryFileWhereItStoo
   EXPECT_EQ(readAt(d, 17, buffer.data(), 4000, done), FS_SUCCESS);
   EXPECT_EQ(std::string(buffer.data(), 4000), data.substr(16 * 4000, 4000));
   EXPECT_EQ(closeFile(d), FS_SUCCESS);
+}
+
+TEST(FsRemoteFiles, ARemoteFortranUnitIsReadFromALocalCopyThatGoesAtTheClose) {
+  RemoteRun run;
+  writeFile(run.local("f.txt"), "line one\nline two\n");
+  ::setenv("TMPDIR", run.directory.path().c_str(), 1);
+  Opened o = openFile(run.remote("f.txt"), FS_FORTRAN | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS) << names(o.status) << " " << FsRoot::get().errorText;
+  std::string copy = FsIdent::of(o.ident).name;
+  EXPECT_EQ(copy.find(run.directory.path() + "/Fortan"), 0u) << copy;
+  EXPECT_EQ(readFile(copy), "line one\nline two\n");
+  EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
+  EXPECT_FALSE(exists(copy));
+  EXPECT_EQ(openFile(run.remote("f.txt"), FS_FORTRAN | FS_STATUS).status, FS_CANTUSE);
+  EXPECT_EQ(openFile(run.remote("none.txt"), FS_FORTRAN | FS_READONLY | FS_STATUS).status, FS_NOTFOUND);
+}
+
+TEST(FsRemoteFiles, AStreamBeyondFourGigabytesGoesOnWhereItStoodAfterARestart) {
+  TestDirectory marks;
+  RemoteRun run(Environment{{"KELVO_RFSLAVE_DROP_ONCE", marks.path() + "/dropped"}, {"KELVO_RFSLAVE_DROP_AFTER", "5"}});
+  // A sparse file with a mark at byte offset 5,000,000,000.
+  std::string local = run.local("big.dat");
+  {
+    std::FILE* f = std::fopen(local.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(::ftruncate(::fileno(f), 5000001000LL), 0);
+    ASSERT_EQ(::fseeko(f, 5000000000LL, SEEK_SET), 0);
+    std::fputs("marker-one-marker-two", f);
+    std::fclose(f);
+  }
+  Opened o = openFile(run.remote("big.dat"), FS_C | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS);
+  // The position property counts from 1: byte offset 5,000,000,000 is 5,000,000,001.
+  EXPECT_EQ(setInfo(o.ident, FS_POSITION, {705032705, 1}), FS_SUCCESS);
+  char buffer[16] = {0};
+  int32_t done = 0;
+  EXPECT_EQ(readAt(o.ident, 0, buffer, 11, done), FS_SUCCESS);
+  EXPECT_EQ(std::string(buffer, 11), "marker-one-");
+  EXPECT_EQ(readAt(o.ident, 0, buffer, 10, done), FS_SUCCESS);
+  EXPECT_EQ(std::string(buffer, 10), "marker-two");
+  // The channel broke on the way: the new slave went on at the same byte.
+  EXPECT_TRUE(exists(marks.path() + "/dropped"));
+  EXPECT_EQ(FsSlave::all()[0]->restarts, 1);
+  EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
+  ::unlink(local.c_str());
 }

@@ -292,7 +292,7 @@ bool FsSlave::send(int32_t code, void const* body, int32_t nbytes, int32_t scope
   return false;
 }
 
-bool FsSlave::receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope) {
+bool FsSlave::receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope, bool cut) {
   int32_t expected = code, status = 0, got = 0, n = 0;
   CC_receivein(channel, scope, &got, place, room, &n, &status);
   nbytes = n;
@@ -316,7 +316,7 @@ bool FsSlave::receive(int32_t& code, void* place, int32_t room, int32_t& nbytes,
   if (expected != 0 && got != expected)
     ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s", codeName(got).c_str(),
                          codeName(expected).c_str());
-  if (n > room)
+  if (n > room && !cut)
     ErFacility::failCall("FS_receiverf", 44, "Rfslave sent %d bytes of %s where %d fit.", static_cast<int>(n),
                          codeName(got).c_str(), static_cast<int>(room));
   return true;
@@ -368,7 +368,12 @@ void FsSlave::operatorHelp() { fs_ophelp_(this); }
 
 void FsSlave::stop() {
   if (channel == 0) return;
-  send(exitCode, nullptr, 0);
+  if (send(exitCode, nullptr, 0)) {
+    // The slave answers before it ends; whatever comes is dropped.
+    int32_t code = 0, n = 0, status = 0;
+    char answer[64];
+    CC_receivein(channel, 0, &code, answer, sizeof answer, &n, &status);
+  }
   int32_t scope = 0, status = 0;
   cc_close_(&channel, &scope, &status);
   channel = 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "baselib/fs/FsRecordBatch.h"
+
 // A remote-file slave: the program that serves the files of one host for
 // one thread of this process, started on that host through CC command
 // execution and spoken to over the channel that comes back. This class is
@@ -54,10 +56,9 @@ class FsSlave {
     FsSlave* slave = nullptr;
     int32_t pending = 0;  // a status to report at the next operation
     std::string path;     // the name the slave knows
-    // The batch of a VLR or tape read: its bytes, (status, length) pairs and next record (0: none held).
+    // The batch of a VLR or tape read: its bytes, its table and the next record (0: none held).
     std::vector<char> batch;
-    std::vector<int32_t> pairs;
-    std::vector<int32_t> starts;
+    FsRecordBatch table;
     int32_t next = 0;
     int32_t lastBatchRecords = 0;
     bool sawEnd = false;  // the batch's first pair word was FS_ENDVOLUME
@@ -100,8 +101,9 @@ class FsSlave {
   // Receives the next message into room bytes at place. The code is the
   // one expected (0: any) on entry and the one received on return; false
   // when the channel failed (restart and repeat). A body longer than the
-  // room fails the call.
-  bool receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope = 0);
+  // room fails the call, unless the caller cuts it (nbytes then tells the
+  // full length; only room bytes were placed).
+  bool receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope = 0, bool cut = false);
   // Sends the body with the send code (none for 0) and, with a reply code,
   // copies the reply over the body; restarts and repeats on a failed
   // channel. False when the file has a pending status after a restart.

@@ -43,6 +43,19 @@ void serveRead(SlavePeer& s, std::string const& data, int32_t status = 1) {
   s.reply(FsSlave::read, reply);
 }
 
+// Opens the stream file and reads 16 bytes from it: the reason the read failed, empty when it did not.
+std::string failedRead(std::string const& name) {
+  Opened o = openFile(name, FS_C | FS_STATUS);
+  std::vector<char> buffer(16);
+  int32_t done = 0;
+  try {
+    readAt(o.ident, 0, buffer.data(), 16, done);
+  } catch (UtlExcept const& e) {
+    return e.getReason().c_str();
+  }
+  return "";
+}
+
 struct Log {
   std::vector<int32_t> codes;
   std::vector<int32_t> dataSizes;
@@ -200,4 +213,277 @@ TEST(FsSlave, VlrBatchesAreCheckedBeforeAnyRecordIsServed) {
   EXPECT_EQ(readAt(o.ident, 0, record, 32, done) & FS_ERROR, FS_ERROR);
   FsSlave::all()[0]->channel = 0;
   FakeSlave::join();
+}
+
+namespace {
+// Replies to a request with the words given at their offsets.
+void answer(SlavePeer& s, int32_t code, std::vector<std::pair<size_t, int32_t>> const& words) {
+  commtest::Frame f = s.next();
+  std::string body = f.body;
+  for (auto const& w : words) body.replace(w.first, 4, word(w.second));
+  s.reply(code, body);
+}
+}  // namespace
+
+TEST(FsSlave, SlotsGrowFailedClosesChangeNothingAndAsyncWritesReturnAtOnce) {
+  startUp();
+  std::string disk = FakeSlave::identImage(FS_DISK, FS_DISK, {{30, 4000}});
+  std::string stream = FakeSlave::identImage(FS_C, FS_C);
+  std::vector<std::string> writes;
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    serveOpen(s, disk, 4000);
+    commtest::Frame o = s.next();  // the second open, in slot 2
+    std::string reply = o.body;
+    reply.replace(148, 4, word(1));
+    s.reply(FsSlave::open, reply);
+    s.reply(FsSlave::opened, stream, CcRecord::ss);
+    writes.push_back(std::to_string(wordAt(o.body, 0)));
+    commtest::Frame w = s.next();  // an asynchronous write of 4 records: no reply now
+    writes.push_back(std::to_string(wordAt(w.body, 4)) + ":" + std::to_string(wordAt(w.body, 16) & FS_ASYNC));
+    writes.push_back(std::to_string(s.next().nbytes()));
+    answer(s, FsSlave::waitio, {{4, 16000}, {8, 1}});
+    answer(s, FsSlave::close, {{8, FS_ERROR}});
+    answer(s, FsSlave::close, {{8, 1}});
+    answer(s, FsSlave::close, {{8, 1}});
+  });
+  int32_t status = 0;
+  std::vector<char> field(4096, ' ');
+  std::string name = "localhost:/data/d";
+  std::memcpy(field.data(), name.data(), name.size());
+  int32_t option = FS_DISK | FS_STATUS, recordLength = 4000, size = 0, d = 0;
+  fs_open_(&option, field.data(), &recordLength, &size, &d, &status, 4096);
+  ASSERT_EQ(status, FS_SUCCESS);
+  FsSlave& slave = *FsSlave::all()[0];
+  EXPECT_EQ(slave.slots.size(), 1u);
+  Opened c = openFile("localhost:/data/c", FS_C | FS_STATUS);
+  ASSERT_EQ(c.status, FS_SUCCESS);
+  EXPECT_EQ(slave.slots.size(), 7u);
+  std::vector<char> data(16000, 'q');
+  int32_t done = 0;
+  EXPECT_EQ(writeAt(d, 1, data.data(), 16000, done, FS_ASYNC), FS_SUCCESS);
+  EXPECT_EQ(done, 16000);
+  int32_t waited = 0;
+  status = 0;
+  fs_waitio_(&d, &waited, &status);
+  EXPECT_EQ(waited, 16000);
+  EXPECT_EQ(status, 1);
+  // A close the slave refuses keeps the slot and the counts.
+  int32_t before = FsRoot::get().openCount;
+  EXPECT_EQ(closeFile(d) & FS_ERROR, FS_ERROR);
+  EXPECT_EQ(FsRoot::get().openCount, before);
+  EXPECT_EQ(FsRoot::get().remoteCount, 2);
+  EXPECT_NE(FsSlave::fileOf(d), nullptr);
+  EXPECT_EQ(closeFile(d), FS_SUCCESS);
+  EXPECT_EQ(FsSlave::fileOf(d), nullptr);
+  EXPECT_EQ(closeFile(c.ident), FS_SUCCESS);
+  EXPECT_EQ(FsRoot::get().remoteCount, 0);
+  FakeSlave::join();
+  EXPECT_EQ(writes, (std::vector<std::string>{"2", "1:16384", "16000"}));
+}
+
+TEST(FsSlave, ARestartReopensFilesMarksTapesLostAndRepeatsTheRequest) {
+  startUp();
+  std::string disk = FakeSlave::identImage(FS_DISK, FS_DISK, {{30, 4000}});
+  std::string tape = FakeSlave::identImage(FS_TAPE, FS_TAPE);
+  std::vector<std::string> reopened;
+  std::vector<int32_t> codes;
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    serveOpen(s, disk, 4000);
+    commtest::Frame o = s.next();
+    std::string reply = o.body;
+    reply.replace(148, 4, word(1));
+    s.reply(FsSlave::open, reply);
+    s.reply(FsSlave::opened, tape, CcRecord::ss);
+    s.next();  // the read that breaks the channel
+  });
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    s.next();  // the parameters
+    for (int k = 0; k < 2; ++k) {
+      commtest::Frame r = s.next();
+      reopened.push_back(std::to_string(wordAt(r.body, 0)) + " " + r.body.substr(4, 128).substr(0, 7) + " 0x" +
+                         [](int32_t v) { char b[16]; std::snprintf(b, sizeof b, "%x", v); return std::string(b); }(
+                             wordAt(r.body, 132)) +
+                         " " + std::to_string(wordAt(r.body, 136)) + " " + std::to_string(wordAt(r.body, 144)));
+      std::string reply = r.body;
+      reply.resize(152, '\0');
+      reply.replace(148, 4, word(1));
+      s.reply(FsSlave::reopen, reply);
+    }
+    serveRead(s, std::string(4000, 'n'));  // the repeated read
+    answer(s, FsSlave::close, {{8, 1}});
+    answer(s, FsSlave::close, {{8, 1}});
+    codes = s.codes;
+  });
+  int32_t status = 0;
+  std::vector<char> field(4096, ' ');
+  std::string name = "localhost:/data/d";
+  std::memcpy(field.data(), name.data(), name.size());
+  int32_t option = FS_DISK | FS_CREATE | FS_DATA | FS_STATUS, recordLength = 4000, size = 0, d = 0;
+  fs_open_(&option, field.data(), &recordLength, &size, &d, &status, 4096);
+  ASSERT_EQ(status, FS_SUCCESS);
+  FsIdent::of(d).disk()->nextRecord = 17;
+  Opened t = openFile("localhost:/dev/tape", FS_TAPE | FS_STATUS);
+  ASSERT_EQ(t.status, FS_SUCCESS);
+  std::vector<char> buffer(4000);
+  int32_t done = 0;
+  EXPECT_EQ(readAt(d, 0, buffer.data(), 4000, done), FS_SUCCESS);
+  EXPECT_EQ(done, 4000);
+  // The tape's next operation reports FS_LOST and goes nowhere.
+  EXPECT_EQ(readAt(t.ident, 0, buffer.data(), 4000, done), FS_LOST);
+  EXPECT_EQ(closeFile(d), FS_SUCCESS);
+  EXPECT_EQ(closeFile(t.ident), FS_SUCCESS);
+  FakeSlave::join();
+  EXPECT_EQ(reopened, (std::vector<std::string>{"1 /data/d 0x403 4000 17", "2 /dev/ta 0x404 0 0"}));
+  EXPECT_EQ(codes, (std::vector<int32_t>{43, 39, 39, 3, 5, 5}));
+  EXPECT_EQ(FsSlave::all()[0]->restarts, 1);
+}
+
+TEST(FsSlave, TheFifthRestartAsksTheOperatorAndNobodyAnswersFailsTheCall) {
+  startUp();
+  catchReports();
+  std::string image = FakeSlave::identImage(FS_C, FS_C);
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    serveOpen(s, image);
+    s.next();
+  });
+  for (int k = 0; k < 4; ++k) FakeSlave::scripts().push_back([](SlavePeer& s) { s.next(); });
+  std::string text = failedRead("localhost:/data/x");
+  EXPECT_NE(text.find("was lost 5 times and no operator could be asked"), std::string::npos) << text;
+  EXPECT_EQ(FsSlave::all()[0]->restarts, 5);
+  EXPECT_TRUE(reported("Too many restarted rfslaves, seeking operator advice.")) << reportTexts().size();
+  FakeSlave::detach();
+}
+
+TEST(FsSlave, AReopenAnsweredWithAnotherCodeEndsTheSlaveAndFailsTheCall) {
+  startUp();
+  std::string image = FakeSlave::identImage(FS_C, FS_C);
+  std::vector<int32_t> codes;
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    serveOpen(s, image);
+    s.next();
+  });
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    s.next();
+    s.next();
+    s.reply(FsSlave::read, std::string(24, '\0'));
+    s.next();
+    codes = s.codes;
+  });
+  std::string text = failedRead("localhost:/data/x");
+  EXPECT_NE(text.find("Unexpected message from rfslave:FS_RF_READ"), std::string::npos) << text;
+  FakeSlave::join();
+  EXPECT_EQ(codes, (std::vector<int32_t>{43, 39, 6}));
+}
+
+TEST(FsSlave, EachThreadHasItsOwnSlaveOfAHost) {
+  startUp();
+  FakeSlave::scripts().push_back([](SlavePeer& s) { s.next(); });
+  FakeSlave::scripts().push_back([](SlavePeer& s) { s.next(); });
+  FsSlave* mine = &FsSlave::use("LocalHost");
+  FsSlave* other = nullptr;
+  std::thread([&] { other = &FsSlave::use("localhost"); }).join();
+  EXPECT_NE(mine, other);
+  EXPECT_EQ(&FsSlave::use("localhost"), mine);
+  EXPECT_EQ(FsSlave::all().size(), 2u);
+  EXPECT_NE(mine->thread, other->thread);
+  FakeSlave::join();
+}
+
+TEST(FsSlave, SettingsAndOpensRefusedBeforeAnySlaveIsAsked) {
+  struct Case {
+    char const* what;
+    std::vector<std::pair<char const*, char const*>> env;
+    std::string name;
+    int32_t option;
+    int32_t status;       // the open's status when it returns
+    char const* failure;  // the report when the call fails instead
+  };
+  std::vector<Case> cases = {
+      {"FS_RFMAX of 0", {{"SG_FS_RFMAX", "0"}}, "localhost:/x", FS_C, 0,
+       "SG parameter FS_RFMAX must be greater than 0."},
+      {"a Fortran unit to write", {}, "localhost:/x", FS_FORTRAN | FS_STATUS, FS_CANTUSE, nullptr},
+      {"an unknown host", {}, "no-such-host.invalid:/x", FS_C | FS_STATUS, 0, "is not a known host, check spelling."},
+      {"a bad FS_REMBUF", {{"SG_FS_REMBUF", "maybe"}}, "localhost:/x", FS_C, 0, "FS_REMBUF"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          for (auto const& e : c.env) setenv(e.first, e.second, 1);
+          startUp();
+          std::string text;
+          Opened o;
+          try {
+            o = openFile(c.name, c.option);
+          } catch (UtlExcept const& e) {
+            text = e.getReason().c_str();
+          }
+          bool ok = c.failure != nullptr ? text.find(c.failure) != std::string::npos
+                                         : text.empty() && o.status == c.status && o.ident == 0;
+          std::fprintf(stderr, "status %d text %s\n", o.status, text.c_str());
+          std::exit(ok && FsRoot::get().openCount == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(FsSlave, TheTransferBufferDoublesUnderFtinMuxOnlyWhileItFitsASignedCount) {
+  setenv("SG_FS_RFBUFFER", "536870912", 1);
+  setenv("FTIN_MUX", "1", 1);
+  startUp();
+  for (int k = 0; k < 3; ++k) {
+    try {
+      openFile("no-such-host.invalid:/x", FS_C | FS_STATUS);
+    } catch (UtlExcept const&) {
+    }
+  }
+  EXPECT_EQ(FsRfSettings::get().bufferSize, 1 << 30);
+}
+
+TEST(FsSlave, ReadsOfNothingAndTapeBlocksEndWithTheirFirstMessage) {
+  startUp();
+  std::string tape = FakeSlave::identImage(FS_TAPE, FS_TAPE);
+  std::vector<int32_t> asked;
+  FakeSlave::scripts().push_back([&](SlavePeer& s) {
+    serveOpen(s, tape);
+    // Nothing asked: no data, the reply's count.
+    commtest::Frame r = s.next();
+    asked.push_back(wordAt(r.body, 8));
+    std::string reply = r.body;
+    reply.replace(12, 4, word(0));
+    reply.replace(20, 4, word(1));
+    s.reply(FsSlave::read, reply);
+    // A block of 40 bytes for 100 asked: one data message ends it.
+    r = s.next();
+    asked.push_back(wordAt(r.body, 8));
+    s.reply(FsSlave::data, std::string(40, 't'));
+    reply = r.body;
+    reply.replace(12, 4, word(40));
+    reply.replace(20, 4, word(1));
+    s.reply(FsSlave::read, reply);
+    // A block longer than the buffer is cut to it and reported.
+    r = s.next();
+    s.reply(FsSlave::data, std::string(200, 'u'));
+    reply = r.body;
+    reply.replace(12, 4, word(200));
+    reply.replace(20, 4, word(1));
+    s.reply(FsSlave::read, reply);
+  });
+  Opened t = openFile("localhost:/dev/tape", FS_TAPE | FS_STATUS);
+  ASSERT_EQ(t.status, FS_SUCCESS);
+  std::vector<char> buffer(100 + 16, '.');
+  int32_t record = 0, count = 0, done = 5, options = FS_SYNC, status = 0;
+  done = 0;
+  fs_rfread_(&t.ident, &record, buffer.data(), &count, &done, &options, &status);
+  EXPECT_EQ(done, 0);
+  EXPECT_EQ(status, FS_SUCCESS);
+  EXPECT_EQ(readAt(t.ident, 0, buffer.data(), 100, done), FS_SUCCESS);
+  EXPECT_EQ(done, 40);
+  status = readAt(t.ident, 0, buffer.data(), 100, done);
+  EXPECT_EQ(status & FS_OVERRUN, FS_OVERRUN);
+  EXPECT_EQ(done, 100);
+  EXPECT_EQ(std::string(buffer.data() + 100, 16), std::string(16, '.'));
+  FsSlave::all()[0]->channel = 0;
+  FakeSlave::join();
+  EXPECT_EQ(asked, (std::vector<int32_t>{0, 100}));
 }

@@ -218,6 +218,14 @@ void fs_waitio_(int32_t* ident, int32_t* done, int32_t* status) {
     *status |= FS_OSHIT;
     return;
   }
+  if (i.remote) {
+    // The transfer went to the slave, which holds its outcome.
+    object->requests.pop_front();
+    if (object->finished > 0) --object->finished;
+    *status = 0;
+    fs_rfwaitio_(ident, done, status);
+    return;
+  }
   FsRequest request = object->requests.front();
   if (request.state == 3) {
     i.setError("FS_waitio: Async wait error.");
