@@ -36,7 +36,9 @@ void fs_close_(int32_t* ident, int32_t* option, int32_t* status) {
   FsLock::Guard guard;
   FsIdent& i = FsIdent::of(*ident);
   if (i.remote) {
-    FsRemote::unavailable("FS_close", i.name, *ident, *status);
+    int32_t closeOptions = *option & ~FS_STATUS;
+    fs_rfclose_(ident, &closeOptions, status);
+    if (*status == FS_SUCCESS) *status = 0;
   } else {
     // FS_STATUS in a close's options asks nothing more of it.
     int32_t closeOptions = *option & ~FS_STATUS;

@@ -193,7 +193,7 @@ int32_t fs_hostswaps_(char const* host, int32_t hostLength) {
   if (FixedText::trimmed(cluster, 20) == root.thisHost) return 0;
   // The byte order of another host is learnt from its remote-file slave.
   int32_t status = 0;
-  FsRemote::unavailable("FS_hostswaps", name + ":", 0, status);
-  return 0;
+  if (!FsRemote::allowed("FS_hostswaps", name + ":", 0, status)) return 0;
+  return FsRemote::hostSwaps(name) ? -1 : 0;
 }
 }

@@ -7,6 +7,7 @@
 #include "baselib/fs/FsRemote.h"
 #include "baselib/fs/SiteParameters.h"
 #include "baselib/fs/testing/FsTestSupport.h"
+#include "utility/UtlExcept.h"
 
 using namespace FsTest;
 
@@ -180,7 +181,7 @@ TEST(FsHostConfig, ByteOrderOfHosts) {
   EXPECT_TRUE(reports().empty());
   EXPECT_EQ(fs_hostswaps_("faraway", 7), 0);
   EXPECT_TRUE(reported("Remote access disabled."));  // before the site parameters allow it
+  // Allowed, the slave of the host is asked: an unknown host fails the call.
   FsRoot::get().allowRemote = true;
-  EXPECT_EQ(fs_hostswaps_("faraway", 7), 0);
-  EXPECT_TRUE(reported("Remote files are not available: faraway:"));
+  EXPECT_THROW(fs_hostswaps_("faraway.invalid", 15), UtlExcept);
 }

@@ -119,15 +119,11 @@ int32_t fs_getinfo_(char const* name, int32_t* ident, int32_t* about, int32_t na
   if (*ident != 0 && *about != 11) {
     FsIdents::check(*ident, "FS_getinfo");
     i = &FsIdent::of(*ident);
-    if (i->remote) {
-      int32_t status = 0;
-      FsRemote::unavailable("FS_getinfo", i->name, *ident, status);
-      return 0;
-    }
+    if (i->remote) return fs_rfgetinfo_(ident, " ", about, 1);
   } else if (!file.empty() && FsRemote::isRemoteName(file)) {
-    int32_t status = 0;
-    FsRemote::unavailable("FS_getinfo", file, 0, status);
-    return 0;
+    int32_t status = 0, none = 0;
+    if (!FsRemote::allowed("FS_getinfo", file, 0, status)) return 0;
+    return fs_rfgetinfo_(&none, file.c_str(), about, static_cast<int32_t>(file.size()));
   }
   auto required = [&](char const* property) {
     if (i != nullptr) return true;

@@ -24,6 +24,7 @@
 #include "baselib/fs/FsDisk.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRemote.h"
+#include "baselib/fs/FsSlave.h"
 #include "baselib/fs/FsReport.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/comm/pc/PtThreads.h"
@@ -237,8 +238,8 @@ int32_t fs_islocked_(char const* name, int32_t* kind, int32_t nameLength) {
   std::string file = FixedText::trimmed(name, nameLength);
   if (FsRemote::isRemote(file)) {
     int32_t status = 0;
-    FsRemote::unavailable("FS_islocked", file, 0, status);
-    return 0;
+    if (!FsRemote::allowed("FS_islocked", file, 0, status)) return 0;
+    return fs_rfislock_(file.c_str(), kind, static_cast<int32_t>(file.size()));
   }
   int32_t ident = fs_newcmn_(&root.id);
   int32_t status = 0, result = 0;
@@ -261,7 +262,7 @@ void fs_lockit_(int32_t* ident, int32_t* status) {
   } else {
     if (disk->inProgress != 0 || disk->finished != 0) *status |= FS_MUSTWAIT;
     if (i.remote)
-      FsRemote::unavailable("FS_lockit", i.name, *ident, *status);
+      fs_rflockit_(ident, status);
     else if (*status == 0 && disk->lockState == 0)
       FS_alock(*ident, i.option & FS_READONLY, status);
   }
@@ -279,7 +280,7 @@ void fs_unlockit_(int32_t* ident, int32_t* status) {
   } else {
     if (disk->inProgress != 0 || disk->finished != 0) *status |= FS_MUSTWAIT;
     if (i.remote) {
-      FsRemote::unavailable("FS_unlockit", i.name, *ident, *status);
+      fs_rfunlockit_(ident, status);
     } else if (*status == 0 && disk->lockState == -1) {
       if (!i.readOnly) fs_writemvh_(ident, status);
       FS_alock(*ident, -1, status);
@@ -320,8 +321,12 @@ void fs_readlocks_(int32_t* flag) {
   bool disable = (*flag & 1) != 0;
   if (disable == root.readLocksDisabled) return;
   root.readLocksDisabled = disable;
-  // Running slaves would be told here (FS_RF_DISABLERL); no slave runs
-  // until remote files are served.
+  // Every running slave is told (no reply).
+  for (auto& slave : FsSlave::all()) {
+    if (slave->channel == 0) continue;
+    int32_t flag = disable ? -1 : 0;
+    slave->send(FsSlave::disablerl, &flag, 4);
+  }
 }
 
 void FS_readlocks(int32_t flag) {

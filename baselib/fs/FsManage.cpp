@@ -84,8 +84,8 @@ int32_t fs_exist_(char const* name, int32_t nameLength) {
   FsRemote::isNearline(file, status);
   if (status != 0) return 0;
   if (FsRemote::isRemote(file)) {
-    FsRemote::unavailable("FS_exist", file, 0, status);
-    return 0;
+    if (!FsRemote::allowed("FS_exist", file, 0, status)) return 0;
+    return fs_rfexist_(file.c_str(), static_cast<int32_t>(file.size()));
   }
   FsNames::check(file, root.nameCheckIdent, status);
   if (status != 0) return 0;
@@ -185,7 +185,9 @@ void fs_mv_(int32_t* scope, char const* from, char const* to, int32_t* status, i
   if (FsRemote::isRemoteName(source)) {
     size_t colon = source.find(':');
     if (target.compare(0, colon + 1, source, 0, colon + 1) == 0) {
-      FsRemote::unavailable("FS_mv", source, 0, *status);
+      if (FsRemote::allowed("FS_mv", source, 0, *status))
+        fs_rfmv_(scope, source.c_str(), target.c_str(), status, static_cast<int32_t>(source.size()),
+                 static_cast<int32_t>(target.size()));
     } else {
       ErFacility::error("FS_mv", 63, "Cannot rename files across machines.");
       *status = FS_BADNAME;
@@ -320,7 +322,8 @@ void fs_mkdir_(char const* name, int32_t* status, int32_t nameLength) {
   *status = 0;
   std::string directory = FixedText::trimmed(name, nameLength);
   if (FsRemote::isRemote(directory)) {
-    FsRemote::unavailable("FS_mkdir", directory, 0, *status);
+    if (FsRemote::allowed("FS_mkdir", directory, 0, *status))
+      fs_rfmkdir_(directory.c_str(), status, static_cast<int32_t>(directory.size()));
     return;
   }
   FsNames::check(directory, root.nameCheckIdent, *status);
@@ -344,7 +347,8 @@ void fs_rm_(int32_t* scope, char const* name, int32_t* status, int32_t nameLengt
     return;
   }
   if (FsRemote::isRemote(file)) {
-    FsRemote::unavailable("FS_rm", file, 0, *status);
+    if (FsRemote::allowed("FS_rm", file, 0, *status))
+      fs_rfrm_(scope, file.c_str(), status, static_cast<int32_t>(file.size()));
     return;
   }
   FsNames::check(file, root.nameCheckIdent, *status, true);

@@ -19,6 +19,7 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsNeighbours.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsSlave.h"
 
 using namespace Fs;
 
@@ -259,10 +260,10 @@ void fs_dummyio_(int32_t* kind, int32_t* ident, int32_t* count, int32_t* status)
 
 void fs_getstr_(int32_t* ident, void* words, char const* text, int32_t* bytes, int32_t textLength) {
   ut_getstr_(static_cast<char*>(words), text, &textLength, *bytes);
-  (void)ident;
-  // An ident carries no command channel until remote files are served
-  // here; without one the peer is this process and nothing is swapped.
-  int32_t channel = 0, about = CcAbout::switched;
+  // The peer is the slave of a remote ident; for any other the peer is
+  // this process and nothing is swapped.
+  FsSlave::File* remote = FsSlave::fileOf(*ident);
+  int32_t channel = remote != nullptr ? remote->slave->channel : 0, about = CcAbout::switched;
   int32_t list = channel == 0 ? 0 : cc_getinfo_(&channel, " ", &about, 1);
   if (list != 0) {
     int32_t swapped = ir_getlsr_(&list);

@@ -119,8 +119,12 @@ void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size,
         }
       }
     }
+    bool remote = false;
     if (*status == 0 && FsRemote::isRemote(work)) {
-      FsRemote::unavailable("FS_open", work, prepared, *status);
+      remote = true;
+      if (FsRemote::allowed("FS_open", work, prepared, *status))
+        FsRemote::open(*option, work, recordLength, size, prepared, ident, status);
+      if (*status == FS_SUCCESS) *status = 0;
     } else if (*status == 0) {
       FsNames::check(work, prepared, *status);
       p.background = -1;
@@ -130,7 +134,7 @@ void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size,
       }
       if (*status == 0 && nearline) FS_checkdir(work.c_str(), status);
     }
-    if (*status == 0) {
+    if (*status == 0 && !remote) {
       int32_t length = static_cast<int32_t>(work.size());
       int64_t bytes = *size;
       switch (*option & typeMask) {

@@ -116,8 +116,8 @@ bool isNearline(std::string& name, int32_t& status) {
   return true;
 }
 
-void unavailable(char const* routine, std::string const& name, int32_t ident, int32_t& status) {
-  std::string text = FsRoot::get().allowRemote ? "Remote files are not available: " + name : "Remote access disabled.";
+namespace {
+void refuse(char const* routine, std::string const& text, int32_t ident, int32_t& status) {
   status |= FS_BADNAME;
   if (FsIdent* i = FsIdent::find(ident))
     i->setError(text);
@@ -125,11 +125,20 @@ void unavailable(char const* routine, std::string const& name, int32_t ident, in
     FsRoot::get().errorText = text;
   ErFacility::error(routine, 71, "%s", text.c_str());
 }
+}  // namespace
+
+bool allowed(char const* routine, std::string const&, int32_t ident, int32_t& status) {
+  if (FsRoot::get().allowRemote) return true;
+  refuse(routine, "Remote access disabled.", ident, status);
+  return false;
+}
+
+void refuseTape(std::string const& name, int32_t ident, int32_t& status) {
+  refuse("FS_open", "Tapes on the drives of another host are not available: " + name, ident, status);
+}
 
 void lsinfo2(std::string const& name, double* size, double* used, double* available) {
-  *size = *used = *available = 0;
-  int32_t status = 0;
-  unavailable("FS_lsinfo", name, 0, status);
+  fs_rflsinfo2_(name.c_str(), size, used, available, static_cast<int32_t>(name.size()));
 }
 
 }  // namespace FsRemote

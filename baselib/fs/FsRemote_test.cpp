@@ -5,6 +5,7 @@
 
 #include "baselib/fs/SiteParameters.h"
 #include "baselib/fs/testing/FsTestSupport.h"
+#include "utility/UtlExcept.h"
 
 using namespace FsTest;
 
@@ -81,16 +82,18 @@ TEST(FsRemote, NoNearlineSystem) {
   EXPECT_EQ(o.status, FS_NONEARLINE);
 }
 
-TEST(FsRemote, RemoteNamesAreBadNamesNotAnEndOfTheProcess) {
+TEST(FsRemote, RemoteNamesOfUnknownHostsFailTheCallNotTheProcess) {
   startUp();
   catchReports();
-  Opened o = openFile("run1:final.sgy", FS_C | FS_READONLY | FS_STATUS);
-  EXPECT_EQ(o.status, FS_BADNAME);
-  EXPECT_EQ(o.ident, 0);
-  EXPECT_EQ(reportTexts(), std::vector<std::string>{"FS_open:71:Remote files are not available: run1:final.sgy"});
-  EXPECT_EQ(FsRoot::get().errorText, "Remote files are not available: run1:final.sgy");
+  bool failed = false;
+  try {
+    openFile("run1:final.sgy", FS_C | FS_READONLY | FS_STATUS);
+  } catch (UtlExcept const&) {
+    failed = true;
+  }
+  EXPECT_TRUE(failed);
   EXPECT_EQ(FsRoot::get().openCount, 0);
-  EXPECT_EQ(fs_exist_("run1:final.sgy", 14), 0);
+  EXPECT_EQ(FsRoot::get().remoteCount, 0);
 }
 
 TEST(FsRemote, RemoteAccessSwitchedOff) {

@@ -42,6 +42,14 @@ int32_t first(int32_t list) {
 
 }  // namespace
 
+namespace {
+// A property set at the slave; its success reads as a local one's (0).
+void remoteSetinfo(int32_t* ident, int32_t* about, int32_t* list, int32_t* status) {
+  fs_rfsetinfo_(" ", ident, about, list, status, 1);
+  if (*status == FS_SUCCESS) *status = 0;
+}
+}  // namespace
+
 extern "C" {
 
 void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list, int32_t* status, int32_t nameLength) {
@@ -78,7 +86,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
       if (i == nullptr) {
         *status |= FS_BADPARAM;
       } else if (i->remote) {
-        FsRemote::unavailable("FS_setinfo", i->name, *ident, *status);
+        remoteSetinfo(ident, about, list, status);
       } else if (writable()) {
         if (type != FS_C) {
           *status |= FS_CANTUSE;
@@ -94,7 +102,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
       if (i == nullptr) {
         *status |= FS_BADPARAM;
       } else if (i->remote) {
-        FsRemote::unavailable("FS_setinfo", i->name, *ident, *status);
+        remoteSetinfo(ident, about, list, status);
       } else if (type == FS_DISK) {
         i->disk()->nextRecord = first(*list);
       } else if (type == FS_C) {
@@ -176,7 +184,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
       if (type != FS_DISK) {
         *status |= FS_CANTUSE;
       } else if (i->remote) {
-        FsRemote::unavailable("FS_setinfo", i->name, *ident, *status);
+        remoteSetinfo(ident, about, list, status);
       } else {
         i->disk()->keepVolumes = true;
         fs_keepdv_(ident);
@@ -197,7 +205,7 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
     case FS_NOBYTESWAP:
       if (i == nullptr) ErFacility::failCall("FS_setinfo", 52, "Ident argument is required for FS_NOBYTESWAP.");
       if (i->remote) {
-        FsRemote::unavailable("FS_setinfo", i->name, *ident, *status);
+        remoteSetinfo(ident, about, list, status);
       } else if (i->lastOp == FS_openCode) {
         i->noByteSwap = true;
       } else {

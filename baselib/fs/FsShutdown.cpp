@@ -16,6 +16,7 @@
 #include "baselib/fs/FsNeighbours.h"
 #include "baselib/fs/FsReport.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsSlave.h"
 #include "baselib/fs/FsTape.h"
 
 using namespace Fs;
@@ -66,7 +67,9 @@ void fs_unwind_(int32_t* status) {
     int32_t id = root.spools[k].id;
     fs_spoolend_(&id);
   }
-  // Slaves of remote files would be stopped here; none runs until remote files are served.
+  // The slaves of remote files end, the last started first.
+  for (size_t k = FsSlave::all().size(); k-- > 0;) FsSlave::all()[k]->stop();
+  FsSlave::all().clear();
   int32_t destroy = -1, unit = 6;
   fs_tprint_(&destroy, &unit, " ", 1);
   ss_remove_(&list);

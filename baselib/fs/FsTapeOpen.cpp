@@ -284,7 +284,7 @@ void open(int32_t option, std::string& name, int32_t& prepared, int32_t& ident, 
   std::string const where = FixedText::trimmed(host, sizeof host);
   if (where != root.thisHost.substr(0, 20)) {
     // The drive is on another host: opened through its slave server.
-    FsRemote::unavailable("FS_open", where + ":" + name, prepared, status);
+    FsRemote::refuseTape(where + ":" + name, prepared, status);
     return;
   }
   openOnDrive(option, name, prepared, drive, ident, status);
@@ -346,7 +346,7 @@ void fs_opent_(int32_t* option, char* name, int32_t*, int32_t*, int32_t* prepare
     mode = 0x6000;
   if (remote && (*assigned & 1) == 0) {
     // Tapes of another host are opened through its slave server.
-    FsRemote::unavailable("FS_open", label, *prepared, *status);
+    FsRemote::refuseTape(label, *prepared, *status);
     return;
   }
   if (*status != 0) return;

@@ -90,7 +90,7 @@ void fs_read_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, int
     *status |= FS_BADRECNUM;
   }
   if (i.remote) {
-    FsRemote::unavailable("FS_read", i.name, *ident, *status);
+    fs_rfread_(ident, rec, buffer, count, done, &opts, status);
   } else {
     switch (i.type) {
       case FS_TAPE:
@@ -141,7 +141,7 @@ void fs_write_(int32_t* ident, int32_t* record, void const* buffer, int32_t* cou
   }
   if ((i.option & FS_READONLY) != 0) *status |= FS_PROTECTED;
   if (i.remote) {
-    FsRemote::unavailable("FS_write", i.name, *ident, *status);
+    if (*status == 0) fs_rfwrite_(ident, rec, buffer, count, done, &opts, status);
   } else {
     switch (i.type) {
       case FS_TAPE:
@@ -196,7 +196,7 @@ void fs_partialr_(int32_t* ident, int32_t* offset, int32_t* bytes, int32_t* firs
     if (i.type != FS_DISK)
       *status |= FS_CANTUSE;
     else if (i.remote)
-      FsRemote::unavailable("FS_partialr", i.name, *ident, *status);
+      fs_rfpartialr_(ident, offset, bytes, first, last, buffer, done, status);
     else
       fs_partialrd_(ident, offset, bytes, first, last, buffer, done, status);
   }
@@ -216,6 +216,14 @@ void fs_waitio_(int32_t* ident, int32_t* done, int32_t* status) {
   if (object->requests.empty()) {
     i.setError("FS_waitio: No async structure.");
     *status |= FS_OSHIT;
+    return;
+  }
+  if (i.remote) {
+    // The transfer went to the slave, which holds its outcome.
+    object->requests.pop_front();
+    if (object->finished > 0) --object->finished;
+    *status = 0;
+    fs_rfwaitio_(ident, done, status);
     return;
   }
   FsRequest request = object->requests.front();

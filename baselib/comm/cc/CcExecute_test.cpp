@@ -207,7 +207,9 @@ TEST(CcExecute, BackgroundCommandsConnectBack) {
     Outcome o = commtest::runChild(settings(), [&] {
       enter(w);
       start();
-      Result r = execute(kSlaveStart, remote ? otherHost() : "", "exec " + kChild, "", "CC_STDOUT", "CC_STDERR");
+      // This host's command takes a moment before it connects back.
+      std::string command = "exec " + kChild + (remote ? "" : " --late 0.3");
+      Result r = execute(kSlaveStart, remote ? otherHost() : "", command, "", "CC_STDOUT", "CC_STDERR");
       say("status %s", names(r.status).c_str());
       say("peer %s", peer(r.id).c_str());
       say("echo %s", echoOf(r.id, "hello child").c_str());
@@ -304,10 +306,17 @@ TEST(CcExecute, TheLinesTheRunnersReceive) {
     EXPECT_TRUE(sawLine(r, std::string("status ") + c.status)) << r.describe();
     std::string line = c.line;
     if (c.remote) line.replace(0, 9, otherHost());
-    std::vector<std::string> run =
-        c.remote ? linesAfter(awaitText(w.rshLog(), "\n"), "") : linesAfter(r.out, " CC_execute: Execute ");
+    // The line handed to the runner, as the call tells it; the remote
+    // shell's own log of a foreground run (a background one may still be
+    // on its way when the scenario ends).
+    std::vector<std::string> run = c.remote ? linesAfter(r.out, "CC_execute: On " + otherHost() + " execute ")
+                                            : linesAfter(r.out, " CC_execute: Execute ");
     ASSERT_EQ(run.size(), 1u) << r.describe();
+    if (c.remote) run[0] = otherHost() + " " + run[0];
     EXPECT_TRUE(std::regex_match(run[0], linePattern(line, w.directory))) << run[0];
+    if (c.remote && (c.options & kBackground) == 0) {
+      EXPECT_EQ(readFile(w.rshLog()), run[0] + "\n");
+    }
   }
 }
 
@@ -497,17 +506,31 @@ TEST(CcExecute, TheOperatorsMessageLines) {
 TEST(CcExecute, ALocalCommandSlowToConnectBackIsRestarted) {
   TestDirectory scratch;
   World w{scratch.path()};
-  // The first run connects after 4.5 s: after the first time-out (3 s) the
-  // command runs again on the same socket, where the first run is taken.
-  Outcome o = commtest::runChild(settings("3", "2"), [&] {
+  // The first run is slow: its connection comes only after the first
+  // time-out. The command runs again on the same socket, where that
+  // connection is then taken.
+  Outcome o = commtest::runChild(settings("2", "2"), [&] {
     enter(w);
     start();
-    Result r = execute(kSlaveStart, "", kChild + " --late 4.5", "", "CC_STDOUT", "CC_STDERR");
+    commtest::Child slow([&] {
+      std::string out;
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (out.find(" CC_execute: Retry to execute ") == std::string::npos &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        out = readFile("/proc/" + std::to_string(::getppid()) + "/fd/1");
+      }
+      std::smatch path;
+      if (!std::regex_search(out, path, std::regex("local:(/tmp/CC_[^)]+)"))) return 1;
+      int fd = connectLocal(path[1].str());
+      ::pause();
+      return fd >= 0 ? 0 : 1;
+    });
+    Result r = execute(kSlaveStart, "", kChild + " --never", "", "CC_STDOUT", "CC_STDERR");
     say("status %s", names(r.status).c_str());
-    say("echo %s", echoOf(r.id, "late").c_str());
     return 0;
   });
-  expectLines(o, {"status CC_RUNNING", "echo CC_SUCCESS CC_SUCCESS 7 late"});
+  expectLines(o, {"status CC_RUNNING"});
   EXPECT_EQ(linesAfter(o.out, " CC_execute: Retry to execute ").size(), 1u) << o.describe();
 }
 

@@ -449,6 +449,14 @@ void cc_opexec_(int32_t* id, char const* command, int32_t length);
 // back of the command listening on the socket: this user's process on a
 // local socket, an address of the command's host over TCP. Refusals warn.
 int32_t cc_execpeer_(int32_t* socket, int32_t* fd);
+
+// --- bounded direct receive ---------------------------------------------------------
+// cc_receive_ with CC_DIRECT (added to the scope) into a buffer of room
+// bytes: at most room bytes are placed; a longer body is read to its end and
+// the excess dropped. nbytes is the body's full length, so a caller sees
+// nbytes > room as a message that did not fit.
+void CC_receivein(int32_t id, int32_t scope, int32_t* code, void* buffer, int32_t room, int32_t* nbytes,
+                  int32_t* status);
 }
 
 #endif

@@ -265,7 +265,9 @@ void cc_readq_(int32_t* socket, int32_t* scope, int32_t* code, int32_t* targetA,
   *status = found;
   if (*nbytes > 0) {
     if ((*scope & CcScope::direct) != 0) {
-      std::memcpy(targetB, copy + CcRecord::body, static_cast<size_t>(*nbytes));
+      int32_t room = CcState::directRoom();
+      int32_t fits = room >= 0 && *nbytes > room ? room : *nbytes;
+      std::memcpy(targetB, copy + CcRecord::body, static_cast<size_t>(fits));
     } else if ((*scope & CcScope::ss) != 0) {
       if (CcRecord::typeHalf(copy[CcRecord::typeWord]) != CcRecord::ss && copy[CcRecord::nbytesWord] > 0)
         *status |= CcStatus::queued | CcStatus::notSs;

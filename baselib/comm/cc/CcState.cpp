@@ -266,6 +266,11 @@ std::string CcState::routineName(int32_t routine) {
 
 bool CcState::verbose() { return cc_common_.verbose != 0; }
 
+int32_t& CcState::directRoom() {
+  static thread_local int32_t room = -1;
+  return room;
+}
+
 bool CcState::logging() { return cc_common_.log != 0; }
 
 void CcState::trace(char const* format, ...) {

@@ -65,6 +65,9 @@ class CcState {
   static void start();
   // True when id is a structure of the workspace with an element 4.
   static bool isObject(int32_t id);
+  // The room of the calling thread's bounded direct receive (CC_receivein):
+  // the most body bytes a direct receive may place; -1 when unbounded.
+  static int32_t& directRoom();
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/SsImage.h"
@@ -163,6 +164,29 @@ void readFixed(int32_t id, int32_t channel, int32_t n, void* buffer, int32_t* do
   char* bytes = static_cast<char*>(buffer);
   readBytes(id, channel, n, [bytes](int32_t from, int32_t) { return bytes + from; }, done, status);
   swapRead(id, buffer, *done, swap);
+}
+
+// Reads a body of n bytes into a buffer of room bytes (CC_receivein): a
+// longer body fills the room and the rest is read and dropped, so that the
+// stream stays in step and no byte lands beyond the buffer; done counts
+// every byte read.
+void readBounded(int32_t id, int32_t channel, int32_t n, void* buffer, int32_t room, int32_t* done,
+                 int32_t* status, int32_t swap) {
+  if (n <= room) {
+    readFixed(id, channel, n, buffer, done, status, swap);
+    return;
+  }
+  char* bytes = static_cast<char*>(buffer);
+  int32_t first = 0, second = 0, rest = 0;
+  readBytes(id, channel, room, [bytes](int32_t from, int32_t) { return bytes + from; }, &first, status);
+  if (*status == 0) {
+    std::vector<char> spill(static_cast<size_t>(n - room));
+    char* drop = spill.data();
+    readBytes(id, channel, n - room, [drop](int32_t from, int32_t) { return drop + from; }, &second, &rest);
+    *status |= rest;
+  }
+  *done = first + second;
+  swapRead(id, buffer, first, swap);
 }
 
 // The first data word of the integer array held in an element.
@@ -639,7 +663,11 @@ void cc_readsock_(int32_t* id, int32_t* scope, int32_t* choice, int32_t* code, i
     int32_t bodyStatus = 0;
     if (n > 0) {
       if ((*scope & CcScope::direct) != 0) {
-        readFixed(*id, channel, n, targetB, &bodyBytes, &bodyStatus, swap);
+        int32_t room = CcState::directRoom();
+        if (room >= 0)
+          readBounded(*id, channel, n, targetB, room, &bodyBytes, &bodyStatus, swap);
+        else
+          readFixed(*id, channel, n, targetB, &bodyBytes, &bodyStatus, swap);
       } else if ((*scope & CcScope::ss) != 0) {
         int32_t base = CcState::base(), element = CcState::internalBuffer;
         readIntoElement(*id, channel, n, base, element, 0, &bodyBytes, &bodyStatus, swap);
@@ -680,7 +708,10 @@ void cc_readsock_(int32_t* id, int32_t* scope, int32_t* choice, int32_t* code, i
         from = reinterpret_cast<char const*>(&Ss32::word(arrayAt(*targetA, *static_cast<int32_t*>(targetB))));
       int32_t least = CcRecord::words + (r[CcRecord::nbytesWord] + 3) / 4, copy = entryCopy;
       if (ss_asize_(&entry, &copy) < least) ss_alloc_(&entry, &copy, &least);
-      std::memcpy(entryWords(entry) + CcRecord::body, from, static_cast<size_t>(bodyBytes));
+      int32_t held = bodyBytes;
+      int32_t room = CcState::directRoom();
+      if ((*scope & CcScope::direct) != 0 && room >= 0 && held > room) held = room;
+      std::memcpy(entryWords(entry) + CcRecord::body, from, static_cast<size_t>(held));
     }
     *status |= CcStatus::queued;
   }
@@ -906,4 +937,15 @@ void cc_receive_(int32_t* id, int32_t* scope, int32_t* code, int32_t* targetA, v
   if (verbose()) CcState::trace("CC_receive: Got code: %d  Nbytes: %d", *code, *nbytes);
   cc_finish_(&routine, status);
 }
+}
+
+extern "C" void CC_receivein(int32_t id, int32_t scope, int32_t* code, void* buffer, int32_t room, int32_t* nbytes,
+                             int32_t* status) {
+  struct Bound {
+    int32_t saved;
+    explicit Bound(int32_t room) : saved(CcState::directRoom()) { CcState::directRoom() = room < 0 ? 0 : room; }
+    ~Bound() { CcState::directRoom() = saved; }
+  } bound(room);
+  int32_t direct = scope | CcScope::direct, target = 0;
+  cc_receive_(&id, &direct, code, &target, buffer, nbytes, status);
 }

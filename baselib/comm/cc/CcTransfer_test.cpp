@@ -35,7 +35,7 @@ struct RemovePaths {
   ~RemovePaths() {
     if (::getpid() != kOwner) return;
     for (char const* name : {"writev", "single", "split", "ss", "ssother", "raw", "lying", "wrap", "eintr", "blocked",
-                             "resumed", "stats"})
+                             "resumed", "stats", "bounded"})
       ::unlink(pathFor(name).c_str());
   }
 } const kRemovePaths;
@@ -261,6 +261,30 @@ TEST(CcTransfer, ALyingLengthCommitsOnlyWhatArrives) {
     return 0;
   });
   expectLines(o, {"status 2 bytes 10 words held few"});
+}
+
+// A bounded receive places at most its room (headers are never cut by it),
+// drops the rest of a longer body and leaves the next message intact.
+TEST(CcTransfer, ABoundedReceivePlacesNoByteBeyondItsRoom) {
+  Outcome o = commtest::runChild(noTwins(), [] {
+    start();
+    Pair p = localPair(pathFor("bounded"));
+    writeAll(p.peer, frameOf({.code = 7, .sequence = 1}, "0123456789") + frameOf({.code = 30, .sequence = 2}) +
+                         frameOf({.code = 8, .sequence = 3}, "abc"));
+    std::string line;
+    for (int32_t room : {4, 0, 16}) {
+      char buffer[24];
+      std::memset(buffer, '.', sizeof buffer);
+      int32_t code = 0, n = 0, status = 0;
+      CC_receivein(p.socket, 0, &code, buffer, room, &n, &status);
+      line += std::to_string(code) + ":" + std::to_string(n) + ":" + std::to_string(status) + ":" +
+              std::string(buffer, 12) + " ";
+    }
+    ::close(p.peer);
+    say("%s", line.c_str());
+    return 0;
+  });
+  expectLines(o, {"7:10:1:0123........ 30:0:1:............ 8:3:1:abc......... "});
 }
 
 TEST(CcTransfer, SequenceNumbersWrapFrom32767To1) {
