@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "baselib/base/UtBits.h"
 #include "stores/trace/Yconvert.h"
@@ -278,9 +280,33 @@ int32_t writeOutIfDirty(Unit& u) {
 // Bytes a sample of the data format takes.
 int32_t sampleBytes(int32_t df) { return 4 / packing(df); }
 
+// The codings of 16-bit and packed samples work on whole 16- or 32-bit words.
+bool needsWords(int32_t df) { return df == 1 || df == 2 || df == 3 || df == 17 || df == 18 || df == 19; }
+
+bool wordAligned(void const* p) { return reinterpret_cast<uintptr_t>(p) % alignof(int32_t) == 0; }
+
+// Bytes that count coded samples occupy; the packed codings use whole words.
+size_t codedBytes(int32_t df, int32_t count) {
+  size_t const bytes = size_t(count) * size_t(sampleBytes(df));
+  return packing(df) == 4 ? (bytes + 3) / 4 * 4 : bytes;
+}
+
+// A damaged layout can put a record at any byte of the buffer: its samples
+// are then coded in an aligned copy.
+std::vector<int32_t> alignedCopy(int32_t df, unsigned char const* samples, int32_t count) {
+  size_t const bytes = codedBytes(df, count);
+  std::vector<int32_t> words((bytes + 3) / 4);
+  std::memcpy(words.data(), samples, bytes);
+  return words;
+}
+
 // Decodes count samples of the record into floats: 0, or -1 for a data
 // format without a coding.
 int32_t decode(int32_t df, unsigned char const* samples, float* out, int32_t count, int32_t word12) {
+  if (needsWords(df) && !wordAligned(samples)) {
+    std::vector<int32_t> words = alignedCopy(df, samples, count);
+    return decode(df, reinterpret_cast<unsigned char const*>(words.data()), out, count, word12);
+  }
   int32_t status = 0;
   int32_t const e = static_cast<int32_t>(0u - static_cast<uint32_t>(word12));
   switch (df) {
@@ -298,6 +324,12 @@ int32_t decode(int32_t df, unsigned char const* samples, float* out, int32_t cou
 // Encodes count floats into the record's samples: 0, or -1 for a data
 // format without a coding.
 int32_t encode(int32_t df, float const* in, unsigned char* samples, int32_t count, int32_t e) {
+  if (needsWords(df) && !wordAligned(samples)) {
+    std::vector<int32_t> words = alignedCopy(df, samples, count);
+    int32_t const result = encode(df, in, reinterpret_cast<unsigned char*>(words.data()), count, e);
+    std::memcpy(samples, words.data(), codedBytes(df, count));
+    return result;
+  }
   int32_t status = 0, start = 0, stride = 1;
   switch (df) {
     case 1: yflt2i16_(&status, in, reinterpret_cast<int16_t*>(samples), &count, &e); return 0;
