@@ -14,6 +14,7 @@
 #include "baselib/fs/FsSlave.h"
 #include "baselib/fs/SiteParameters.h"
 #include "baselib/fs/testing/FsTestSupport.h"
+#include "baselib/fs/testing/TapeTestSupport.h"
 #include "utility/UtlExcept.h"
 
 using namespace FsTest;
@@ -252,4 +253,69 @@ TEST(FsRemoteFiles, AStreamBeyondFourGigabytesGoesOnWhereItStoodAfterARestart) {
   EXPECT_EQ(FsSlave::all()[0]->restarts, 1);
   EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
   ::unlink(local.c_str());
+}
+
+namespace {
+// fs_opent_ on a fresh prepared ident with no drive assigned; the name field
+// is updated as the open leaves it.
+int32_t openTapeOf(int32_t option, std::string& name, int32_t& status) {
+  FsRoot& root = FsRoot::get();
+  int32_t prepared = fs_newcmn_(&root.id);
+  FsIdent& p = FsIdent::of(prepared);
+  p.type = FS_TAPE;
+  p.readOnly = (option & FS_READONLY) != 0;
+  std::vector<char> field(128, ' ');
+  std::copy(name.begin(), name.end(), field.begin());
+  int32_t recordLength = 0, size = 0, assigned = 0, ident = 0;
+  status = 0;
+  fs_opent_(&option, field.data(), &recordLength, &size, &prepared, &assigned, &status, &ident,
+            static_cast<int32_t>(field.size()));
+  name = FixedText::trimmed(field.data(), static_cast<int32_t>(field.size()));
+  return ident;
+}
+}  // namespace
+
+TEST(FsRemoteFiles, TapeOfAKindWithoutDrivesHereIsOpenedOnItsRemoteTapeHost) {
+  TapeTest::Drive drive;
+  TapeMedium::described({}).save(drive.directory.file("nst1"));
+  octest::StandinDaemon daemon("drive 98\n");
+  TapeTest::useDaemon(daemon);
+  // This host has no LTO2 drives; the other host serves them.
+  TapeTest::lto2Site(drive.directory.path(), true,
+                     {{"FS_FLTO2", "-1"}, {"FS_REMOTETAPES", "LTO2=" + otherHost()}});
+  RemoteRun run({{"KELVO_RFSLAVE_TAPEDIR", drive.directory.path()}});
+  // The slave, started later, reads the other host's site: drives 98 and 99.
+  ::setenv("SG_FS_FLTO2", "98", 1);
+  ::unsetenv("SG_FS_REMOTETAPES");
+
+  std::string name = "T00123";
+  int32_t status = 0;
+  int32_t ident = openTapeOf(FS_TAPE | FS_LTO2 | FS_NOLABEL | FS_STATUS, name, status);
+  ASSERT_EQ(status, 0) << names(status) << " " << FsRoot::get().errorText;
+  EXPECT_EQ(name, otherHost() + ":T00123");
+  EXPECT_TRUE(FsIdent::of(ident).remote);
+  EXPECT_EQ(FsIdent::of(ident).type, FS_TAPE);
+  std::string block = pattern(5000);
+  int32_t done = 0;
+  EXPECT_EQ(writeAt(ident, 0, block.data(), static_cast<int32_t>(block.size()), done), FS_SUCCESS);
+  EXPECT_EQ(done, 5000);
+  EXPECT_EQ(closeFile(ident), FS_SUCCESS) << FsRoot::get().errorText;
+  std::vector<std::string> onTape = drive.contents();
+  ASSERT_FALSE(onTape.empty());
+  EXPECT_EQ(onTape[0], block);
+
+  // The close unloaded the tape: the operator loads it again.
+  drive.change([](TapeMedium& m) {
+    m.online = true;
+    m.position = 0;
+  });
+  name = "T00123";
+  ident = openTapeOf(FS_TAPE | FS_LTO2 | FS_NOLABEL | FS_READONLY | FS_STATUS, name, status);
+  ASSERT_EQ(status, 0) << names(status) << " " << FsRoot::get().errorText;
+  std::vector<char> back(8000, '\0');
+  readAt(ident, 0, back.data(), 8000, done);
+  EXPECT_EQ(done, 5000);
+  EXPECT_EQ(std::string(back.data(), 5000), block);
+  EXPECT_EQ(closeFile(ident), FS_SUCCESS);
+  EXPECT_EQ(FsRoot::get().remoteCount, 0);
 }
