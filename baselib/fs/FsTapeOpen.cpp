@@ -283,8 +283,10 @@ void open(int32_t option, std::string& name, int32_t& prepared, int32_t& ident, 
   }
   std::string const where = FixedText::trimmed(host, sizeof host);
   if (where != root.thisHost.substr(0, 20)) {
-    // The drive is on another host: opened through its slave server.
-    FsRemote::refuseTape(where + ":" + name, prepared, status);
+    // The drive is on another host: opened there through its slave server.
+    std::string remote = where + ":" + name;
+    int32_t recordLength = 0, size = 0;
+    FsRemote::open(option, remote, &recordLength, &size, prepared, &ident, &status, drive);
     return;
   }
   openOnDrive(option, name, prepared, drive, ident, status);
