@@ -29,34 +29,89 @@ function(kelvo_component_libraries name)
 endfunction()
 
 # kelvo_add_tests(<name> <test sources...>)
-# One test program per directory; every GoogleTest case runs in its own
-# process under CTest, because switches and tables are read once per process.
+# One test program per directory. CTest runs each GoogleTest suite as one test
+# named after the suite (the instances of a typed suite together), its cases in
+# one process: starting a sanitized program costs far more than most cases.
+# Switches and tables are read once per process, so a case that does not pass
+# in its suite's process runs again in a process of its own, which decides
+# (cmake/kelvo-run-suite). With -DKELVO_TEST_EACH_CASE=ON every case is a
+# CTest test of its own (Suite.Case), run in its own process.
+option(KELVO_TEST_EACH_CASE "One CTest test and process per GoogleTest case" OFF)
+set(KELVO_TEST_ENVIRONMENT_COMMON
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 function(kelvo_add_tests name)
   if(NOT KELVO_BUILD_TESTS OR "${ARGN}" STREQUAL "")
     return()
   endif()
   add_executable(${name} ${ARGN})
   target_link_libraries(${name} PRIVATE kelvoaccess_static GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads ${CMAKE_DL_LIBS})
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_MODE PRE_TEST
-    # Listing the tests of a sanitized program can take several seconds on a
-    # loaded machine; the default of 5 s made whole programs drop out of a run.
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 120
-               ENVIRONMENT "KELVO_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR};KELVO_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(environment "KELVO_TEST_SOURCE_DIR=${CMAKE_CURRENT_SOURCE_DIR}" "KELVO_TEST_BINARY_DIR=${CMAKE_CURRENT_BINARY_DIR}"
+      ${KELVO_TEST_ENVIRONMENT_COMMON})
+  if(KELVO_TEST_EACH_CASE)
+    list(JOIN environment ";" environment)
+    gtest_discover_tests(${name}
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      DISCOVERY_MODE PRE_TEST
+      # Listing the tests of a sanitized program can take several seconds on a
+      # loaded machine; the default of 5 s made whole programs drop out of a run.
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES TIMEOUT 120 ENVIRONMENT "${environment}")
+    return()
+  endif()
+  # The suites are listed when CTest starts, whenever the program is newer
+  # than the list; the resource locks of the directory (kelvo_lock_tests) are
+  # known at the end of its CMakeLists.txt.
+  cmake_language(EVAL CODE "
+    cmake_language(DEFER CALL _kelvo_write_suite_discovery [[${name}]] [[${environment}]])")
+endfunction()
+
+function(_kelvo_write_suite_discovery name environment)
+  get_property(locks DIRECTORY PROPERTY KELVO_TEST_LOCKS)
+  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  set(script "${CMAKE_SOURCE_DIR}/cmake/KelvoSuites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT "
+if(NOT EXISTS [==[${list_file}]==] OR
+   [==[$<TARGET_FILE:${name}>]==] IS_NEWER_THAN [==[${list_file}]==] OR
+   [==[${script}]==] IS_NEWER_THAN [==[${list_file}]==] OR
+   [==[${CMAKE_CURRENT_LIST_FILE}]==] IS_NEWER_THAN [==[${list_file}]==])
+  execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
+    [==[-DPROGRAM=$<TARGET_FILE:${name}>]==]
+    [==[-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}]==]
+    [==[-DRUNNER=${CMAKE_SOURCE_DIR}/cmake/kelvo-run-suite]==]
+    [==[-DOUTPUT=${list_file}]==]
+    [==[-DENVIRONMENT=${environment}]==]
+    [==[-DLOCKS=${locks}]==]
+    -DTIMEOUT=600
+    -P [==[${script}]==]
+    RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(WARNING \"Listing the suites of ${name} failed: its tests are left out\")
+  endif()
+endif()
+if(EXISTS [==[${list_file}]==])
+  include([==[${list_file}]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # kelvo_lock_tests(<resource> <test names...>)
-# The named tests (as CTest lists them: Suite.Case) hold a CTest
-# RESOURCE_LOCK on resource, so that a parallel run never has two of them
-# at once (tests that take a fixed port, say). Call it after
-# kelvo_add_tests in the same directory: the tests are discovered when CTest
-# runs, and the lock is set on them after that.
+# The named test cases (Suite.Case) hold a CTest RESOURCE_LOCK on resource,
+# through the CTest test that runs them, so that a parallel run never has two
+# of them at once (tests that take a fixed port, say).
 function(kelvo_lock_tests resource)
   if(NOT KELVO_BUILD_TESTS OR "${ARGN}" STREQUAL "")
     return()
   endif()
+  if(NOT KELVO_TEST_EACH_CASE)
+    foreach(test IN LISTS ARGN)
+      set_property(DIRECTORY APPEND PROPERTY KELVO_TEST_LOCKS "${resource}=${test}")
+    endforeach()
+    return()
+  endif()
+  # One test per case: the tests are discovered when CTest runs, and the lock
+  # is set on them after that.
   set(names "")
   foreach(test IN LISTS ARGN)
     string(APPEND names " [==[${test}]==]")

@@ -426,6 +426,24 @@ TEST(CcExecute, TheOperatorRetriesOrStartedTheCommandByHand) {
   EXPECT_TRUE(o.reported("fatal:CC_opexec:13:The operator requested an abort.")) << o.describe();
 }
 
+// Run in a child of the test's process: waits (20 s at most) until the
+// parent's output holds the text, then connects to the local socket that the
+// output names and stays connected until killed. Plays a peer that starts
+// late, as an operator or a slow command would.
+int connectOnceSaid(std::string const& text) {
+  std::string out;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (out.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    out = readFile("/proc/" + std::to_string(::getppid()) + "/fd/1");
+  }
+  std::smatch path;
+  if (!std::regex_search(out, path, std::regex("local:(/tmp/CC_[^)]+)"))) return 1;
+  int fd = connectLocal(path[1].str());
+  ::pause();
+  return fd >= 0 ? 0 : 1;
+}
+
 TEST(CcExecute, ACommandStartedByHandIsTakenAfterTheOperatorSaidSo) {
   TestDirectory scratch;
   World w{scratch.path()};
@@ -435,21 +453,7 @@ TEST(CcExecute, ACommandStartedByHandIsTakenAfterTheOperatorSaidSo) {
     oc_fake_();
     octest::feedInput("mn\n");
     // The operator's own start: a peer that connects once the answer is in.
-    commtest::Child byHand(
-        [&] {
-          std::string out;
-          auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-          while (out.find("started command manually") == std::string::npos &&
-                 std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            out = readFile("/proc/" + std::to_string(::getppid()) + "/fd/1");
-          }
-          std::smatch path;
-          if (!std::regex_search(out, path, std::regex("local:(/tmp/CC_[^)]+)"))) return 1;
-          int fd = connectLocal(path[1].str());
-          ::pause();
-          return fd >= 0 ? 0 : 1;
-        });
+    commtest::Child byHand([] { return connectOnceSaid("started command manually"); });
     Result r = execute(kSlaveStart, "", kChild + " --never", "", "CC_STDOUT", "CC_STDERR");
     say("status %s", names(r.status).c_str());
     return 0;
@@ -512,20 +516,7 @@ TEST(CcExecute, ALocalCommandSlowToConnectBackIsRestarted) {
   Outcome o = commtest::runChild(settings("2", "2"), [&] {
     enter(w);
     start();
-    commtest::Child slow([&] {
-      std::string out;
-      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-      while (out.find(" CC_execute: Retry to execute ") == std::string::npos &&
-             std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        out = readFile("/proc/" + std::to_string(::getppid()) + "/fd/1");
-      }
-      std::smatch path;
-      if (!std::regex_search(out, path, std::regex("local:(/tmp/CC_[^)]+)"))) return 1;
-      int fd = connectLocal(path[1].str());
-      ::pause();
-      return fd >= 0 ? 0 : 1;
-    });
+    commtest::Child slow([] { return connectOnceSaid(" CC_execute: Retry to execute "); });
     Result r = execute(kSlaveStart, "", kChild + " --never", "", "CC_STDOUT", "CC_STDERR");
     say("status %s", names(r.status).c_str());
     return 0;
