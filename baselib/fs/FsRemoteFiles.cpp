@@ -480,7 +480,7 @@ void lockRequest(int32_t ident, int32_t code, char const* routine, int32_t* stat
 namespace FsRemote {
 
 void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* size, int32_t& prepared,
-          int32_t* ident, int32_t* status) {
+          int32_t* ident, int32_t* status, int32_t drive) {
   FsRfSettings& settings = FsRfSettings::get();
   FsRoot& root = FsRoot::get();
   if (root.remoteCount >= settings.maxFiles) ErFacility::failCall("FS_rfopen", 40, "Too many remote files open.");
@@ -507,7 +507,7 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
     body.put(132, option);
     body.put(136, *recordLength);
     body.put(140, *size);
-    body.put(144, -1);
+    body.put(144, drive);
     body.put(148, 0);
     slave.exchange(nullptr, FsSlave::open, body, FsSlave::open);
     int32_t replyStatus = body.get(148);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "baselib/fs/FsDirectory.h"
@@ -14,6 +15,7 @@
 #include "baselib/fs/FsSlave.h"
 #include "baselib/fs/SiteParameters.h"
 #include "baselib/fs/testing/FsTestSupport.h"
+#include "baselib/fs/testing/TapeTestSupport.h"
 #include "utility/UtlExcept.h"
 
 using namespace FsTest;
@@ -252,4 +254,97 @@ TEST(FsRemoteFiles, AStreamBeyondFourGigabytesGoesOnWhereItStoodAfterARestart) {
   EXPECT_EQ(FsSlave::all()[0]->restarts, 1);
   EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
   ::unlink(local.c_str());
+}
+
+namespace {
+// fs_opent_ on a fresh prepared ident with no drive assigned; the name field
+// is updated as the open leaves it.
+int32_t openTapeOf(int32_t option, std::string& name, int32_t& status) {
+  FsRoot& root = FsRoot::get();
+  int32_t prepared = fs_newcmn_(&root.id);
+  FsIdent& p = FsIdent::of(prepared);
+  p.type = FS_TAPE;
+  p.readOnly = (option & FS_READONLY) != 0;
+  std::vector<char> field(128, ' ');
+  std::copy(name.begin(), name.end(), field.begin());
+  int32_t recordLength = 0, size = 0, assigned = 0, ident = 0;
+  status = 0;
+  fs_opent_(&option, field.data(), &recordLength, &size, &prepared, &assigned, &status, &ident,
+            static_cast<int32_t>(field.size()));
+  name = FixedText::trimmed(field.data(), static_cast<int32_t>(field.size()));
+  return ident;
+}
+
+
+// A tape on the drives of the other host: this host's site given, the other
+// host's the usual stand-in LTO2 site. A block is written through the
+// opener, the tape closed, loaded again and the block read back; the
+// slave is asked for the drive asked (-1 for none) at each open.
+using Settings = std::vector<std::pair<std::string, std::string>>;
+using TapeOpener = std::function<int32_t(int32_t, std::string&, int32_t&)>;
+void writeAndReadRemoteTape(Settings const& here, TapeOpener const& open, int32_t asked) {
+  TapeTest::Drive drive;
+  TapeMedium::described({}).save(drive.directory.file("nst1"));
+  octest::StandinDaemon daemon("drive 98\n");
+  TapeTest::useDaemon(daemon);
+  TapeTest::lto2Site(drive.directory.path(), true, here);
+  RemoteRun run({{"KELVO_RFSLAVE_TAPEDIR", drive.directory.path()}});
+  // The slave, started later, reads the other host's site.
+  TapeTest::lto2Site(drive.directory.path(), true);
+  ::unsetenv("SG_FS_REMOTETAPES");
+
+  std::string name = "T00123";
+  int32_t status = 0;
+  int32_t ident = open(FS_TAPE | FS_LTO2 | FS_NOLABEL | FS_STATUS, name, status);
+  ASSERT_EQ(status, 0) << names(status) << " " << FsRoot::get().errorText;
+  EXPECT_EQ(name, otherHost() + ":T00123");
+  EXPECT_TRUE(FsIdent::of(ident).remote);
+  EXPECT_EQ(FsIdent::of(ident).type, FS_TAPE);
+  std::string block = pattern(5000);
+  int32_t done = 0;
+  EXPECT_EQ(writeAt(ident, 0, block.data(), static_cast<int32_t>(block.size()), done), FS_SUCCESS);
+  EXPECT_EQ(done, 5000);
+  EXPECT_EQ(closeFile(ident), FS_SUCCESS) << FsRoot::get().errorText;
+  std::vector<std::string> onTape = drive.contents();
+  ASSERT_FALSE(onTape.empty());
+  EXPECT_EQ(onTape[0], block);
+
+  // The close unloaded the tape: the operator loads it again.
+  drive.change([](TapeMedium& m) {
+    m.online = true;
+    m.position = 0;
+  });
+  name = "T00123";
+  ident = open(FS_TAPE | FS_LTO2 | FS_NOLABEL | FS_READONLY | FS_STATUS, name, status);
+  ASSERT_EQ(status, 0) << names(status) << " " << FsRoot::get().errorText;
+  std::vector<char> back(8000, '\0');
+  readAt(ident, 0, back.data(), 8000, done);
+  EXPECT_EQ(done, 5000);
+  EXPECT_EQ(std::string(back.data(), 5000), block);
+  EXPECT_EQ(closeFile(ident), FS_SUCCESS);
+  EXPECT_EQ(FsRoot::get().remoteCount, 0);
+  std::ifstream in(run.log);
+  int opens = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, 10, "FS_RF_OPEN") == 0) {
+      ++opens;
+      EXPECT_NE(line.find(" drive=" + std::to_string(asked)), std::string::npos) << line;
+    }
+  EXPECT_EQ(opens, 2);
+}
+}  // namespace
+
+TEST(FsRemoteFiles, TapeOfAKindWithoutDrivesHereIsOpenedOnItsRemoteTapeHost) {
+  writeAndReadRemoteTape({{"FS_FLTO2", "-1"}, {"FS_REMOTETAPES", "LTO2=" + otherHost()}}, openTapeOf, -1);
+}
+
+TEST(FsRemoteFiles, TapeMountedOnADriveOfAnotherHostIsOpenedThroughItsSlave) {
+  writeAndReadRemoteTape({{"FS_TLTO2", otherHost() + "=98-99"}},
+                         [](int32_t option, std::string& name, int32_t& status) {
+                           Opened o = openFile(name, option);
+                           status = o.status == FS_SUCCESS ? 0 : o.status;
+                           name = o.name;
+                           return o.ident;
+                         },
+                         98);
 }

@@ -283,8 +283,10 @@ void open(int32_t option, std::string& name, int32_t& prepared, int32_t& ident, 
   }
   std::string const where = FixedText::trimmed(host, sizeof host);
   if (where != root.thisHost.substr(0, 20)) {
-    // The drive is on another host: opened through its slave server.
-    FsRemote::refuseTape(where + ":" + name, prepared, status);
+    // The drive is on another host: opened there through its slave server.
+    std::string remote = where + ":" + name;
+    int32_t recordLength = 0, size = 0;
+    FsRemote::open(option, remote, &recordLength, &size, prepared, &ident, &status, drive);
     return;
   }
   openOnDrive(option, name, prepared, drive, ident, status);
@@ -294,7 +296,7 @@ void open(int32_t option, std::string& name, int32_t& prepared, int32_t& ident, 
 
 extern "C" {
 
-void fs_opent_(int32_t* option, char* name, int32_t*, int32_t*, int32_t* prepared, int32_t* assigned,
+void fs_opent_(int32_t* option, char* name, int32_t* recordLength, int32_t* size, int32_t* prepared, int32_t* assigned,
                int32_t* status, int32_t* ident, int32_t nameLength) {
   FsRoot& root = FsRoot::get();
   FsIdent& p = FsIdent::of(*prepared);
@@ -344,12 +346,15 @@ void fs_opent_(int32_t* option, char* name, int32_t*, int32_t*, int32_t* prepare
     *status |= FS_BADPARAM;
   else if ((*option & FS_ASYNC) != 0)
     mode = 0x6000;
+  // A refused option or kind is reported here rather than left to the slave,
+  // which would otherwise hold a tape open behind a failed open.
+  if (*status != 0) return;
   if (remote && (*assigned & 1) == 0) {
     // Tapes of another host are opened through its slave server.
-    FsRemote::refuseTape(label, *prepared, *status);
+    FsRemote::open(*option, label, recordLength, size, *prepared, ident, status);
+    if (*status == 0) FixedText::fill(name, nameLength, label);
     return;
   }
-  if (*status != 0) return;
 
   std::unique_ptr<FsTapeRecord> record(new FsTapeRecord);
   record->allowedModes = mode;

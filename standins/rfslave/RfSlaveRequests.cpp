@@ -15,6 +15,7 @@
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsDecode.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsTape.h"
 #include "baselib/fs/FsDirectory.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
@@ -77,12 +78,18 @@ bool RfSlave::open(std::string body) {
   if (slot < 1 || mySlots.count(slot) != 0) {
     log("error: FS_RF_OPEN for slot %d, which is %s", slot, slot < 1 ? "no slot" : "taken");
     status = FS_BADPARAM;
-  } else if (drive != -1) {
-    log("error: FS_RF_OPEN of drive %d: drive opens are not served", drive);
+  } else if (drive >= 1 && (option & typeMask) != FS_TAPE) {
+    log("error: FS_RF_OPEN of drive %d: drive opens are not served but for tapes", drive);
     status = FS_CANTUSE;
   } else if (path.empty()) {
     log("error: FS_RF_OPEN without a path");
     status = FS_BADNAME;
+  } else if (drive >= 1) {
+    // The client has the tape mounted on this host's drive: opened on it directly.
+    std::string name = field(path);
+    int32_t opened = option | FS_STATUS, length = recordLength, bytes = size;
+    GUARDED(status, fs_opendrv_(&opened, &name[0], &length, &bytes, &drive, &ident, &status, L::textWidth));
+    if (status == FS_SUCCESS) path = text(name, 0);
   } else {
     std::string name = field(path);
     int32_t opened = option | FS_STATUS, length = recordLength, bytes = size;
