@@ -29,16 +29,19 @@ function(kelvo_component_libraries name)
 endfunction()
 
 # kelvo_add_tests(<name> <test sources...>)
-# One test program per directory. CTest runs each GoogleTest suite as one test
-# named after the suite (the instances of a typed suite together), its cases in
-# one process: starting a sanitized program costs far more than most cases.
-# Switches and tables are read once per process, so a case that does not pass
-# in its suite's process runs again in a process of its own, which decides
-# (cmake/kelvo-run-suite). With -DKELVO_TEST_EACH_CASE=ON every case is a
-# CTest test of its own (Suite.Case), run in its own process.
+# One test program per directory. CTest runs each program whole, every suite in
+# one process, as one test named after the program (cmake/kelvo-run-suite): the
+# library lives in one Java process for hours, so the cases of a program pass
+# together there, and starting a sanitized program costs far more than most
+# cases. A case declared with kelvo_alone_tests runs in a process of its own.
+# With -DKELVO_TEST_EACH_CASE=ON every case is a CTest test of its own
+# (Suite.Case), run in its own process.
 option(KELVO_TEST_EACH_CASE "One CTest test and process per GoogleTest case" OFF)
 set(KELVO_TEST_ENVIRONMENT_COMMON
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0" "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+# Seconds a whole test program may take (a loaded 2-core machine runs the
+# sanitized programs several times slower than a quiet one).
+set(KELVO_TEST_PROGRAM_TIMEOUT 1500)
 function(kelvo_add_tests name)
   if(NOT KELVO_BUILD_TESTS OR "${ARGN}" STREQUAL "")
     return()
@@ -58,48 +61,61 @@ function(kelvo_add_tests name)
       PROPERTIES TIMEOUT 120 ENVIRONMENT "${environment}")
     return()
   endif()
-  # The suites are listed when CTest starts, whenever the program is newer
-  # than the list; the resource locks of the directory (kelvo_lock_tests) are
-  # known at the end of its CMakeLists.txt.
+  # The resource locks and the cases that run alone (kelvo_lock_tests,
+  # kelvo_alone_tests) are known at the end of the directory's CMakeLists.txt.
   cmake_language(EVAL CODE "
-    cmake_language(DEFER CALL _kelvo_write_suite_discovery [[${name}]] [[${environment}]])")
+    cmake_language(DEFER CALL _kelvo_add_program_tests [[${name}]] [[${environment}]])")
 endfunction()
 
-function(_kelvo_write_suite_discovery name environment)
+function(_kelvo_add_program_tests name environment)
   get_property(locks DIRECTORY PROPERTY KELVO_TEST_LOCKS)
-  set(list_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
-  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
-  set(script "${CMAKE_SOURCE_DIR}/cmake/KelvoSuites.cmake")
-  file(GENERATE OUTPUT "${include_file}" CONTENT "
-if(NOT EXISTS [==[${list_file}]==] OR
-   [==[$<TARGET_FILE:${name}>]==] IS_NEWER_THAN [==[${list_file}]==] OR
-   [==[${script}]==] IS_NEWER_THAN [==[${list_file}]==] OR
-   [==[${CMAKE_CURRENT_LIST_FILE}]==] IS_NEWER_THAN [==[${list_file}]==])
-  execute_process(COMMAND [==[${CMAKE_COMMAND}]==]
-    [==[-DPROGRAM=$<TARGET_FILE:${name}>]==]
-    [==[-DWORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}]==]
-    [==[-DRUNNER=${CMAKE_SOURCE_DIR}/cmake/kelvo-run-suite]==]
-    [==[-DOUTPUT=${list_file}]==]
-    [==[-DENVIRONMENT=${environment}]==]
-    [==[-DLOCKS=${locks}]==]
-    -DTIMEOUT=600
-    -P [==[${script}]==]
-    RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
-    message(WARNING \"Listing the suites of ${name} failed: its tests are left out\")
+  get_property(alone DIRECTORY PROPERTY KELVO_TEST_ALONE)
+  set(runner "${CMAKE_SOURCE_DIR}/cmake/kelvo-run-suite")
+
+  # The whole program, but for the cases that run alone; it holds every lock
+  # that one of its cases needs.
+  set(filter "*")
+  if(alone)
+    list(JOIN alone ":" excluded)
+    set(filter "*-${excluded}")
   endif()
-endif()
-if(EXISTS [==[${list_file}]==])
-  include([==[${list_file}]==])
-endif()
-")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+  set(resources "")
+  foreach(lock IN LISTS locks)
+    string(REGEX MATCH "^([^=]+)=(.*)$" _ "${lock}")
+    if(NOT CMAKE_MATCH_2 IN_LIST alone)
+      list(APPEND resources "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES resources)
+  add_test(NAME ${name} COMMAND ${runner} $<TARGET_FILE:${name}> "${filter}")
+  set_tests_properties(${name} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    TIMEOUT ${KELVO_TEST_PROGRAM_TIMEOUT} SKIP_RETURN_CODE 77 ENVIRONMENT "${environment}")
+  if(resources)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${resources}")
+  endif()
+
+  foreach(case IN LISTS alone)
+    add_test(NAME ${case} COMMAND ${runner} $<TARGET_FILE:${name}> "${case}")
+    set_tests_properties(${case} PROPERTIES WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      TIMEOUT 300 SKIP_RETURN_CODE 77 ENVIRONMENT "${environment}")
+    set(resources "")
+    foreach(lock IN LISTS locks)
+      string(REGEX MATCH "^([^=]+)=(.*)$" _ "${lock}")
+      if(CMAKE_MATCH_2 STREQUAL case)
+        list(APPEND resources "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+    if(resources)
+      set_tests_properties(${case} PROPERTIES RESOURCE_LOCK "${resources}")
+    endif()
+  endforeach()
 endfunction()
 
 # kelvo_lock_tests(<resource> <test names...>)
 # The named test cases (Suite.Case) hold a CTest RESOURCE_LOCK on resource,
-# through the CTest test that runs them, so that a parallel run never has two
-# of them at once (tests that take a fixed port, say).
+# through the CTest test that runs them (their program, or the case itself
+# when it runs alone), so that a parallel run never has two of them at once
+# (tests that take a fixed port, say).
 function(kelvo_lock_tests resource)
   if(NOT KELVO_BUILD_TESTS OR "${ARGN}" STREQUAL "")
     return()
@@ -119,6 +135,22 @@ function(kelvo_lock_tests resource)
   set(file "${CMAKE_CURRENT_BINARY_DIR}/lock_${resource}.cmake")
   file(WRITE "${file}" "set_tests_properties(${names} PROPERTIES RESOURCE_LOCK ${resource})\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
+endfunction()
+
+# kelvo_alone_tests(<reason> <test names...>)
+# The named test cases (Suite.Case) run in a process of their own, as CTest
+# tests named after them, and are left out of their program's shared process.
+# Only for a case that must meet what the design sets once per process (a
+# switch read at the first call, say) in the state a fresh process has; the
+# reason is said where the case is declared.
+function(kelvo_alone_tests reason)
+  if(NOT KELVO_BUILD_TESTS OR "${ARGN}" STREQUAL "" OR KELVO_TEST_EACH_CASE)
+    return()
+  endif()
+  if("${reason}" STREQUAL "")
+    message(FATAL_ERROR "kelvo_alone_tests: say why the cases need a process of their own")
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY KELVO_TEST_ALONE ${ARGN})
 endfunction()
 
 # Called once after every component has been added.
