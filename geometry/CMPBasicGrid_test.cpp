@@ -407,6 +407,35 @@ TEST(CMPBasicGrid, CountsOrderingAndCMPLineIncrement) {
   EXPECT_EQ(failureOf([&] { g.setCMPLineInc(12); }), "CMPBasicGrid::setCMPLineInc|CMP Increment (0) must NOT be 0.");
 }
 
+// The conversions keep reciprocals of the increments and line lengths:
+// every change of the numbering reaches them.
+TEST(CMPBasicGrid, ConversionsFollowEveryChangeOfTheNumbering) {
+  struct Change {
+    char const* what;
+    std::function<void(CMPBasicGrid&)> apply;
+  } const changes[] = {
+      {"first inline", [](CMPBasicGrid& g) { g.setFirstInline(-7); }},
+      {"inline increment", [](CMPBasicGrid& g) { g.setInlineInc(-3); }},
+      {"first crossline", [](CMPBasicGrid& g) { g.setFirstCrossline(40); }},
+      {"crossline increment", [](CMPBasicGrid& g) { g.setCrosslineInc(5); }},
+      {"first CMP", [](CMPBasicGrid& g) { g.setFirstCMP(-20); }},
+      {"CMP increment", [](CMPBasicGrid& g) { g.setCMPInc(-7); }},
+      {"crosslines", [](CMPBasicGrid& g) { g.setNumCrosslines(9); }},
+      {"inlines", [](CMPBasicGrid& g) { g.setNumInlines(2); }},
+      {"padding", [](CMPBasicGrid& g) { g.setNumBinsAlongOrderingWithPadding(11); }},
+      {"ordering", [](CMPBasicGrid& g) { g.setOrdering(CMPBasicGrid::ALONG_CROSSLINES); }},
+      {"assignment", [](CMPBasicGrid& g) { g = gridA(CMPBasicGrid::ALONG_CROSSLINES, 5, 104, -2); }},
+  };
+  for (auto const& c : changes) {
+    CMPBasicGrid g = gridA();
+    EXPECT_EQ(g.convertBinToCMP(BinPos(102, 10)), 1006) << c.what;  // the reciprocals are made
+    c.apply(g);
+    SCOPED_TRACE(c.what);
+    expectRoundTrips(g);
+    expectRoundTrips(CMPBasicGrid(g));
+  }
+}
+
 TEST(CMPBasicGrid, TheConsistencyCheckInItsOrder) {
   CheckedGrid g;
   auto check = [&] { return failureOf([&] { g.myCheckup(); }); };
