@@ -84,6 +84,9 @@ class AttributeTranslationTable {
   virtual hHandle<Attribute>& convertToHesk(Attribute& attribute, hHandle<Attribute>& result) const;
 
  private:
+  // Tests put the table back to its state before the first load.
+  friend class NamingTablesReset;
+
   typedef std::map<hUCStringTable::ID, int> Index;
 
   void myClear();
