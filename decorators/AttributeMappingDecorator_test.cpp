@@ -342,6 +342,8 @@ TEST_F(GrammarTest, LinesThatAreRefused) {
       {"x", "The expression 'x' is not in the correct format!", read},
       {"x =  ==", "The expression 'x =  ==' is not in the correct format!", read},
       {" = ", "The expression ' = ' is not in the correct format!", read},
+      {":f = fldr", "The expression ':f = fldr' is not in the correct format!", read},
+      {":float=fldr", "The expression ':float=fldr' is not in the correct format!", read},
       {"x:int16 = fldr", "Did not understand the datatype INT16 in the expression 'x:int16 = fldr'!", read},
       {"x:hint16 = fldr", "An unsupported datatype for the attribute X was detected!", read},
       {"x:hstring = fldr", "An unsupported datatype for the attribute X was detected!", read},
@@ -431,6 +433,9 @@ TEST_F(MappingTest, AWriteMappingChecksTypesAgainstTheStoreAndSkipsPassThroughs)
   AttributeMappingDecorator writing(empty);
   expectUtlExcept([&] { writing.processExpression(hString("cdp:float = offset")); },
                   "The map datatype for the attribute CDP differers from the deifnition in the store!",
+                  "AttributeMappingDecorator::myAddExpressionForWrite");
+  expectUtlExcept([&] { writing.processExpression(hString(":f = fldr")); },
+                  "The expression ':f = fldr' is not in the correct format!",
                   "AttributeMappingDecorator::myAddExpressionForWrite");
   writing.processExpression(map("write.cstf", "!add *\ncdp:i = offset\nnew = nowhere\n"));
   EXPECT_EQ(log, (Names{"INFO:AttributeMappingDecorator::myAddExpressionForWrite:The !ADD keyword is not supported "
