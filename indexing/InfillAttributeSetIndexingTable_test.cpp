@@ -366,8 +366,8 @@ TEST_F(InfillBoundTest, AGridBeyondTheBoundIsRefusedBeforeItIsMade) {
 // Under the default bound: 300 lines each padding to 2e9 + 1 positions pass
 // a quarter of any machine's memory.
 TEST_F(InfillBoundTest, TheDefaultBoundIsAQuarterOfThePhysicalMemory) {
-  unsigned long long const quarter =
-      static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) * static_cast<unsigned long long>(sysconf(_SC_PAGE_SIZE)) / 4;
+  unsigned long long const quarter = static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) *
+                                     static_cast<unsigned long long>(sysconf(_SC_PAGE_SIZE)) / 4;
   EXPECT_EQ(infillGridBoundBytes(), quarter);
   std::vector<InfillRow> lines;
   for (int line = 1; line <= 300; ++line) {

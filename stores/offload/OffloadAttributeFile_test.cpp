@@ -448,7 +448,9 @@ TEST_F(OffloadAttributeFileTest, TableRecordsOfOtherLengthsOrRepeatedNamesAreRef
   std::string const file = str(name.getFilename());
   RawOffloadFile const good(name);
   // Table order: SUBLINE, CDP_NUMBER, OFFSET, INLINE, CROSSLINE.
-  auto lengthWord = [&](RawOffloadFile const& raw, int record) { return raw.at(raw.word(31), 23LL * (record - 1) + 2); };
+  auto lengthWord = [&](RawOffloadFile const& raw, int record) {
+    return raw.at(raw.word(31), 23LL * (record - 1) + 2);
+  };
   auto nameByte = [&](RawOffloadFile const& raw, int record) {
     return static_cast<std::size_t>(raw.at(raw.word(31), 23LL * (record - 1) + 3)) * 4;
   };
