@@ -35,8 +35,8 @@ TEST_F(QvdClientTest, InitBuildsTheRootAndMainSessionFromTheEnvironment) {
   EXPECT_EQ(QvdInit(), 0);
   EXPECT_EQ(qvdRoot, root);
   EXPECT_EQ(qvdErrorNo, 0);
-  EXPECT_EQ(qvd::counters().initCalls, 2);
-  EXPECT_EQ(qvd::counters().rootsBuilt, 1);
+  EXPECT_EQ(counted().initCalls, 2);
+  EXPECT_EQ(counted().rootsBuilt, 1);
   EXPECT_TRUE(requests().empty());  // nothing is asked of the server yet
 
   EXPECT_EQ(QvdExit(), 0);
@@ -45,11 +45,11 @@ TEST_F(QvdClientTest, InitBuildsTheRootAndMainSessionFromTheEnvironment) {
   EXPECT_EQ(_QvdDtDict(), nullptr);
   EXPECT_EQ(QvdDtTyp("VI"), 0);
   EXPECT_EQ(QvdExit(), 0);
-  EXPECT_EQ(qvd::counters().exitCalls, 2);
-  EXPECT_EQ(qvd::counters().rootsDiscarded, 1);
+  EXPECT_EQ(counted().exitCalls, 2);
+  EXPECT_EQ(counted().rootsDiscarded, 1);
   ASSERT_EQ(QvdInit(), 0);
   EXPECT_NE(qvdRoot, nullptr);
-  EXPECT_EQ(qvd::counters().rootsBuilt, 2);
+  EXPECT_EQ(counted().rootsBuilt, 2);
 }
 
 TEST_F(QvdClientTest, InitFailsWithoutWhatItNeeds) {
@@ -93,7 +93,7 @@ TEST_F(QvdClientTest, InitFailsWithoutWhatItNeeds) {
     EXPECT_EQ(lastLine(), expected);
     EXPECT_EQ(qvdErrorNo, 8);
   }
-  EXPECT_EQ(qvd::counters().rootsBuilt, 0);
+  EXPECT_EQ(counted().rootsBuilt, 0);
 }
 
 TEST_F(QvdClientTest, DictionaryDefaultsToTheOneBesideTheServerFolder) {
@@ -107,8 +107,15 @@ TEST_F(QvdClientTest, DictionaryDefaultsToTheOneBesideTheServerFolder) {
   EXPECT_EQ(lastLine(), "%E Unable to load the dictionary: cannot open the dictionary " + tree.dictionaryPath());
 }
 
-TEST(QvdPrintHook, InitInstallsTheClientsPrinterOnlyWhenNone) {
+// Without the fixture's log capture: the case sets the print hook itself.
+class QvdPrintHook : public testing::Test {
+ protected:
+  void TearDown() override { QvdExit(); }
+  QvdSavedPrintHook const savedHook;
   QvdReleaseTree tree;
+};
+
+TEST_F(QvdPrintHook, InitInstallsTheClientsPrinterOnlyWhenNone) {
   tree.useServer("main", "p");
   tree.server("main");
   QvdPrintf = nullptr;
