@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "qvd/Qvd.h"
 #include "qvd/QvdHooks.h"
@@ -187,6 +190,39 @@ TEST_F(QvdClientTest, StaleAndForeignHandlesAreRefused) {
   QvdExit();
   ASSERT_EQ(QvdInit(), 0);
   EXPECT_EQ(QvdName(session), nullptr);  // the old session died with its root (the new one may share its address)
+}
+
+// Handles of earlier rounds (QvdRemove, or QvdExit and a new QvdInit) never
+// name a later object, however many objects were made and freed since.
+TEST_F(QvdClientTest, HandlesAreNeverReused) {
+  start();
+  std::set<QvdObject> seen;
+  std::vector<QvdObject> stale;
+  int const rounds = 40;
+  for (int round = 0; round < rounds; ++round) {
+    for (int n = 0; n < 25; ++n) {
+      QvdObject dataset = QvdCreate(qvdSession, QvdNtype, code("VI"), QvdNversion, "v", QvdNident, "i", 0);
+      QvdObject table = QvdCreate(dataset, QvdNtype, code("TV"), QvdNdomain, code("2D"), 0);
+      QvdObject array = QvdCreate(table, QvdNtype, code("TIME"), 0);
+      ASSERT_NE(array, nullptr) << qvdErrorString;
+      for (QvdObject made : {dataset, table, array}) {
+        EXPECT_TRUE(seen.insert(made).second) << "round " << round;
+        stale.push_back(made);
+      }
+      if (n % 2 == 0) {
+        ASSERT_EQ(QvdRemove(dataset), 0);
+      }
+    }
+    stale.push_back(qvdSession);
+    ASSERT_EQ(QvdExit(), 0);
+    ASSERT_EQ(QvdInit(), 0);
+    EXPECT_TRUE(seen.insert(qvdSession).second);
+  }
+  int answered = 0;
+  for (QvdObject old : stale)
+    if (QvdName(old) != nullptr) ++answered;
+  EXPECT_EQ(answered, 0) << "of " << stale.size() << " stale handles";
+  EXPECT_EQ(qvdErrorNo, 8);
 }
 
 TEST_F(QvdClientTest, RootIsRemovedByExitOnly) {
