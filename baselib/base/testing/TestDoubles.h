@@ -42,6 +42,10 @@ std::vector<int32_t>& operatorReplies();
 // records every name it gave back.
 std::string& scratchDirectory();
 std::vector<std::string>& openedFiles();
+// Back to the state of a fresh process; done before every case of the
+// program (with the environment kept and the error-facility hooks removed
+// around it, see TestDoubles.cpp).
+void reset();
 // The name the next scratch file will get.
 std::string nextScratchName();
 
