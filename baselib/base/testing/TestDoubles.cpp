@@ -11,7 +11,6 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <vector>
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
@@ -81,44 +80,21 @@ std::string nextScratchName() {
 namespace {
 
 // Every case of the program starts with the doubles as a fresh process has
-// them and with the environment the case before it found; it ends with no
-// error-facility hook of its own left installed.
-class CaseState : public testing::EmptyTestEventListener {
+// them and ends with no error-facility hook of its own left installed.
+class FreshDoubles : public testing::EmptyTestEventListener {
  public:
-  void OnTestStart(testing::TestInfo const&) override {
-    TestDoubles::reset();
-    myEnvironment.clear();
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      std::string const text = *entry;
-      size_t const equals = text.find('=');
-      if (equals != std::string::npos) myEnvironment[text.substr(0, equals)] = text.substr(equals + 1);
-    }
-  }
+  void OnTestStart(testing::TestInfo const&) override { TestDoubles::reset(); }
   void OnTestEnd(testing::TestInfo const&) override {
     er_unseterror_();
     er_unsetwarn_();
     er_unsetfatal_();
     er_unsetup_();
     er_unsethelp_();
-    std::vector<std::string> added;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      std::string const text = *entry;
-      std::string const name = text.substr(0, text.find('='));
-      if (myEnvironment.count(name) == 0) added.push_back(name);
-    }
-    for (std::string const& name : added) unsetenv(name.c_str());
-    for (auto const& [name, value] : myEnvironment) {
-      char const* now = std::getenv(name.c_str());
-      if (now == nullptr || value != now) setenv(name.c_str(), value.c_str(), 1);
-    }
   }
-
- private:
-  std::map<std::string, std::string> myEnvironment;
 };
 
-bool const theCaseStateIsKept = [] {
-  testing::UnitTest::GetInstance()->listeners().Append(new CaseState);
+bool const theDoublesAreFresh = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshDoubles);
   return true;
 }();
 

@@ -43,8 +43,7 @@ std::vector<int32_t>& operatorReplies();
 std::string& scratchDirectory();
 std::vector<std::string>& openedFiles();
 // Back to the state of a fresh process; done before every case of the
-// program (with the environment kept and the error-facility hooks removed
-// around it, see TestDoubles.cpp).
+// program (whose error-facility hooks are removed when it ends).
 void reset();
 // The name the next scratch file will get.
 std::string nextScratchName();
