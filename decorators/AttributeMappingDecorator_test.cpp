@@ -18,7 +18,7 @@
 #include "model/testing/AttributeTestSupport.h"
 #include "naming/FullStoreName.h"
 #include "naming/StoreDescription.h"
-#include "naming/testing/NamingTablesReset.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 

@@ -15,7 +15,7 @@
 #include "model/testing/RecordingAttributeSet.h"
 #include "naming/FullStoreName.h"
 #include "naming/StoreCreationOptions.h"
-#include "naming/testing/NamingTablesReset.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "framework/testing/RecordingStore.h"
 #include "framework/testing/StoreValues.h"
 #include "model/testing/AttributeTestSupport.h"
-#include "naming/testing/NamingTablesReset.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/MessageLog.h"
 #include "utility/testing/TestSupport.h"

@@ -2,6 +2,7 @@
 #define NAMING_ATTRIBUTETRANSLATIONTABLE_H
 
 #include <deque>
+#include <list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -84,11 +85,14 @@ class AttributeTranslationTable {
   virtual hHandle<Attribute>& convertToHesk(Attribute& attribute, hHandle<Attribute>& result) const;
 
  private:
-  // Tests put the table back to its state before the first load.
-  friend class NamingTablesReset;
-
   typedef std::map<hUCStringTable::ID, int> Index;
 
+  // Test support (naming/testing/NamingTables.h) puts every table back in the
+  // state of a failed load, so that the next use reads the file again.
+  friend class NamingTables;
+
+  // The tables made so far, in order of their first request.
+  static std::list<hHandle<AttributeTranslationTable>>& myTables();
   void myClear();
   // Reads the file again when a load failed (and none is under way).
   void myMakeSureLoaded() const;

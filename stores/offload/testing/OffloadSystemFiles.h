@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "naming/testing/NamingTablesReset.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 
 class OffloadSystemFiles : public TestSystemFiles {
