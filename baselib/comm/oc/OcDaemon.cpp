@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -214,10 +215,14 @@ int handshake(int32_t process) {
       endListener(process);
       ErFacility::failCall("OC_establish", 2, "Could not send connection message.%8d", status);
     }
+    // The whole answer, not only its first bytes, is due within the bound.
     int32_t code = PcStatus::noData, nbytes = 0;
     Clock::time_point until = Clock::now() + OcDaemon::waitLimit();
-    while (code == PcStatus::noData && readable(word(connection, PcState::channel), until))
-      PC_receive(connection, &code, base, OcState::messageBuffer, &nbytes);
+    while (code == PcStatus::noData && readable(word(connection, PcState::channel), until)) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      PC_receiveWithin(connection, &code, base, OcState::messageBuffer, &nbytes,
+                       static_cast<int32_t>(std::max<long long>(left, 0)));
+    }
     if (code == PcStatus::noData) {
       dropConnection(connection);
       ErFacility::warn("OC_establish", 2, "Opdaemon did not make connection.%8d", code);

@@ -336,6 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"warning:OC_connect:7:Opdaemon not running on nohost.invalid."}},
         AbsentCase{"NeverAnswers", "localhost", "silent\n",
                    {"warning:OC_establish:2:Opdaemon did not make connection.      -4"}},
+        AbsentCase{"AnswersInPart", "localhost", "partial-accept 6\n",
+                   {"warning:OC_establish:2:Opdaemon did not make connection.      -4"}},
         AbsentCase{"NeverConnectsBack", "localhost", "no-connect-back\n",
                    {"warning:OC_establish:2:Opdaemon did not make connection.      -7"}},
         AbsentCase{"StoppedBetweenRequests", "localhost", "stop",
