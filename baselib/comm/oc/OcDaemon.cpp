@@ -31,6 +31,7 @@
 #include "baselib/comm/oc/OcState.h"
 #include "baselib/comm/pc/PcInterface.h"
 #include "baselib/comm/pc/PcState.h"
+#include "baselib/comm/pc/TcpPeerOwner.h"
 #include "baselib/fs/SiteParameters.h"
 
 namespace {
@@ -129,19 +130,39 @@ bool daemonAddress(int fd, std::string const& host) {
   return allowed;
 }
 
-// A local peer is the daemon unless OPDAEMON_USER names another user.
-bool daemonUser(int fd) {
+// The user that OPDAEMON_USER names: false when it names none; found false
+// when it names a user this host does not know.
+bool daemonUserId(uid_t& uid, bool& found) {
   std::string user;
   if (!SiteParameters::text("OPDAEMON_USER", user) || FixedText::trimmed(user.data(), int32_t(user.size())).empty())
-    return true;
-  ucred credentials{};
-  socklen_t length = sizeof credentials;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    return false;
   passwd entry{}, *result = nullptr;
   std::vector<char> buffer(16384);
   std::string name = FixedText::trimmed(user.data(), int32_t(user.size()));
-  if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr) return false;
-  return credentials.uid == result->pw_uid;
+  found = ::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr;
+  if (found) uid = result->pw_uid;
+  return true;
+}
+
+// A local peer is the daemon unless OPDAEMON_USER names another user.
+bool daemonUser(int fd) {
+  uid_t uid = 0;
+  bool known = false;
+  if (!daemonUserId(uid, known)) return true;
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+  return known && credentials.uid == uid;
+}
+
+// A TCP peer on this host is the daemon when its socket belongs to the user
+// that OPDAEMON_USER names, else to this process's user; a peer of another
+// host is not looked up.
+bool daemonOwner(int fd) {
+  uid_t uid = ::geteuid();
+  bool known = true;
+  daemonUserId(uid, known);
+  return known && TcpPeerOwner::mayTake(fd, uid);
 }
 
 // Accepts the daemon's connection on the process's listening socket within
@@ -162,7 +183,7 @@ bool acceptDaemon(int32_t process) {
       return false;
     }
     int fd = word(socket, PcState::channel);
-    if (remote ? daemonAddress(fd, host) : daemonUser(fd)) break;
+    if (remote ? daemonAddress(fd, host) && daemonOwner(fd) : daemonUser(fd)) break;
     PC_close(socket);
   }
   if (!remote) ::unlink(PcState::text(socket, PcState::path).c_str());
