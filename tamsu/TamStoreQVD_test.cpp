@@ -106,8 +106,7 @@ TEST_F(TamStoreQVDTest, OnlyAModifiableStoreIsWrittenAndEmptiesTheCache) {
 }
 
 TEST_F(TamStoreQVDTest, ACreatedStoreStartsWithItsKeysAndIsWrittenByFlushAndClose) {
-  KeyList keys;
-  keys.addKey(Attribute("SHOT.POINT", "", hINT32, 1, 0.0, 0.0));
+  KeyList const keys = shotPointKey();
   std::unique_ptr<TamStoreQVD> s = store();
   s->create("tst,v7,alice,2d", "", "", keys, nullptr);
   EXPECT_EQ(s->getNInstances(), 0u);
@@ -134,8 +133,7 @@ TEST_F(TamStoreQVDTest, ACreatedStoreStartsWithItsKeysAndIsWrittenByFlushAndClos
 // A dataset is not made under an ident that the project's listing could not
 // hold: the write-back of such a store is refused and nothing is written.
 TEST_F(TamStoreQVDTest, AnIdentTooLongToBeListedIsRefusedWhenTheDatasetIsMade) {
-  KeyList keys;
-  keys.addKey(Attribute("SHOT.POINT", "", hINT32, 1, 0.0, 0.0));
+  KeyList const keys = shotPointKey();
   std::unique_ptr<TamStoreQVD> s = store();
   s->create("tst,v7,alice_has_a_long_ident,2d", "", "", keys, nullptr);
   s->addInstances(1);
