@@ -574,6 +574,8 @@ struct ProbeCase {
 
 void PrintTo(ProbeCase const& c, std::ostream* out) { *out << c.name; }
 
+// The probe time-out is read once per process: each case runs in a process
+// of its own (client/CMakeLists.txt).
 class RemoteShellProbe : public COBPortalTest, public ::testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(RemoteShellProbe, PortThatDoesNotAnswerIsFatal) {

@@ -175,6 +175,8 @@ TEST_F(MessageTest, NoticePrintsDotBlockWithThreeLeadingBlanks) {
 
 // A host name of the longest legal length (in a UTS namespace of this test
 // process, where the sandbox allows one) is printed whole, in lower case.
+// Runs in a process of its own (utility/CMakeLists.txt): the host name is
+// read once per process.
 TEST_F(MessageTest, LongestHostNameIsPrinted) {
   if (unshare(CLONE_NEWUTS) != 0) GTEST_SKIP() << "no UTS namespace here";
   std::string name = "Host-" + std::string(HOST_NAME_MAX - 10, 'N') + "-Long";
@@ -347,6 +349,7 @@ TEST_F(MessageTest, OtherExceptionLeavingTheChainClearsTheBusyFlag) {
   EXPECT_NE(printed.find("  FATAL:A::b:four\n"), std::string::npos);
 }
 
+// The two traceback cases run in processes of their own (utility/CMakeLists.txt).
 TEST_F(MessageTest, TracebackSwitchPrintsStackBeforeEveryFatalBlock) {
   setenv("SP_UTL_TRACEBACK", "", 1);  // read once, when the raiser is made
   TestDirectory dir;

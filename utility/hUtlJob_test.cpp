@@ -257,6 +257,8 @@ TEST_F(hUtlJobTest, NothingIsInstalledAtLoadTime) {
   EXPECT_EQ(std::get_new_handler(), nullptr);
 }
 
+// Only the first start of a job does its once-only steps: the two start
+// cases run in processes of their own (utility/CMakeLists.txt).
 TEST_F(hUtlJobTest, StartHeskInstallsTheSignalHandlerOnTheFirstCallOnly) {
   TestDirectory dir;
   putStackDumpStandIn(dir);

@@ -36,6 +36,8 @@ void makeRelease(TestDirectory const& dir, std::string const& table) {
 
 class hUtlPingTest : public UtilityTablesTest {};
 
+// The ping template is read once per process: the cases that ping run in
+// processes of their own (utility/CMakeLists.txt).
 TEST_F(hUtlPingTest, StatusOneMeansTheHostAnswers) {
   TestDirectory dir;
   makeRelease(dir, block("UTL", "PING", dir.file("bin/fakeping") + " %s"));
