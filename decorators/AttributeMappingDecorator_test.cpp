@@ -18,6 +18,7 @@
 #include "model/testing/AttributeTestSupport.h"
 #include "naming/FullStoreName.h"
 #include "naming/StoreDescription.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
@@ -71,6 +72,7 @@ class MappingTest : public ::testing::Test {
   }
 
   TestSystemFiles release;
+  NamingTablesReset tables;
   std::vector<std::string> log;
   MessageHandling handling{MessageHandling::optionException, new MessageRecorder(log)};
 };
@@ -460,6 +462,7 @@ class MapFileTest : public ::testing::Test {
   }
 
   TestSystemFiles release;
+  NamingTablesReset tables;
   std::string const work = release.localPath("");
   std::string const system = release.systemFilesDirectory();
 };

@@ -29,7 +29,15 @@
 
 class NamingTables {
  public:
+  // The naming tables and the utility tables.
   static void reset() {
+    resetNaming();
+    resetUtilityTables();
+  }
+
+  // The naming layer's own tables only, for fixtures that set up the
+  // utility tables and the environment themselves.
+  static void resetNaming() {
     AttributeDefinitionTable::instance().dropTable();
     for (hHandle<AttributeTranslationTable> const& table : AttributeTranslationTable::myTables()) {
       table->myClear();
@@ -37,8 +45,18 @@ class NamingTables {
       table->myIsLoading = false;
     }
     AttributeSetFactory::clearAttributeSets();
-    resetUtilityTables();
   }
+};
+
+// Fresh naming tables (not the utility tables, nor the environment) from
+// construction to destruction: a fixture member placed after the one that
+// sets up the case's release.
+class NamingTablesReset {
+ public:
+  NamingTablesReset() { NamingTables::resetNaming(); }
+  ~NamingTablesReset() { NamingTables::resetNaming(); }
+  NamingTablesReset(NamingTablesReset const&) = delete;
+  NamingTablesReset& operator=(NamingTablesReset const&) = delete;
 };
 
 // Fresh naming and utility tables from construction to destruction; the
