@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -197,11 +198,17 @@ class InfillGroupRuns {
   // The number of positions of all groups.
   unsigned long long total() const { return ends.empty() ? 0 : ends.back(); }
   // The values of all positions, that of virtual instance v at v - 1,
-  // gathered on the first call. The groups must not have changed since the
-  // runs were made (every change of a template's groups clears its runs).
+  // gathered on the first call; null when there is no memory for them (the
+  // reads then take the values from the groups). The groups must not have
+  // changed since the runs were made (every change of a template's groups
+  // clears its runs).
   Value const* values() const {
     if (!myValuesMade) {
-      myValues.resize(static_cast<std::size_t>(total()));
+      try {
+        myValues.resize(static_cast<std::size_t>(total()));
+      } catch (std::bad_alloc const&) {
+        return nullptr;
+      }
       Value* out = myValues.data();
       for (Positions const* group : groups)
         for (auto const& position : *group) *out++ = position.first;

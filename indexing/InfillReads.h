@@ -85,10 +85,11 @@ void myReadRangeTemplate(Attribute& values, GroupSizeInfillTemplate<T1, T2> cons
     ++v;
   }
   unsigned long long const end = std::min<unsigned long long>(runs.total(), last);
-  if (v <= end && runs.grid != 0) {
-    // A laid template: its values gathered once, the range copied whole.
+  // A laid template: its values gathered once, the range copied whole.
+  T2 const* const gathered = v <= end && runs.grid != 0 ? runs.values() : nullptr;
+  if (gathered != nullptr) {
     std::size_t const n = static_cast<std::size_t>(end + 1 - v);
-    std::memcpy(out, runs.values() + (v - 1), n * sizeof(T2));
+    std::memcpy(out, gathered + (v - 1), n * sizeof(T2));
     out += n;
     v = end + 1;
   }
