@@ -40,11 +40,10 @@ char const* const kAlongCrosslinesText =
 // arithmetic of the interface would wrap them, without overflow traps.
 int narrow(long long value) { return static_cast<int>(static_cast<std::uint32_t>(value)); }
 
-// 1 / increment when multiplying by it is dividing by the increment (a
-// power of 2: the reciprocal is exact), else 0.
+// 1 / increment when multiplying by it is dividing by the increment and the
+// quotient is never -0 (a positive power of 2), else 0.
 double exactReciprocal(int increment) {
-  long long const magnitude = increment < 0 ? -static_cast<long long>(increment) : increment;
-  if (magnitude == 0 || (magnitude & (magnitude - 1)) != 0) return 0;
+  if (increment <= 0 || (increment & (increment - 1)) != 0) return 0;
   return 1.0 / increment;
 }
 

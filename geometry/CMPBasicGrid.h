@@ -396,7 +396,7 @@ class CMPBasicGrid {
   // position are.
   bool myIsPlain;
   long long myNumBinsOfGrid;
-  double myInlineScale;     // 1 / the increment when that is exact, else 0
+  double myInlineScale;     // 1 / the increment when it is a positive power of 2, else 0
   double myCrosslineScale;
   StepDivision myInlineStep;
   StepDivision myCrosslineStep;
@@ -502,18 +502,18 @@ inline BinPos CMPBasicGrid::convertCMPIndexToBin(int index) const {
 }
 
 // The general formula, (number - first) / increment + 1.0, less 1.0, times
-// the interval, from the origin. Where the increment is a power of 2 the
-// division is a multiplication by its exact reciprocal, and adding and
-// taking 1.0 changes nothing but the sign of a zero (the quotient, below
-// 2^33, keeps its last bit within the 53 of a double); where the number
-// lies a whole number of steps from the first, the quotient is that
-// number; else the formula is worked as it stands.
+// the interval, from the origin. Where the increment is a positive power of
+// 2 the division is a multiplication by its exact reciprocal, and adding and
+// taking 1.0 changes nothing (the quotient, below 2^33 and never -0, keeps
+// its last bit within the 53 of a double); where the number lies a whole
+// number of steps from the first, the quotient is that number; else the
+// formula is worked as it stands.
 inline double CMPBasicGrid::convertCrosslineToSurveyX(int crossline) const {
   long long const offset = static_cast<long long>(crossline) - myFirstCrossline;
   long long steps = 0;
   long long rest = 0;
-  if (myCrosslineScale != 0)
-    return mySurveyOrigin.getX() + (static_cast<double>(offset) * myCrosslineScale + 0.0) * myCrosslineInterval;
+  if (myCrosslineScale > 0)
+    return mySurveyOrigin.getX() + static_cast<double>(offset) * myCrosslineScale * myCrosslineInterval;
   if (myCrosslineStep.divide(offset, steps, rest) && rest == 0)
     return mySurveyOrigin.getX() + static_cast<double>(steps) * myCrosslineInterval;
   return convertCrosslineToSurveyX(static_cast<double>(crossline));
@@ -523,8 +523,8 @@ inline double CMPBasicGrid::convertInlineToSurveyY(int inlineNumber) const {
   long long const offset = static_cast<long long>(inlineNumber) - myFirstInline;
   long long steps = 0;
   long long rest = 0;
-  if (myInlineScale != 0)
-    return mySurveyOrigin.getY() + (static_cast<double>(offset) * myInlineScale + 0.0) * myInlineInterval;
+  if (myInlineScale > 0)
+    return mySurveyOrigin.getY() + static_cast<double>(offset) * myInlineScale * myInlineInterval;
   if (myInlineStep.divide(offset, steps, rest) && rest == 0)
     return mySurveyOrigin.getY() + static_cast<double>(steps) * myInlineInterval;
   return convertInlineToSurveyY(static_cast<double>(inlineNumber));
