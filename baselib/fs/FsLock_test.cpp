@@ -378,7 +378,6 @@ TEST(FsLock, ThreadSafeModeGuardsTheIdentTable) {
         ++failures;
         if (firstFailure[t].empty()) firstFailure[t] = what;
       };
-      MessageHandling quiet(MessageHandling::optionException, nullptr);
       try {
         for (int round = 0; round < rounds; ++round) {
           std::vector<int32_t> mine;
