@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The table of scripts/bench: every ratio counter ("vs_...") that the
 benchmark programs reported, median of the repetitions and the first (cold)
-repetition beside it, judged against its goal in bench/goals.txt.
+repetition beside it, judged against its goal in bench/goals.txt. A ratio of
+the threads' CPU time ("vs_..._cpu", beside a wall-time ratio) is judged
+against the goal of the wall-time ratio and counted apart: on a loaded
+machine it is the steadier of the two.
 
 Usage: bench_table.py GOALS RESULTS_DIR PROGRAM...
 RESULTS_DIR holds <program>.json (Google Benchmark's JSON output),
@@ -90,6 +93,7 @@ def main():
     print("| program | benchmark | ratio | median | first run | goal | met |")
     print("|---|---|---|---|---|---|---|")
     met = missed = 0
+    cpu_met = cpu_missed = 0
     loads = []
     for program in programs:
         results = read_results(directory, program)
@@ -108,10 +112,15 @@ def main():
             _, benchmark, counter = key
             seen.add((benchmark, counter))
             rows.append((benchmark, counter, results.get((benchmark, counter)), goals[key]))
+            cpu = counter + "_cpu"
+            if (benchmark, cpu) in results:
+                seen.add((benchmark, cpu))
+                rows.append((benchmark, cpu, results[(benchmark, cpu)], goals[key]))
         for (benchmark, counter), slot in sorted(results.items()):
             if (benchmark, counter) not in seen:
                 rows.append((benchmark, counter, slot, None))
         for benchmark, counter, slot, goal in rows:
+            is_cpu = counter.endswith("_cpu")
             if slot is not None and slot["error"]:
                 print(f"| {program} | {benchmark} | | | | | error: {slot['error']} |")
                 continue
@@ -123,18 +132,21 @@ def main():
             sign, limit, _ = goal
             if median is None:
                 verdict = "not reported"
-                missed += 1
-            elif (median <= limit) if sign == "<=" else (median >= limit):
-                verdict = "met"
-                met += 1
+                ok = False
             else:
-                verdict = "MISSED"
-                missed += 1
+                ok = (median <= limit) if sign == "<=" else (median >= limit)
+                verdict = "met" if ok else "MISSED"
+            if is_cpu:
+                cpu_met, cpu_missed = cpu_met + ok, cpu_missed + (not ok)
+            else:
+                met, missed = met + ok, missed + (not ok)
             shown_goal = ("at most " if sign == "<=" else "at least ") + f"{limit:g}"
             print(f"| {program} | {benchmark} | {counter} | {number(median)} | {number(first)} | {shown_goal} |"
                   f" {verdict} |")
     print()
     print(f"Goals met: {met}, missed: {missed}.")
+    if cpu_met or cpu_missed:
+        print(f"By CPU time: met {cpu_met}, missed {cpu_missed}.")
     print()
     print("Load averages (1, 5, 15 min) before / after each program:")
     for program, load in loads:
