@@ -40,11 +40,12 @@ char const* const kAlongCrosslinesText =
 // arithmetic of the interface would wrap them, without overflow traps.
 int narrow(long long value) { return static_cast<int>(static_cast<std::uint32_t>(value)); }
 
-// 1 / increment when multiplying by it is dividing by the increment and the
-// quotient is never -0 (a positive power of 2), else 0.
-double exactReciprocal(int increment) {
+// interval / increment when dividing by the increment is multiplying by its
+// exact reciprocal and the quotient is never -0 (a positive power of 2),
+// else 0.
+double stepLength(int increment, float interval) {
   if (increment <= 0 || (increment & (increment - 1)) != 0) return 0;
-  return 1.0 / increment;
+  return 1.0 / increment * interval;
 }
 
 // Truncating quotient and remainder, as C's 32-bit / and %.
@@ -83,8 +84,10 @@ CMPBasicGrid::CMPBasicGrid()
       myOrdering(ALONG_INLINES),
       myIsPlain(false),
       myNumBinsOfGrid(0),
-      myInlineScale(0),
-      myCrosslineScale(0),
+      myInlineStepLength(0),
+      myCrosslineStepLength(0),
+      myInlineStepExact(false),
+      myCrosslineStepExact(false),
       myProjector(nullptr) {}
 
 CMPBasicGrid::CMPBasicGrid(int firstCMP, int numCrosslines, int numInlines, int cmpInc, int firstCrossline,
@@ -307,8 +310,10 @@ void CMPBasicGrid::myMakeSteps() {
   myLineStep = StepDivision(myNumBinsAlongOrderingWithPadding);
   myAlongStep = StepDivision(myNumBinsAlongOrdering);
   myNumBinsOfGrid = static_cast<long long>(myNumCrosslines) * myNumInlines;
-  myInlineScale = exactReciprocal(myInlineInc);
-  myCrosslineScale = exactReciprocal(myCrosslineInc);
+  myInlineStepLength = stepLength(myInlineInc, myInlineInterval);
+  myCrosslineStepLength = stepLength(myCrosslineInc, myCrosslineInterval);
+  myInlineStepExact = myInlineStepLength != 0;
+  myCrosslineStepExact = myCrosslineStepLength != 0;
   bool const alongInlines = myOrdering == ALONG_INLINES;
   bool const consistent =
       myInlineInc != 0 && myCrosslineInc != 0 && myCMPInc != 0 && myNumInlines >= 1 && myNumCrosslines >= 1 &&
@@ -380,12 +385,14 @@ void CMPBasicGrid::setInlineInterval(float value) {
   if (value == 0) raise("InlineInterval must not be zero.", "CMPBasicGrid::setInlineInterval");
   myInlineInterval = value;
   myBinHeight = std::fabs(value);
+  myMakeSteps();
 }
 
 void CMPBasicGrid::setCrosslineInterval(float value) {
   if (value == 0) raise("CrosslineInterval must not be zero.", "CMPBasicGrid::setCrosslineInterval");
   myCrosslineInterval = value;
   myBinWidth = std::fabs(value);
+  myMakeSteps();
 }
 
 void CMPBasicGrid::setOrdering(CMPOrderingType ordering) {

@@ -326,8 +326,9 @@ class CMPBasicGrid {
                 int firstInline, int inlineInc, hCoordinate const& surveyOrigin, float crosslineInterval,
                 float inlineInterval, hCoordinate const& rwOrigin, UnitType units, CMPOrderingType ordering);
   void myComputeCMPLine();
-  // The divisions by the increments and line lengths and whether the grid
-  // is plain; made again by everything that changes the numbering.
+  // The divisions by the increments and line lengths, the step lengths and
+  // whether the grid is plain; made again by everything that changes the
+  // numbering or the intervals.
   void myMakeSteps();
   // The per-trace conversions are inline below. On a plain grid, values
   // plainly on it are converted through the kept steps; everything else
@@ -396,8 +397,12 @@ class CMPBasicGrid {
   // position are.
   bool myIsPlain;
   long long myNumBinsOfGrid;
-  double myInlineScale;     // 1 / the increment when it is a positive power of 2, else 0
-  double myCrosslineScale;
+  // The interval divided by the increment when the increment is a positive
+  // power of 2 (the division exact), else 0.
+  double myInlineStepLength;
+  double myCrosslineStepLength;
+  bool myInlineStepExact;  // the step length is not 0
+  bool myCrosslineStepExact;
   StepDivision myInlineStep;
   StepDivision myCrosslineStep;
   StepDivision myCMPStep;
@@ -503,17 +508,18 @@ inline BinPos CMPBasicGrid::convertCMPIndexToBin(int index) const {
 
 // The general formula, (number - first) / increment + 1.0, less 1.0, times
 // the interval, from the origin. Where the increment is a positive power of
-// 2 the division is a multiplication by its exact reciprocal, and adding and
-// taking 1.0 changes nothing (the quotient, below 2^33 and never -0, keeps
-// its last bit within the 53 of a double); where the number lies a whole
-// number of steps from the first, the quotient is that number; else the
-// formula is worked as it stands.
+// 2 the quotient is exact and adding and taking 1.0 changes nothing (below
+// 2^33 and never -0, it keeps its last bit within the 53 of a double), so
+// the offset times the interval divided by the increment (exact too) is the
+// same product; where the number lies a whole number of steps from the
+// first, the quotient is that number; else the formula is worked as it
+// stands.
 inline double CMPBasicGrid::convertCrosslineToSurveyX(int crossline) const {
   long long const offset = static_cast<long long>(crossline) - myFirstCrossline;
+  if (__builtin_expect(myCrosslineStepExact, 1))
+    return mySurveyOrigin.getX() + static_cast<double>(offset) * myCrosslineStepLength;
   long long steps = 0;
   long long rest = 0;
-  if (myCrosslineScale > 0)
-    return mySurveyOrigin.getX() + static_cast<double>(offset) * myCrosslineScale * myCrosslineInterval;
   if (myCrosslineStep.divide(offset, steps, rest) && rest == 0)
     return mySurveyOrigin.getX() + static_cast<double>(steps) * myCrosslineInterval;
   return convertCrosslineToSurveyX(static_cast<double>(crossline));
@@ -521,16 +527,23 @@ inline double CMPBasicGrid::convertCrosslineToSurveyX(int crossline) const {
 
 inline double CMPBasicGrid::convertInlineToSurveyY(int inlineNumber) const {
   long long const offset = static_cast<long long>(inlineNumber) - myFirstInline;
+  if (__builtin_expect(myInlineStepExact, 1))
+    return mySurveyOrigin.getY() + static_cast<double>(offset) * myInlineStepLength;
   long long steps = 0;
   long long rest = 0;
-  if (myInlineScale > 0)
-    return mySurveyOrigin.getY() + static_cast<double>(offset) * myInlineScale * myInlineInterval;
   if (myInlineStep.divide(offset, steps, rest) && rest == 0)
     return mySurveyOrigin.getY() + static_cast<double>(steps) * myInlineInterval;
   return convertInlineToSurveyY(static_cast<double>(inlineNumber));
 }
 
 inline hCoordinate CMPBasicGrid::convertBinToSurvey(BinPos const& bin) const {
+  // One test for the common grid whose both step lengths are exact.
+  if (__builtin_expect(myInlineStepExact & myCrosslineStepExact, 1))
+    return hCoordinate(
+        mySurveyOrigin.getX() +
+            static_cast<double>(static_cast<long long>(bin.getCrossline()) - myFirstCrossline) * myCrosslineStepLength,
+        mySurveyOrigin.getY() +
+            static_cast<double>(static_cast<long long>(bin.getInline()) - myFirstInline) * myInlineStepLength);
   return hCoordinate(convertCrosslineToSurveyX(bin.getCrossline()), convertInlineToSurveyY(bin.getInline()));
 }
 
