@@ -43,6 +43,11 @@ struct OneKey {
   // element at q.
   bool follows(long long p, Held const& h) const { return h.value < values[p]; }
   bool follows(long long p, long long q) const { return values[q] < values[p]; }
+  // Asks the memory for the element at p, and its neighbours in the same lines.
+  void prefetch(long long p) const {
+    __builtin_prefetch(values + p);
+    __builtin_prefetch(companions + p);
+  }
   // Whether a value compares false both ways with everything (a NaN).
   bool hasUnordered(int n) const { return anyNaN(values, n); }
 };
@@ -80,6 +85,11 @@ struct TwoKeys {
     return xp == yp && beyond<SecondaryOrder>(xs, ys);
   }
   bool follows(long long p, Held const& h) const { return follows(primary[p], secondary[p], h.first, h.second); }
+  void prefetch(long long p) const {
+    __builtin_prefetch(primary + p);
+    __builtin_prefetch(secondary + p);
+    __builtin_prefetch(companions + p);
+  }
   bool follows(long long p, long long q) const { return follows(primary[p], secondary[p], primary[q], secondary[q]); }
   bool hasUnordered(int n) const { return anyNaN(primary, n) || anyNaN(secondary, n); }
 };
@@ -116,6 +126,9 @@ template <class Elements>
 void siftFromTheBottom(Elements const& e, long long size, typename Elements::Held const& hold) {
   long long i = 1;
   for (long long j = 2; j <= size; j = i + i) {
+    // The descent is bound by memory: the elements three levels below the
+    // hole (8j to 8j + 7, side by side) are asked for ahead of their use.
+    if (8 * j <= size) e.prefetch(8 * j - 1);
     if (j < size && e.follows(j, j - 1)) ++j;
     e.copy(i - 1, j - 1);
     i = j;
