@@ -99,6 +99,11 @@ class SegyDiskStore : public FlatTraceStore {
   void myBuildKeyList();
   // Puts the records of first..last (or of the list) into the record window.
   void myAllocateRecordBuffer(unsigned int first, unsigned int last) const;
+  // Reads the samples of instances first to last straight into the values
+  // (sized already), a piece of the file at a time, in the conversion the
+  // record buffer and SegyValueConversion would give; false when the layout
+  // or the file's coding asks for the record buffer's path.
+  bool myReadTraces(Attribute& values, DataType fileType, unsigned int first, unsigned int last) const;
   void myAllocateRecordBuffer(std::vector<unsigned int> const& instances) const;
   // The file type of the attribute values names, refusing before any byte
   // moves a pair the value conversion would refuse.
@@ -114,6 +119,8 @@ class SegyDiskStore : public FlatTraceStore {
   hString myLayoutSpecName;
   std::vector<char> myAsciiHeader;
   std::unique_ptr<SegyTressalInstanceMapper> myMapper;
+  // The bytes of the file read for myReadTraces, kept from call to call.
+  mutable std::vector<unsigned char> myStaging;
 };
 
 #endif
