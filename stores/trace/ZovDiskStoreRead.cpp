@@ -37,38 +37,80 @@ int32_t word(unsigned char const* record, int n) {
 // exact); the divisor is worked out once for a trace's exponent.
 class Gain {
  public:
-  explicit Gain(int32_t e) : myE(std::max(-300, std::min(300, e))), myNone(e == 0) {
+  enum Kind { NONE, DIVIDE, SCALE };
+  explicit Gain(int32_t e) : myE(std::max(-300, std::min(300, e))) {
     myDivisor = static_cast<float>(std::ldexp(1.0, -myE));
-    myScaled = myDivisor == 0.0f || std::isinf(myDivisor);
+    myKind = e == 0 ? NONE : myDivisor == 0.0f || std::isinf(myDivisor) ? SCALE : DIVIDE;
   }
+  Kind kind() const { return myKind; }
+  float divisor() const { return myDivisor; }
   float operator()(float value) const {
-    if (myNone) return value;
-    if (myScaled) return std::ldexp(value, myE);
+    if (myKind == NONE) return value;
+    if (myKind == SCALE) return std::ldexp(value, myE);
     return value / myDivisor;
   }
 
  private:
   int32_t myE;
-  bool myNone;
-  bool myScaled = false;
+  Kind myKind = NONE;
   float myDivisor = 1.0f;
 };
 
 // A 16-bit sample of mantissa (top 12 bits, two's complement) and exponent x
-// (low 4 bits) as the single value m x 2^(15 - x), built bit by bit.
+// (low 4 bits): the single value m x 2^(15 - x), which is the top 12 bits
+// taken as a 16-bit integer times 2^(11 - x), exactly.
 float format2(uint16_t sample) {
-  if ((sample & 0xFFF0u) == 0) return 0.0f;
-  int32_t const shifted = static_cast<int32_t>(static_cast<uint32_t>(sample & 0xFFF0u) << 16);
-  uint32_t const sign = shifted < 0 ? 0x80000000u : 0u;
-  uint32_t magnitude = shifted < 0 ? 0u - static_cast<uint32_t>(shifted) : static_cast<uint32_t>(shifted);
-  // Normalised: the highest set bit moved to the top.
-  int const shift = __builtin_clz(magnitude);
-  magnitude <<= shift;
-  uint32_t const exponent = 153u - (sample & 0xFu) - static_cast<uint32_t>(shift);
-  uint32_t const bits = sign | (exponent << 23) | ((magnitude << 1) >> 9);
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
+  uint32_t const scaleBits = (138u - (sample & 0xFu)) << 23;
+  float scale;
+  std::memcpy(&scale, &scaleBits, 4);
+  return static_cast<float>(static_cast<int16_t>(sample & 0xFFF0u)) * scale;
+}
+
+// A 16-bit integer sample as a single value.
+float format1(uint16_t sample) { return static_cast<float>(static_cast<int16_t>(sample)); }
+
+// n 16-bit samples at from, of the other byte order when Swap is set,
+// decoded by Code and gained into floats at to, which does not overlap
+// them: one loop a kind of gain, each one the compiler can vectorise.
+template <bool Swap, float (*Code)(uint16_t)>
+void expand(unsigned char const* from, unsigned char* to, uint32_t n, Gain const& gain) {
+  auto raw = [from](uint32_t j) {
+    uint16_t r;
+    std::memcpy(&r, from + 2 * j, 2);
+    return Swap ? static_cast<uint16_t>(__builtin_bswap16(r)) : r;
+  };
+  float* out = reinterpret_cast<float*>(to);
+  float const d = gain.divisor();
+  switch (gain.kind()) {
+    case Gain::NONE:
+      for (uint32_t j = 0; j < n; ++j) out[j] = Code(raw(j));
+      break;
+    case Gain::DIVIDE:
+      for (uint32_t j = 0; j < n; ++j) out[j] = Code(raw(j)) / d;
+      break;
+    case Gain::SCALE:
+      for (uint32_t j = 0; j < n; ++j) out[j] = gain(Code(raw(j)));
+      break;
+  }
+}
+
+// As expand, with to allowed to be from: then from the back, one sample at a time.
+template <float (*Code)(uint16_t)>
+void expand(unsigned char const* from, unsigned char* to, uint32_t n, bool swap, Gain const& gain) {
+  if (from != to) {
+    if (swap)
+      expand<true, Code>(from, to, n, gain);
+    else
+      expand<false, Code>(from, to, n, gain);
+    return;
+  }
+  for (uint32_t j = n; j-- > 0;) {
+    uint16_t raw;
+    std::memcpy(&raw, from + 2 * j, 2);
+    if (swap) raw = __builtin_bswap16(raw);
+    float const f = gain(Code(raw));
+    std::memcpy(to + 4 * j, &f, 4);
+  }
 }
 
 bool hostIsBigEndian() { return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__; }
@@ -86,22 +128,10 @@ void decodeSamples(unsigned char const* from, unsigned char* to, uint32_t n, int
   Gain const gained(e);
   switch (df) {
     case 1:
-      for (uint32_t j = n; j-- > 0;) {
-        uint16_t raw;
-        std::memcpy(&raw, from + 2 * j, 2);
-        if (swap) raw = __builtin_bswap16(raw);
-        float const f = gained(static_cast<float>(static_cast<int16_t>(raw)));
-        std::memcpy(to + 4 * j, &f, 4);
-      }
+      expand<format1>(from, to, n, swap, gained);
       break;
     case 2:
-      for (uint32_t j = n; j-- > 0;) {
-        uint16_t raw;
-        std::memcpy(&raw, from + 2 * j, 2);
-        if (swap) raw = __builtin_bswap16(raw);
-        float const f = gained(format2(raw));
-        std::memcpy(to + 4 * j, &f, 4);
-      }
+      expand<format2>(from, to, n, swap, gained);
       break;
     case 3:
     case 5:
