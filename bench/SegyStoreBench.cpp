@@ -202,7 +202,7 @@ void ReadAgainstSegyio(benchmark::State& state, int format, Access access) {
   Attribute trace = store.getAttribute("TRACE");
   long long const bytes =
       static_cast<long long>(access == Access::single ? singleReads : store.getNInstances()) * traceBytes;
-  double storeSeconds = 0, peerSeconds = 0;
+  double storeSeconds = 0, peerSeconds = 0, firstRatio = -1;
   plainRead(path);  // into the page cache
   for (auto _ : state) {
     auto const t0 = benchsupport::Clock::now();
@@ -213,13 +213,16 @@ void ReadAgainstSegyio(benchmark::State& state, int format, Access access) {
     else
       storeReadSingle(store, trace);
     double const s = benchsupport::secondsBetween(t0, benchsupport::Clock::now());
+    double const peer = segyioSeconds(path, access);
     storeSeconds += s;
-    peerSeconds += segyioSeconds(path, access);
+    peerSeconds += peer;
+    if (firstRatio < 0) firstRatio = benchsupport::ratioOf(peer, s);
     state.SetIterationTime(s);
   }
   char const* const how = access == Access::runs ? "" : access == Access::whole ? "whole file, " : "single traces, ";
   std::string const name = std::string("segyio/store, ") + how + "format " + std::to_string(format);
   benchsupport::reportRatio(state, "segyio/store", name, benchsupport::ratioOf(peerSeconds, storeSeconds));
+  benchsupport::reportFirstRatio(state, "segyio/store", firstRatio);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 
