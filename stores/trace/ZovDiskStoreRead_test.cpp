@@ -4,6 +4,7 @@
 // and tape sets read strictly forward.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -124,6 +125,28 @@ TEST_F(ZovDiskStoreReadTest, SixteenBitFloatSamples) {
     l.otherOrder = other;
     EXPECT_EQ(decoded(l), (std::vector<float>{16384.0f, 0.5f, -16384.0f, 0.0f, 2047.0f * 16384.0f,
                                               -2048.0f * 16384.0f}));
+  }
+}
+
+// Every 16-bit code: the top 12 bits m (two's complement) and exponent x
+// give m x 2^(15 - x), times the trace's gain 2^e, in both byte orders.
+TEST_F(ZovDiskStoreReadTest, EverySixteenBitFloatCode) {
+  std::vector<uint32_t> units(65536);
+  for (uint32_t u = 0; u < units.size(); ++u) units[u] = u;
+  for (int32_t gain : {0, -3}) {
+    std::vector<float> expected;
+    for (uint32_t u : units) {
+      int const m = static_cast<int16_t>(static_cast<uint16_t>(u & 0xFFF0u)) / 16;
+      expected.push_back(static_cast<float>(std::ldexp(double(m), 15 - int(u & 0xFu) + gain)));
+    }
+    for (bool other : {false, true}) {
+      SCOPED_TRACE(std::string(other ? "other order" : "this order") + ", gain " + std::to_string(gain));
+      Layout l = coded(2, units, gain, 1);
+      l.otherOrder = other;
+      std::vector<float> const got = decoded(l);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], expected[k]) << "code " << k;
+    }
   }
 }
 
