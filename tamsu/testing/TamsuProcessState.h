@@ -6,10 +6,10 @@
 // it goes, the object closes the Qvd client and puts back what a process has
 // at load: no active Qvd project and the print hook not yet installed, the
 // timing switch unread, the QVDROOT/QVDPROJ defaults pending, the class-name
-// and attribute-definition tables and the database configuration to be read
-// again. When it goes it also puts back the Qvd print hook, the Tamsu
-// conversion settings and switches, and the environment variables of the
-// Tamsu classes as they were when it was made. Activation numbers go on
+// table, the naming and the utility tables (naming/testing/NamingTables.h)
+// to be read again. When it goes it also puts back the Qvd print hook, the
+// Tamsu conversion settings and switches, the environment and the current
+// directory as they were when it was made. Activation numbers go on
 // growing: they are never reused in a process.
 //
 //   class MyTest : public testing::Test {
@@ -17,9 +17,8 @@
 //   };
 
 #include "client/Capi.h"
-#include "naming/AttributeDefinitionTable.h"
+#include "naming/testing/NamingTables.h"
 #include "qvd/Qvd.h"
-#include "qvd/testing/SavedEnvironment.h"
 #include "tamsu/CapiTam.h"
 #include "tamsu/CapiTamFactory.h"
 #include "tamsu/TamBuildAttribute.h"
@@ -27,7 +26,7 @@
 #include "tamsu/TamStore.h"
 #include "tamsu/TamStoreQVD.h"
 #include "tamsu/hQvdActivate.h"
-#include "utility/hDatabases.h"
+#include "utility/testing/ScopedEnvironment.h"
 
 class TamsuProcessState {
  public:
@@ -53,13 +52,10 @@ class TamsuProcessState {
     CapiTam::myTimersEnabled = false;
     CapiTamFactory::myEnvironmentPending = true;
     TamClassNamesTranslator::dropTable();
-    AttributeDefinitionTable::instance().dropTable();
-    hDatabases::clear();
+    NamingTables::reset();
   }
 
-  SavedEnvironment myEnvironment{"HREL",    "HESK_DOMAIN", "KLITE",         "alt_root",          "HDATABASES_DATABASECONFIG",
-                                 "QVDROOT", "QVDPROJ",     "QVDDICT",       "QVDREQUESTLOG",     "SP_CAPITAM_TIMERS",
-                                 "SP_CAPITAM_QVDENDVELOCITY"};
+  ScopedEnvironment myEnvironment;
   int (*const myPrintHook)(char const*, ...) = QvdPrintf;
   DataType const myHorizonTimesType = Capi::getHorizonTimesType();
   bool const myEndVelocityHidden = Capi::isCapiTam9999Hidden();
