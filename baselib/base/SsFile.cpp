@@ -306,7 +306,7 @@ class Writer {
     std::vector<uint32_t> codes(static_cast<size_t>(ceilDiv(length, 8)), 0);
     Word bitmap = Ws::word(id + 3);
     if (bitmap != 0) {
-      if (!Ws::inHeap(Ws::arrayOf(SsCode::bitmap, bitmap) - 3, 3)) fail("export", "Illegal array id");
+      if (!Ws::inHeap(Ws::arrayOf(SsCode::FT_BITMAPA, bitmap) - 3, 3)) fail("export", "Illegal array id");
       for (size_t j = 0; j < codes.size(); ++j) codes[j] = Ws::codeWord(bitmap, static_cast<int32_t>(j));
     }
     if (narrowing) {
@@ -315,14 +315,14 @@ class Writer {
       for (int32_t k = 4; k < length; ++k) {
         int32_t c = SsCode::of(codes.data(), k);
         if (SsCode::packs32(c))
-          SsCode::set(codes.data(), k, c == SsCode::doubleOrI4s ? SsCode::integers : SsCode::reals);
+          SsCode::set(codes.data(), k, c == SsCode::FT_I4A ? SsCode::FT_INTA : SsCode::FT_FLOATA);
       }
     }
     record[3] = static_cast<Unsigned>(codeTable(codes, position));
     for (int32_t k = 4; k < length; ++k) {
       int32_t c = Ws::code(id, k);
       Word value = Ws::word(id + k);
-      if (c == SsCode::doubleOrI4s && !Ws::wide) {
+      if (c == SsCode::FT_DOUBLE && !Ws::wide) {
         record[static_cast<size_t>(k)] = static_cast<Unsigned>(value);
         if (k + 1 < length) record[static_cast<size_t>(k + 1)] = static_cast<Unsigned>(Ws::word(id + k + 1));
         ++k;
@@ -389,7 +389,7 @@ class Writer {
     int64_t words = wideFile ? ceilDiv(static_cast<int64_t>(codes.size()), 2) : static_cast<int64_t>(codes.size());
     std::vector<Unsigned> data = wordsOf(codes.data(), static_cast<int64_t>(codes.size()) * 4);
     data.resize(static_cast<size_t>(words), 0);
-    return arrayRecord("aout", SsWorkspace<FileWord>::typeWord(SsCode::bitmap), wideFile ? words : words + 3, data,
+    return arrayRecord("aout", SsWorkspace<FileWord>::typeWord(SsCode::FT_BITMAPA), wideFile ? words : words + 3, data,
                        owner) + 3;
   }
 
@@ -398,15 +398,15 @@ class Writer {
     Word p = Ws::arrayOf(code, value);
     if (!Ws::inHeap(p - 3, 3)) fail("aout", "Illegal array id");
     Word type = Ws::word(p - 3);
-    if (type == Ws::typeWord(SsCode::byteBuffer)) return p;  // a byte buffer: never written
+    if (type == Ws::typeWord(SsCode::FT_TEMPA)) return p;  // a byte buffer: never written
     int64_t total = Ws::blockWords(code, p);
     if (type != Ws::typeWord(code) || total < 3 || !Ws::inHeap(p - 3, total)) fail("aout", "Illegal array id");
     return p;
   }
 
   Unsigned elementWord(int32_t code, Word value, Word id, int64_t position) {
-    if (code == SsCode::integer) return static_cast<Unsigned>(value);
-    if (code == SsCode::real) {
+    if (code == SsCode::FT_INT) return static_cast<Unsigned>(value);
+    if (code == SsCode::FT_REAL) {
       if constexpr (narrowing) {
         double real;
         std::memcpy(&real, &value, sizeof real);
@@ -420,19 +420,19 @@ class Writer {
     }
     if (value == 0) return 0;
     switch (code) {
-      case SsCode::doubleOrI4s:  // (i4(*) of the 64-bit workspace: the double is written above)
-      case SsCode::text:
-      case SsCode::integers:
-      case SsCode::reals:
-      case SsCode::doublesOrR4s:
+      case SsCode::FT_I4A:  // (a double of the 32-bit workspace is written above)
+      case SsCode::FT_TEXTA:
+      case SsCode::FT_INTA:
+      case SsCode::FT_FLOATA:
+      case SsCode::FT_DOUBLEA:
         return static_cast<Unsigned>(array(code, value, position));
-      case SsCode::owned:
-      case SsCode::reference:
+      case SsCode::FT_STRUCT:
+      case SsCode::FT_REF:
         return static_cast<Unsigned>(structure(value, position));
-      case SsCode::texts:
-      case SsCode::structures:
+      case SsCode::FT_TEXTPA:
+      case SsCode::FT_STRUCTA:
         return static_cast<Unsigned>(entries(code, value, position));
-      case SsCode::sdArray:
+      case SsCode::FT_SDA:
         if (narrowing) ErFacility::failCall("S8_out32", 0, "An SD array cannot be written in the 32-bit layout.");
         return static_cast<Unsigned>(deferred(value, id, position));
       default:
@@ -444,17 +444,17 @@ class Writer {
   int64_t array(int32_t code, Word value, int64_t owner) {
     Word p = checkedBlock(code, value);
     Word type = Ws::word(p - 3);
-    if (type == Ws::typeWord(SsCode::byteBuffer)) return 0;  // byte buffers are never written
+    if (type == Ws::typeWord(SsCode::FT_TEMPA)) return 0;  // byte buffers are never written
     int64_t total = Ws::blockWords(code, p);
     if constexpr (narrowing) {
       // The 64-bit workspace in the 4-byte layout.
       std::vector<Unsigned> data;
-      if (code == SsCode::text) {
+      if (code == SsCode::FT_TEXTA) {
         int64_t length = Ws::word(p);
         if (length < 0 || length > (total - 4) * 8) fail("aout32", "Illegal array id");
         data = wordsOf(&Ws::word(p + 1), length);
         data.insert(data.begin(), static_cast<Unsigned>(length));
-        return arrayRecord("aout32", SsWorkspace<FileWord>::typeWord(SsCode::text),
+        return arrayRecord("aout32", SsWorkspace<FileWord>::typeWord(SsCode::FT_TEXTA),
                            static_cast<int64_t>(data.size()) + 3, data, owner) + 3;
       }
       int64_t n = Ws::entries(code, p);
@@ -462,7 +462,7 @@ class Writer {
       for (int64_t i = 0; i < n; ++i) {
         if (SsCode::packs32(code)) {
           data[static_cast<size_t>(i)] = static_cast<Unsigned>(Ws::half(2 * p - 1 + i));
-        } else if (code == SsCode::integers) {
+        } else if (code == SsCode::FT_INTA) {
           data[static_cast<size_t>(i)] = static_cast<Unsigned>(Ws::word(static_cast<Word>(p + i)));
         } else {
           double real;
@@ -471,7 +471,7 @@ class Writer {
           std::memcpy(&data[static_cast<size_t>(i)], &single, sizeof single);
         }
       }
-      int32_t as = (code == SsCode::doubleOrI4s || code == SsCode::integers) ? SsCode::integers : SsCode::reals;
+      int32_t as = (code == SsCode::FT_I4A || code == SsCode::FT_INTA) ? SsCode::FT_INTA : SsCode::FT_FLOATA;
       return arrayRecord(SsCode::packs32(code) ? "i4aout32" : "aout32", SsWorkspace<FileWord>::typeWord(as), n + 3,
                          data, owner) + 3;
     } else {
@@ -490,9 +490,9 @@ class Writer {
       Word entry = Ws::word(static_cast<Word>(p + i));
       if (entry == 0) continue;
       data[static_cast<size_t>(i)] = static_cast<Unsigned>(
-          code == SsCode::texts ? array(SsCode::text, entry, owner) : structure(entry, owner));
+          code == SsCode::FT_TEXTPA ? array(SsCode::FT_TEXTA, entry, owner) : structure(entry, owner));
     }
-    char const* routine = code == SsCode::texts ? "taout" : "paout";
+    char const* routine = code == SsCode::FT_TEXTPA ? "taout" : "paout";
     int64_t size = wideFile ? n : n + 3;
     return arrayRecord(routine, SsWorkspace<FileWord>::typeWord(code), size, data, owner) + 3;
   }
@@ -500,8 +500,8 @@ class Writer {
   // An SD array: each member (in memory, or read from the file being read
   // for the while), then the array with the members' new positions in both halves.
   int64_t deferred(Word value, Word id, int64_t owner) {
-    Word p = checkedBlock(SsCode::sdArray, value);
-    int64_t m = Ws::entries(SsCode::sdArray, p);
+    Word p = checkedBlock(SsCode::FT_SDA, value);
+    int64_t m = Ws::entries(SsCode::FT_SDA, p);
     std::vector<Unsigned> data(static_cast<size_t>(2 * m), 0);
     PositionTable scratch;
     std::vector<Word> read;
@@ -522,7 +522,7 @@ class Writer {
       throw;
     }
     int64_t size = wideFile ? m : 2 * m + 3;
-    int64_t at = arrayRecord("sdout", SsWorkspace<FileWord>::typeWord(SsCode::sdArray), size, data, owner);
+    int64_t at = arrayRecord("sdout", SsWorkspace<FileWord>::typeWord(SsCode::FT_SDA), size, data, owner);
     release(read);
     return at + 3;
   }
@@ -572,7 +572,7 @@ class Writer {
       int32_t length = static_cast<int32_t>(Ws::word(id + 1));
       for (int32_t k = 4; k < length; ++k) {
         int32_t c = Ws::code(id, k);
-        if (c == SsCode::doubleOrI4s && !Ws::wide) {
+        if (c == SsCode::FT_DOUBLE && !Ws::wide) {
           ++k;
           continue;
         }
@@ -585,9 +585,9 @@ class Writer {
           else
             owned.insert(target);
         };
-        if (c == SsCode::owned) {
+        if (c == SsCode::FT_STRUCT) {
           claim(value);
-        } else if (c == SsCode::structures || c == SsCode::sdArray) {
+        } else if (c == SsCode::FT_STRUCTA || c == SsCode::FT_SDA) {
           Word p = Ws::arrayOf(c, value);
           int64_t n = Ws::entries(c, p);
           for (int64_t i = 0; i < n; ++i) claim(Ws::word(static_cast<Word>(p + i)));

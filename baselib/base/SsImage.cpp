@@ -37,11 +37,11 @@ class Flattener {
     out(self) = self;
     out(self + 1) = length;
     out(self + 2) = parentOffset;
-    out(self + 3) = Ws::word(id + 3) == 0 ? 0 : copyBlock(SsCode::bitmap, Ws::word(id + 3), self);
+    out(self + 3) = Ws::word(id + 3) == 0 ? 0 : copyBlock(SsCode::FT_BITMAPA, Ws::word(id + 3), self);
     for (int32_t k = 4; k < length; ++k) {
       int32_t code = Ws::code(id, k);
       Word value = Ws::word(id + k);
-      if (code == SsCode::doubleOrI4s && !wide) {
+      if (code == SsCode::FT_DOUBLE && !wide) {
         // A double: both words as they stand.
         out(self + k) = value;
         if (k + 1 < length) out(self + k + 1) = Ws::word(id + k + 1);
@@ -97,25 +97,25 @@ class Flattener {
   Word element(int32_t code, Word value, Word self) {
     if (value == 0) return 0;
     switch (code) {
-      case SsCode::integer:
-      case SsCode::real:
+      case SsCode::FT_INT:
+      case SsCode::FT_REAL:
         return value;
-      case SsCode::doubleOrI4s:  // (i4(*) of the 64-bit workspace: the double is copied above)
-      case SsCode::text:
-      case SsCode::integers:
-      case SsCode::reals:
-      case SsCode::doublesOrR4s: {
+      case SsCode::FT_I4A:  // (a double of the 32-bit workspace is copied above)
+      case SsCode::FT_TEXTA:
+      case SsCode::FT_INTA:
+      case SsCode::FT_FLOATA:
+      case SsCode::FT_DOUBLEA: {
         Word p = Ws::arrayOf(code, value);
         if (!Ws::inHeap(p - 3, 3)) fail("Illegal array id");
-        if (Ws::word(p - 3) == Ws::typeWord(SsCode::byteBuffer)) return 0;  // byte buffers are not carried
+        if (Ws::word(p - 3) == Ws::typeWord(SsCode::FT_TEMPA)) return 0;  // byte buffers are not carried
         return Ws::valueOf(code, copyBlock(code, p, self));
       }
-      case SsCode::owned:
-      case SsCode::reference:
+      case SsCode::FT_STRUCT:
+      case SsCode::FT_REF:
         return structure(value, self);
-      case SsCode::texts:
-      case SsCode::structures:
-      case SsCode::sdArray:
+      case SsCode::FT_TEXTPA:
+      case SsCode::FT_STRUCTA:
+      case SsCode::FT_SDA:
         return entries(code, value, self);
       default:
         return 0;  // none, byte buffer and bitmap carry no value; buffer(*) arrays are not carried
@@ -131,7 +131,7 @@ class Flattener {
     int64_t n = Ws::entries(code, p);
     for (int64_t i = 0; i < n; ++i) {
       Word entry = Ws::word(static_cast<Word>(p + i));
-      if (code == SsCode::sdArray) {
+      if (code == SsCode::FT_SDA) {
         Word position = Ws::word(static_cast<Word>(p + n + i));
         if (entry == 0 && position != 0) fail("Cannot unlocate an un-imported SD array");
         if (entry == 0) continue;
@@ -139,7 +139,8 @@ class Flattener {
         data[static_cast<size_t>(i)] = at;
         data[static_cast<size_t>(n + i)] = at;
       } else if (entry != 0) {
-        data[static_cast<size_t>(i)] = code == SsCode::texts ? copyBlock(SsCode::text, entry, self) : structure(entry, self);
+        data[static_cast<size_t>(i)] =
+            code == SsCode::FT_TEXTPA ? copyBlock(SsCode::FT_TEXTA, entry, self) : structure(entry, self);
       }
     }
     return placeArray(p, self, data);

@@ -163,10 +163,10 @@ class SsTreeReader {
     Block b{q, at(q - 2), 0, 0};
     if (b.size < 0 || b.size > words()) badSize();
     // Double(*) and SD arrays of the 4-byte layout take two words an entry.
-    bool twoWords = !wideSource && (code == SsCode::doublesOrR4s || code == SsCode::sdArray);
+    bool twoWords = !wideSource && (code == SsCode::FT_DOUBLEA || code == SsCode::FT_SDA);
     if (wideSource) {
       // The size word counts entries.
-      b.data = SsCode::packs32(code) ? (b.size + 1) / 2 : (code == SsCode::sdArray ? 2 * b.size : b.size);
+      b.data = SsCode::packs32(code) ? (b.size + 1) / 2 : (code == SsCode::FT_SDA ? 2 * b.size : b.size);
       b.entries = b.size;
     } else {
       // The size word counts the block's words, its header included.
@@ -176,7 +176,7 @@ class SsTreeReader {
     }
     if (b.data > first() + words() - q)
       bad("a block reaches past the end of the image", "an array reaches past the end of the file");
-    if ((code == SsCode::text || code == SsCode::bitmap) && b.data < 1) badSize();
+    if ((code == SsCode::FT_TEXTA || code == SsCode::FT_BITMAPA) && b.data < 1) badSize();
     if (!image && twoWords && b.data % 2 != 0) badSize();
     if (claim && !myClaimed.insert(q).second) bad("a block is used twice", "an array is used twice");
     return b;
@@ -212,7 +212,7 @@ class SsTreeReader {
     int64_t length = at(position + 1);
     if (length < 4 || length > INT32_MAX || length > words() - (position - first()))
       bad("a structure has a bad length", "a structure has a bad length");
-    Block table = block(at(position + 3), SsCode::bitmap, claim);
+    Block table = block(at(position + 3), SsCode::FT_BITMAPA, claim);
     // The code words stay 32 bits wide, two a word of the 8-byte layout.
     int64_t codeWords = (length + 7) / 8;
     if (codeWords > (wideSource ? 2 * table.data : table.data))
@@ -221,8 +221,8 @@ class SsTreeReader {
     Header h{static_cast<int32_t>(length), std::vector<uint32_t>(static_cast<size_t>(codeWords))};
     std::memcpy(h.codes.data(), held.data(), static_cast<size_t>(codeWords) * 4);
     if (mySource.swapped()) reverseUnits(h.codes.data(), codeWords * 4, 4);
-    if (h.code(0) != SsCode::integer || h.code(1) != SsCode::integer || h.code(2) != SsCode::integer ||
-        h.code(3) != SsCode::bitmap)
+    if (h.code(0) != SsCode::FT_INT || h.code(1) != SsCode::FT_INT || h.code(2) != SsCode::FT_INT ||
+        h.code(3) != SsCode::FT_BITMAPA)
       bad("a structure's header codes are not 1, 1, 1, 8", "a structure's header codes are not 1, 1, 1, 8");
     return h;
   }
@@ -241,13 +241,13 @@ class SsTreeReader {
   // Whether an element of the code refers to something the walk follows.
   static bool refers(int32_t code) {
     switch (code) {
-      case SsCode::none:
-      case SsCode::integer:
-      case SsCode::real:
-      case SsCode::byteBuffer:
-      case SsCode::bitmap:
+      case SsCode::FT_UNDEF:
+      case SsCode::FT_INT:
+      case SsCode::FT_REAL:
+      case SsCode::FT_TEMPA:
+      case SsCode::FT_BITMAPA:
         return false;
-      case SsCode::buffers:
+      case SsCode::FT_BUFFERA:
         return image;
       default:
         return true;
@@ -263,7 +263,7 @@ class SsTreeReader {
       Header h = header(position, true);
       for (int32_t k = 4; k < h.length; ++k) {
         int32_t code = h.code(k);
-        if (code == SsCode::doubleOrI4s && !wideSource) {
+        if (code == SsCode::FT_DOUBLE && !wideSource) {
           ++k;  // a double takes two words
           continue;
         }
@@ -271,46 +271,46 @@ class SsTreeReader {
         int64_t value = at(position + k);
         if (value == 0) continue;
         switch (code) {
-          case SsCode::doublesOrR4s:
+          case SsCode::FT_DOUBLEA:
             if (widening) unsupported("S8_in32", "A double(*) array cannot be read into the 64-bit workspace.");
             block(arrayPosition(code, value), code, true);
             break;
-          case SsCode::doubleOrI4s:
-          case SsCode::integers:
-          case SsCode::reals:
+          case SsCode::FT_I4A:
+          case SsCode::FT_INTA:
+          case SsCode::FT_FLOATA:
             block(arrayPosition(code, value), code, true);
             break;
-          case SsCode::text:
-            textLength(block(value, SsCode::text, true));
+          case SsCode::FT_TEXTA:
+            textLength(block(value, SsCode::FT_TEXTA, true));
             break;
-          case SsCode::owned:
+          case SsCode::FT_STRUCT:
             link(value, position);
             break;
-          case SsCode::reference:
+          case SsCode::FT_REF:
             link(value, SsOwners::none);
             break;
-          case SsCode::sdArray:
+          case SsCode::FT_SDA:
             if (!image) {
               checkDeferred(value, position);
               break;
             }
             [[fallthrough]];  // an image carries the members in the first half
-          case SsCode::texts:
-          case SsCode::structures: {
+          case SsCode::FT_TEXTPA:
+          case SsCode::FT_STRUCTA: {
             Block array = block(value, code, true);
             for (int64_t i = 0; i < array.entries; ++i) {
               int64_t entry = at(array.q + i);
               if (entry == 0) continue;
-              if (code == SsCode::texts)
-                textLength(block(entry, SsCode::text, true));
+              if (code == SsCode::FT_TEXTPA)
+                textLength(block(entry, SsCode::FT_TEXTA, true));
               else
                 link(entry, position);
             }
             break;
           }
-          case SsCode::buffers:  // (images only: files carry none)
+          case SsCode::FT_BUFFERA:  // (images only: files carry none)
             if (mySource.swapped()) mySource.bad("buffer arrays of swapped images are not handled yet");
-            block(value, SsCode::buffers, true);
+            block(value, SsCode::FT_BUFFERA, true);
             break;
           default:
             break;
@@ -328,7 +328,7 @@ class SsTreeReader {
   // The SD array of a file: the second half holds the members' positions.
   void checkDeferred(int64_t value, int64_t owner) {
     if (widening) unsupported("S8_ain32", "SD arrays are not supported in the 32-bit layout.");
-    Block array = block(value, SsCode::sdArray, true);
+    Block array = block(value, SsCode::FT_SDA, true);
     for (int64_t i = 0; i < array.entries; ++i) {
       int64_t member = at(array.q + array.entries + i);
       if (member == 0) continue;
@@ -344,8 +344,8 @@ class SsTreeReader {
     if (widening) {
       // A double of the 4-byte layout becomes a real of the 64-bit workspace.
       for (int32_t k = 4; k < h.length; ++k)
-        if (h.code(k) == SsCode::doubleOrI4s) {
-          SsCode::set(h.codes.data(), k, SsCode::real);
+        if (h.code(k) == SsCode::FT_DOUBLE) {
+          SsCode::set(h.codes.data(), k, SsCode::FT_REAL);
           ++k;
         }
     }
@@ -388,7 +388,7 @@ class SsTreeReader {
     auto word = [&](int32_t k) { return held[static_cast<size_t>(k - 4)]; };
     for (int32_t k = 4; k < h.length; ++k) {
       int32_t code = h.code(k);
-      if (code == SsCode::doubleOrI4s && !wideSource) {
+      if (code == SsCode::FT_DOUBLE && !wideSource) {
         // A double: the two words hold the 8 bytes in the writer's order.
         if (k + 1 >= h.length) {
           if (!widening) Ws::word(id + k) = static_cast<Word>(static_cast<int32_t>(inOrder(word(k))));
@@ -407,21 +407,21 @@ class SsTreeReader {
         ++k;
         continue;
       }
-      if (code == SsCode::none || code == SsCode::byteBuffer) continue;
-      if (code == SsCode::bitmap) {
+      if (code == SsCode::FT_UNDEF || code == SsCode::FT_TEMPA) continue;
+      if (code == SsCode::FT_BITMAPA) {
         if (image) {
           std::printf("%s: Unknown structure element code - ignored\n", Ws::name("locate").c_str());
           std::fflush(stdout);
         }
         continue;
       }
-      if (code == SsCode::buffers && !image) continue;
+      if (code == SsCode::FT_BUFFERA && !image) continue;
       Unsigned value = inOrder(word(k));
-      if (code == SsCode::integer) {
+      if (code == SsCode::FT_INT) {
         Ws::word(id + k) = static_cast<Word>(static_cast<Signed>(value));
         continue;
       }
-      if (code == SsCode::real) {
+      if (code == SsCode::FT_REAL) {
         if constexpr (widening) {
           float single;
           std::memcpy(&single, &value, sizeof single);
@@ -435,7 +435,7 @@ class SsTreeReader {
       int64_t reference = static_cast<Signed>(value);
       if (reference == 0) {
         // In the 0-based image offset 0 is the root.
-        if (image && code == SsCode::reference && myTop == 0) Ws::word(id + k) = myRoot;
+        if (image && code == SsCode::FT_REF && myTop == 0) Ws::word(id + k) = myRoot;
         continue;
       }
       Ws::word(id + k) = element(code, reference, id);
@@ -444,32 +444,33 @@ class SsTreeReader {
 
   Word element(int32_t code, int64_t reference, Word id) {
     switch (code) {
-      case SsCode::text:
+      case SsCode::FT_TEXTA:
         return text(reference, id, false);
-      case SsCode::doubleOrI4s:
-      case SsCode::integers:
-      case SsCode::reals:
-      case SsCode::doublesOrR4s:
+      case SsCode::FT_I4A:  // (a double of the 4-byte layout is read above)
+      case SsCode::FT_INTA:
+      case SsCode::FT_FLOATA:
+      case SsCode::FT_DOUBLEA:
         return numbers(code, reference, id);
-      case SsCode::owned:
-      case SsCode::reference:
+      case SsCode::FT_STRUCT:
+      case SsCode::FT_REF:
         return structureAt(reference, id);
-      case SsCode::sdArray:
+      case SsCode::FT_SDA:
         if (!image) return deferred(reference, id);
         [[fallthrough]];  // an image carries the members in the first half
-      case SsCode::texts:
-      case SsCode::structures: {
+      case SsCode::FT_TEXTPA:
+      case SsCode::FT_STRUCTA: {
         Block b = block(reference, code, false);
         Word p = Ws::newArray(id, code, b.entries, true);
         for (int64_t i = 0; i < b.entries; ++i) {
           int64_t entry = at(b.q + i);
           if (entry == 0) continue;
-          Ws::word(static_cast<Word>(p + i)) = code == SsCode::texts ? text(entry, id, image) : structureAt(entry, id);
+          Ws::word(static_cast<Word>(p + i)) =
+              code == SsCode::FT_TEXTPA ? text(entry, id, image) : structureAt(entry, id);
         }
         return p;
       }
-      case SsCode::buffers:
-        return Ws::newArray(id, SsCode::buffers, block(reference, SsCode::buffers, false).entries, true);
+      case SsCode::FT_BUFFERA:
+        return Ws::newArray(id, SsCode::FT_BUFFERA, block(reference, SsCode::FT_BUFFERA, false).entries, true);
       default:
         return 0;
     }
@@ -477,7 +478,7 @@ class SsTreeReader {
 
   // A text; trimmed: without trailing blanks, and none (0) when empty.
   Word text(int64_t q, Word owner, bool trimmed) {
-    Block b = block(q, SsCode::text, false);
+    Block b = block(q, SsCode::FT_TEXTA, false);
     int64_t length = textLength(b);
     std::vector<char> chars = bytes(b.q + 1, b.data - 1);
     if (trimmed) {
@@ -490,8 +491,8 @@ class SsTreeReader {
   // The SD array of a file: the members' positions stay in the second half;
   // in read-all mode the members are read into the first.
   Word deferred(int64_t reference, Word id) {
-    Block b = block(reference, SsCode::sdArray, false);
-    Word p = Ws::newArray(id, SsCode::sdArray, b.entries, true);
+    Block b = block(reference, SsCode::FT_SDA, false);
+    Word p = Ws::newArray(id, SsCode::FT_SDA, b.entries, true);
     for (int64_t i = 0; i < b.entries; ++i) {
       int64_t member = at(b.q + b.entries + i);
       Ws::word(static_cast<Word>(p + b.entries + i)) = static_cast<Word>(member);
@@ -511,7 +512,7 @@ class SsTreeReader {
         uint32_t item;
         std::memcpy(&item, data.data() + 4 * i, 4);
         if (mySource.swapped()) item = __builtin_bswap32(item);
-        if (code == SsCode::integers) {
+        if (code == SsCode::FT_INTA) {
           Ws::word(static_cast<Word>(p + i)) = static_cast<int32_t>(item);
         } else {
           float single;
@@ -528,7 +529,7 @@ class SsTreeReader {
       if (mySource.swapped()) {
         // 8-byte doubles of the 4-byte layout and the packed 4-byte entries
         // of the 8-byte layout keep their own width.
-        int unit = wideSource ? (SsCode::packs32(code) ? 4 : 8) : (code == SsCode::doublesOrR4s ? 8 : 4);
+        int unit = wideSource ? (SsCode::packs32(code) ? 4 : 8) : (code == SsCode::FT_DOUBLEA ? 8 : 4);
         reverseUnits(&Ws::word(p), copied, unit);
       }
       return Ws::valueOf(code, p);
