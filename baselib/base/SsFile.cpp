@@ -289,8 +289,9 @@ class Writer {
   Writer(FILE* out, Word readCache, std::string readName, PositionTable const* known)
       : myOut(out), myReadCache(readCache), myReadName(std::move(readName)), myKnown(known) {}
 
-  // Writes the structure (once) with the owner's position: its position.
-  int64_t structure(Word id, int64_t owner) {
+  // SS_out (S8_out, S8_out32): writes the structure (once) with the owner's
+  // position; its position.
+  int64_t SS_out(Word id, int64_t owner) {
     if (id == 0) return 0;
     int64_t key = keyOf(id);
     auto found = myPositions.find(key);
@@ -385,6 +386,7 @@ class Writer {
     return words;
   }
 
+  // The code table, written as SS_aout writes a bitmap.
   int64_t codeTable(std::vector<uint32_t> const& codes, int64_t owner) {
     int64_t words = wideFile ? ceilDiv(static_cast<int64_t>(codes.size()), 2) : static_cast<int64_t>(codes.size());
     std::vector<Unsigned> data = wordsOf(codes.data(), static_cast<int64_t>(codes.size()) * 4);
@@ -425,23 +427,25 @@ class Writer {
       case SsCode::FT_INTA:
       case SsCode::FT_FLOATA:
       case SsCode::FT_DOUBLEA:
-        return static_cast<Unsigned>(array(code, value, position));
+        return static_cast<Unsigned>(SS_aout(code, value, position));
       case SsCode::FT_STRUCT:
       case SsCode::FT_REF:
-        return static_cast<Unsigned>(structure(value, position));
+        return static_cast<Unsigned>(SS_out(value, position));
       case SsCode::FT_TEXTPA:
+        return static_cast<Unsigned>(SS_taout(value, position));
       case SsCode::FT_STRUCTA:
-        return static_cast<Unsigned>(entries(code, value, position));
+        return static_cast<Unsigned>(SS_paout(value, position));
       case SsCode::FT_SDA:
         if (narrowing) ErFacility::failCall("S8_out32", 0, "An SD array cannot be written in the 32-bit layout.");
-        return static_cast<Unsigned>(deferred(value, id, position));
+        return static_cast<Unsigned>(SS_sdout(value, id, position));
       default:
         return 0;  // none, byte buffers, bitmaps and buffer(*) arrays: nothing is written
     }
   }
 
-  // A text, integer or real array: the reference to its record.
-  int64_t array(int32_t code, Word value, int64_t owner) {
+  // SS_aout (S8_aout and S8_i4aout; S8_aout32 and S8_i4aout32): writes a
+  // text, integer or real array; the reference to its record.
+  int64_t SS_aout(int32_t code, Word value, int64_t owner) {
     Word p = checkedBlock(code, value);
     Word type = Ws::word(p - 3);
     if (type == Ws::typeWord(SsCode::FT_TEMPA)) return 0;  // byte buffers are never written
@@ -481,8 +485,14 @@ class Writer {
     }
   }
 
+  // SS_taout (S8_taout, S8_taout32): writes a text(*) array, its texts first.
+  int64_t SS_taout(Word value, int64_t owner) { return arrayOfEntries(SsCode::FT_TEXTPA, value, owner); }
+
+  // SS_paout (S8_paout, S8_paout32): writes a struct(*) array, its structures first.
+  int64_t SS_paout(Word value, int64_t owner) { return arrayOfEntries(SsCode::FT_STRUCTA, value, owner); }
+
   // A text(*) or struct(*) array: its entries first, then the array.
-  int64_t entries(int32_t code, Word value, int64_t owner) {
+  int64_t arrayOfEntries(int32_t code, Word value, int64_t owner) {
     Word p = checkedBlock(code, value);
     int64_t n = Ws::entries(code, p);
     std::vector<Unsigned> data(static_cast<size_t>(n), 0);
@@ -490,16 +500,17 @@ class Writer {
       Word entry = Ws::word(static_cast<Word>(p + i));
       if (entry == 0) continue;
       data[static_cast<size_t>(i)] = static_cast<Unsigned>(
-          code == SsCode::FT_TEXTPA ? array(SsCode::FT_TEXTA, entry, owner) : structure(entry, owner));
+          code == SsCode::FT_TEXTPA ? SS_aout(SsCode::FT_TEXTA, entry, owner) : SS_out(entry, owner));
     }
     char const* routine = code == SsCode::FT_TEXTPA ? "taout" : "paout";
     int64_t size = wideFile ? n : n + 3;
     return arrayRecord(routine, SsWorkspace<FileWord>::typeWord(code), size, data, owner) + 3;
   }
 
-  // An SD array: each member (in memory, or read from the file being read
-  // for the while), then the array with the members' new positions in both halves.
-  int64_t deferred(Word value, Word id, int64_t owner) {
+  // SS_sdout (S8_sdout): writes an SD array: each member (in memory, or read
+  // from the file being read for the while), then the array with the
+  // members' new positions in both halves.
+  int64_t SS_sdout(Word value, Word id, int64_t owner) {
     Word p = checkedBlock(SsCode::FT_SDA, value);
     int64_t m = Ws::entries(SsCode::FT_SDA, p);
     std::vector<Unsigned> data(static_cast<size_t>(2 * m), 0);
@@ -511,7 +522,7 @@ class Writer {
         int64_t old = static_cast<int64_t>(Ws::word(static_cast<Word>(p + m + i)));
         int64_t at = 0;
         if (member != 0) {
-          at = structure(member, owner);
+          at = SS_out(member, owner);
         } else if (old != 0) {
           at = fromFile(old, id, owner, scratch, read);
         }
@@ -532,12 +543,12 @@ class Writer {
     if (myKnown != nullptr) {
       auto known = myKnown->ids.find(old);
       if (known != myKnown->ids.end() && Ws::valid(static_cast<Word>(known->second)))
-        return structure(static_cast<Word>(known->second), owner);
+        return SS_out(static_cast<Word>(known->second), owner);
     }
     auto written = myPositions.find(-old);
     if (written != myPositions.end()) return written->second;
     auto scratchId = scratch.ids.find(old);
-    if (scratchId != scratch.ids.end()) return structure(static_cast<Word>(scratchId->second), owner);
+    if (scratchId != scratch.ids.end()) return SS_out(static_cast<Word>(scratchId->second), owner);
     if (myReadCache == 0) fail("sdout", "A deferred member cannot be read: the attachment has no file being read.");
     if (!myReadOpened) {
       myReadWords = fileWords<Word>(myReadCache, sizeof(FileWord));
@@ -558,7 +569,7 @@ class Writer {
       myTemporaries.emplace(made.second, made.first);
       read.push_back(made.second);
     }
-    return structure(temporary, owner);
+    return SS_out(temporary, owner);
   }
 
   // Removes the temporary structures: links they own to structures that are
@@ -688,7 +699,7 @@ void exportTree(Word id, Word attachment) {
   Word cache = mode != modeCreate && reading != 0 ? Cache<Word>::open(attachment, reading) : 0;
   try {
     Writer<Word, FileWord> writer(out, cache, fileName(attachment), tableOf<Word>(attachment));
-    writer.structure(id, 1);
+    writer.SS_out(id, 1);
   } catch (...) {
     if (cache != 0) Ws::remove(cache);
     throw;

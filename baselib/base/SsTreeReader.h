@@ -357,7 +357,9 @@ class SsTreeReader {
     return id;
   }
 
-  Word structureAt(int64_t position, Word referrer) {
+  // SS_in (S8_in, S8_in32): the structure at the position, made under the
+  // referrer unless it was made before (an image's structures alike).
+  Word SS_in(int64_t position, Word referrer) {
     Word id = 0;
     if (known(position, &id)) return id;
     auto found = myBuilt.find(position);
@@ -438,11 +440,14 @@ class SsTreeReader {
         if (image && code == SsCode::FT_REF && myTop == 0) Ws::word(id + k) = myRoot;
         continue;
       }
-      Ws::word(id + k) = element(code, reference, id);
+      Ws::word(id + k) = code == SsCode::FT_STRUCT || code == SsCode::FT_REF ? SS_in(reference, id)
+                                                                               : SS_ain(code, reference, id);
     }
   }
 
-  Word element(int32_t code, int64_t reference, Word id) {
+  // SS_ain (S8_ain and S8_i4ain, S8_ain32): the array an element of the
+  // code refers to, made with the structure as its owner.
+  Word SS_ain(int32_t code, int64_t reference, Word id) {
     switch (code) {
       case SsCode::FT_TEXTA:
         return text(reference, id, false);
@@ -451,9 +456,6 @@ class SsTreeReader {
       case SsCode::FT_FLOATA:
       case SsCode::FT_DOUBLEA:
         return numbers(code, reference, id);
-      case SsCode::FT_STRUCT:
-      case SsCode::FT_REF:
-        return structureAt(reference, id);
       case SsCode::FT_SDA:
         if (!image) return deferred(reference, id);
         [[fallthrough]];  // an image carries the members in the first half
@@ -465,7 +467,7 @@ class SsTreeReader {
           int64_t entry = at(b.q + i);
           if (entry == 0) continue;
           Ws::word(static_cast<Word>(p + i)) =
-              code == SsCode::FT_TEXTPA ? text(entry, id, image) : structureAt(entry, id);
+              code == SsCode::FT_TEXTPA ? text(entry, id, image) : SS_in(entry, id);
         }
         return p;
       }
@@ -496,7 +498,7 @@ class SsTreeReader {
     for (int64_t i = 0; i < b.entries; ++i) {
       int64_t member = at(b.q + b.entries + i);
       Ws::word(static_cast<Word>(p + b.entries + i)) = static_cast<Word>(member);
-      if (member != 0 && myReadAll) Ws::word(static_cast<Word>(p + i)) = structureAt(member, id);
+      if (member != 0 && myReadAll) Ws::word(static_cast<Word>(p + i)) = SS_in(member, id);
     }
     return p;
   }
