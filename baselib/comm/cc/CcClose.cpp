@@ -15,6 +15,7 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
 
 namespace {
@@ -42,9 +43,9 @@ int32_t connectionOf(int32_t id) {
   switch (word(id, CcState::kind)) {
     case CcKind::socket:
     case CcKind::connect: return id;
-    case CcKind::client: return word(id, 7);
-    case CcKind::contact: return word(id, 11);
-    case CcKind::execute: return word(id, 21);
+    case CcKind::client: return word(id, CcLayout::Client::connection);
+    case CcKind::contact: return word(id, CcLayout::Contact::socket);
+    case CcKind::execute: return word(id, CcLayout::Execute::socket);
     default: return 0;
   }
 }

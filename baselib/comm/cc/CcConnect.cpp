@@ -235,7 +235,7 @@ void cc_connect_(int32_t* scope, char const* name, int32_t* toPort, int32_t* net
     CcState::setText(id, target, to);
     word(id, scopeWord) = bits;
     CC_dolocalc(id, status);
-    if (word(base, CcState::statistics) != 0) ++word(base, 47);
+    if (word(base, CcState::statistics) != 0) ++word(base, CcState::localConnections);
   } else if ((bits & CcScope::remote) != 0) {
     int32_t allowed = CcScope::remote | CcScope::noTwin | CcScope::queue | CcScope::noWait | CcScope::parent;
     cc_chkscope_(&routine, &scopeBits, &bits, &allowed);
@@ -271,7 +271,7 @@ void cc_connect_(int32_t* scope, char const* name, int32_t* toPort, int32_t* net
     word(id, networkType) = *network;
     if (!suffix.empty()) CcState::setText(id, suffixText, suffix);
     CC_doremotec(id, status);
-    if (word(base, CcState::statistics) != 0) ++word(base, 49);
+    if (word(base, CcState::statistics) != 0) ++word(base, CcState::remoteConnections);
   } else {
     ErFacility::failCall("CC_connect", 1, "Bad scope parameters, CC_LOCAL or CC_REMOTE must be specified.");
   }

@@ -17,6 +17,7 @@
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcRecord.h"
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/pc/SocketCalls.h"
@@ -274,7 +275,7 @@ void cc_rcontact_(int32_t* contact, int32_t* status) {
 void cc_contact_() {
   if (cc_common_.daemon == 0) cc_initccd_();
   int32_t daemon = cc_common_.daemon;
-  if (word(daemon, 7) != 0) return;
+  if (word(daemon, CcLayout::Daemon::contact) != 0) return;
   int32_t nameElement = 6;
   // The daemon's service name is found when it is first needed.
   if (CcState::text(daemon, nameElement).empty()) cc_locald_(&daemon, &nameElement);

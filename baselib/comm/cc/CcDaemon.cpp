@@ -24,6 +24,7 @@
 #include "baselib/base/SsValueEntries.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/pc/SocketCalls.h"
 #include "baselib/fs/SiteParameters.h"
@@ -95,8 +96,8 @@ bool settle(int32_t k, int32_t pid, int32_t state, int32_t value, bool local) {
       if (local && CcState::verbose()) CcState::trace("CC_sigchild: Add to pending.");
       int32_t kind = CcKind::pending, none = 0;
       int32_t pending = cc_newone_(&kind, &none);
-      word(pending, 5) = local ? 2 : 1;
-      word(pending, 6) = member;
+      word(pending, CcLayout::Pending::code) = local ? 2 : 1;
+      word(pending, CcLayout::Pending::object) = member;
     }
     if (CcState::verbose()) CcState::trace("CC_sigchild: Found process.");
     return true;

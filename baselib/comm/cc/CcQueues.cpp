@@ -21,6 +21,7 @@
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/cc/CcRecord.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 
 namespace {
 
@@ -327,7 +328,7 @@ void cc_mkread_(int32_t* socket) {
     int32_t drop = 1000;
     cc_droptwin_(socket, &drop);
     int32_t twin = word(*socket, twinObject);
-    if (twin != 0 && word(twin, 12) != 0) {
+    if (twin != 0 && word(twin, CcTwin::control) != 0) {
       int32_t k = 12;
       word(word(twin, k), CcState::kind) = -CcKind::control;
       ss_delete_(&twin, &k);

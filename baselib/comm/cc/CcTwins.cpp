@@ -37,8 +37,6 @@ constexpr int32_t readiness = 5, scopeWord = 7, dataChannel = 11, boundPort = 17
                   twinObject = 20, hangingFlag = 21;
 // Control object elements.
 constexpr int32_t listening = 7, controlPort = 9;
-// Base object: the count of twins made.
-constexpr int32_t twinsMade = 50;
 
 int32_t& word(int32_t id, int32_t k) { return CcState::word(id, k); }
 bool verbose() { return CcState::verbose(); }
@@ -47,7 +45,7 @@ int32_t systemClock() { return static_cast<int32_t>(std::time(nullptr)); }
 
 void countTwinMade() {
   int32_t base = CcState::base();
-  if (word(base, CcState::statistics) != 0) ++word(base, twinsMade);
+  if (word(base, CcState::statistics) != 0) ++word(base, CcState::twinsMade);
 }
 
 // State 1000: whether an attempt is due now.

@@ -15,6 +15,7 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
 
 namespace {
@@ -93,10 +94,10 @@ void CC_setfd(int32_t id, int32_t mode, int32_t size, WaitTable& t) {
     }
     case CcKind::socket:
     case CcKind::connect: socket = id; break;
-    case CcKind::service: socket = word(id, 8); break;
-    case CcKind::contact: socket = word(id, 11); break;
-    case CcKind::client: socket = word(id, 7); break;
-    case CcKind::execute: socket = word(id, 21); break;
+    case CcKind::service: socket = word(id, CcLayout::Service::socket); break;
+    case CcKind::contact: socket = word(id, CcLayout::Contact::socket); break;
+    case CcKind::client: socket = word(id, CcLayout::Client::connection); break;
+    case CcKind::execute: socket = word(id, CcLayout::Execute::socket); break;
     default:
       ErFacility::failCall("CC_setfd", 5, "Bad object type - %s", CcState::names(6, id, 40).c_str());
   }
@@ -142,10 +143,10 @@ int32_t readinessHolder(int32_t member) {
   switch (kindOf(member)) {
     case CcKind::socket:
     case CcKind::connect: return member;
-    case CcKind::service: return word(member, 8);
-    case CcKind::client: return word(member, 7);
-    case CcKind::contact: return word(member, 11);
-    case CcKind::execute: return word(member, 21);
+    case CcKind::service: return word(member, CcLayout::Service::socket);
+    case CcKind::client: return word(member, CcLayout::Client::connection);
+    case CcKind::contact: return word(member, CcLayout::Contact::socket);
+    case CcKind::execute: return word(member, CcLayout::Execute::socket);
     default:
       ErFacility::failCall("CC_ready", 2, "Need code for %s object type.", CcState::names(6, member, 40).c_str());
   }
@@ -263,7 +264,7 @@ void cc_waiton_(int32_t* id, int32_t* scope, int32_t* nbytes, int32_t* seconds, 
       if (*ready != 0) *object = *id;
       break;
     case CcKind::execute: {
-      int32_t connection = word(*id, 21);
+      int32_t connection = word(*id, CcLayout::Execute::socket);
       if (connection == 0)
         ErFacility::failCall("CC_waiton", 1, "This command was not CC_executed with CC_CONNECTION set.");
       CC_select(connection, mode, size, *seconds, *microseconds, ready);
