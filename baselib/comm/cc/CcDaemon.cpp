@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "baselib/base/ErFacility.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsValueEntries.h"
@@ -33,7 +34,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int32_t anInteger = 1, aText = 4, aReference = 6;
+constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, aReference = SsCode::FT_REF;
 
 // Daemon description and records.
 constexpr int32_t useDaemon = 5, serviceName = 6, daemonContact = 7;

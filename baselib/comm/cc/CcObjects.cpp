@@ -13,6 +13,7 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
@@ -23,7 +24,8 @@
 
 namespace {
 
-constexpr int32_t I = 1, T = 4, OWNED = 5, REF = 6, INTS = 9, TEXTS = 12, LIST = 13;
+constexpr int32_t I = SsCode::FT_INT, T = SsCode::FT_TEXTA, OWNED = SsCode::FT_STRUCT, REF = SsCode::FT_REF,
+                  INTS = SsCode::FT_INTA, TEXTS = SsCode::FT_TEXTPA, LIST = SsCode::FT_STRUCTA;
 constexpr char const* newModule = "CC_newone";
 
 struct Layout {
