@@ -2,8 +2,8 @@
 // to the parent process whose address came with the program arguments,
 // with the waiting and retry rules of each (pauses through the SocketCalls
 // sleep, so that tests need not wait).
-#include <errno.h>
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,16 +16,22 @@
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 #include "baselib/comm/pc/SocketCalls.h"
 
 namespace {
 
 // Connection elements.
-constexpr int32_t side = 6, scopeWord = 7, target = 9, dataChannel = 11, port = 17, peerHost = 18, twinning = 19,
-                  twinObject = 20, queueing = 22, networkType = 25, suffixText = 26, peerAddress = 32;
+constexpr int32_t side = CcLayout::Socket::side, scopeWord = CcLayout::Socket::scope, target = CcLayout::Socket::path,
+                  dataChannel = CcLayout::Socket::dataChannel, port = CcLayout::Socket::port,
+                  peerHost = CcLayout::Socket::peerHost, twinning = CcLayout::Socket::twinning,
+                  twinObject = CcLayout::Socket::twin, queueing = CcLayout::Socket::queueing,
+                  networkType = CcLayout::Socket::networkType, suffixText = CcLayout::Socket::networkSuffix,
+                  peerAddress = CcLayout::Socket::peerAddress;
 // Twin elements.
-constexpr int32_t twinHost = 8, twinPort = 9, twinChannel = 10;
+constexpr int32_t twinHost = CcTwin::host, twinPort = CcTwin::port, twinChannel = CcTwin::channel;
 
 // The pauses between attempts, in seconds.
 constexpr unsigned missingPause = 5, timeoutPause = 1;

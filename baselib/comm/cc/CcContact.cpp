@@ -25,10 +25,13 @@
 namespace {
 
 // Contact elements.
-constexpr int32_t contactScope = 5, serviceName = 6, hostText = 7, servicePort = 8, privatePath = 9,
-                  privatePort = 10, privateSocket = 11;
+constexpr int32_t contactScope = CcLayout::Contact::scope, serviceName = CcLayout::Contact::service,
+                  hostText = CcLayout::Contact::host, servicePort = CcLayout::Contact::port,
+                  privatePath = CcLayout::Contact::replyPath, privatePort = CcLayout::Contact::replyPort,
+                  privateSocket = CcLayout::Contact::socket;
 // Socket elements.
-constexpr int32_t pathText = 9, boundPort = 17, peerHost = 18, userKinds = 24;
+constexpr int32_t pathText = CcLayout::Socket::path, boundPort = CcLayout::Socket::port,
+                  peerHost = CcLayout::Socket::peerHost, userKinds = CcLayout::Socket::userKinds;
 
 // Protocol codes and the sizes of the request bodies.
 constexpr int32_t localContact = -1024, remoteContact = -1025, contacted = -1026;

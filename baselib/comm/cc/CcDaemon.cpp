@@ -27,6 +27,7 @@
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 #include "baselib/comm/pc/SocketCalls.h"
 #include "baselib/fs/SiteParameters.h"
 
@@ -37,13 +38,15 @@ namespace {
 constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, aReference = SsCode::FT_REF;
 
 // Daemon description and records.
-constexpr int32_t useDaemon = 5, serviceName = 6, daemonContact = 7;
-constexpr int32_t remoteRecords = 11, localRecords = 12, booksInterrupt = 13, recordMembers = 6;
+constexpr int32_t useDaemon = 5, serviceName = CcLayout::Daemon::serviceName, daemonContact = CcLayout::Daemon::contact;
+constexpr int32_t remoteRecords = CcLayout::Books::remoteRecords, localRecords = CcLayout::Books::localRecords,
+                  booksInterrupt = CcLayout::Books::interrupt, recordMembers = 6;
 constexpr int32_t memberOptions = 5, memberPid = 13, memberValue = 18, memberState = 19;
 // Sockets and twins.
-constexpr int32_t socketChannel = 11, socketTwin = 20, hangingFlag = 21, twinChannel = 10;
+constexpr int32_t socketChannel = CcLayout::Socket::dataChannel, socketTwin = CcLayout::Socket::twin,
+                  hangingFlag = CcLayout::Socket::hanging, twinChannel = CcTwin::channel;
 // Executed commands.
-constexpr int32_t executePid = 15;
+constexpr int32_t executePid = CcLayout::Execute::processId;
 
 int32_t& word(int32_t id, int32_t k) { return CcState::word(id, k); }
 

@@ -22,6 +22,7 @@
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 #include "baselib/comm/pc/PcServiceFile.h"
 #include "baselib/comm/pc/SocketCalls.h"
 #include "baselib/fs/FsEntries.h"
@@ -30,14 +31,21 @@
 namespace {
 
 // Socket and control elements.
-constexpr int32_t side = 6, scopeWord = 7, controlObject = 8, pathText = 9, dataChannel = 11, bufferSize = 14,
-                  boundPort = 17, peerHost = 18, twinning = 19, twinObject = 20, queueing = 22, userKinds = 24,
-                  sentNumber = 27, receivedNumber = 28;
-constexpr int32_t multipleFlag = 6, listening = 7, controlPath = 8, controlPort = 9;
-constexpr int32_t twinChannel = 10;
+constexpr int32_t side = CcLayout::Socket::side, scopeWord = CcLayout::Socket::scope,
+                  controlObject = CcLayout::Socket::control, pathText = CcLayout::Socket::path,
+                  dataChannel = CcLayout::Socket::dataChannel, bufferSize = CcLayout::Socket::bufferSize,
+                  boundPort = CcLayout::Socket::port, peerHost = CcLayout::Socket::peerHost,
+                  twinning = CcLayout::Socket::twinning, twinObject = CcLayout::Socket::twin,
+                  queueing = CcLayout::Socket::queueing, userKinds = CcLayout::Socket::userKinds,
+                  sentNumber = CcLayout::Socket::lastSent, receivedNumber = CcLayout::Socket::lastReceived;
+constexpr int32_t multipleFlag = CcLayout::Control::multiple, listening = CcLayout::Control::listening,
+                  controlPath = CcLayout::Control::path, controlPort = CcLayout::Control::port;
+constexpr int32_t twinChannel = CcTwin::channel;
 // Service and contact elements.
-constexpr int32_t serviceScope = 5, serviceName = 6, servicePort = 7, serviceSocket = 8;
-constexpr int32_t contactHost = 7, contactPort = 8, contactConnection = 11;
+constexpr int32_t serviceScope = CcLayout::Service::scope, serviceName = CcLayout::Service::name,
+                  servicePort = CcLayout::Service::port, serviceSocket = CcLayout::Service::socket;
+constexpr int32_t contactHost = CcLayout::Contact::host, contactPort = CcLayout::Contact::port,
+                  contactConnection = CcLayout::Contact::socket;
 
 // The longest local socket path: the address field holds 108 bytes with the terminator.
 constexpr size_t longestPath = sizeof(sockaddr_un::sun_path) - 1;

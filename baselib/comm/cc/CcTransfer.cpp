@@ -21,18 +21,22 @@
 #include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcRecord.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 #include "baselib/comm/pc/SocketCalls.h"
 
 namespace {
 
 // Socket and connection elements.
-constexpr int32_t dataChannel = 11, sendQueue = 12, receiveQueue = 13, twinObject = 20, queueing = 22,
-                  sentNumber = 27, receivedNumber = 28, expectedNumber = 29, switched = 30, broken = 31,
-                  readiness = 5;
-constexpr int32_t twinChannel = 10;
+constexpr int32_t dataChannel = CcLayout::Socket::dataChannel, sendQueue = CcLayout::Socket::sendQueue,
+                  receiveQueue = CcLayout::Socket::receiveQueue, twinObject = CcLayout::Socket::twin,
+                  queueing = CcLayout::Socket::queueing, sentNumber = CcLayout::Socket::lastSent,
+                  receivedNumber = CcLayout::Socket::lastReceived, expectedNumber = CcLayout::Socket::expected,
+                  switched = CcLayout::Socket::switched, broken = CcLayout::Socket::broken,
+                  readiness = CcLayout::Socket::readiness;
+constexpr int32_t twinChannel = CcTwin::channel;
 // Queue entry elements.
-constexpr int32_t entryDone = 4, entryCopy = 5, entryStatus = 6, entryChannel = 7;
-
+constexpr int32_t entryDone = CcLayout::QueueEntry::done, entryCopy = CcLayout::QueueEntry::copy,
+                  entryStatus = CcLayout::QueueEntry::status, entryChannel = CcLayout::QueueEntry::channel;
 
 constexpr int32_t clean = 0;
 

@@ -17,13 +17,18 @@
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 
 namespace {
 
 // Elements: readiness of sockets, connections and twins; socket channels.
-constexpr int32_t readiness = 5, controlObject = 8, dataChannel = 11, twinObject = 20;
-constexpr int32_t twinThreshold = 6, twinChannel = 10, twinControl = 12, listening = 7;
-constexpr int32_t groupMembers = 5, groupCursor = 6, netMembers = 9, netCursor = 12, memberConnection = 7;
+constexpr int32_t readiness = CcLayout::Socket::readiness, controlObject = CcLayout::Socket::control,
+                  dataChannel = CcLayout::Socket::dataChannel, twinObject = CcLayout::Socket::twin;
+constexpr int32_t twinThreshold = CcTwin::threshold, twinChannel = CcTwin::channel, twinControl = CcTwin::control,
+                  listening = CcLayout::Control::listening;
+constexpr int32_t groupMembers = CcLayout::Group::members, groupCursor = CcLayout::Group::next,
+                  netMembers = CcLayout::Network::members, netCursor = CcLayout::Network::next,
+                  memberConnection = CcLayout::Member::connection;
 
 constexpr int32_t readBits = CcScope::read | CcScope::write | CcScope::exception;
 
