@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "baselib/base/FS.h"
 #include "baselib/base/FcConvert.h"
 #include "framework/ByteSwappedRecordBuffer.h"
 #include "framework/Project.h"
@@ -105,7 +106,7 @@ void SegyDiskStore::myOpen(hFilename const& file) {
 
   setAttributes(myLayout->getAttributeList());
   myGetNInstances();
-  myIntitializeRecordBuffer();
+  myInitializeRecordBuffer();
   myBuildKeyList();
   nameAttributeSet();
 }
@@ -147,7 +148,7 @@ void SegyDiskStore::myGetNInstances() {
                    mySamplesPerTrace);
 }
 
-void SegyDiskStore::myIntitializeRecordBuffer() {
+void SegyDiskStore::myInitializeRecordBuffer() {
   if (myBinaryHeader->isByteSwapped()) {
     ByteSwappedRecordBuffer* buffer = new ByteSwappedRecordBuffer(myTraceSize);
     myRecordBuffer = buffer;
@@ -206,16 +207,9 @@ DataType SegyDiskStore::myCheckedFileType(Attribute const& values) const {
   requireOpen("read");
   DataType const fileType = myLayout->getSegyType(values.getName());
   // The raw values are extracted into the attribute's own storage before
-  // they are converted, so a pair the conversion refuses (a narrower
-  // attribute type) is refused here, before a byte moves.
-  if (values.getName() == nameTRACE) {
-    if (values.getDataType() != hFLOAT32)
-      Message::fatal("SegyDiskFile::local_doConversion", 0, "Cannot convert from Float32 to %s for Attribute %s.",
-                     hUtl::dataTypeName(values.getDataType()).c_str(), values.getName().c_str());
-  } else {
-    Attribute probe(values.getName(), values.getClass(), values.getDataType(), values.getLength(), 0.0, 0.0);
-    SegyValueConversion::convert(probe, fileType, *myBinaryHeader);
-  }
+  // they are converted, so a pair the conversion refuses is refused here,
+  // before a byte moves.
+  SegyValueConversion::check(values, fileType);
   return fileType;
 }
 

@@ -1,14 +1,11 @@
 #ifndef STORES_TRACE_SEGYDISKSTORE_H
 #define STORES_TRACE_SEGYDISKSTORE_H
 
-#include <list>
-#include <map>
 #include <memory>
 #include <vector>
 
-#include "baselib/base/FS.h"
-#include "stores/trace/FlatTraceStore.h"
 #include "model/KeyList.h"
+#include "stores/trace/FlatTraceStore.h"
 #include "stores/trace/SegyBinaryHeader.h"
 #include "stores/trace/SegyFormatBase.h"
 #include "stores/trace/SegyTressalInstanceMapper.h"
@@ -16,7 +13,6 @@
 #include "utility/hHandle.h"
 #include "utility/hLCString.h"
 #include "utility/hString.h"
-#include "utility/hUCString.h"
 
 class RecordBuffer;
 class StoreDescription;
@@ -95,7 +91,7 @@ class SegyDiskStore : public FlatTraceStore {
   // Reads the 400 bytes at byte offset into the binary header (made on first use).
   void myCreateBinaryHeader(long long offset);
   void myGetNInstances();
-  void myIntitializeRecordBuffer();
+  void myInitializeRecordBuffer();
   void myBuildKeyList();
   // Puts the records of first..last (or of the list) into the record window.
   void myAllocateRecordBuffer(unsigned int first, unsigned int last) const;
