@@ -61,6 +61,12 @@ inline void reportRatio(benchmark::State& state, char const* counter, std::strin
   ratios()[name] = ratio;
 }
 
+// Sets the counter <counter>_first to the ratio of the first iteration
+// alone: in a program's first run, the cold round.
+inline void reportFirstRatio(benchmark::State& state, char const* counter, double ratio) {
+  state.counters[std::string(counter) + "_first"] = ratio;
+}
+
 // The steps of one iteration: op and baseline are timed, each apart; the
 // preparations (either may be empty) are not.
 struct Steps {
@@ -86,6 +92,7 @@ inline void runAgainst(benchmark::State& state, std::string const& name, char co
   double baseSeconds = 0;
   double opCpu = 0;
   double baseCpu = 0;
+  double firstRatio = -1;
   for (auto _ : state) {
     if (steps.beforeOp) steps.beforeOp();
     double const c0 = threadSeconds();
@@ -110,10 +117,12 @@ inline void runAgainst(benchmark::State& state, std::string const& name, char co
     baseSeconds += secondsBetween(t2, t3);
     opCpu += c1 - c0;
     baseCpu += c3 - c2;
+    if (firstRatio < 0) firstRatio = ratioOf(s, secondsBetween(t2, t3));
     state.SetIterationTime(s);
   }
   reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
   reportCpuRatio(state, counter, opCpu, baseCpu);
+  reportFirstRatio(state, counter, firstRatio);
   if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 
@@ -126,6 +135,7 @@ inline void runAlternating(benchmark::State& state, std::string const& name, cha
   double baseSeconds = 0;
   double opCpu = 0;
   double baseCpu = 0;
+  double firstRatio = -1;
   bool baselineFirst = false;
   // Wall seconds of the step; its CPU seconds are added to cpu.
   auto timed = [](std::function<void()> const& prepare, std::function<void()> const& step, double& cpu) {
@@ -140,19 +150,23 @@ inline void runAlternating(benchmark::State& state, std::string const& name, cha
   };
   for (auto _ : state) {
     double s = 0;
+    double b = 0;
     if (baselineFirst) {
-      baseSeconds += timed(steps.beforeBaseline, steps.baseline, baseCpu);
+      b = timed(steps.beforeBaseline, steps.baseline, baseCpu);
       s = timed(steps.beforeOp, steps.op, opCpu);
     } else {
       s = timed(steps.beforeOp, steps.op, opCpu);
-      baseSeconds += timed(steps.beforeBaseline, steps.baseline, baseCpu);
+      b = timed(steps.beforeBaseline, steps.baseline, baseCpu);
     }
     opSeconds += s;
+    baseSeconds += b;
+    if (firstRatio < 0) firstRatio = ratioOf(s, b);
     state.SetIterationTime(s);
     baselineFirst = !baselineFirst;
   }
   reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
   reportCpuRatio(state, counter, opCpu, baseCpu);
+  reportFirstRatio(state, counter, firstRatio);
   if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 

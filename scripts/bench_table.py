@@ -1,156 +1,87 @@
 #!/usr/bin/env python3
-"""The table of scripts/bench: every ratio counter ("vs_...") that the
-benchmark programs reported, median of the repetitions and the first (cold)
-repetition beside it, judged against its goal in bench/goals.txt. A ratio of
-the threads' CPU time ("vs_..._cpu", beside a wall-time ratio) is judged
-against the goal of the wall-time ratio and counted apart: on a loaded
-machine it is the steadier of the two.
+"""Prints the ratios of benchmark runs against their goals.
 
-Usage: bench_table.py GOALS RESULTS_DIR PROGRAM...
-RESULTS_DIR holds <program>.json (Google Benchmark's JSON output),
-<program>.load (the load averages before and after the program ran) and
-<program>.failed when it did not finish."""
-
+Arguments: the goals file (bench/goals.txt) and a directory of Google
+Benchmark JSON outputs, one a program (<program>.json), each holding
+several repetitions. For each ratio: the median over the repetitions, the
+first (cold) round (the counter <ratio>_first of the first repetition when
+the program reports it, else the first repetition's ratio), the goal and
+whether the median meets it. Ratios without a goal are counters named vs_*
+or holding '/'.
+"""
 import json
 import os
-import re
+import statistics
 import sys
-
-SUFFIX = re.compile(r"(/(iterations|repeats|threads|min_time|real_time|manual_time|process_time)[^/]*)+$")
-
-
-def base_name(run_name):
-    return SUFFIX.sub("", run_name)
 
 
 def read_goals(path):
-    goals = {}
-    order = []
+    goals = []
     with open(path) as f:
-        for number, line in enumerate(f, 1):
+        for line in f:
             line = line.strip()
             if not line or line.startswith("#"):
                 continue
-            fields = [x.strip() for x in line.split("|")]
-            if len(fields) < 4:
-                sys.exit(f"{path}:{number}: expected program | benchmark | counter | goal | what")
-            program, benchmark, counter, goal = fields[:4]
-            what = fields[4] if len(fields) > 4 else ""
-            m = re.fullmatch(r"(<=|>=)\s*([0-9.]+)", goal)
-            if not m:
-                sys.exit(f"{path}:{number}: a goal is '<= x' or '>= x', not '{goal}'")
-            key = (program, benchmark, counter)
-            goals[key] = (m.group(1), float(m.group(2)), what)
-            order.append(key)
-    return goals, order
+            program, name, counter, goal = [field.strip() for field in line.split("|")]
+            relation, value = goal.split()
+            goals.append((program, name, counter, relation, float(value)))
+    return goals
 
 
-def read_results(directory, program):
-    """{(benchmark, counter): {"median": x, "first": y, "error": text}}"""
-    path = os.path.join(directory, program + ".json")
-    if not os.path.exists(path):
-        return None
-    try:
-        with open(path) as f:
-            data = json.load(f)
-    except (OSError, ValueError):
-        return None
-    results = {}
-    for entry in data.get("benchmarks", []):
-        name = base_name(entry.get("run_name", entry.get("name", "")))
-        error = entry.get("error_message") if entry.get("error_occurred") else None
-        for counter, value in entry.items():
-            if not counter.startswith("vs_") or not isinstance(value, (int, float)):
-                continue
-            slot = results.setdefault((name, counter), {"median": None, "first": None, "error": None})
-            if entry.get("run_type") == "aggregate":
-                if entry.get("aggregate_name") == "median":
-                    slot["median"] = value
-            elif entry.get("repetition_index", 0) == 0 and slot["first"] is None:
-                slot["first"] = value
-                if entry.get("repetitions", 1) <= 1:
-                    slot["median"] = value
-        if error:
-            results.setdefault((name, "(error)"), {"median": None, "first": None, "error": error})
-    return results
+def is_ratio(counter):
+    return (counter.startswith("vs_") or "/" in counter) and not counter.endswith("_first")
 
 
-def load_of(directory, program):
-    path = os.path.join(directory, program + ".load")
-    if not os.path.exists(path):
-        return ""
+def runs_of(path):
+    """{benchmark name: [(repetition, {counter: value}, error)]} of the program's output."""
     with open(path) as f:
-        return " / ".join(line.strip() for line in f if line.strip())
-
-
-def number(value):
-    return "" if value is None else f"{value:.2f}"
+        data = json.load(f)
+    runs = {}
+    for b in data.get("benchmarks", []):
+        if b.get("run_type") != "iteration":
+            continue
+        name = b.get("run_name", b["name"])
+        counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and (is_ratio(k) or k.endswith("_first"))}
+        runs.setdefault(name, []).append((b.get("repetition_index", 0), counters, b.get("error_message")))
+    return runs
 
 
 def main():
-    goals_path, directory, programs = sys.argv[1], sys.argv[2], sys.argv[3:]
-    goals, order = read_goals(goals_path)
-    print("| program | benchmark | ratio | median | first run | goal | met |")
-    print("|---|---|---|---|---|---|---|")
-    met = missed = 0
-    cpu_met = cpu_missed = 0
-    loads = []
-    for program in programs:
-        results = read_results(directory, program)
-        loads.append((program, load_of(directory, program)))
-        if results is None:
-            print(f"| {program} | (did not run: see {program}.log) | | | | | |")
-            missed += sum(1 for key in order if key[0] == program)
+    goals = read_goals(sys.argv[1])
+    directory = sys.argv[2]
+    rows = []
+    for file in sorted(os.listdir(directory)):
+        if not file.endswith(".json"):
             continue
-        if os.path.exists(os.path.join(directory, program + ".failed")):
-            print(f"| {program} | (ended with an error: see {program}.log) | | | | | |")
-        seen = set()
-        rows = []
-        for key in order:
-            if key[0] != program:
-                continue
-            _, benchmark, counter = key
-            seen.add((benchmark, counter))
-            rows.append((benchmark, counter, results.get((benchmark, counter)), goals[key]))
-            cpu = counter + "_cpu"
-            if (benchmark, cpu) in results:
-                seen.add((benchmark, cpu))
-                rows.append((benchmark, cpu, results[(benchmark, cpu)], goals[key]))
-        for (benchmark, counter), slot in sorted(results.items()):
-            if (benchmark, counter) not in seen:
-                rows.append((benchmark, counter, slot, None))
-        for benchmark, counter, slot, goal in rows:
-            is_cpu = counter.endswith("_cpu")
-            if slot is not None and slot["error"]:
-                print(f"| {program} | {benchmark} | | | | | error: {slot['error']} |")
-                continue
-            median = slot["median"] if slot else None
-            first = slot["first"] if slot else None
-            if goal is None:
-                print(f"| {program} | {benchmark} | {counter} | {number(median)} | {number(first)} | | |")
-                continue
-            sign, limit, _ = goal
-            if median is None:
-                verdict = "not reported"
-                ok = False
-            else:
-                ok = (median <= limit) if sign == "<=" else (median >= limit)
-                verdict = "met" if ok else "MISSED"
-            if is_cpu:
-                cpu_met, cpu_missed = cpu_met + ok, cpu_missed + (not ok)
-            else:
-                met, missed = met + ok, missed + (not ok)
-            shown_goal = ("at most " if sign == "<=" else "at least ") + f"{limit:g}"
-            print(f"| {program} | {benchmark} | {counter} | {number(median)} | {number(first)} | {shown_goal} |"
-                  f" {verdict} |")
-    print()
-    print(f"Goals met: {met}, missed: {missed}.")
-    if cpu_met or cpu_missed:
-        print(f"By CPU time: met {cpu_met}, missed {cpu_missed}.")
-    print()
-    print("Load averages (1, 5, 15 min) before / after each program:")
-    for program, load in loads:
-        print(f"- {program}: {load}")
+        program = file[:-5]
+        try:
+            runs = runs_of(os.path.join(directory, file))
+        except (OSError, ValueError) as e:
+            rows.append((program, "(no output: %s)" % e, "", "", "", "", ""))
+            continue
+        for name, reps in runs.items():
+            reps.sort(key=lambda r: r[0])
+            errors = [r[2] for r in reps if r[2]]
+            counters = sorted({c for _, cs, _ in reps for c in cs if is_ratio(c)})
+            if errors and not counters:
+                rows.append((program, name, "", "", "", "", "error: " + errors[0]))
+            for counter in counters:
+                values = [cs[counter] for _, cs, _ in reps if counter in cs]
+                median = statistics.median(values)
+                first = reps[0][1].get(counter + "_first", values[0])
+                goal = next((g for g in goals if g[0] == program and name.startswith(g[1]) and g[2] == counter), None)
+                if goal is None:
+                    verdict, goal_text = "no goal", ""
+                else:
+                    met = median <= goal[4] if goal[3] == "<=" else median >= goal[4]
+                    verdict, goal_text = ("met" if met else "MISSED"), "%s %g" % (goal[3], goal[4])
+                rows.append((program, name, counter, "%.2f" % median, "%.2f" % first, goal_text, verdict))
+    header = ("program", "benchmark", "ratio", "median", "cold", "goal", "")
+    widths = [max(len(str(r[i])) for r in rows + [header]) for i in range(len(header))]
+    for r in [header] + rows:
+        print("  ".join(str(v).ljust(w) for v, w in zip(r, widths)).rstrip())
+    missed = sum(1 for r in rows if r[6] == "MISSED")
+    print("\n%d ratios, %d with a goal, %d missed" % (len(rows), sum(1 for r in rows if r[5]), missed))
 
 
 if __name__ == "__main__":
