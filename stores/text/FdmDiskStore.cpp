@@ -1,6 +1,8 @@
 #include "stores/text/FdmDiskStore.h"
 
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 
 #include "framework/Project.h"
 #include "geometry/CMPGrid.h"
@@ -144,8 +146,10 @@ void FdmDiskStore::myComputeLimits() {
                                   firstCrossline;
   long long const lastInline = firstInline + (static_cast<long long>(reader.getYNumberOfSamples()) - 1) *
                                                  FdmBinaryHeader::truncate(reader.getInlineIncrement());
-  long long const crosslines = (lastCrossline - firstCrossline) / n + 1;
-  long long const inlines = (lastInline - firstInline) / n + 1;
+  // Numbers may descend (a negative increment word): the counts go by the
+  // distance between the first and the last number.
+  long long const crosslines = std::llabs(lastCrossline - firstCrossline) / n + 1;
+  long long const inlines = std::llabs(lastInline - firstInline) / n + 1;
   if (lastCrossline > INT_MAX || lastCrossline < INT_MIN || lastInline > INT_MAX || lastInline < INT_MIN ||
       crosslines > INT_MAX || inlines > INT_MAX || crosslines * inlines > INT_MAX)
     Message::fatal(origin, 0, "The interpolated grid of file '%s' is too large to number.", myFileName->c_str());
@@ -155,7 +159,9 @@ void FdmDiskStore::myComputeLimits() {
   myLastInline = static_cast<int>(lastInline);
   myInterpolatedCrosslines = static_cast<int>(crosslines);
   myInterpolatedInlines = static_cast<int>(inlines);
-  long double const nodes = static_cast<long double>(reader.getCrosslineIncrement()) / n;
+  // The interpolated bins step along the file's numbering, so their spacing
+  // is that of the nodes over the bins between them, whichever way the numbers run.
+  long double const nodes = std::fabs(static_cast<long double>(reader.getCrosslineIncrement())) / n;
   myCrosslineSpacing = static_cast<double>(static_cast<long double>(reader.getXIncrement()) / nodes);
 }
 

@@ -29,8 +29,11 @@ int FdmDiskStore::myKind(Attribute const& values) const {
 CMPBasicGrid FdmDiskStore::myServingGrid() const {
   if (!myGrid) Message::fatal("FdmDiskStore::read", 0, "Fdm Disk File has not been opened yet!");
   if (!myInterpolate) return *myGrid;
-  return CMPBasicGrid(1, myInterpolatedCrosslines, myInterpolatedInlines, 1, myFirstCrossline, myInterpolationStep,
-                      myFirstInline, myInterpolationStep, hCoordinate(0, 0), 1.0f, 1.0f, hCoordinate(0, 0), 0.0,
+  // The bins step by the interpolation step the way the file's numbers run.
+  int const crosslineStep = myLastCrossline < myFirstCrossline ? -myInterpolationStep : myInterpolationStep;
+  int const inlineStep = myLastInline < myFirstInline ? -myInterpolationStep : myInterpolationStep;
+  return CMPBasicGrid(1, myInterpolatedCrosslines, myInterpolatedInlines, 1, myFirstCrossline, crosslineStep,
+                      myFirstInline, inlineStep, hCoordinate(0, 0), 1.0f, 1.0f, hCoordinate(0, 0), 0.0,
                       CMPBasicGrid::METERS, 0.0, 0.0, CMPBasicGrid::ALONG_INLINES);
 }
 
