@@ -126,8 +126,9 @@ void OffloadAttributeFile::myReadRecords(long long record, void* destination, lo
   myDirtyRecords.clear();
   int const status = myFile->clear(0);
   myFile->clear(-1);
-  Message::fatal("OffloadAttributeFile::myReadBuffer", 0, "Failed to read records %lld to %lld of %s (status=%d).",
-                 record, record + nRecords - 1, myFilename.c_str(), status);
+  Message::fatal("OffloadAttributeFile::myReadBuffer", 0, "Failed to read records %s to %s of %s (status=%d).",
+                 hString::number(record).c_str(), hString::number(record + nRecords - 1).c_str(), myFilename.c_str(),
+                 status);
 }
 
 long long OffloadAttributeFile::myPolygonRecord(unsigned int instance) const {

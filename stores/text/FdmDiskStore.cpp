@@ -110,7 +110,8 @@ void FdmDiskStore::myOpen(hFilename const& file) {
                      static_cast<double>(reader.getInlineIncrement()));
     long long const bins = static_cast<long long>(reader.getXNumberOfSamples()) * reader.getYNumberOfSamples();
     if (bins > INT_MAX)
-      Message::fatal(origin, 0, "The file '%s' holds %lld traces, more than a grid can number.", file.c_str(), bins);
+      Message::fatal(origin, 0, "The file '%s' holds %s traces, more than a grid can number.", file.c_str(),
+                     hString::number(bins).c_str());
   }
   if (myInterpolate) {
     if (myInterpolationStep < 1)

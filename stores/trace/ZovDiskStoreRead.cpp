@@ -65,9 +65,8 @@ bool hostIsBigEndian() { return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__; }
 
 void ZovDiskStore::myCheckRange(unsigned int first, unsigned int last) const {
   if (first == 0 || first > last || first > myNInstances || last > myNInstances)
-    Message::fatal("ZovDiskStore::read", 0, "Instance range %lld,%lld is bad, NInstances is %lld",
-                   static_cast<long long>(first), static_cast<long long>(last),
-                   static_cast<long long>(myNInstances));
+    Message::fatal("ZovDiskStore::read", 0, "Instance range %u,%u is bad, NInstances is %u", first, last,
+                   myNInstances);
 }
 
 void ZovDiskStore::read(Attribute& values, unsigned int first, unsigned int last) const {
@@ -195,8 +194,8 @@ void ZovDiskStore::myLoadTapeRange(unsigned int first, unsigned int& last) const
       if (myByteSwap) myByteReverseWords(block, 10);
       int32_t const marker = word(block, 1);
       if (marker != 10)
-        Message::fatal(origin, 0, "Internal error, read a block header but it contains the wrong marker! (%lld:%d)",
-                       static_cast<long long>(myTapePosition), marker);
+        Message::fatal(origin, 0, "Internal error, read a block header but it contains the wrong marker! (%s:%d)",
+                       std::to_string(myTapePosition).c_str(), marker);
       uint32_t const traces = static_cast<uint32_t>(word(block, 2));
       uint32_t const bytesPerTrace = static_cast<uint32_t>(word(block, 5));
       if (traces > 0 && bytesPerTrace < static_cast<uint32_t>(HEADER_LENGTHB))
