@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "naming/StoreDescription.h"
-#include "naming/testing/NamingTablesReset.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "stores/text/AsciiFormat.h"
 #include "stores/text/testing/AsciiFormatProbe.h"
@@ -59,7 +59,7 @@ class AsciiTestRelease : public TestSystemFiles {
 
  private:
   static void myForgetProcessTables() {
-    reloadNamingTables({});
+    NamingTables::resetNaming();
     AsciiFormatProbe::resetProcessLists();
   }
 };

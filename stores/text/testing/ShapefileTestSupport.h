@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "naming/testing/NamingTablesReset.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "stores/text/ShapefileDiskStore.h"
 #include "utility/testing/TestSupport.h"
@@ -142,9 +142,9 @@ class ShapeRelease : public TestSystemFiles {
  public:
   ShapeRelease() {
     system("SystemPropertyTable2.txt", "");
-    reloadNamingTables({});
+    NamingTables::resetNaming();
   }
-  ~ShapeRelease() { reloadNamingTables({}); }
+  ~ShapeRelease() { NamingTables::resetNaming(); }
 };
 
 }  // namespace shapetest

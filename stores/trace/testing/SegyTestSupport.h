@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "naming/testing/NamingTablesReset.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "stores/trace/SegyBinaryHeader.h"
 #include "utility/DataType.h"
@@ -54,12 +54,12 @@ class SegyRelease : public TestSystemFiles {
   SegyRelease() {
     system("AttributeDefTable4.txt", definitions());
     system("RulmAttributeTranslations3.txt", rulmTranslations());
-    reloadNamingTables();
+    NamingTables::resetNaming();
   }
   ~SegyRelease() {
     removeSystem("AttributeDefTable4.txt");
     removeSystem("RulmAttributeTranslations3.txt");
-    reloadNamingTables();
+    NamingTables::resetNaming();
   }
 };
 
