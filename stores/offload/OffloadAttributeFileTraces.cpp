@@ -63,9 +63,13 @@ unsigned int OffloadAttributeFile::myNTraces() const {
 
 void OffloadAttributeFile::myCheckFirstLast(long long first, long long last, long long n) const {
   char const* const origin = "OffloadAttributeFile::myCheckFirstLast()";
-  if (first == 0) Message::fatal(origin, 0, "First instance must be >0, yours was %lld", first);
-  if (first > last) Message::fatal(origin, 0, "First instance %lld must be <= last instance %lld.", first, last);
-  if (last > n) Message::fatal(origin, 0, "Last instance %lld must be <= number of instances %lld.", last, n);
+  if (first == 0) Message::fatal(origin, 0, "First instance must be >0, yours was %s", hString::number(first).c_str());
+  if (first > last)
+    Message::fatal(origin, 0, "First instance %s must be <= last instance %s.", hString::number(first).c_str(),
+                   hString::number(last).c_str());
+  if (last > n)
+    Message::fatal(origin, 0, "Last instance %s must be <= number of instances %s.", hString::number(last).c_str(),
+                   hString::number(n).c_str());
 }
 
 void OffloadAttributeFile::myCheckRange(char const* origin, Attribute const& attribute, unsigned int first,
@@ -85,8 +89,7 @@ void OffloadAttributeFile::myCheckList(std::vector<unsigned int> const& instance
   for (unsigned int i : instances)
     if (i > n)
       Message::fatal("OffloadAttributeFile::myCheckFirstLast()", 0,
-                     "Last instance %lld must be <= number of instances %lld.", static_cast<long long>(i),
-                     static_cast<long long>(n));
+                     "Last instance %u must be <= number of instances %u.", i, n);
 }
 
 // --- the record cache --------------------------------------------------------------------------

@@ -109,8 +109,8 @@ void ZovDiskStore::myReadDatInstance(unsigned int instance, unsigned char* recor
   std::string const name = myFilename.getFilename().c_str();
   uint64_t const position = myGetBytePositionOfInstance(instance);
   if (ZOVFSlseek(myUnit, static_cast<int64_t>(position), 0) != 0)
-    Message::fatal(origin, 0, "Failed to position the file '%s' at byte %llu for instance %d!", name.c_str(),
-                   static_cast<unsigned long long>(position), static_cast<int>(instance));
+    Message::fatal(origin, 0, "Failed to position the file '%s' at byte %s for instance %u!", name.c_str(),
+                   std::to_string(position).c_str(), instance);
   int32_t const got = ZOVFSread(myUnit, record, bytes);
   if (got != bytes) {
     int const error = errno;
