@@ -16,17 +16,17 @@ class Message {
   // bits, so a 64-bit integer is passed as text (hString::number) and an
   // object by its c_str().
   template <typename... Args>
-  [[noreturn]] static void fatal(char const* origin, int msgID, char const* format, Args const&... args) {
+  [[noreturn]] static void fatal(char const* origin, int msgID, char const* format, Args... args) {
     static_assert((myPrintable<Args>() && ...), "a report takes 32-bit integers, floats and pointers only");
     myFatal(origin, msgID, format, args...);
   }
   template <typename... Args>
-  static void error(char const* origin, int msgID, char const* format, Args const&... args) {
+  static void error(char const* origin, int msgID, char const* format, Args... args) {
     static_assert((myPrintable<Args>() && ...), "a report takes 32-bit integers, floats and pointers only");
     myError(origin, msgID, format, args...);
   }
   template <typename... Args>
-  static void info(char const* origin, int msgID, char const* format, Args const&... args) {
+  static void info(char const* origin, int msgID, char const* format, Args... args) {
     static_assert((myPrintable<Args>() && ...), "a report takes 32-bit integers, floats and pointers only");
     myInfo(origin, msgID, format, args...);
   }
