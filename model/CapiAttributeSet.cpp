@@ -403,8 +403,9 @@ void CapiAttributeSet::write(Attribute const& values, unsigned int first, unsign
   // last - first + 1 as the caller gave them: a last of 0 is not a count.
   unsigned int count = last - first + 1;
   if (values.getNInstances() != count) {
-    Message::fatal(origin, 0, "The Attribute '%s' to be written has %u instances, but last-first+1 is %u.",
-                   values.getName().c_str(), values.getNInstances(), count);
+    Message::fatal(origin, 0, "The Attribute '%s' to be written has %u instances, but last-first+1 is %s.",
+                   values.getName().c_str(), values.getNInstances(),
+                   std::to_string(static_cast<long long>(last) - first + 1).c_str());
   }
   doWriteRange(values, first, last);
 }
