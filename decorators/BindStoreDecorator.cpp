@@ -1,6 +1,7 @@
 #include "decorators/BindStoreDecorator.h"
 
 #include <algorithm>
+#include <string>
 
 #include "decorators/StoreGather.h"
 #include "model/KeyList.h"
@@ -142,8 +143,8 @@ std::vector<BindStoreDecorator::Span> BindStoreDecorator::mySpans(unsigned int& 
   }
   if (base - 1 > 0xFFFFFFFFull) {
     Message::fatal("BindStoreDecorator::getNInstances", 0,
-                   "The bound stores hold %llu instances together: a store can present at most %u.", base - 1,
-                   0xFFFFFFFFu);
+                   "The bound stores hold %s instances together: a store can present at most %u.",
+                   std::to_string(base - 1).c_str(), 0xFFFFFFFFu);
   }
   total = static_cast<unsigned int>(base - 1);
   return spans;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "naming/AttributeDefinition.h"
 #include "utility/DataType.h"
@@ -238,8 +239,8 @@ void ConcatStoreDecorator::myAppend(Attribute& values, Locations const& location
   unsigned long long total = 0;
   for (ConcatStoreDecoratorLocation const& piece : locations) total += piece.count;
   if (total > UINT_MAX) {
-    Message::fatal(origin, 0, "A read of %ld instances is more than an attribute can hold!",
-                   static_cast<long>(total));
+    Message::fatal(origin, 0, "A read of %s instances is more than an attribute can hold!",
+                   std::to_string(total).c_str());
   }
   if (values.isVariableLength()) {
     Message::fatal(origin, 0, "The attribute '%s' is variable length ... not supported!", values.getName().c_str());
@@ -263,10 +264,10 @@ void ConcatStoreDecorator::myAppend(Attribute& values, Locations const& location
     long long const left = (static_cast<long long>(total) - (pos - 1)) * bytesPerInstance;
     if (bytes > left) {
       Message::fatal(origin, 0,
-                     "Attribute %s of attribute set %s gives %ld bytes for instances %d thru %d, more than the %ld "
+                     "Attribute %s of attribute set %s gives %s bytes for instances %d thru %d, more than the %s "
                      "bytes left!",
-                     values.getName().c_str(), piece.data->name.c_str(), static_cast<long>(bytes),
-                     static_cast<int>(piece.first), static_cast<int>(piece.last), static_cast<long>(left));
+                     values.getName().c_str(), piece.data->name.c_str(), std::to_string(bytes).c_str(),
+                     static_cast<int>(piece.first), static_cast<int>(piece.last), std::to_string(left).c_str());
     }
     if (holdsTexts(read) != holdsTexts(values)) {
       Message::fatal(origin, 0, "Attribute %s of attribute set %s is read as %s, not as %s!", values.getName().c_str(),

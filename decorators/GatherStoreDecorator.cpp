@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <string>
 
 #include "utility/Message.h"
 #include "utility/hString.h"
@@ -82,8 +83,8 @@ class GatherStoreDecorator::CacheData {
     }
     if (total <= 0) {
       Message::fatal("GatherStoreDecorator::CacheData::read", 0,
-                     "The attribute sets have no attributes to cache: an instance of them holds %ld bytes!",
-                     static_cast<long>(total));
+                     "The attribute sets have no attributes to cache: an instance of them holds %s bytes!",
+                     std::to_string(total).c_str());
     }
     long long const readAhead = myReadAhead(myCacheSize, total);
     myCache.swap(cache);
@@ -221,7 +222,8 @@ void GatherStoreDecorator::myAppend(Attribute& values, Locations const& location
   unsigned long long total = 0;
   for (ConcatStoreDecoratorLocation const& piece : locations) total += piece.count;
   if (total > UINT_MAX) {
-    Message::fatal(origin, 0, "A read of %ld instances is more than an attribute can hold!", static_cast<long>(total));
+    Message::fatal(origin, 0, "A read of %s instances is more than an attribute can hold!",
+                   std::to_string(total).c_str());
   }
   if (values.isVariableLength()) {
     Message::fatal(origin, 0, "The attribute '%s' is variable length ... not supported!", values.getName().c_str());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <string>
 #include <utility>
 
 #include "decorators/MergeStoreData.h"
@@ -186,8 +187,8 @@ void MergeMethodNoSecondarySort::myDoValidateStores() {
   }
   if (differences) Message::fatal(origin, 0, "Differences found, cannot continue!");
   if (nInstances > 0xFFFFFFFFull) {
-    Message::fatal(origin, 0, "The stores hold %llu instances together: a merge can present at most %u.", nInstances,
-                   0xFFFFFFFFu);
+    Message::fatal(origin, 0, "The stores hold %s instances together: a merge can present at most %u.",
+                   std::to_string(nInstances).c_str(), 0xFFFFFFFFu);
   }
 
   std::vector<Group> groups;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "model/AttributeHelper.h"
 #include "utility/Message.h"
@@ -208,7 +209,8 @@ void StoreGather::myPlace(Attribute const& source, unsigned int from, Attribute&
 void StoreGather::myCheckPositions(Attribute const& values, unsigned int destination, unsigned int count,
                                    char const* origin) {
   if (destination == 0 || static_cast<unsigned long long>(destination) + count - 1 > values.getNInstances()) {
-    Message::fatal(origin, 0, "Positions %u to %llu are outside the %u instances being read.", destination,
-                   static_cast<unsigned long long>(destination) + count - 1, values.getNInstances());
+    Message::fatal(origin, 0, "Positions %u to %s are outside the %u instances being read.", destination,
+                   std::to_string(static_cast<unsigned long long>(destination) + count - 1).c_str(),
+                   values.getNInstances());
   }
 }

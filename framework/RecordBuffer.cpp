@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "baselib/base/UtGuarded.h"
 #include "utility/Message.h"
@@ -63,9 +64,9 @@ std::uint32_t RecordBuffer::myBytes(std::uint64_t nRecords, std::uint64_t perRec
   // Both factors are below 2^32, so the product cannot wrap.
   std::uint64_t bytes = nRecords * perRecord;
   if (nRecords > kLargestBlock || bytes > kLargestBlock)
-    Message::fatal(origin, 0, "%llu records of %llu bytes need more than the %llu bytes of one allocation.",
-                   static_cast<unsigned long long>(nRecords), static_cast<unsigned long long>(perRecord),
-                   static_cast<unsigned long long>(kLargestBlock));
+    Message::fatal(origin, 0, "%s records of %s bytes need more than the %s bytes of one allocation.",
+                   std::to_string(nRecords).c_str(), std::to_string(perRecord).c_str(),
+                   std::to_string(kLargestBlock).c_str());
   return static_cast<std::uint32_t>(bytes);
 }
 

@@ -5,6 +5,7 @@
 #include <iomanip>
 #include <map>
 #include <ostream>
+#include <string>
 
 #include "geometry/CoordinateProjector.h"
 #include "utility/Message.h"
@@ -282,6 +283,29 @@ void CMPBasicGrid::myCheckup() {
   myBinWidth = std::fabs(myCrosslineInterval);
   myBinHeight = std::fabs(myInlineInterval);
   myComputeCMPLine();
+  myCheckNumbersFit(method);
+}
+
+void CMPBasicGrid::myCheckNumbersFit(char const* method) const {
+  // The numbers are 32-bit integers: a grid whose last inline, crossline or
+  // CMP, or whose CMP line increment, lies beyond them is refused rather
+  // than wrapped.
+  auto check = [&](char const* what, long long first, long long last) {
+    if (last >= INT32_MIN && last <= INT32_MAX) return;
+    std::string const text = std::string("The ") + what + " numbers of the grid run from " + std::to_string(first) +
+                             " to " + std::to_string(last) + ", beyond 32-bit numbers.";
+    raise(text.c_str(), method);
+  };
+  check("inline", myFirstInline, myFirstInline + (static_cast<long long>(myNumInlines) - 1) * myInlineInc);
+  check("crossline", myFirstCrossline, myFirstCrossline + (static_cast<long long>(myNumCrosslines) - 1) * myCrosslineInc);
+  long long const steps = static_cast<long long>(myNumBinsAlongOrderingWithPadding) * myNumCMPLines - myPadding - 1;
+  check("CMP", myFirstCMP, myFirstCMP + steps * myCMPInc);
+  long long const lineInc = static_cast<long long>(myCMPInc) * myNumBinsAlongOrderingWithPadding;
+  if (lineInc < INT32_MIN || lineInc > INT32_MAX) {
+    std::string const text =
+        "The CMP line increment of the grid, " + std::to_string(lineInc) + ", is beyond 32-bit numbers.";
+    raise(text.c_str(), method);
+  }
 }
 
 void CMPBasicGrid::myComputeCMPLine() {

@@ -301,7 +301,7 @@ class CMPBasicGrid {
 
  protected:
   // The consistency check: counts, intervals, CMP increment, CMP positions
-  // of a line; then every derived value.
+  // of a line; then every derived value, and numbers that fit 32 bits.
   void myCheckup();
   // Every value of other, derived ones included, while this grid keeps its
   // projector (switched to feet when other is in feet, as setUnits does).
@@ -351,6 +351,9 @@ class CMPBasicGrid {
   // On a plain grid: true when cmp is a CMP of the grid, with k, its steps
   // from the first CMP, and line, its line from 0.
   bool myPlaceCMP(int cmp, long long& k, long long& line) const;
+  // Raises (method) when the last inline, crossline or CMP, or the CMP line
+  // increment, is beyond 32-bit numbers, naming the numbers.
+  void myCheckNumbersFit(char const* method) const;
   static void myCheckStorageBias(double xBias, double yBias);
   // The value, or a UtlExcept naming the operation when it is 0 (a division by it would end the process).
   static long long myDivisor(long long value, char const* what, char const* operation);

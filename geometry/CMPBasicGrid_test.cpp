@@ -277,6 +277,40 @@ TEST(CMPBasicGrid, TheCMPMembershipProductDoesNotWrap) {
   EXPECT_FALSE(g.isValidCMP(1000000000));
 }
 
+// A grid whose numbers would pass 32 bits is refused with them, not wrapped.
+TEST(CMPBasicGrid, NumbersBeyond32BitsAreRefused) {
+  auto grid = [](int firstCMP, int cmpInc, int firstInline, int inlineInc, int crosslines = 40000,
+                 int inlines = 40000, int padded = 40000) {
+    return failureOf([&] {
+      CMPBasicGrid(firstCMP, crosslines, inlines, cmpInc, 1, 1, firstInline, inlineInc, hCoordinate(0, 0), 25.0f,
+                   12.5f, padded, hCoordinate(0, 0), 0, CMPBasicGrid::METERS, CMPBasicGrid::ALONG_INLINES);
+    });
+  };
+  EXPECT_EQ(grid(2147483000, 1, 1, 1),
+            "CMPBasicGrid::myCheckup|The CMP numbers of the grid run from 2147483000 to 3747482999, beyond 32-bit "
+            "numbers.");
+  EXPECT_EQ(grid(-2147483000, -1, 1, 1),
+            "CMPBasicGrid::myCheckup|The CMP numbers of the grid run from -2147483000 to -3747482999, beyond 32-bit "
+            "numbers.");
+  EXPECT_EQ(grid(1, 1, 2147483000, 1),
+            "CMPBasicGrid::myCheckup|The inline numbers of the grid run from 2147483000 to 2147522999, beyond 32-bit "
+            "numbers.");
+  EXPECT_EQ(grid(1, 60000, 1, 1, 10, 1, 40000),
+            "CMPBasicGrid::myCheckup|The CMP line increment of the grid, 2400000000, is beyond 32-bit numbers.");
+  // The last CMP may be the largest 32-bit number.
+  EXPECT_EQ(grid(2147483647 - 1599999999, 1, 1, 1), "<nothing raised>");
+  CheckedGrid g;
+  g.setNumCrosslines(40000);
+  g.setNumInlines(40000);
+  g.setInlineInterval(12.5f);
+  g.setCrosslineInterval(25.0f);
+  g.setCMPInc(1);
+  g.setFirstCMP(2147483000);
+  EXPECT_EQ(failureOf([&] { g.myCheckup(); }),
+            "CMPBasicGrid::myCheckup|The CMP numbers of the grid run from 2147483000 to 3747482999, beyond 32-bit "
+            "numbers.");
+}
+
 // --- construction -----------------------------------------------------------------------------
 
 TEST(CMPBasicGrid, ConstructorsAndConstants) {

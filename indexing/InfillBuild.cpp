@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 
 #include "utility/MessageHandling.h"
 #include "utility/SystemProperty.h"
@@ -62,9 +63,10 @@ unsigned long long infillGridBoundBytes() {
 void infillGridTooLarge(Attribute const& attribute, double group, double lower, double upper, double step,
                         unsigned long long positions, unsigned long long boundBytes) {
   Message::fatal("InfillAttributeSetIndexingTable::myBuildInfillGroup", 0,
-                 "The infilled grid of %s would hold %llu positions or more by group <%f>, whose values run from %f "
-                 "to %f by %f: more than the %llu megabytes it may take (%llu bytes a position; system property "
+                 "The infilled grid of %s would hold %s positions or more by group <%f>, whose values run from %f "
+                 "to %f by %f: more than the %s megabytes it may take (%s bytes a position; system property "
                  "%s of %s).",
-                 attribute.getName().c_str(), positions, group, lower, upper, step, boundBytes >> 20,
-                 infillBytesPerPosition, boundKey, boundPackage);
+                 attribute.getName().c_str(), std::to_string(positions).c_str(), group, lower, upper, step,
+                 std::to_string(boundBytes >> 20).c_str(), std::to_string(infillBytesPerPosition).c_str(), boundKey,
+                 boundPackage);
 }

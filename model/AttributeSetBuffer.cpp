@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string>
 
 #include "framework/RecordBuffer.h"
 #include "model/AttributeHelper.h"
@@ -511,8 +512,8 @@ unsigned int AttributeSetBuffer::getAttributeLayout(std::list<std::pair<Attribut
     offset += static_cast<std::uint64_t>(buffer.second->buffer->getRecordLength());
   }
   if (offset > std::numeric_limits<unsigned int>::max())
-    Message::fatal(origin, 0, "An instance takes %llu bytes of the byte stream, more than it can describe.",
-                   static_cast<unsigned long long>(offset));
+    Message::fatal(origin, 0, "An instance takes %s bytes of the byte stream, more than it can describe.",
+                   std::to_string(offset).c_str());
   layout.splice(layout.end(), made);
   return static_cast<unsigned int>(layout.size());
 }
@@ -560,8 +561,8 @@ void AttributeSetBuffer::addRecordBuffer(hString name, RecordBuffer const& proto
     fieldBytes += static_cast<std::uint64_t>(a.getElementNBytes());
   }
   if (fieldBytes > static_cast<std::uint64_t>(prototype.getRecordLength()))
-    Message::fatal(origin, 0, "The attributes need %llu bytes, more than the %d of a record of RecordBuffer '%s'.",
-                   static_cast<unsigned long long>(fieldBytes), prototype.getRecordLength(), name.c_str());
+    Message::fatal(origin, 0, "The attributes need %s bytes, more than the %d of a record of RecordBuffer '%s'.",
+                   std::to_string(fieldBytes).c_str(), prototype.getRecordLength(), name.c_str());
 
   std::unique_ptr<AttributeSetBufferImp::BufferInfo> made(new AttributeSetBufferImp::BufferInfo);
   made->buffer.reset(prototype.createNew());
@@ -930,8 +931,8 @@ unsigned int AttributeSetBuffer::exportRange(char* bytes, unsigned int first, un
   std::uint64_t n = std::uint64_t(last) - first + 1;
   std::uint64_t total = perInstance * n;
   if (total > std::numeric_limits<unsigned int>::max())
-    Message::fatal(origin, 0, "The instances %u-%u take %llu bytes, more than one byte stream can hold.", first, last,
-                   static_cast<unsigned long long>(total));
+    Message::fatal(origin, 0, "The instances %u-%u take %s bytes, more than one byte stream can hold.", first, last,
+                   std::to_string(total).c_str());
 
   moveInstances(parts, first - 1, n, reinterpret_cast<unsigned char*>(bytes));
   return static_cast<unsigned int>(total);

@@ -1,5 +1,7 @@
 #include "model/CapiAttributeSet.h"
 
+#include <string>
+
 #include "indexing/AttributeSetIndexingTable.h"
 #include "naming/FullStoreName.h"
 #include "utility/Message.h"
@@ -63,11 +65,9 @@ void CapiAttributeSet::myMustNotHaveAttribute(char const* origin, hUCString cons
 
 void CapiAttributeSet::myCheckFirstLast(unsigned int first, unsigned int last, unsigned int n) {
   char const* origin = "CapiAttributeSet::myCheckFirstLast()";
-  if (first == 0) Message::fatal(origin, 0, "first instance must be >0, yours was %lld", static_cast<long long>(first));
-  if (first > last) Message::fatal(origin, 0, "first instance %lld must be <= last instance %lld.", static_cast<long long>(first),
-                                    static_cast<long long>(last));
-  if (last > n) Message::fatal(origin, 0, "last instance %lld must be <= number of instances %lld.", static_cast<long long>(last),
-                                 static_cast<long long>(n));
+  if (first == 0) Message::fatal(origin, 0, "first instance must be >0, yours was %u", first);
+  if (first > last) Message::fatal(origin, 0, "first instance %u must be <= last instance %u.", first, last);
+  if (last > n) Message::fatal(origin, 0, "last instance %u must be <= number of instances %u.", last, n);
 }
 
 unsigned int CapiAttributeSet::myCheckRange(char const* origin, Attribute const& values, unsigned int first,
@@ -88,8 +88,8 @@ void CapiAttributeSet::myCheckListBound(char const* origin, Attribute const& val
   }
   unsigned int n = doGetNInstances();
   if (largest > n) {
-    Message::fatal(origin, 0, "Instance numbers must be <%lld, list for '%s' contained %lld.", static_cast<long long>(n),
-                   values.getName().c_str(), static_cast<long long>(largest));
+    Message::fatal(origin, 0, "Instance numbers must be <%u, list for '%s' contained %u.", n,
+                   values.getName().c_str(), largest);
   }
 }
 
@@ -109,8 +109,8 @@ unsigned int CapiAttributeSet::myKeysCheck(KeyList const& keys) const {
                        key->getName().c_str());
       }
     } else if (key->getNInstances() != expected) {
-      Message::fatal(origin, 0, "Attribute %s of the KeyList does not have %lld values.", key->getName().c_str(),
-                     static_cast<long long>(expected));
+      Message::fatal(origin, 0, "Attribute %s of the KeyList does not have %u values.", key->getName().c_str(),
+                     expected);
     }
   }
   return expected;
@@ -388,8 +388,8 @@ void CapiAttributeSet::read(Attribute& values, KeyList const& keys) const {
   unsigned int matched = myIndexingTable->locateByKeys(keys, instances, false);
   if (matched != expected) {
     Message::fatal(origin, 0,
-                   "Key list has duplicate or missing values in AttributeSet %s. Wanted %lld value(s) but found %lld.",
-                   doGetName().c_str(), static_cast<long long>(expected), static_cast<long long>(matched));
+                   "Key list has duplicate or missing values in AttributeSet %s. Wanted %u value(s) but found %u.",
+                   doGetName().c_str(), expected, matched);
   }
   myReadList(origin, values, instances);
 }
@@ -403,8 +403,9 @@ void CapiAttributeSet::write(Attribute const& values, unsigned int first, unsign
   // last - first + 1 as the caller gave them: a last of 0 is not a count.
   unsigned int count = last - first + 1;
   if (values.getNInstances() != count) {
-    Message::fatal(origin, 0, "The Attribute '%s' to be written has %lld instances, but last-first+1 is %lld.",
-                   values.getName().c_str(), static_cast<long long>(values.getNInstances()), static_cast<long long>(count));
+    Message::fatal(origin, 0, "The Attribute '%s' to be written has %u instances, but last-first+1 is %s.",
+                   values.getName().c_str(), values.getNInstances(),
+                   std::to_string(static_cast<long long>(last) - first + 1).c_str());
   }
   doWriteRange(values, first, last);
 }
@@ -421,9 +422,8 @@ void CapiAttributeSet::write(Attribute const& values, std::vector<unsigned int> 
   myMustHaveAttribute(origin, values.getName());
   myMustBeModifiable(origin);
   if (values.getNInstances() != instances.size()) {
-    Message::fatal(origin, 0, "The Attribute '%s' to be written has %lld instances, but ilist.size() is %d.",
-                   values.getName().c_str(), static_cast<long long>(values.getNInstances()),
-                   static_cast<int>(instances.size()));
+    Message::fatal(origin, 0, "The Attribute '%s' to be written has %u instances, but ilist.size() is %s.",
+                   values.getName().c_str(), values.getNInstances(), std::to_string(instances.size()).c_str());
   }
   myWriteList(origin, values, instances);
 }
@@ -474,9 +474,9 @@ void CapiAttributeSet::doWriteGroups(Attribute const& values, Attribute const& g
   myIndexingTable->locateByGroups(groups, first, last, instances);
   if (instances.size() != values.getNInstances()) {
     Message::fatal(origin, 0,
-                   "The number of instances (%d) with groups %s does not match the number of instances (%lld) for "
+                   "The number of instances (%s) with groups %s does not match the number of instances (%u) for "
                    "Attribute %s being written.",
-                   static_cast<int>(instances.size()), groups.getName().c_str(), static_cast<long long>(values.getNInstances()),
+                   std::to_string(instances.size()).c_str(), groups.getName().c_str(), values.getNInstances(),
                    values.getName().c_str());
   }
   myWriteList(origin, values, instances);
@@ -488,16 +488,16 @@ void CapiAttributeSet::doWriteKeys(Attribute const& values, KeyList const& keys)
   unsigned int matched = myIndexingTable->locateByKeys(keys, instances, false);
   if (matched != values.getNInstances()) {
     Message::fatal(origin, 0,
-                   "The number of instances (%lld) with keys does not match the number of instances (%lld) for "
+                   "The number of instances (%u) with keys does not match the number of instances (%u) for "
                    "Attribute %s being written.",
-                   static_cast<long long>(matched), static_cast<long long>(values.getNInstances()), values.getName().c_str());
+                   matched, values.getNInstances(), values.getName().c_str());
   }
   unsigned int firstKeyCount = keys.findKey(1, nullptr)->getNInstances();
   if (firstKeyCount != matched) {
     Message::fatal(origin, 0,
-                   "Key list has duplicate or missing values in AttributeSet %s. Wanted %lld value(s) but found %lld.",
-                   doGetName().c_str(), static_cast<long long>(firstKeyCount),
-                   static_cast<long long>(matched));
+                   "Key list has duplicate or missing values in AttributeSet %s. Wanted %u value(s) but found %u.",
+                   doGetName().c_str(), firstKeyCount,
+                   matched);
   }
   myWriteList(origin, values, instances);
 }

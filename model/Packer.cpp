@@ -581,8 +581,8 @@ void Packer::myFlattenAddresses() {
   }
   if (at != myMessageLength) {
     std::free(flat);
-    Message::fatal("Packer::getBuffer", 0, "Amount of data processed does not equal the expected amount (%ld:%ld)!",
-                   long(at), long(myMessageLength));
+    Message::fatal("Packer::getBuffer", 0, "Amount of data processed does not equal the expected amount (%d:%d)!", at,
+                   myMessageLength);
   }
   myFree();
   myBuffer = flat;
@@ -631,8 +631,8 @@ int Packer::mySendWalk(CommChan& channel) {
   }
   if (at > run) status = channel.sendUInt8(myBuffer + run, int(at - run));
   if (at != myDataEnd)
-    Message::fatal("Packer::send", 0, "Amount of data processed does not equal the expected amount (%ld:%ld)!",
-                   long(at), long(myDataEnd));
+    Message::fatal("Packer::send", 0, "Amount of data processed does not equal the expected amount (%s:%d)!",
+                   hString::number(static_cast<long long>(at)).c_str(), myDataEnd);
   return status;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -527,8 +528,8 @@ void Property::unpack(Packer& packer) {
       Message::fatal(origin, 0, "Property %s declares %u values but its value entry holds %d.", name.c_str(), count,
                      packer.getNElements());
     } else if (count * size > left) {
-      Message::fatal(origin, 0, "Property %s: the frame is truncated: %llu bytes declared, %d left.", name.c_str(),
-                     static_cast<unsigned long long>(count * size), int(left));
+      Message::fatal(origin, 0, "Property %s: the frame is truncated: %s bytes declared, %d left.", name.c_str(),
+                     std::to_string(count * size).c_str(), int(left));
     }
   }
 

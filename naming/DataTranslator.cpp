@@ -81,8 +81,8 @@ void checkSource(Attribute const& source) {
 unsigned int elementCount(Attribute const& source) {
   long long count = source.isVariableLength() ? source.getNInstances() : source.getTotalLength();
   if (count > static_cast<long long>(UINT_MAX)) {
-    Message::fatal(convertOrigin, 0, "Attribute %s has too many values (%lld) to convert.",
-                   source.getName().c_str(), count);
+    Message::fatal(convertOrigin, 0, "Attribute %s has too many values (%s) to convert.",
+                   source.getName().c_str(), hString::number(count).c_str());
   }
   return static_cast<unsigned int>(count);
 }

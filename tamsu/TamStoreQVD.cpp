@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "model/AttributeHelper.h"
@@ -557,8 +558,8 @@ unsigned int TamStoreQVD::myKeysCheck(KeyList const& keys) const {
         Message::fatal(where, 0, "Attribute %s of the KeyList does not have any values with it.",
                        key->getName().c_str());
     } else if (key->getNInstances() != count) {
-      Message::fatal(where, 0, "Attribute %s of the KeyList does not have %lld values.", key->getName().c_str(),
-                     static_cast<long long>(count));
+      Message::fatal(where, 0, "Attribute %s of the KeyList does not have %u values.", key->getName().c_str(),
+                     count);
     }
   }
   return count;
@@ -568,8 +569,8 @@ void TamStoreQVD::myCheckList(Attribute const& values, std::vector<unsigned int>
   unsigned int const n = myAdapter->getNInstances();
   unsigned int const largest = findBiggestInstance(instances);
   if (largest > n)
-    Message::fatal("TamStoreQVD::myCheckList", 0, "Instance numbers must be < %lld, list for '%s' contained %lld.",
-                   static_cast<long long>(n), values.getName().c_str(), static_cast<long long>(largest));
+    Message::fatal("TamStoreQVD::myCheckList", 0, "Instance numbers must be < %u, list for '%s' contained %u.",
+                   n, values.getName().c_str(), largest);
 }
 
 void TamStoreQVD::myCheckAndReadList(Attribute& values, std::vector<unsigned int> const& instances) const {
@@ -603,8 +604,8 @@ void TamStoreQVD::read(Attribute& values, unsigned int first, unsigned int last)
   Attribute& stored = myStoreAttribute(values.getName(), where);
   unsigned int const n = myAdapter->getNInstances();
   if (first < 1 || last < first || last > n)
-    Message::fatal(where, 0, "Reading instances %lld-%lld is outside the instances 1-%lld of the store '%s'.",
-                   static_cast<long long>(first), static_cast<long long>(last), static_cast<long long>(n),
+    Message::fatal(where, 0, "Reading instances %u-%u is outside the instances 1-%u of the store '%s'.",
+                   first, last, n,
                    getName().c_str());
   if (stored.isVariableLength()) checkTypes(stored, values, where);
   // Fixed length: new storage of the range's size; a variable length gets
@@ -627,8 +628,8 @@ void TamStoreQVD::read(Attribute& values, std::vector<unsigned int> const& insta
   unsigned int const n = stored.getNInstances();
   unsigned int const largest = findBiggestInstance(instances);
   if (largest > n)
-    Message::fatal(where, 0, "Instance numbers must be < %lld, list for '%s' contained %lld.",
-                   static_cast<long long>(n), values.getName().c_str(), static_cast<long long>(largest));
+    Message::fatal(where, 0, "Instance numbers must be < %u, list for '%s' contained %u.",
+                   n, values.getName().c_str(), largest);
   if (stored.isVariableLength()) {
     // Each instance takes the length of its stored instance, in the order
     // of the non-zero entries; the instances for 0 entries come last, empty.
@@ -667,9 +668,9 @@ void TamStoreQVD::read(Attribute& values, KeyList const& keys) const {
   unsigned int const found = myGetASIT().locateByKeys(keys, list, true);
   if (found != count)
     Message::fatal(where, 0,
-                   "Key list has duplicate or missing values in AttributeSet '%s'. Wanted %lld value(s) but found "
-                   "%lld.",
-                   getName().c_str(), static_cast<long long>(count), static_cast<long long>(found));
+                   "Key list has duplicate or missing values in AttributeSet '%s'. Wanted %u value(s) but found "
+                   "%u.",
+                   getName().c_str(), count, found);
   myCheckAndReadList(values, list);
 }
 
@@ -681,16 +682,16 @@ void TamStoreQVD::write(Attribute const& values, unsigned int first, unsigned in
   myLoadData();
   unsigned int const n = myAdapter->getNInstances();
   if (first < 1 || last < first || last > n)
-    Message::fatal(where, 0, "Writing instances %lld-%lld go beyond the number of instances %lld in the store '%s'.",
-                   static_cast<long long>(first), static_cast<long long>(last), static_cast<long long>(n),
+    Message::fatal(where, 0, "Writing instances %u-%u go beyond the number of instances %u in the store '%s'.",
+                   first, last, n,
                    getName().c_str());
   Attribute& stored = myStoreAttribute(values.getName(), where);
   if (values.getNInstances() == 0) return;
   // The values' instances are what is copied: they too must end within the store.
   unsigned long long const end = static_cast<unsigned long long>(first) + values.getNInstances() - 1;
   if (end > n)
-    Message::fatal(where, 0, "Writing instances %lld-%lld go beyond the number of instances %lld in the store '%s'.",
-                   static_cast<long long>(first), static_cast<long long>(end), static_cast<long long>(n),
+    Message::fatal(where, 0, "Writing instances %u-%s go beyond the number of instances %u in the store '%s'.",
+                   first, std::to_string(end).c_str(), n,
                    getName().c_str());
   // An attribute added since the values were loaded grows to the store's
   // instances; every other instance keeps its value.
@@ -710,13 +711,13 @@ void TamStoreQVD::write(Attribute const& values, std::vector<unsigned int> const
   unsigned int const smallest = *std::min_element(instances.begin(), instances.end());
   unsigned int const largest = findBiggestInstance(instances);
   if (smallest < 1 || largest > n)
-    Message::fatal(where, 0, "Instance numbers must be from 1 to %lld, list for '%s' contained %lld.",
-                   static_cast<long long>(n), values.getName().c_str(),
-                   static_cast<long long>(smallest < 1 ? smallest : largest));
+    Message::fatal(where, 0, "Instance numbers must be from 1 to %u, list for '%s' contained %u.",
+                   n, values.getName().c_str(),
+                   smallest < 1 ? smallest : largest);
   if (values.getNInstances() < m)
-    Message::fatal(where, 0, "The list for '%s' has %lld entries, the attribute holds %lld instances only.",
-                   values.getName().c_str(), static_cast<long long>(m),
-                   static_cast<long long>(values.getNInstances()));
+    Message::fatal(where, 0, "The list for '%s' has %u entries, the attribute holds %u instances only.",
+                   values.getName().c_str(), m,
+                   values.getNInstances());
   checkTypes(values, stored, where);
   if (stored.getNInstances() < n) AttributeHelper::reallocate(stored, n);
   myForgetGroups(stored.getName());
@@ -739,10 +740,10 @@ void TamStoreQVD::write(Attribute const& values, Attribute const& groups, unsign
   myGetASIT().locateByGroups(groups, first, last, list);
   if (list.size() != values.getNInstances())
     Message::fatal("TamStoreQVD::doWriteGroups", 0,
-                   "The number of instances (%lld) with groups %s does not match the number of instances (%lld) for "
+                   "The number of instances (%s) with groups %s does not match the number of instances (%u) for "
                    "Attribute %s being written.",
-                   static_cast<long long>(list.size()), groups.getName().c_str(),
-                   static_cast<long long>(values.getNInstances()), values.getName().c_str());
+                   std::to_string(list.size()).c_str(), groups.getName().c_str(),
+                   values.getNInstances(), values.getName().c_str());
   if (!list.empty()) write(values, list);
 }
 
@@ -756,15 +757,15 @@ void TamStoreQVD::write(Attribute const& values, KeyList const& keys) {
   char const* const doWhere = "TamStoreQVD::doWriteKeys";
   if (found != values.getNInstances())
     Message::fatal(doWhere, 0,
-                   "The number of instances (%lld) with keys does not match the number of instances (%lld) for "
+                   "The number of instances (%u) with keys does not match the number of instances (%u) for "
                    "Attribute %s being written.",
-                   static_cast<long long>(found), static_cast<long long>(values.getNInstances()),
+                   found, values.getNInstances(),
                    values.getName().c_str());
   unsigned int const wanted = keys.beginKey()->getNInstances();
   if (wanted != found)
     Message::fatal(doWhere, 0,
-                   "Key list has duplicate or missing values in AttributeSet %s. Wanted %lld value(s) but found %lld.",
-                   getName().c_str(), static_cast<long long>(wanted), static_cast<long long>(found));
+                   "Key list has duplicate or missing values in AttributeSet %s. Wanted %u value(s) but found %u.",
+                   getName().c_str(), wanted, found);
   myCheckAndWriteList(values, list);
 }
 

@@ -38,7 +38,7 @@ void formatReport(char const* caller, char const* format, va_list args, char* te
 
 }  // namespace
 
-void Message::fatal(char const* origin, int msgID, char const* format, ...) {
+void Message::myFatal(char const* origin, int msgID, char const* format, ...) {
   ++myNFatals;
   char text[textBufferSize];
   va_list args;
@@ -54,7 +54,7 @@ void Message::fatal(char const* origin, int msgID, char const* format, ...) {
   std::abort();  // not reached: the raiser raises or aborts
 }
 
-void Message::error(char const* origin, int msgID, char const* format, ...) {
+void Message::myError(char const* origin, int msgID, char const* format, ...) {
   ++myNErrors;
   char text[textBufferSize];
   va_list args;
@@ -69,7 +69,7 @@ void Message::error(char const* origin, int msgID, char const* format, ...) {
   RaiseError::getInstance().error(origin, msgID, text);
 }
 
-void Message::info(char const* origin, int msgID, char const* format, ...) {
+void Message::myInfo(char const* origin, int msgID, char const* format, ...) {
   char text[textBufferSize];
   va_list args;
   va_start(args, format);

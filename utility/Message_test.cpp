@@ -233,8 +233,6 @@ TEST_F(MessageTest, Int64FixUpPrints32BitArguments) {
   EXPECT_EQ(reasonOf("[%8lld]", 42), "[      42]");
   EXPECT_EQ(reasonOf("[%-8lld]", -3), "[-3      ]");
   EXPECT_EQ(reasonOf("%lld of %lld", 1, 2000000000), "1 of 2000000000");
-  EXPECT_EQ(reasonOf("%llu", 18446744073709551615ULL), "18446744073709551615");
-  EXPECT_EQ(reasonOf("%lli", -9000000000LL), "-9000000000");
   EXPECT_EQ(reasonOf("lld at start %d", 5), "lld at start 5");
   EXPECT_EQ(reasonOf("xlld %s", "y"), "xlld y");
 }

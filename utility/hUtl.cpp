@@ -133,8 +133,8 @@ int gethostname(char* buf, unsigned len) {
   int result = ::gethostname(buf, len);
   if (result != 0) {
     int error = errno;
-    Message::fatal("hUtl::gethostname", 0, "hostname points to an illegal address:0x%" PRIxPTR " errno:%d",
-                   reinterpret_cast<std::uintptr_t>(buf), error);
+    Message::fatal("hUtl::gethostname", 0, "hostname points to an illegal address:%p errno:%d",
+                   static_cast<void*>(buf), error);
   }
   return result;
 }

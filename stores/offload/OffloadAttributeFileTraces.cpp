@@ -66,9 +66,13 @@ unsigned int OffloadAttributeFile::myNTraces() const {
 
 void OffloadAttributeFile::myCheckFirstLast(long long first, long long last, long long n) const {
   char const* const origin = "OffloadAttributeFile::myCheckFirstLast()";
-  if (first == 0) Message::fatal(origin, 0, "First instance must be >0, yours was %lld", first);
-  if (first > last) Message::fatal(origin, 0, "First instance %lld must be <= last instance %lld.", first, last);
-  if (last > n) Message::fatal(origin, 0, "Last instance %lld must be <= number of instances %lld.", last, n);
+  if (first == 0) Message::fatal(origin, 0, "First instance must be >0, yours was %s", hString::number(first).c_str());
+  if (first > last)
+    Message::fatal(origin, 0, "First instance %s must be <= last instance %s.", hString::number(first).c_str(),
+                   hString::number(last).c_str());
+  if (last > n)
+    Message::fatal(origin, 0, "Last instance %s must be <= number of instances %s.", hString::number(last).c_str(),
+                   hString::number(n).c_str());
 }
 
 void OffloadAttributeFile::myCheckRange(char const* origin, Attribute const& attribute, unsigned int first,
@@ -88,8 +92,7 @@ void OffloadAttributeFile::myCheckList(std::vector<unsigned int> const& instance
   for (unsigned int i : instances)
     if (i > n)
       Message::fatal("OffloadAttributeFile::myCheckFirstLast()", 0,
-                     "Last instance %lld must be <= number of instances %lld.", static_cast<long long>(i),
-                     static_cast<long long>(n));
+                     "Last instance %u must be <= number of instances %u.", i, n);
 }
 
 // --- the record cache --------------------------------------------------------------------------
@@ -129,8 +132,9 @@ void OffloadAttributeFile::myReadRecords(long long record, void* destination, lo
   myDirtyRecords.clear();
   int const status = myFile->clear(0);
   myFile->clear(-1);
-  Message::fatal("OffloadAttributeFile::myReadBuffer", 0, "Failed to read records %lld to %lld of %s (status=%d).",
-                 record, record + nRecords - 1, myFilename.c_str(), status);
+  Message::fatal("OffloadAttributeFile::myReadBuffer", 0, "Failed to read records %s to %s of %s (status=%d).",
+                 hString::number(record).c_str(), hString::number(record + nRecords - 1).c_str(), myFilename.c_str(),
+                 status);
 }
 
 long long OffloadAttributeFile::myPolygonRecord(unsigned int instance) const {

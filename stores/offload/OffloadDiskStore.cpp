@@ -348,7 +348,8 @@ long long OffloadDiskStore::myKeysCheck(KeyList const& keys) const {
       if (n == 0) Message::fatal(origin, 0, "Attribute %s of the KeyList does not have any values with it.", name);
       firstKey = false;
     } else if (count != n) {
-      Message::fatal(origin, 0, "Attribute %s of the KeyList does not have %lld values.", name, n);
+      Message::fatal(origin, 0, "Attribute %s of the KeyList does not have %s values.", name,
+                     std::to_string(n).c_str());
     }
     if (key->getDataType() != hINT32)
       Message::fatal(origin, 0, "Can only function with Int32 keys at the moment. Your Attribute %s is of type %s.",
@@ -365,9 +366,9 @@ void OffloadDiskStore::read(Attribute& values, KeyList const& keys) const {
   long long const found = indexingTable().locateByKeys(keys, instances, false);
   if (found != wanted)
     Message::fatal(origin, 0,
-                   "Key list has duplicate or missing values in OffloadDiskStore %s. Wanted %lld value(s) but found "
-                   "%lld.",
-                   getName().c_str(), wanted, found);
+                   "Key list has duplicate or missing values in OffloadDiskStore %s. Wanted %s value(s) but found "
+                   "%s.",
+                   getName().c_str(), std::to_string(wanted).c_str(), std::to_string(found).c_str());
   myDoReadList(values, instances);
 }
 
@@ -383,11 +384,10 @@ void OffloadDiskStore::read(Attribute& values, Attribute const& groups, unsigned
   long long const nGroups = groups.getNInstances();
   if (last == 0) last = static_cast<unsigned int>(nGroups);
   if (nGroups < first)
-    Message::fatal(rangeOrigin, 0, "FirstGroup (%lld) must be <= N instances (%lld) in the groups Attribute(%s).",
-                   static_cast<long long>(first), nGroups, groups.getName().c_str());
+    Message::fatal(rangeOrigin, 0, "FirstGroup (%u) must be <= N instances (%s) in the groups Attribute(%s).", first,
+                   std::to_string(nGroups).c_str(), groups.getName().c_str());
   if (first > last)
-    Message::fatal(rangeOrigin, 0, "FirstGroup (%lld) must be less than lastGroup (%lld).",
-                   static_cast<long long>(first), static_cast<long long>(last));
+    Message::fatal(rangeOrigin, 0, "FirstGroup (%u) must be less than lastGroup (%u).", first, last);
   std::vector<unsigned int> instances;
   if (!myCurrentFile->locateByGroups(groups, first, last, instances))
     indexingTable().locateByGroups(groups, first, last, instances);

@@ -130,8 +130,9 @@ int AsciiCollator::getNumberOfLines() {
 
 int AsciiCollator::getLastHeaderLine() {
   if (myLastHeaderLine < 0) {
+    // A file that holds its header and nothing more (or less) has no data lines.
     int const header = myFormat.getLastHeaderLine();
-    myLastHeaderLine = header >= getNumberOfLines() ? 0 : std::max(header, 0);
+    myLastHeaderLine = std::min(std::max(header, 0), getNumberOfLines());
   }
   return myLastHeaderLine;
 }

@@ -89,12 +89,15 @@ TEST_F(AsciiCollatorTest, HeaderLinesAndTheirClamp) {
   EXPECT_EQ(std::string(two.getRecordSetName().c_str()), "DataRecords");
   EXPECT_EQ(two.getNumberOfDataRecords(), 2);
 
-  // A header as long as the file: no header lines, yet the scan sized them as header.
-  AsciiCollator all(image.data(), static_cast<int>(image.size()), singleLine("<Header Lines=\"1-4\">"));
-  EXPECT_EQ(all.getLastHeaderLine(), 0);
-  EXPECT_EQ(all.getHeaderSize(), static_cast<int>(image.size()));
-  EXPECT_EQ(all.getDataSize(), 0);
-  EXPECT_EQ(all.getNumberOfDataRecords(), 4);
+  // A header as long as the file, or longer: every line is header, no record.
+  for (char const* header : {"<Header Lines=\"1-4\">", "<Header Lines=\"1-6\">"}) {
+    SCOPED_TRACE(header);
+    AsciiCollator all(image.data(), static_cast<int>(image.size()), singleLine(header));
+    EXPECT_EQ(all.getLastHeaderLine(), 4);
+    EXPECT_EQ(all.getHeaderSize(), static_cast<int>(image.size()));
+    EXPECT_EQ(all.getDataSize(), 0);
+    EXPECT_EQ(all.getNumberOfDataRecords(), 0);
+  }
 }
 
 TEST_F(AsciiCollatorTest, FixedLengthLines) {

@@ -234,8 +234,8 @@ unsigned int AsciiDiskStore::getNAttributes() const { return static_cast<unsigne
 void AsciiDiskStore::read(Attribute& values, unsigned int first, unsigned int last) const {
   // A first instance of 0 is as bad as any other range outside the set.
   if (first < 1 || first > last || first > myNInstances || last > myNInstances)
-    Message::fatal("AsciiDiskStore::read", 0, "Instance range %lld,%lld is bad, NInstances is %lld",
-                   static_cast<long long>(first), static_cast<long long>(last), static_cast<long long>(myNInstances));
+    Message::fatal("AsciiDiskStore::read", 0, "Instance range %u,%u is bad, NInstances is %u", first, last,
+                   myNInstances);
   if (!myDataReader || myCreated)
     Message::fatal("AsciiDiskStore::read", 0, "The file '%s' is being written; it cannot be read.",
                    myFilename.getFilename().c_str());

@@ -2,6 +2,7 @@
 // AsciiDiskStore, the flush of a set's values as text lines, the horizon
 // grid header and surface lines, and the final surface count.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -43,12 +44,48 @@ int truncated(double value) {
   return static_cast<int>(std::max(-2147483648.0, std::min(2147483647.0, std::trunc(value))));
 }
 
-// The value of an attribute at an instance (1-based) and position (from 1);
-// 0 where the attribute holds none.
+// Whether the attribute holds a number at the instance (1-based) and position (from 1).
+bool holdsValue(Attribute const& attribute, unsigned int instance, int position) {
+  return attribute.getDataType() != hSTRING && attribute.getNInstances() >= instance &&
+         attribute.getLength(instance) >= position;
+}
+
+// The value of an attribute at an instance and position; 0 where it holds none.
 double valueAt(Attribute const& attribute, unsigned int instance, int position) {
-  if (attribute.getDataType() == hSTRING || attribute.getNInstances() < instance) return 0.0;
-  if (attribute.getLength(instance) < position) return 0.0;
-  return attribute.getValue(instance, position);
+  return holdsValue(attribute, instance, position) ? attribute.getValue(instance, position) : 0.0;
+}
+
+// A floating-point value in the fewest characters that read back to the
+// same value of its own type. Whole numbers below 1e15 are written as plain
+// digits, so that a reader that takes the item as an integer gets all of it.
+template <class Float>
+void appendShortest(std::string& text, Float value) {
+  char buffer[64];
+  bool const whole = std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < Float(1e15);
+  std::to_chars_result const r = whole ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                       : std::to_chars(buffer, buffer + sizeof buffer, value);
+  text.append(buffer, r.ptr);
+}
+
+// The value of an attribute at an instance and position as text that reads
+// back to the same value ("0" where it holds none): 32-bit floats in their
+// own precision, 64-bit integers with every digit.
+void appendValue(std::string& text, Attribute const& attribute, unsigned int instance, int position) {
+  if (!holdsValue(attribute, instance, position)) {
+    text += "0";
+    return;
+  }
+  std::size_t const at = static_cast<std::size_t>(position - 1);
+  switch (attribute.getDataType()) {
+    case hFLOAT32:
+      appendShortest(text, attribute.getFloat32Pointer(instance)[at]);
+      break;
+    case hINT64:
+      text += std::to_string(attribute.getInt64Pointer(instance)[at]);
+      break;
+    default:  // 64-bit floats, and the narrower integers, which a double holds exactly
+      appendShortest(text, attribute.getValue(instance, position));
+  }
 }
 
 }  // namespace
@@ -276,7 +313,7 @@ void AsciiDiskStore::myDoBufferedWrites() {
             if (text && a.getNInstances() >= i) {
               line += a.getString(i).c_str();
             } else {
-              append(line, "%lg", v);
+              appendValue(line, a, i, 1);
             }
             line += " ";
           }
@@ -310,7 +347,7 @@ void AsciiDiskStore::myDoBufferedWrites() {
       for (int k = 1; k <= m; ++k) {
         std::string values;
         for (Attribute const& a : myAttributeList) {
-          append(values, "%.15G", valueAt(a, i, k));
+          appendValue(values, a, i, k);
           values += " ";
         }
         stripBlanks(values);

@@ -197,7 +197,8 @@ TEST_F(AsciiStoreWritingTest, ColumnFileAndBack) {
   EXPECT_EQ(read(store, "B"), (std::vector<double>{7, -3, 1}));
 }
 
-// Without columns: "%lg" and single blanks; an attribute not written gives 0.
+// Without columns: each value in the fewest digits that read back to it,
+// single blanks; an attribute not written gives 0.
 TEST_F(AsciiStoreWritingTest, WordFileAndBack) {
   hFilename const specification =
       release.capi("words.txf", "<Header Lines=\"1-2\"></Header><SingleLineRecords>A B</SingleLineRecords>");
@@ -208,14 +209,97 @@ TEST_F(AsciiStoreWritingTest, WordFileAndBack) {
     store.write(column("A", hFLOAT64, {1e-7, 123456.5}), 1, 2);
     store.close();
   }
-  EXPECT_EQ(contents("words.txt"), "ATTRIBUTE A\nATTRIBUTE B\n1e-07 0\n123456 0\n");
+  EXPECT_EQ(contents("words.txt"), "ATTRIBUTE A\nATTRIBUTE B\n1e-07 0\n123456.5 0\n");
   AsciiDiskStore store((hHandle<Project>()));
   store.open(described("words.txt", specification.c_str()));
-  EXPECT_EQ(read(store, "A"), (std::vector<double>{1e-7, 123456}));
+  EXPECT_EQ(read(store, "A"), (std::vector<double>{1e-7, 123456.5}));
 }
 
-// Variable-length records: one line of "%.15G" values per group and an
-// empty line after each instance; the header ends in an empty line.
+// Values of every size come back from a file without columns as they were
+// written: XYZ coordinates, horizon times of 32 bits, 64-bit integers.
+TEST_F(AsciiStoreWritingTest, ValuesReadBackExactly) {
+  std::vector<double> const x = {612345.25, 0.1, -1e-300, 2.0 / 3, 1e15, 123456789.125};
+  std::vector<double> const y = {6123456.75, 1e300, 123456789, 5e-324, -0.0, 4503599627370497};
+  {
+    AsciiDiskStore store((hHandle<Project>()));
+    store.create(described("xyz.txt", capiPath("Quarnel_XYZ.txf")));
+    store.addInstances(static_cast<unsigned int>(x.size()));
+    store.write(column("X", hFLOAT64, x), 1, static_cast<unsigned int>(x.size()));
+    store.write(column("Y", hFLOAT64, y), 1, static_cast<unsigned int>(y.size()));
+    store.close();
+  }
+  EXPECT_NE(contents("xyz.txt").find("\n612345.25 6123456.75 0\n"), std::string::npos) << contents("xyz.txt");
+  AsciiDiskStore xyz((hHandle<Project>()));
+  xyz.open(described("xyz.txt", capiPath("Quarnel_XYZ.txf")));
+  EXPECT_EQ(read(xyz, "X"), x);
+  EXPECT_EQ(read(xyz, "Y"), y);
+
+  std::vector<float> const times = {1234.5677f, 0.1f, 3.4028235e38f, 1e-45f};
+  {
+    AsciiDiskStore store((hHandle<Project>()));
+    store.create(described("times.txt", capiPath("SolvaneHorizon2.txf")));
+    horizonProperties(store);
+    std::vector<double> wide(times.begin(), times.end());
+    writeSet(store, {Column{"INLINE", hINT32, {10, 15, 20, 25}}, Column{"CROSSLINE", hINT32, {1, 3, 5, 7}},
+                     Column{"TIME", hFLOAT32, wide}},
+             4);
+    store.close();
+  }
+  EXPECT_NE(contents("times.txt").find("\n10 1 1234.5677\n15 3 0.1\n"), std::string::npos) << contents("times.txt");
+  AsciiDiskStore horizon((hHandle<Project>()));
+  horizon.open(described("times.txt", capiPath("SolvaneHorizon2.txf")));
+  std::vector<float> back;
+  for (double t : read(horizon, "TIME")) back.push_back(static_cast<float>(t));
+  EXPECT_EQ(back, times);
+
+  hFilename const depths = release.capi("depths.txf", "<Header Lines=\"1-1\"></Header><SingleLineRecords>DEPTH"
+                                                      "</SingleLineRecords>");
+  std::vector<long long> const deep = {9007199254740993LL, -9223372036854775807LL - 1, 1000000};
+  {
+    AsciiDiskStore store((hHandle<Project>()));
+    store.create(described("depths.txt", depths.c_str()));
+    Attribute d("DEPTH", "", hINT64, 1, 0.0, 0.0);
+    d.resize(3, nullptr, nullptr, nullptr);
+    for (unsigned int i = 1; i <= 3; ++i) d.setInt64(i, deep[i - 1]);
+    store.addInstances(3);
+    store.write(d, 1, 3);
+    store.close();
+  }
+  EXPECT_EQ(contents("depths.txt"), "ATTRIBUTE DEPTH\n9007199254740993\n-9223372036854775808\n1000000\n");
+  AsciiDiskStore store((hHandle<Project>()));
+  store.open(described("depths.txt", depths.c_str()));
+  Attribute d = store.getAttribute(hUCString("DEPTH"));
+  store.read(d, 1, 3);
+  ASSERT_EQ(d.getDataType(), hINT64);
+  EXPECT_EQ(std::vector<long long>(d.getInt64Pointer(1), d.getInt64Pointer(1) + 3), deep);
+  EXPECT_TRUE(log.take().empty());
+}
+
+// What the store writes for no instances, the header alone, reads back as a
+// file of no records.
+TEST_F(AsciiStoreWritingTest, AFileOfItsHeaderAloneHoldsNoRecords) {
+  for (char const* format : {"Quarnel_XYZ.txf", "SolvaneMapData.txf"}) {
+    SCOPED_TRACE(format);
+    {
+      AsciiDiskStore store((hHandle<Project>()));
+      store.create(described("empty.txt", capiPath(format)));
+      store.addInstances(0);
+      store.write(column("X", hFLOAT64, {}), 1, 0);
+      store.close();
+    }
+    std::string const text = contents("empty.txt");
+    EXPECT_EQ(text.substr(text.size() - 12), "ATTRIBUTE Z\n");
+    AsciiDiskStore store((hHandle<Project>()));
+    EXPECT_EQ(failure([&] { store.open(described("empty.txt", capiPath(format))); }), "<nothing raised>");
+    EXPECT_EQ(store.getNInstances(), 0u);
+    EXPECT_TRUE(store.hasAttribute(hUCString("Z")));
+  }
+  EXPECT_TRUE(log.take().empty());
+}
+
+// Variable-length records: one line of values per group, each in the fewest
+// digits that read back to it, and an empty line after each instance; the
+// header ends in an empty line.
 TEST_F(AsciiStoreWritingTest, VariableLengthFileAndBack) {
   hFilename const specification =
       release.capi("lists.txf", "<Header Lines=\"1-2\"></Header><MultiLineRecords>X Y ...</MultiLineRecords>");
@@ -227,7 +311,7 @@ TEST_F(AsciiStoreWritingTest, VariableLengthFileAndBack) {
     store.write(lists("Y", {{2, 4}, {1.0 / 3}}), 1, 2);
     store.close();
   }
-  EXPECT_EQ(contents("lists.txt"), "ATTRIBUTE X\nATTRIBUTE Y\n\n1 2\n0.1 4\n\n5 0.333333333333333\n\n");
+  EXPECT_EQ(contents("lists.txt"), "ATTRIBUTE X\nATTRIBUTE Y\n\n1 2\n0.1 4\n\n5 0.3333333333333333\n\n");
   AsciiDiskStore store((hHandle<Project>()));
   store.open(described("lists.txt", specification.c_str()));
   ASSERT_EQ(store.getNInstances(), 2u);
@@ -235,7 +319,7 @@ TEST_F(AsciiStoreWritingTest, VariableLengthFileAndBack) {
   store.read(x, 1, 2);
   EXPECT_EQ(x.getLength(1), 2);
   EXPECT_EQ(x.getLength(2), 1);
-  EXPECT_EQ(read(store, "Y"), (std::vector<double>{2, 4, 0.333333333333333}));
+  EXPECT_EQ(read(store, "Y"), (std::vector<double>{2, 4, 1.0 / 3}));
 }
 
 TEST_F(AsciiStoreWritingTest, WhatCreatedStoresRefuseOrIgnore) {

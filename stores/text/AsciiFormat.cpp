@@ -775,8 +775,8 @@ void AsciiFormat::myConstructHorizon(char const* text, long long size, long long
     linesLeft = fileSize - offset;
   }
   if (surfaces < 1 || surfaces > linesLeft)
-    Message::fatal(kDynamicOrigin, 0, "The horizon header gives %d surfaces, but the file has room for 1 to %lld.",
-                   surfaces, linesLeft);
+    Message::fatal(kDynamicOrigin, 0, "The horizon header gives %d surfaces, but the file has room for 1 to %s.",
+                   surfaces, hString::number(linesLeft).c_str());
   myNumberOfRecordSets = surfaces;
   myHeaderRangesList.push_back(Range(1, headerLines));
 }

@@ -127,7 +127,8 @@ long long FdmDiskReader::mySectionSize(Axis axis) const {
   long long const b = axis == AXIS_Z ? myNY : myNZ;
   long long n = 0;
   if (a < 1 || b < 1 || !multiply(a, b, n) || n > static_cast<long long>(PTRDIFF_MAX / sizeof(float)))
-    Message::fatal("FdmDiskReader::allocateDataBuffer", 0, "A section of %lld x %lld samples cannot be held.", a, b);
+    Message::fatal("FdmDiskReader::allocateDataBuffer", 0, "A section of %s x %s samples cannot be held.",
+                   hString::number(a).c_str(), hString::number(b).c_str());
   return n;
 }
 
@@ -164,8 +165,8 @@ float* FdmDiskReader::getDataBufferZ2() const {
 // --- reading sections -------------------------------------------------------------------------
 
 void FdmDiskReader::myRefuseRead(long long bytes, long long position) {
-  Message::fatal("FdmDiskReader::readSection", 0, "Request to read %ld bytes from file offset %lld failed",
-                 static_cast<long>(bytes), position);
+  Message::fatal("FdmDiskReader::readSection", 0, "Request to read %s bytes from file offset %s failed",
+                 hString::number(bytes).c_str(), hString::number(position).c_str());
 }
 
 void FdmDiskReader::myReadAt(long long offset, char* destination, long long bytes) {

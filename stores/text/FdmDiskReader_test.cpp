@@ -382,6 +382,14 @@ TEST_F(FdmDiskReaderTest, ASectionOutsideTheFileIsRefusedBeforeItsBufferExists) 
   EXPECT_EQ(reasonAndMethod([&] { big.loadNearestToY(0.0f); }),
             "Request to read 40000000000 bytes from file offset 513 failed|FdmDiskReader::readSection");
   EXPECT_EQ(big.getDataBufferY1(), nullptr);
+  // An offset past 32 bits prints whole.
+  Grid far;
+  far.nx = 100000;
+  far.ny = 500;
+  far.nz = 2200;
+  FdmDiskReader distant(writeBytes("far.fdm", fdmtest::header(far)));
+  EXPECT_EQ(reasonAndMethod([&] { distant.loadNearestToY(nodeY(far, 400)); }),
+            "Request to read 880000000 bytes from file offset 352000000513 failed|FdmDiskReader::readSection");
 }
 
 // A sparse file whose last inline starts past 2 GiB: 256 crosslines of 4096

@@ -1,6 +1,8 @@
 #include "stores/text/FdmDiskStore.h"
 
 #include <climits>
+#include <cmath>
+#include <cstdlib>
 
 #include "framework/Project.h"
 #include "geometry/CMPGrid.h"
@@ -108,7 +110,8 @@ void FdmDiskStore::myOpen(hFilename const& file) {
                      static_cast<double>(reader.getInlineIncrement()));
     long long const bins = static_cast<long long>(reader.getXNumberOfSamples()) * reader.getYNumberOfSamples();
     if (bins > INT_MAX)
-      Message::fatal(origin, 0, "The file '%s' holds %lld traces, more than a grid can number.", file.c_str(), bins);
+      Message::fatal(origin, 0, "The file '%s' holds %s traces, more than a grid can number.", file.c_str(),
+                     hString::number(bins).c_str());
   }
   if (myInterpolate) {
     if (myInterpolationStep < 1)
@@ -144,8 +147,10 @@ void FdmDiskStore::myComputeLimits() {
                                   firstCrossline;
   long long const lastInline = firstInline + (static_cast<long long>(reader.getYNumberOfSamples()) - 1) *
                                                  FdmBinaryHeader::truncate(reader.getInlineIncrement());
-  long long const crosslines = (lastCrossline - firstCrossline) / n + 1;
-  long long const inlines = (lastInline - firstInline) / n + 1;
+  // Numbers may descend (a negative increment word): the counts go by the
+  // distance between the first and the last number.
+  long long const crosslines = std::llabs(lastCrossline - firstCrossline) / n + 1;
+  long long const inlines = std::llabs(lastInline - firstInline) / n + 1;
   if (lastCrossline > INT_MAX || lastCrossline < INT_MIN || lastInline > INT_MAX || lastInline < INT_MIN ||
       crosslines > INT_MAX || inlines > INT_MAX || crosslines * inlines > INT_MAX)
     Message::fatal(origin, 0, "The interpolated grid of file '%s' is too large to number.", myFileName->c_str());
@@ -155,7 +160,9 @@ void FdmDiskStore::myComputeLimits() {
   myLastInline = static_cast<int>(lastInline);
   myInterpolatedCrosslines = static_cast<int>(crosslines);
   myInterpolatedInlines = static_cast<int>(inlines);
-  long double const nodes = static_cast<long double>(reader.getCrosslineIncrement()) / n;
+  // The interpolated bins step along the file's numbering, so their spacing
+  // is that of the nodes over the bins between them, whichever way the numbers run.
+  long double const nodes = std::fabs(static_cast<long double>(reader.getCrosslineIncrement())) / n;
   myCrosslineSpacing = static_cast<double>(static_cast<long double>(reader.getXIncrement()) / nodes);
 }
 

@@ -29,8 +29,11 @@ int FdmDiskStore::myKind(Attribute const& values) const {
 CMPBasicGrid FdmDiskStore::myServingGrid() const {
   if (!myGrid) Message::fatal("FdmDiskStore::read", 0, "Fdm Disk File has not been opened yet!");
   if (!myInterpolate) return *myGrid;
-  return CMPBasicGrid(1, myInterpolatedCrosslines, myInterpolatedInlines, 1, myFirstCrossline, myInterpolationStep,
-                      myFirstInline, myInterpolationStep, hCoordinate(0, 0), 1.0f, 1.0f, hCoordinate(0, 0), 0.0,
+  // The bins step by the interpolation step the way the file's numbers run.
+  int const crosslineStep = myLastCrossline < myFirstCrossline ? -myInterpolationStep : myInterpolationStep;
+  int const inlineStep = myLastInline < myFirstInline ? -myInterpolationStep : myInterpolationStep;
+  return CMPBasicGrid(1, myInterpolatedCrosslines, myInterpolatedInlines, 1, myFirstCrossline, crosslineStep,
+                      myFirstInline, inlineStep, hCoordinate(0, 0), 1.0f, 1.0f, hCoordinate(0, 0), 0.0,
                       CMPBasicGrid::METERS, 0.0, 0.0, CMPBasicGrid::ALONG_INLINES);
 }
 
@@ -38,8 +41,7 @@ void FdmDiskStore::read(Attribute& values, unsigned int first, unsigned int last
   unsigned int const n = getNInstances();
   if (first > last) std::swap(first, last);
   if (first == 0 || last > n)
-    Message::fatal(rangeOrigin, 0, "Instance range %lld, %lld is incorrect, NInstances is %lld",
-                   static_cast<long long>(first), static_cast<long long>(last), static_cast<long long>(n));
+    Message::fatal(rangeOrigin, 0, "Instance range %u, %u is incorrect, NInstances is %u", first, last, n);
   int const kind = myKind(values);
   if (kind == OTHER) Message::fatal(rangeOrigin, 0, unsupported, values.getName().c_str());
   CMPBasicGrid const grid = myServingGrid();
@@ -72,12 +74,10 @@ void FdmDiskStore::read(Attribute& values, std::vector<unsigned int> const& inst
   unsigned int const low = *limits.first;
   unsigned int const high = *limits.second;
   if (high > n)
-    Message::fatal(listOrigin, 0, "Instance %lld is beyond end of Store, which has %lld instances.",
-                   static_cast<long long>(high), static_cast<long long>(n));
+    Message::fatal(listOrigin, 0, "Instance %u is beyond end of Store, which has %u instances.", high, n);
   // Instance numbers start at 1: a 0 is outside the store as well.
   if (low == 0)
-    Message::fatal(listOrigin, 0, "Instance range %lld, %lld is incorrect, NInstances is %lld",
-                   static_cast<long long>(low), static_cast<long long>(high), static_cast<long long>(n));
+    Message::fatal(listOrigin, 0, "Instance range %u, %u is incorrect, NInstances is %u", low, high, n);
   CMPBasicGrid const grid = myServingGrid();
   if (kind == TRACE) myCheckTraces(grid, high);
   values.resize(static_cast<unsigned int>(instances.size()), nullptr, nullptr, nullptr);
@@ -174,8 +174,8 @@ void FdmDiskStore::getUnique(Attribute& values, hUtlSort::SortOrder::SortOrderTy
   long long const nodes = kind == CROSSLINE_KEY ? reader.getXNumberOfSamples() : reader.getYNumberOfSamples();
   if (nodes * 4 > reader.getFileSize())
     Message::fatal("FdmDiskStore::getUnique", 0,
-                   "The grid of %s has %lld nodes along the axis, more than its file of %lld bytes holds.",
-                   myFileName->c_str(), nodes, reader.getFileSize());
+                   "The grid of %s has %s nodes along the axis, more than its file of %s bytes holds.",
+                   myFileName->c_str(), hString::number(nodes).c_str(), hString::number(reader.getFileSize()).c_str());
   std::vector<int> numbers =
       kind == CROSSLINE_KEY
           ? myNodeNumbers(reader.getXNumberOfSamples(), reader.getFirstCrossline(), reader.getCrosslineIncrement())

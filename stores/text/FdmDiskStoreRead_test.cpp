@@ -76,6 +76,37 @@ TEST_F(FdmDiskStoreReadTest, InterpolatedTracesRepeatTheNodesAndBlendBetween) {
   EXPECT_EQ(traces(*store, list), rangeTraces(*store, list.front(), list.back()));
 }
 
+// Descending numbers (negative increment words): the interpolated grid
+// steps the way the file does and counts from the absolute increments.
+TEST_F(FdmDiskStoreReadTest, InterpolationOverDescendingNumbers) {
+  Grid g = fdmtest::numberingGrid();  // crosslines 200, 190, ..., 100; inlines 9, 7, ..., 1
+  g.firstCrossline = 200.0f;
+  g.crosslineIncrement = -10.0f;
+  g.firstInline = 9.0f;
+  g.inlineIncrement = -2.0f;
+  auto plain = open(g, "v/asis", "plain.fdm");
+  ASSERT_EQ(plain->getNInstances(), 55u);
+  EXPECT_EQ(keys(*plain, "CROSSLINE", {1, 2, 11}), (std::vector<int>{200, 190, 100}));
+  auto store = open(g, "v/intrp/1");
+  ASSERT_EQ(store->getNInstances(), 909u);
+  // Instance k: inline 9 - (k - 1) div 101, crossline 200 - (k - 1) mod 101.
+  auto instance = [](int inlineNumber, int crossline) {
+    return static_cast<unsigned int>((9 - inlineNumber) * 101 + (200 - crossline) + 1);
+  };
+  EXPECT_EQ(keys(*store, "INLINE", {1, instance(7, 180), 909}), (std::vector<int>{9, 7, 1}));
+  EXPECT_EQ(keys(*store, "CROSSLINE", {1, instance(7, 180), 909}), (std::vector<int>{200, 180, 100}));
+  EXPECT_EQ(rangeTraces(*store, 1, 1), node(g, 0, 0));
+  EXPECT_EQ(rangeTraces(*store, instance(7, 180), instance(7, 180)), node(g, 2, 1));
+  EXPECT_EQ(rangeTraces(*store, 909, 909), node(g, 10, 4));
+  // A whole inline between two inline nodes.
+  std::vector<float> const t = rangeTraces(*store, instance(6, 200), instance(6, 100));
+  ASSERT_EQ(t.size(), 101u * 2);
+  for (int c = 0; c < 101; ++c)
+    for (int z = 0; z < 2; ++z)
+      ASSERT_NEAR(t[2 * c + z], 1000.0f * 1.5f + 100.0f * (c / 10.0f) + z, 0.01) << c << " " << z;
+  EXPECT_TRUE(log.empty());
+}
+
 TEST_F(FdmDiskStoreReadTest, InterpolatedAtTheNodeSpacingRepeatsTheFile) {
   Grid const g = fdmtest::numberingGrid();
   auto plain = open(g, "v/asis", "a.fdm");

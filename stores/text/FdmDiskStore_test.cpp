@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,18 @@ TEST_F(FdmDiskStoreTest, FilesAndDescriptionsThatOpenNoStore) {
     EXPECT_TRUE(store.isOpen());
   }
   FdmDiskStore store{hHandle<Project>()};
+  // More traces than a grid numbers: the count is given whole (a header
+  // alone makes the file).
+  Grid wide;
+  wide.nx = 100000;
+  wide.ny = 30000;
+  std::string const widePath = release.localPath("wide.fdm");
+  std::vector<unsigned char> const header = fdmtest::header(wide);
+  std::ofstream(widePath, std::ios::binary)
+      .write(reinterpret_cast<char const*>(header.data()), static_cast<std::streamsize>(header.size()));
+  EXPECT_EQ(reasonAndMethod([&] { store.open(describe(widePath)); }),
+            "The file '" + widePath + "' holds 3000000000 traces, more than a grid can number.|"
+            "FdmDiskStore::open(hFilename)");
   EXPECT_EQ(reasonAndMethod([&] { store.open(StoreDescription()); }),
             "StoreDescription must contain a flat file.|FdmDiskStore::open(StoreDescription)");
   EXPECT_NE(reasonAndMethod([&] { store.open(hFilename(release.localPath("missing.fdm").c_str())); }),

@@ -265,8 +265,7 @@ void ShapefileDiskStore::read(Attribute& values, unsigned int first, unsigned in
   char const* const origin = "ShapefileDiskStore::read";
   // Instances are numbered from 1: a first instance of 0 is refused too.
   if (first == 0 || first > last || first > myNInstances || last > myNInstances)
-    Message::fatal(origin, 0, "Instance range %lld,%lld is bad, NInstances is %lld", static_cast<long long>(first),
-                   static_cast<long long>(last), static_cast<long long>(myNInstances));
+    Message::fatal(origin, 0, "Instance range %u,%u is bad, NInstances is %u", first, last, myNInstances);
   if (!myShapefile || myIsCreated || !myShapefile->read(first, last))
     Message::fatal(origin, 0, "Shapefile %s holds no shapes to read.", myFileText().c_str());
   unsigned int const count = last - first + 1;

@@ -6,7 +6,6 @@
 
 #include "baselib/base/FS.h"
 #include "baselib/base/FcConvert.h"
-#include "framework/ByteSwappedRecordBuffer.h"
 #include "framework/Project.h"
 #include "framework/RecordBuffer.h"
 #include "model/AttributeMatch.h"
@@ -16,6 +15,7 @@
 #include "stores/trace/SegyShotFormat.h"
 #include "stores/trace/SegyValueConversion.h"
 #include "stores/trace/TraceRecordWindow.h"
+#include "utility/ByteSwap.h"
 #include "utility/DataType.h"
 #include "utility/Message.h"
 #include "utility/hInstance.h"
@@ -149,16 +149,23 @@ void SegyDiskStore::myGetNInstances() {
 }
 
 void SegyDiskStore::myInitializeRecordBuffer() {
-  if (myBinaryHeader->isByteSwapped()) {
-    ByteSwappedRecordBuffer* buffer = new ByteSwappedRecordBuffer(myTraceSize);
-    myRecordBuffer = buffer;
-    for (Attribute const& attribute : getAttributeList())
-      buffer->setType(myLayout->getAttributeOffset(attribute.getName()), myLayout->getSegyType(attribute.getName()));
-    // IBM samples stay in file order: their conversion handles byte order.
-    if (myBinaryHeader->getFormatCode() == 1) buffer->setType(myLayout->getAttributeOffset(nameTRACE), hCHAR8);
-  } else {
-    myRecordBuffer = new RecordBuffer(myTraceSize);
-  }
+  // Records stay in the file's byte order: each field is put into this
+  // machine's order by its own width when it is extracted (myToHostOrder),
+  // since a layout may name one byte as fields of different widths.
+  myRecordBuffer = new RecordBuffer(myTraceSize);
+}
+
+void SegyDiskStore::myToHostOrder(Attribute& values, DataType fileType) const {
+  if (!myBinaryHeader->isByteSwapped()) return;
+  // IBM samples stay in file order: their conversion handles byte order.
+  if (values.getName() == nameTRACE && myBinaryHeader->getFormatCode() == 1) return;
+  int const size = hUtl::dataTypeSize(fileType);
+  if (size <= 1 || values.getNInstances() == 0) return;
+  // The raw values lie packed from the first instance on, one record's
+  // field after another.
+  unsigned char* raw = static_cast<unsigned char*>(values.getPointer(1));
+  std::size_t const field = static_cast<std::size_t>(size) * static_cast<std::size_t>(values.getLength());
+  for (unsigned int i = 0; i < values.getNInstances(); ++i) hUtl::swapBytes(raw + i * field, values.getLength(), size);
 }
 
 void SegyDiskStore::myBuildKeyList() {
@@ -227,6 +234,7 @@ void SegyDiskStore::read(Attribute& values, unsigned int first, unsigned int las
   int const bytes = hUtl::dataTypeSize(fileType) * values.getLength();
   int const offset = myLayout->getAttributeOffset(values.getName());
   myRecordBuffer->extractRange(values.getPointer(1), bytes, n, offset, first);
+  myToHostOrder(values, fileType);
   SegyValueConversion::convert(values, fileType, *myBinaryHeader);
 }
 
@@ -247,6 +255,7 @@ void SegyDiskStore::read(Attribute& values, std::vector<unsigned int> const& ins
   int const bytes = hUtl::dataTypeSize(fileType) * values.getLength();
   int const offset = myLayout->getAttributeOffset(values.getName());
   myRecordBuffer->extractList(values.getPointer(1), bytes, n, offset, instances);
+  myToHostOrder(values, fileType);
   SegyValueConversion::convert(values, fileType, *myBinaryHeader);
 }
 
@@ -270,8 +279,8 @@ bool SegyDiskStore::myReadTraces(Attribute& values, DataType fileType, unsigned 
     long long const count = std::min<long long>(perRead, static_cast<long long>(last - i) + 1);
     if (!TraceRecordWindow::read(myFile, SEGY_HEADER_LENGTH + static_cast<long long>(i - 1) * traceSize,
                                  myStaging.data(), count * traceSize))
-      Message::fatal("SegyDiskStore::myAllocateRecordBuffer(range)", 0, "Failed to read instances %lld:%lld",
-                     static_cast<long long>(first), static_cast<long long>(last));
+      Message::fatal("SegyDiskStore::myAllocateRecordBuffer(range)", 0, "Failed to read instances %u:%u", first,
+                     last);
     for (long long k = 0; k < count; ++k) {
       unsigned char const* from = myStaging.data() + k * traceSize + offset;
       float* to = out + (static_cast<long long>(i - first) + k) * samples;

@@ -104,6 +104,10 @@ class SegyDiskStore : public FlatTraceStore {
   // The file type of the attribute values names, refusing before any byte
   // moves a pair the value conversion would refuse.
   DataType myCheckedFileType(Attribute const& values) const;
+  // Raw values just extracted from records of the other byte order (packed,
+  // in the file type): each element of that type's width reversed; nothing
+  // for IBM samples.
+  void myToHostOrder(Attribute& values, DataType fileType) const;
 
   unsigned int myNInstances;
   int mySamplesPerTrace;

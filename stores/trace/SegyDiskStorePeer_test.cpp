@@ -82,6 +82,36 @@ TEST_F(SegyDiskStorePeerTest, HeaderWordsAndSamplesOfSegyioFiles) {
   }
 }
 
+// A format file that names one byte as fields of two widths: each is read by
+// its own width in either byte order (segyio's ShotPoint at byte 197 holds
+// 0x01020304 + trace, so its two 16-bit halves differ).
+TEST_F(SegyDiskStorePeerTest, FieldsOfTwoWidthsAtOneByte) {
+  ASSERT_EQ(runBounded(script + " write " + std::filesystem::current_path().string()), 0)
+      << "segyio did not write its files (Debian packages python3-segyio and python3-numpy)";
+  for (char const* endian : {"big", "little"}) {
+    std::string const name = std::string(endian) + "5";
+    segytest::PeerReading const peer = segytest::segyioDump(path(name + ".sgy"), endian);
+    bool const big = std::string(endian) == "big";
+    for (char const* layout : {"SHOTPT a trace 197 int4\nSP16 b trace 197 int2\n",
+                               "SP16 b trace 197 int2\nSHOTPT a trace 197 int4\n"}) {
+      SCOPED_TRACE(name + ": " + layout);
+      release.local(name + ".syf", layout);
+      SegyDiskStore store{hHandle<Project>()};
+      open(store, name + ".sgy");
+      Attribute wide = store.getAttribute("SHOTPT");
+      Attribute narrow = store.getAttribute("SP16");
+      store.read(narrow, 1, 3);
+      store.read(wide, 1, 3);
+      for (int trace = 0; trace < 3; ++trace) {
+        long long const theirs = peer.traceValue(trace, 197, false);
+        auto const half = static_cast<std::int16_t>(big ? theirs >> 16 : theirs & 0xFFFF);
+        EXPECT_EQ(wide.getInt32Pointer(1)[trace], theirs) << trace;
+        EXPECT_EQ(narrow.getInt32Pointer(1)[trace], half) << trace;
+      }
+    }
+  }
+}
+
 // Values of both signs over 60 decades, coded as IBM by segyio, in traces
 // of 500 samples.
 TEST_F(SegyDiskStorePeerTest, IbmSamplesOfManyMagnitudes) {

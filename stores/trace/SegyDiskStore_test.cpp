@@ -339,17 +339,21 @@ TEST_F(SegyDiskStoreTest, FailedReadsAreFatalAndLeaveNoStaleWindow) {
 // 2048-byte block header.
 class BlockedSegyTest : public SegyDiskStoreTest {
  protected:
-  // Two blocks of two traces; trace k (from 0) has CMP 10 + k and first sample k.
-  void writeBlocked(std::string const& name, bool big) {
-    SegyFileBytes traces = makeFile(big, 5, 4);
-    traces.binary(12, 2, 3);
-    for (int k = 0; k < 4; ++k) traces.field(k, 20, 4, 10 + k).sample(k, 0, static_cast<float>(k));
+  // Blocks of perRecord - 1 traces, then stray bytes; trace k (from 0) has
+  // CMP 10 + k and first sample k. By default two blocks of two traces.
+  void writeBlocked(std::string const& name, bool big, int blocks = 2, int perRecord = 3, int stray = 0) {
+    int const perBlock = perRecord - 1;
+    SegyFileBytes traces = makeFile(big, 5, blocks * perBlock);
+    traces.binary(12, 2, perRecord);
+    for (int k = 0; k < blocks * perBlock; ++k) traces.field(k, 20, 4, 10 + k).sample(k, 0, static_cast<float>(k));
     std::vector<unsigned char> out(traces.bytes().begin(), traces.bytes().begin() + 3600);
     long long const t = traces.traceLength();
-    for (int b = 0; b < 2; ++b) {
+    for (int b = 0; b < blocks; ++b) {
       out.insert(out.end(), 2048, 0xEE);
-      for (int j = 0; j < 2; ++j) out.insert(out.end(), traces.record(2 * b + j), traces.record(2 * b + j) + t);
+      for (int j = 0; j < perBlock; ++j)
+        out.insert(out.end(), traces.record(perBlock * b + j), traces.record(perBlock * b + j) + t);
     }
+    out.insert(out.end(), static_cast<size_t>(stray), 0xEE);
     std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<char const*>(out.data()), out.size());
   }
 };
@@ -371,6 +375,25 @@ TEST_F(BlockedSegyTest, ReadsRangesAcrossBlocks) {
                     "SegyDiskStore::myAllocateRecordBuffer(ilist)");
   }
   EXPECT_TRUE(log.empty());
+}
+
+// A partial last block keeps the layout of the whole blocks: their traces
+// are read, the tail is reported with its size, no block header is a trace.
+TEST_F(BlockedSegyTest, APartialLastBlockKeepsTheLayoutOfTheWholeBlocks) {
+  writeBlocked("tail.dsegy", true, 3, 4, 700);
+  store.open(StoreDescription(hFilename(hString(path("tail.dsegy").c_str()))));
+  EXPECT_EQ(store.getNInstances(), 9u);
+  EXPECT_EQ(ints(store, "CMP", {1, 2, 3, 4, 5, 6, 7, 8, 9}), (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18}));
+  std::vector<float> const all = samples(store, 1, 9);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(all[static_cast<size_t>(4 * k)], static_cast<float>(k)) << k;
+  long long const t = 240 + 16;
+  long long const whole = 3600 + 3 * (3 * t + 2048);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "ERROR:SegyTressalInstanceMapper::calculateNBlocks:The file '" + path("tail.dsegy") +
+                     "' is either incomplete or corrupt.\nFilesize is " + std::to_string(whole + 700) +
+                     " bytes but we expect " + std::to_string(whole) +
+                     " when the tracelength is 256\nThe last 700 bytes do not make a whole block of 3 traces and "
+                     "are not read."}));
 }
 
 TEST_F(BlockedSegyTest, AFailedBlockReadNamesBytesAndPosition) {

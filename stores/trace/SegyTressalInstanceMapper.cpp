@@ -37,26 +37,38 @@ void SegyTressalInstanceMapper::calculateNBlocks(char const* fileName, long long
   }
   long long const data = fileSize - FILE_HEADER_LENGTH;
 
-  // Blocks of D - 1 traces when the size fits them exactly.
+  // Blocks of D - 1 traces, the layout the binary header describes, unless
+  // the size fits blocks of all D traces exactly (or D - 1 is no layout).
+  // A size that fits neither is a file of the first layout with a partial
+  // last block: its whole blocks are read and the tail is reported, never
+  // re-read with blocks of another size, which would take block headers
+  // for traces.
+  long long const shortLength = (d - 1) * t + BLOCK_HEADER_LENGTH;
+  long long const wholeLength = d * t + BLOCK_HEADER_LENGTH;
+  bool const fitsShort = d > 1 && data >= 0 && data % shortLength == 0;
+  bool const fitsWhole = data >= 0 && data % wholeLength == 0;
   long long perBlock = d - 1;
-  long long recordLength = perBlock * t + BLOCK_HEADER_LENGTH;
-  long long nBlocks = 0;
-  if (perBlock > 0 && data >= 0 && data % recordLength == 0) {
-    nBlocks = data / recordLength;
-  } else {
-    // Blocks of all D traces, counted from their own size, so that every
-    // trace counted lies inside the file.
+  long long recordLength = shortLength;
+  if (d == 1 || (!fitsShort && fitsWhole)) {
     perBlock = d;
-    recordLength += t;
-    nBlocks = data > 0 ? data / recordLength : 0;
-    long long const expected = nBlocks * recordLength + FILE_HEADER_LENGTH;
-    if (expected != fileSize) {
+    recordLength = wholeLength;
+  }
+  long long const nBlocks = data > 0 ? data / recordLength : 0;
+  long long const expected = nBlocks * recordLength + FILE_HEADER_LENGTH;
+  if (expected != fileSize) {
+    long long const tail = data > 0 ? data - nBlocks * recordLength : 0;
+    hString const size = hString::number(fileSize), whole = hString::number(expected);
+    if (tail > 0)
+      Message::error(countOrigin, 0,
+                     "The file '%s' is either incomplete or corrupt.\nFilesize is %s bytes but we expect %s when the "
+                     "tracelength is %d\nThe last %s bytes do not make a whole block of %s traces and are not read.",
+                     fileName, size.c_str(), whole.c_str(), static_cast<int>(t), hString::number(tail).c_str(),
+                     hString::number(perBlock).c_str());
+    else
       Message::error(countOrigin, 0,
                      "The file '%s' is either incomplete or corrupt.\nFilesize is %s bytes but we expect %s when the "
                      "tracelength is %d",
-                     fileName, hString::number(fileSize).c_str(), hString::number(expected).c_str(),
-                     static_cast<int>(t));
-    }
+                     fileName, size.c_str(), whole.c_str(), static_cast<int>(t));
   }
   long long const nInstances = nBlocks * perBlock;
   if (nInstances > static_cast<long long>(UINT_MAX)) {

@@ -10,8 +10,8 @@
 // traces numbered 1, 2, 3 ... across the blocks.
 //
 // Two block layouts are known: blocks of one trace less than the binary
-// header's data traces per record (D - 1), and blocks of all D traces; the
-// file size tells which one a file has. The conversions turn instance ranges
+// header's data traces per record (D - 1), and blocks of all D traces,
+// which a file has when its size fits them exactly and not the first. The conversions turn instance ranges
 // into runs that lie inside one block, each with its count and the byte
 // positions (0-based) of its first and last trace record, so that a run is
 // read in one read of (last - first + trace length) bytes at first:
@@ -32,12 +32,12 @@ class SegyTressalInstanceMapper : public hInstanceMapper<long long> {
 
   // Works out the block layout of a file of fileSize bytes from the data
   // traces per record of its binary header and its trace record length in
-  // bytes. Blocks of D - 1 traces when the size fits them exactly, else
-  // blocks of D traces, counting complete blocks only; a size that fits
-  // neither is reported ("... is either incomplete or corrupt ...", not
-  // fatal) and the complete blocks of D traces are used. Fatal for fewer
-  // than one data trace per record, a trace length below 240 bytes, and a
-  // file of more traces than instance numbers can count.
+  // bytes. Blocks of D - 1 traces, unless the size fits blocks of D traces
+  // exactly and not those of D - 1 (or D is 1). Only whole blocks are
+  // counted: a partial last block is reported with its size ("... is
+  // either incomplete or corrupt ...", not fatal) and left unread. Fatal
+  // for fewer than one data trace per record, a trace length below 240
+  // bytes, and a file of more traces than instance numbers can count.
   void calculateNBlocks(char const* fileName, long long fileSize, long long dataTracesPerRecord,
                         long long traceLength);
 

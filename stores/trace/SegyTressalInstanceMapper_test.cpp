@@ -106,27 +106,43 @@ TEST_F(SegyTressalTest, OneTracePerRecord) {
   EXPECT_EQ(runsOf(mapper.convert(1u, 2u)), (Runs{{1, 5648, 5648}, {1, 5648 + T + 2048, 5648 + T + 2048}}));
 }
 
-// A size that fits neither layout is reported; the complete blocks of whole
-// records are used, so no trace lies beyond the end.
-TEST_F(SegyTressalTest, SizeThatFitsNeitherLayout) {
+// A size that fits neither layout is a file of blocks of D - 1 traces with
+// a partial last block: the whole blocks are counted, and the tail is
+// reported with its size and left unread.
+TEST_F(SegyTressalTest, APartialLastBlockKeepsTheLayoutOfTheWholeBlocks) {
   struct Case {
     long long size;
     long long blocks;
+    long long tail;
   };
-  Case const cases[] = {{3600 + 3 * B10 + 100, 3}, {3600 + 20 * B9 + 1, 18}, {3600 + 5, 0}, {1000, 0}, {0, 0}};
+  Case const cases[] = {{3600 + 3 * B9 + 700, 3, 700},
+                        {3600 + 20 * B9 + 1, 20, 1},
+                        {3600 + 2 * B9 + 2048 + 3 * T + 5, 2, 2048 + 3 * T + 5},  // whole traces in the tail
+                        {3600 + 5, 0, 5},
+                        {1000, 0, 0},
+                        {0, 0, 0}};
   for (Case const& c : cases) {
     log.clear();
     SegyTressalInstanceMapper mapper = count(c.size);
-    std::string const expected = std::to_string(3600 + c.blocks * B10);
+    std::string const expected = std::to_string(3600 + c.blocks * B9);
+    std::string const tail = c.tail > 0 ? "\nThe last " + std::to_string(c.tail) +
+                                              " bytes do not make a whole block of 9 traces and are not read."
+                                        : "";
     EXPECT_EQ(log, (std::vector<std::string>{
                        "ERROR:SegyTressalInstanceMapper::calculateNBlocks:The file 'data.dsegy' is either "
                        "incomplete or corrupt.\nFilesize is " +
                        std::to_string(c.size) + " bytes but we expect " + expected +
-                       " when the tracelength is 4240"}))
+                       " when the tracelength is 4240" + tail}))
         << c.size;
-    EXPECT_EQ(mapper.getTracesPerBlock(), 10);
+    EXPECT_EQ(mapper.getTracesPerBlock(), 9);
+    EXPECT_EQ(mapper.getRecordLength(), B9);
     EXPECT_EQ(mapper.getNBlocks(), c.blocks) << c.size;
-    EXPECT_EQ(mapper.getNInstances(), static_cast<unsigned int>(10 * c.blocks)) << c.size;
+    EXPECT_EQ(mapper.getNInstances(), static_cast<unsigned int>(9 * c.blocks)) << c.size;
+    // The last trace counted ends inside the file, at a whole block's end.
+    if (c.blocks > 0) {
+      unsigned int const last = static_cast<unsigned int>(9 * c.blocks);
+      EXPECT_EQ(mapper.convert(last, last).front().last + T, 3600 + c.blocks * B9);
+    }
   }
 }
 

@@ -17,15 +17,13 @@ bool read(FS::iFile& file, long long offset, void* buffer, long long count) {
 
 void checkRange(unsigned int first, unsigned int last, unsigned int nInstances, char const* origin) {
   if (first == 0 || first > last || last > nInstances)
-    Message::fatal(origin, 0, "Instance range %lld,%lld is bad, NInstances is %lld", static_cast<long long>(first),
-                   static_cast<long long>(last), static_cast<long long>(nInstances));
+    Message::fatal(origin, 0, "Instance range %u,%u is bad, NInstances is %u", first, last, nInstances);
 }
 
 void checkList(std::vector<unsigned int> const& instances, unsigned int nInstances, char const* origin) {
   for (unsigned int instance : instances)
     if (instance == 0 || instance > nInstances)
-      Message::fatal(origin, 0, "Instance %lld is bad, NInstances is %lld", static_cast<long long>(instance),
-                     static_cast<long long>(nInstances));
+      Message::fatal(origin, 0, "Instance %u is bad, NInstances is %u", instance, nInstances);
 }
 
 void fillRange(FS::iFile& file, RecordBuffer& window, long long dataOffset, unsigned int first, unsigned int last,
@@ -39,8 +37,7 @@ void fillRange(FS::iFile& file, RecordBuffer& window, long long dataOffset, unsi
   if (!read(file, dataOffset + static_cast<long long>(first - 1) * length, buffer,
             static_cast<long long>(last - first + 1) * length)) {
     window.empty();
-    Message::fatal(origin, 0, "Failed to read instances %lld:%lld", static_cast<long long>(first),
-                   static_cast<long long>(last));
+    Message::fatal(origin, 0, "Failed to read instances %u:%u", first, last);
   }
 }
 
@@ -52,7 +49,7 @@ void fillList(FS::iFile& file, RecordBuffer& window, long long dataOffset, std::
   for (unsigned int instance : instances) {
     if (!read(file, dataOffset + static_cast<long long>(instance - 1) * length, buffer, length)) {
       window.empty();
-      Message::fatal(origin, 0, "Failed to read instance %lld", static_cast<long long>(instance));
+      Message::fatal(origin, 0, "Failed to read instance %u", instance);
     }
     buffer += length;
   }

@@ -24,19 +24,19 @@ namespace TraceRecordWindow {
 // failed or fell short (a failed read's status is cleared).
 bool read(FS::iFile& file, long long offset, void* buffer, long long count);
 
-// Fatal "Instance range %lld,%lld is bad, NInstances is %lld" unless
+// Fatal "Instance range %u,%u is bad, NInstances is %u" unless
 // 1 <= first <= last <= nInstances.
 void checkRange(unsigned int first, unsigned int last, unsigned int nInstances, char const* origin);
-// Fatal "Instance %lld is bad, NInstances is %lld" for the first element
+// Fatal "Instance %u is bad, NInstances is %u" for the first element
 // outside 1 .. nInstances.
 void checkList(std::vector<unsigned int> const& instances, unsigned int nInstances, char const* origin);
 
 // Puts the records of first..last into the window unless a range window
-// holds them; fatal "Failed to read instances %lld:%lld" when the read fails.
+// holds them; fatal "Failed to read instances %u:%u" when the read fails.
 void fillRange(FS::iFile& file, RecordBuffer& window, long long dataOffset, unsigned int first, unsigned int last,
                char const* origin);
 // Puts the listed records into the window, in list order, unless it holds
-// them all; fatal "Failed to read instance %lld" for a read that fails.
+// them all; fatal "Failed to read instance %u" for a read that fails.
 void fillList(FS::iFile& file, RecordBuffer& window, long long dataOffset, std::vector<unsigned int> const& instances,
               char const* origin);
 

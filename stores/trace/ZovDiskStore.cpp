@@ -16,7 +16,9 @@
 #include "stores/trace/ZovDiskStoreRecord.h"
 #include "utility/DataType.h"
 #include "utility/Message.h"
+#include "utility/MessageHandling.h"
 #include "utility/SystemPropertyManager.h"
+#include "utility/UtlExcept.h"
 #include "utility/hInstance.h"
 
 namespace {
@@ -55,7 +57,28 @@ ZovDiskStore::ZovDiskStore(hHandle<Project> project)
   }
 }
 
-ZovDiskStore::~ZovDiskStore() = default;
+ZovDiskStore::~ZovDiskStore() {
+  if (!myCreating) return;
+  // A file being written may hold records not yet on disk: it is completed
+  // here. A destructor cannot raise, so a failure is reported as an error.
+  std::string const name = myFilename.getFilename().c_str();
+  try {
+    std::string reason;
+    try {
+      MessageHandling quiet(MessageHandling::optionException, nullptr);
+      close();
+    } catch (UtlExcept const& e) {
+      reason = e.getReason().c_str();
+    } catch (std::exception const& e) {
+      reason = e.what();
+    }
+    if (!reason.empty())
+      Message::error("ZovDiskStore::~ZovDiskStore", 0, "The file '%s' dropped without closing could not be completed: %s",
+                     name.c_str(), reason.c_str());
+  } catch (...) {
+    // Nothing may leave a destructor.
+  }
+}
 
 ZovDiskStore::ProcessSettings& ZovDiskStore::myProcessSettings() {
   static ProcessSettings settings;

@@ -49,7 +49,9 @@ class ZovDiskStore : public DiskStore {
   // Unopened: counts, positions and flags 0 or false, one trace per block,
   // no file. The first construction in the process reads "DEBUG".
   explicit ZovDiskStore(hHandle<Project> project = hHandle<Project>());
-  // Releases what the store holds; the data file stays open (close closes it).
+  // Releases what the store holds; a file being created is completed first
+  // (as by close; a failure is reported as an error), a file being read
+  // stays open (close closes it).
   ~ZovDiskStore() override;
 
   // A layout record is held.
@@ -74,7 +76,8 @@ class ZovDiskStore : public DiskStore {
   int getVersion() const override;
   // Writes what a created store holds (making a file that is still pending),
   // closes the data file and the index and leaves the store unopened;
-  // nothing when unopened.
+  // nothing when unopened. A failure to write the file out is fatal, raised
+  // once the store is closed.
   void close() override;
   KeyList getKeyList() const override;
   void getKeyList(KeyList& keys) const override;

@@ -306,8 +306,8 @@ void ZovDiskStore::myGetDatFileDetails(int32_t descriptor, int& fileFormat, int&
     if (debug) std::cout << "Repos to next block header at " << next << std::endl;
     if (next > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ||
         ZOVFSlseek(descriptor, static_cast<int64_t>(next), 0) != 0)
-      Message::fatal(origin, 0, "Failed to move to the next block header at position %lld in the file!",
-                     static_cast<long long>(next));
+      Message::fatal(origin, 0, "Failed to move to the next block header at position %s in the file!",
+                     std::to_string(next).c_str());
     pos = next;
   }
   start = pos;
@@ -376,8 +376,8 @@ void ZovDiskStore::myGetTapeDetails(TapeSetReader& reader, int& fileFormat, int&
     while (remaining > 0) {
       int32_t const step = static_cast<int32_t>(std::min<uint64_t>(remaining, std::numeric_limits<int32_t>::max()));
       if (!reader.skip(step))
-        Message::fatal(origin, 0, "Failed to move to the next block header at position %lld in the file!",
-                       static_cast<long long>(next));
+        Message::fatal(origin, 0, "Failed to move to the next block header at position %s in the file!",
+                       std::to_string(next).c_str());
       remaining -= static_cast<uint64_t>(step);
     }
     pos = next;

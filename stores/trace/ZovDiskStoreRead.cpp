@@ -160,9 +160,8 @@ void decodeSamples(unsigned char const* from, unsigned char* to, uint32_t n, int
 
 void ZovDiskStore::myCheckRange(unsigned int first, unsigned int last) const {
   if (first == 0 || first > last || first > myNInstances || last > myNInstances)
-    Message::fatal("ZovDiskStore::read", 0, "Instance range %lld,%lld is bad, NInstances is %lld",
-                   static_cast<long long>(first), static_cast<long long>(last),
-                   static_cast<long long>(myNInstances));
+    Message::fatal("ZovDiskStore::read", 0, "Instance range %u,%u is bad, NInstances is %u", first, last,
+                   myNInstances);
 }
 
 void ZovDiskStore::read(Attribute& values, unsigned int first, unsigned int last) const {
@@ -212,9 +211,8 @@ void ZovDiskStore::myReadDatInstance(unsigned int instance, unsigned char* recor
 void ZovDiskStore::myReadDatBytes(uint64_t position, unsigned char* to, int32_t bytes, unsigned int instance) const {
   char const* const origin = "ZovDiskStore::myReadDatInstance";
   if (ZOVFSlseek(myUnit, static_cast<int64_t>(position), 0) != 0)
-    Message::fatal(origin, 0, "Failed to position the file '%s' at byte %llu for instance %d!",
-                   myFilename.getFilename().c_str(), static_cast<unsigned long long>(position),
-                   static_cast<int>(instance));
+    Message::fatal(origin, 0, "Failed to position the file '%s' at byte %s for instance %u!",
+                   myFilename.getFilename().c_str(), std::to_string(position).c_str(), instance);
   int32_t const got = Ystg::readFully(myUnit, to, bytes);
   if (got != bytes) {
     int const error = errno;
@@ -349,8 +347,8 @@ void ZovDiskStore::myLoadTapeRange(unsigned int first, unsigned int& last) const
       if (myByteSwap) myByteReverseWords(block, 10);
       int32_t const marker = word(block, 1);
       if (marker != 10)
-        Message::fatal(origin, 0, "Internal error, read a block header but it contains the wrong marker! (%lld:%d)",
-                       static_cast<long long>(myTapePosition), marker);
+        Message::fatal(origin, 0, "Internal error, read a block header but it contains the wrong marker! (%s:%d)",
+                       std::to_string(myTapePosition).c_str(), marker);
       uint32_t const traces = static_cast<uint32_t>(word(block, 2));
       uint32_t const bytesPerTrace = static_cast<uint32_t>(word(block, 5));
       if (traces > 0 && bytesPerTrace < static_cast<uint32_t>(HEADER_LENGTHB))

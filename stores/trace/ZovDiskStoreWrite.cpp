@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -248,17 +249,25 @@ void ZovDiskStore::myFlushRecordBuffer() {
 
 void ZovDiskStore::close() {
   if (myRecord.isEmpty()) return;
-  myCreateDiskFile();
-  myFlushRecordBuffer();
+  // A created file is completed first. Whatever fails, the file is closed
+  // and the store left unopened, so that nothing stays held; the failure is
+  // raised after that.
+  std::exception_ptr failure;
+  try {
+    myCreateDiskFile();
+    myFlushRecordBuffer();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  bool const writing = myCreating;
+  std::string const name = myFilename.getFilename().c_str();
+  int32_t status = 0;
+  bool closeFailed = false;
   if (myUnit != -1) {
-    if (myRecord->myFileFormat == -1) {
+    if (myRecord->myFileFormat == -1)
       ZOVFSclose(myUnit);
-    } else {
-      int32_t status = 0;
-      if (Yclosefil(&status, myUnit, "KEEP") != -4)
-        Message::info("ZovDiskStore::close", 0, "Failed to close the file '%s' ... status %d!",
-                      myFilename.getFilename().c_str(), status);
-    }
+    else
+      closeFailed = Yclosefil(&status, myUnit, "KEEP") != -4;
     if (isDebug()) std::cout << "Closed\n" << std::endl;
   }
   if (!myIndexFile.isEmpty() && myIndexFile->isGood()) myIndexFile->close();
@@ -275,12 +284,21 @@ void ZovDiskStore::close() {
   myIndexFilename = hFilename();
   myCreating = false;
   myDiskFileToCreate = false;
+  myBufferDirty = false;
   myByteSwap = false;
   myIndexByteSwap = false;
   myEndOfTape = false;
   myIgnoredAttributes.clear();
   // Distinct values and groups belong to the file just closed.
   resetGroupCaches();
+  if (failure) std::rethrow_exception(failure);
+  if (closeFailed) {
+    // The layer writes its last block out at closing: for a file being
+    // written, a failure there leaves the file short.
+    if (writing)
+      Message::fatal("ZovDiskStore::close", 0, "Failed to close the file '%s' ... status %d!", name.c_str(), status);
+    Message::info("ZovDiskStore::close", 0, "Failed to close the file '%s' ... status %d!", name.c_str(), status);
+  }
 }
 
 void ZovDiskStore::myResetAttributeModel() {

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "baselib/fs/testing/FsTestSupport.h"
+#include "framework/StoreFactory.h"
+#include "model/KeyList.h"
+#include "naming/StoreDescription.h"
 #include "stores/trace/Ytraceio.h"
 #include "stores/trace/ZovDiskStore.h"
 #include "stores/trace/testing/ZovStoreFixture.h"
@@ -370,3 +374,69 @@ TEST_F(ZovDiskStoreWriteTest, AStoreClosedAndReopenedAnswersForItsNewFile) {
 }
 
 }  // namespace
+
+// A file whose write-out fails (here a file-size limit below the file's
+// size) fails the close, which still leaves the store closed.
+TEST_F(ZovDiskStoreWriteTest, AWriteOutThatFailsFailsTheClose) {
+  std::string const path = directory.file("full.cst");
+  int const result = FsTest::inChild([&] {
+    FsTest::limitFileSize(600000);
+    ZovDiskStore store;
+    start(store, path, 200, 1000);
+    Raised const r = quietlyRaisedBy([&] {
+      store.write(samplesOf(200, 1000, 4.0), 1, 200);
+      store.close();
+    });
+    if (!r.raised) return 10;
+    if (r.reason.find("full.cst") == std::string::npos) return 11;
+    if (store.isOpen() || store.isCreating()) return 12;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
+
+// A store created through the factory, written and dropped without close
+// leaves a complete file.
+TEST_F(ZovDiskStoreWriteTest, AStoreDroppedWithoutCloseCompletesItsFile) {
+  std::string const path = directory.file("dropped.cst");
+  {
+    StoreDescription d{hFilename(path.c_str())};
+    d.setFileFormat("zov");
+    hHandle<Store> store = StoreFactory::createStore(d, hLCString(), KeyList(), nullptr);
+    ASSERT_NE(dynamic_cast<ZovDiskStore*>(store.get()), nullptr);
+    store->addAttribute(traceOf(8, 4.0));
+    store->addInstances(3);
+    store->write(samplesOf(3, 8, 4.0), 1, 3);
+  }
+  ZovDiskStore back;
+  back.open(hFilename(path.c_str()));
+  EXPECT_EQ(back.getNInstances(), 3u);
+  EXPECT_EQ(floats(back, "TRACE", 3, 3), (std::vector<float>{3000, 3001, 3002, 3003, 3004, 3005, 3006, 3007}));
+  back.close();
+}
+
+// A drop that cannot complete the file reports it; nothing is raised.
+TEST_F(ZovDiskStoreWriteTest, ADropThatCannotCompleteTheFileIsReported) {
+  std::string const path = directory.file("dropfull.cst");
+  int const result = FsTest::inChild([&] {
+    FsTest::limitFileSize(600000);
+    std::vector<std::string> log;
+    MessageHandling recording(MessageHandling::optionException, new MessageRecorder(log));
+    {
+      ZovDiskStore store;
+      start(store, path, 200, 1000);
+      try {
+        store.write(samplesOf(200, 1000, 4.0), 1, 200);
+      } catch (UtlExcept const&) {
+        return 10;
+      }
+    }
+    if (log.size() != 1) return 11;
+    if (log[0].rfind("ERROR:ZovDiskStore::~ZovDiskStore:The file '" + path +
+                         "' dropped without closing could not be completed: ",
+                     0) != 0)
+      return 12;
+    return 0;
+  });
+  EXPECT_EQ(result, 0);
+}
