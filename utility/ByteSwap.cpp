@@ -55,9 +55,29 @@ void swapGroups(unsigned char const* s, std::ptrdiff_t srcStride, unsigned char*
   Message::fatal("ByteSwap::swapBytes()", 0, "Invalid datatype, datasize =%d.", size);
 }
 
+// The in-place reversal of arrays, whose loops the compiler vectorises: on a
+// processor with AVX2 the wider form is taken (chosen once, when the program
+// is loaded), which reverses a long array about twice as fast.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KELVO_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KELVO_WIDE_CLONES
+#endif
+
+KELVO_WIDE_CLONES void swapInPlace16(unsigned char* p, std::size_t n) { swapInPlace<std::uint16_t>(p, n); }
+KELVO_WIDE_CLONES void swapInPlace32(unsigned char* p, std::size_t n) { swapInPlace<std::uint32_t>(p, n); }
+KELVO_WIDE_CLONES void swapInPlace64(unsigned char* p, std::size_t n) { swapInPlace<std::uint64_t>(p, n); }
+
 template <class U>
 void swapArray(void* data, int n) {
-  if (n > 0) swapInPlace<U>(static_cast<unsigned char*>(data), std::size_t(n));
+  if (n <= 0) return;
+  auto* p = static_cast<unsigned char*>(data);
+  if (sizeof(U) == 2)
+    swapInPlace16(p, std::size_t(n));
+  else if (sizeof(U) == 4)
+    swapInPlace32(p, std::size_t(n));
+  else
+    swapInPlace64(p, std::size_t(n));
 }
 
 template <class T>
