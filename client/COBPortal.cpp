@@ -87,7 +87,7 @@ std::vector<hString> interfaceAddresses() {
 // --- construction ------------------------------------------------------------------------
 
 COBPortal::COBPortal(hString const* host, hString const* commandLine)
-    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false) {
+    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false), myReply(1008) {
   if (host != nullptr) myHost = *host;
   if (commandLine != nullptr) myCommandLine = *commandLine;
   if (myHost.isBlank() || !(myHost == hUtl::gethostname())) {
@@ -107,7 +107,7 @@ COBPortal::COBPortal(hString const* host, hString const* commandLine)
 }
 
 COBPortal::COBPortal(COBPortal const&)
-    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false) {}
+    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false), myReply(1008) {}
 
 COBPortal::~COBPortal() {
   // A destructor cannot pass a failure on: the shutdown is best effort.
@@ -184,6 +184,9 @@ void COBPortal::myConnect() {
     myChannel->setPeerAddresses(myPeerAddresses());
   }
   myChannel->setMiscTimeout(connectTimeout);
+  // A server that stops answering in the middle of an exchange is given up
+  // as one that never connected.
+  myChannel->setReceiveTimeout(connectTimeout);
 
   int probeSeconds;
   {
@@ -274,14 +277,18 @@ CommChan::StatusType COBPortal::mySend(int tag, Packer& message) {
   return status;
 }
 
-CommChan::StatusType COBPortal::myReceive(Packer& message) {
+void COBPortal::myCloseChannel() {
+  if (!myChannel.isEmpty()) myChannel->close();
+}
+
+CommChan::StatusType COBPortal::myReceive(Packer& message, Packer::ArrayTarget* target) {
   CommChan::StatusType status;
   try {
-    status = CommChan::StatusType(message.receive(*myChannel));
+    status = CommChan::StatusType(message.receive(*myChannel, target));
   } catch (...) {
     // Where a message broke off is not known: the next call must not read
     // on from there. It finds the channel closed and reconnects.
-    if (!myChannel.isEmpty()) myChannel->close();
+    myCloseChannel();
     throw;
   }
   if (status == CommChan::OK) myInUse = true;
@@ -325,40 +332,57 @@ CommChan::StatusType COBPortal::mySendRecovering(int tag, Packer& message, char 
   for (;;) {
     CommChan::StatusType status = mySend(tag, message);
     if (status == CommChan::OK) return status;
-    if (!myRecover(origin, attempts)) return status;
+    if (!myRecover(origin, attempts)) {
+      // Nothing of the last attempt is kept (a listener whose server may
+      // never come): the next transfer starts afresh.
+      myCloseChannel();
+      return status;
+    }
     // The reconnection registered every object again, this one included:
     // its create went out with the others.
     if (creating != 0 && myObjects.count(creating) != 0) return CommChan::OK;
   }
 }
 
-CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message) {
+CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message, Packer::ArrayTarget* target) {
   char const* origin = "COBPortal::sendAndReceive()";
-  Packer reply(1008);
+  // Replies this size and smaller are copied out of the kept buffer; a
+  // larger one takes the buffer with it.
+  constexpr int kCopiedReply = 65536;
   int attempts = 0;
   for (;;) {
     CommChan::StatusType status = mySend(tag, message);
     while (status == CommChan::OK) {
-      status = myReceive(reply);
+      status = myReceive(myReply, target);
       if (status != CommChan::OK) {
         Message::info(origin, 0, " myReceive returned error %s  ", CommChan::status(status));
-        if (!myChannel.isEmpty()) myChannel->close();
+        myCloseChannel();
         break;
       }
-      int replyTag = reply.getMessageTag();
+      int replyTag = myReply.getMessageTag();
       if (replyTag == tag) {
-        // The reply takes the request's place; its buffer moves, it is not
-        // copied (a reply may hold hundreds of megabytes).
-        message = std::move(reply);
+        // The reply takes the request's place.
+        if (myReply.getCapacity() <= kCopiedReply) {
+          message = myReply;
+          myReply.discard();
+        } else {
+          message = std::move(myReply);
+        }
         return CommChan::OK;
       }
       if (replyTag != -1) {
-        reply.discard();
+        myReply.discard();
+        // The reply to this request may still come: the channel is out of
+        // step with the requests.
+        myCloseChannel();
         Message::fatal(origin, 0, "Received message for PortalID %d, expected one for %d.", replyTag, tag);
       }
-      myMessages(reply);
+      myMessages(myReply);
     }
-    if (!myRecover(origin, attempts)) return status;
+    if (!myRecover(origin, attempts)) {
+      myCloseChannel();
+      return status;
+    }
   }
 }
 
@@ -377,11 +401,18 @@ void COBPortal::myMessages(Packer& message) {
     }
   } catch (...) {
     message.discard();
+    myCloseChannel();
     throw;
   }
   message.discard();
+  // A server's own failure (99, or 100 of severity 1) takes the place of the
+  // reply; after a message the portal does not know, the reply may still
+  // come, and the channel is closed.
   if (code == 99) Message::fatal(origin, 0, "%s", (hString("Server said:- ") + text).c_str());
-  if (code != 100) Message::fatal(origin, 0, "Unexpected message code %d from the server.", code);
+  if (code != 100) {
+    myCloseChannel();
+    Message::fatal(origin, 0, "Unexpected message code %d from the server.", code);
+  }
   hString said = hString("Server said:-o ") + text;
   switch (severity) {
     case 1:
@@ -393,6 +424,7 @@ void COBPortal::myMessages(Packer& message) {
       Message::info(origin, 0, "%s", said.c_str());
       break;
     default:
+      myCloseChannel();
       Message::fatal(origin, 0, "Unexpected exception code %d from the server.", severity);
   }
 }

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "client/CommChan.h"
+#include "model/Packer.h"
 #include "utility/hHandle.h"
 #include "utility/hString.h"
 
 class COB;
 class CommChanAddress;
-class Packer;
 
 // This process's end of one connection to one data-server process. It
 // starts the data-server program on the data host with the address of a
@@ -34,9 +34,20 @@ class Packer;
 // One portal is used by one thread at a time (shared through
 // hHandle<COBPortal>); several threads may open portals at once.
 //
-// A reply's wait ends at the channel's receive time-out when one is set. A
-// receive that raises (a broken message) closes the channel, so that the
-// next transfer reconnects instead of reading on in the middle of a message.
+// A reply's wait ends when no byte has come for the receive time-out, which
+// is the connect time-out (120 s unless setConnectTimeout says otherwise; 0
+// waits without limit); the wait counts as a lost connection.
+//
+// Whatever leaves the stream out of step with the requests closes the
+// channel, so that the next transfer reconnects instead of taking another
+// request's reply as its own: a receive that raises (a broken message), a
+// reply for another client object, a server message of an unknown code or
+// severity. A transfer that gives up after its reconnections closes the
+// channel as well: the next one starts the server afresh at once instead of
+// waiting for one that an earlier attempt started.
+//
+// The reply buffer is kept between exchanges; a large array of a reply can
+// go straight into the caller's memory (Packer::ArrayTarget).
 class COBPortal {
  public:
   // The place of the channel's address in a data-server command line.
@@ -66,7 +77,8 @@ class COBPortal {
   virtual CommChan::StatusType send(int tag, Packer& message);
   // Sends one message and waits for the reply under the same tag, which then
   // replaces the message; reconnects and sends again when the channel fails.
-  virtual CommChan::StatusType sendAndReceive(int tag, Packer& message);
+  // The reply's large array may go to target's memory.
+  virtual CommChan::StatusType sendAndReceive(int tag, Packer& message, Packer::ArrayTarget* target = nullptr);
 
   // Lets the current channel accept the waiting connection now.
   void accept();
@@ -74,7 +86,8 @@ class COBPortal {
   void setDataserverCommandLine(hString const& commandLine);
 
   // The longest wait, in seconds, for the server to connect to a new channel
-  // (120 at the start); 0 waits without limit.
+  // (120 at the start), and for the next byte of a reply; 0 waits without
+  // limit. A channel takes the value when it is made.
   static float getConnectTimeout();
   static void setConnectTimeout(float seconds);
 
@@ -101,7 +114,10 @@ class COBPortal {
   CommChan::StatusType mySendRecovering(int tag, Packer& message, char const* origin, int creating);
   // Plain transfers over the current channel.
   CommChan::StatusType mySend(int tag, Packer& message);
-  CommChan::StatusType myReceive(Packer& message);
+  CommChan::StatusType myReceive(Packer& message, Packer::ArrayTarget* target = nullptr);
+  // Closes the channel (when there is one), so that the next transfer
+  // reconnects.
+  void myCloseChannel();
   // Forgets a PortalID without a message (an object that could not be made).
   void myForgetID(int portalID);
 
@@ -117,6 +133,8 @@ class COBPortal {
   // A reconnection is running: a transfer that fails inside it does not
   // start another one.
   bool myReconnecting;
+  // The reply of the last exchange, its buffer kept for the next one.
+  Packer myReply;
 
   // The time-out of the remote-shell probe in seconds, read once.
   static int rshTimeout;

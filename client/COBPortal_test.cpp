@@ -335,6 +335,47 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
   messages.clear();
 }
 
+// A server that cannot be started again: the transfer fails, and nothing of
+// its last attempt is kept (the listener that waited for that server is
+// closed and its socket file gone), so that the next transfer starts a
+// server afresh at once.
+TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfresh) {
+  // The first server ends on the third message it receives; the second never
+  // connects; the third serves.
+  script("die:3,noconnect,echo");
+  COBPortal::setConnectTimeout(0.3f);
+  hString command = commandLine();
+  testing::internal::CaptureStdout();
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr);
+    catalog.setPortal(portal);
+    TestCOB project("Project", &catalog);
+    Packer message(100);
+    fill(message, 30);
+    EXPECT_EQ(project.sendAndReceive(message), CommChan::CLOSED);
+    std::vector<std::string> starts;
+    for (std::string const& line : log())
+      if (line.compare(0, 6, "start ") == 0) starts.push_back(line);
+    ASSERT_EQ(starts.size(), 2u);
+    std::string const waited = addressOf(starts[1]).substr(std::string("Address:").size());
+    EXPECT_NE(::access(waited.c_str(), F_OK), 0) << waited;
+    EXPECT_LT(channeltest::rawConnectLocal(waited).get(), 0);
+    Packer again(100);
+    ASSERT_NO_FATAL_FAILURE(expectEcho(project, again, 31));
+    portal = hHandle<COBPortal>();
+  }
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(executed(out, str(myThisHost)).size(), 3u);
+  std::vector<std::string> lines = finalLog();
+  EXPECT_THAT(without(lines, {"start"}),
+              ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 30", "die",
+                          // the third server
+                          "create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 31", "destroy 2",
+                          "destroy 1", "shutdown"));
+  messages.clear();
+}
+
 // A registration whose send finds the connection lost: the reconnection's
 // replay of the registrations sends its create, and the registration does
 // not send it again.
