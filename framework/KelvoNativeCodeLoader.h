@@ -22,7 +22,9 @@
 // the Java process and never leaves the method as a native exception: it is
 // written to standard output and the answer is false. A Java exception that a
 // call-back or a failed method look-up raises stays pending and the answer is
-// false. Arrays shorter than what a call would write are left untouched.
+// false. Arrays shorter than what a call would write are left untouched, and
+// so are the arrays of a load whose read gave other instances or another
+// length than asked (a short reply of a data server).
 // Trace numbers given by Java count from 0 (trace i is instance i + 1). The
 // caches are unguarded: one Java thread at a time.
 extern "C" {
