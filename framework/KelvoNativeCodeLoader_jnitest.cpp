@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "client/testing/RawDataServer.h"
 #include "framework/testing/KelvoJniTestSupport.h"
 
 namespace {
@@ -363,6 +364,40 @@ TEST_F(KelvoJniTest, LoadFromIndexesReadsTracesInListOrderWithRepeats) {
   }
   EXPECT_FALSE(loadByIndex(section, "TRACE", nullptr, 1, floats(4)));
   EXPECT_FALSE(loadByIndex(section, "TRACE", ints({1}), 1, nullptr));
+}
+
+// A data server of the test's own whose read replies are short: the loads
+// answer false and leave the arrays as they were; the next honest reply is
+// loaded.
+TEST_F(KelvoJniTest, ALoadWhoseReplyIsShortAnswersFalseAndWritesNothing) {
+  rawserver::RawDataServer server(release.dir().file("addresses"), true, 4, 3);
+  ::setenv("SP_CAPI_DATASERVER", server.propertyValue().c_str(), 1);
+  server.answer([&server](rawserver::Request const& r) {
+    if (r.code != 224) return server.honest(r);
+    unsigned int first = 0, last = 0;
+    rawserver::RawDataServer::rangeOf(r, first, last);
+    rawserver::Answer a;
+    a.messages.push_back(rawserver::RawDataServer::readReply(r.tag, rawserver::traces(3, first, last - 1)));
+    return a;
+  });
+  start();
+  capturedStdout([&] { open(); });
+  jfloatArray range = floats(7);
+  std::string out = capturedStdout([&] { EXPECT_FALSE(loadF(descriptor("big"), "TRACE", range, 1, 2)); });
+  EXPECT_NE(out.find("The data server sent 1 instances of attribute TRACE where 2 were asked for."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(values(range), std::vector<float>(7, -99));
+  jfloatArray whole = floats(4);
+  capturedStdout([&] { EXPECT_FALSE(loadF(descriptor("big"), "TRACE", whole, -1, -1)); });
+  EXPECT_EQ(values(whole), std::vector<float>(4, -99));
+  jintArray ints4 = ints({-9, -9, -9, -9});
+  capturedStdout([&] { EXPECT_FALSE(loadI(descriptor("big"), "TRACE", ints4)); });
+  EXPECT_EQ(values(ints4), (std::vector<int>{-9, -9, -9, -9}));
+
+  server.answer([&server](rawserver::Request const& r) { return server.honest(r); });
+  EXPECT_TRUE(loadF(descriptor("big"), "TRACE", range, 1, 2));
+  EXPECT_EQ(values(range), (std::vector<float>{200, 201, 202, 300, 301, 302, -99}));
 }
 
 TEST_F(KelvoJniTest, TheLoadsAnswerFalseOnAnEmptyStore) {

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +33,7 @@
 #include "client/COBPortal.h"
 #include "client/testing/ChannelTestSupport.h"
 #include "model/Attribute.h"
+#include "model/KeyList.h"
 #include "model/Packer.h"
 #include "model/PropertyI.h"
 #include "model/testing/PackerTestSupport.h"
@@ -111,8 +113,9 @@ class RawDataServer {
 
   // The answer a data server gives: the catalog's announcement, a project's
   // open and close, a set's open (212, 228, 201, 205, 206, 207), its
-  // attribute look-up (221), range reads (224) and close (209); nothing to
-  // the portal's own messages; the code alone to anything else.
+  // attribute list and look-ups (210, 221, 222), key list (208), range reads
+  // (224) and close (209); nothing to the portal's own messages; the code
+  // alone to anything else.
   Answer honest(Request const& r) const {
     Answer a;
     if (r.tag == -1) return a;
@@ -151,6 +154,26 @@ class RawDataServer {
         a.messages.push_back(message(r.tag, [&](Packer& p) {
           p.pack(221);
           p.pack(traces(mySamples, 1, 0));
+        }));
+        break;
+      case 210: {
+        std::list<Attribute> const list{traces(mySamples, 1, 0)};
+        a.messages.push_back(message(r.tag, [&](Packer& p) {
+          p.pack(210);
+          pack(p, list.begin(), list.end());
+        }));
+        break;
+      }
+      case 222:
+        a.messages.push_back(message(r.tag, [&](Packer& p) {
+          p.pack(222);
+          p.packBool(true);
+        }));
+        break;
+      case 208:
+        a.messages.push_back(message(r.tag, [&](Packer& p) {
+          p.pack(208);
+          p.pack(KeyList());
         }));
         break;
       case 224: {
