@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BigTraceStore.h"
 #include "bench/RawSocketLoop.h"
 #include "client/ClientAttributeSet.h"
 #include "client/ClientProject.h"
@@ -77,19 +78,7 @@ void BM_ClientRangeRead(benchmark::State& state) {
     hHandle<ClientProjectCatalog> catalog(new ClientProjectCatalog(hUtl::gethostname(), ProjectType::KELVO, hString()));
     hHandle<ClientProject> project(new ClientProject(catalog));
     project->open(hLCString("bench"));
-    {
-      ClientAttributeSet set(project);
-      set.create(hLCString("big"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
-      set.addInstances(kInstances);
-      set.addAttribute(Attribute("TRACE", "", hFLOAT32, int(kSamples), 0.0, 0.0));
-      unsigned int const slice = 4096;
-      Attribute values("TRACE", "", hFLOAT32, int(kSamples), 0.0, 0.0);
-      values.resize(slice, nullptr, nullptr, nullptr);
-      for (unsigned int i = 1; i <= slice; ++i)
-        for (unsigned int k = 0; k < kSamples; ++k) values.getFloat32Pointer(i)[k] = float(i + k);
-      for (unsigned int first = 1; first <= kInstances; first += slice) set.write(values, first, first + slice - 1);
-      set.close();
-    }
+    writeBigTraceStore(project, kInstances, kSamples);
     ClientAttributeSet set(project);
     set.open(hLCString("big"), -1, hLCString("seismic"), hLCString("3d"), nullptr);
     Attribute trace("TRACE", "", hFLOAT32, int(kSamples), 0.0, 0.0);
@@ -113,9 +102,8 @@ void BM_ClientRangeRead(benchmark::State& state) {
       clientSeconds.push_back(c);
       state.SetIterationTime(c);
     }
-    // The last instance was the last of a slice: its last sample is 4096 + 1023.
     if (!ok || trace.getNInstances() != kInstances ||
-        trace.getFloat32Pointer(kInstances)[kSamples - 1] != float(4096 + kSamples - 1))
+        trace.getFloat32Pointer(kInstances)[kSamples - 1] != bigTraceSample(kInstances - 1, kSamples - 1, kSamples))
       state.SkipWithError("a read failed or gave other values");
     reportRatio(state, "vs_raw", "ClientRangeRead, steady state", ratioOf(median(rawSeconds), median(clientSeconds)));
     reportRatio(state, "first_vs_raw", "ClientRangeRead, first round", ratioOf(firstRaw, firstClient));

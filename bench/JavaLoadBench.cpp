@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BigTraceStore.h"
 #include "bench/RawSocketLoop.h"
 #include "client/ClientAttributeSet.h"
 #include "client/ClientProject.h"
@@ -60,8 +61,8 @@ namespace {
 
 using namespace benchsupport;
 
-constexpr int kSamples = 1024;
-constexpr int kTraces = 65536;
+constexpr unsigned int kSamples = 1024;
+constexpr unsigned int kTraces = 65536;
 constexpr std::size_t kBytes = std::size_t(kSamples) * kTraces * sizeof(float);
 
 void writeText(std::string const& path, char const* text) {
@@ -123,21 +124,7 @@ void writeStore() {
   hHandle<ClientProjectCatalog> catalog(new ClientProjectCatalog(hUtl::gethostname(), ProjectType::KELVO, hString()));
   hHandle<ClientProject> project(new ClientProject(catalog));
   project->open(hLCString("bench"));
-  ClientAttributeSet set(project);
-  set.create(hLCString("big"), hLCString("seismic"), hLCString("3d"), KeyList(), nullptr);
-  set.addInstances(kTraces);
-  set.addAttribute(Attribute("TRACE", "", hFLOAT32, kSamples, 0.0, 0.0));
-  unsigned int const slice = 4096;
-  Attribute values("TRACE", "", hFLOAT32, kSamples, 0.0, 0.0);
-  values.resize(slice, nullptr, nullptr, nullptr);
-  for (unsigned int first = 1; first <= unsigned(kTraces); first += slice) {
-    // Sample k of trace t (from 0) is t + k / 1024.
-    for (unsigned int i = 0; i < slice; ++i)
-      for (int k = 0; k < kSamples; ++k)
-        values.getFloat32Pointer(i + 1)[k] = float(first - 1 + i) + float(k) / kSamples;
-    set.write(values, first, first + slice - 1);
-  }
-  set.close();
+  writeBigTraceStore(project, kTraces, kSamples);
 }
 
 void BM_JavaLoadAttributeF(benchmark::State& state) {
@@ -225,7 +212,7 @@ void BM_JavaLoadAttributeF(benchmark::State& state) {
     }
     float last = 0;
     jvm.env->GetFloatArrayRegion(samples, kSamples * kTraces - 1, 1, &last);
-    if (!ok || values.getNInstances() != unsigned(kTraces) || last != float(kTraces - 1) + float(kSamples - 1) / kSamples)
+    if (!ok || values.getNInstances() != unsigned(kTraces) || last != bigTraceSample(kTraces - 1, kSamples - 1, kSamples))
       state.SkipWithError("a load failed or gave other values");
     double const java = median(javaSeconds), clientMedian = median(clientSeconds), rawMedian = median(rawSeconds);
     reportRatio(state, "java_vs_raw", "KelvoLoadAttributeF / raw, steady state", ratioOf(rawMedian, java));

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "bench/EchoPeer.h"
+
 namespace benchsupport {
 
 class RawSocketLoop {
@@ -48,7 +50,7 @@ class RawSocketLoop {
   // `bytes` long); false when the transfer failed.
   bool read(char* into) {
     char command = 1;
-    return myFd >= 0 && ::write(myFd, &command, 1) == 1 && readAll(myFd, into, myBytes);
+    return myFd >= 0 && ::write(myFd, &command, 1) == 1 && echopeer::readAll(myFd, into, myBytes);
   }
 
  private:
@@ -58,15 +60,6 @@ class RawSocketLoop {
       if (w <= 0) return false;
       p += w;
       n -= std::size_t(w);
-    }
-    return true;
-  }
-  static bool readAll(int fd, char* p, std::size_t n) {
-    while (n > 0) {
-      ssize_t r = ::read(fd, p, n);
-      if (r <= 0) return false;
-      p += r;
-      n -= std::size_t(r);
     }
     return true;
   }
