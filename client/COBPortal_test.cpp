@@ -57,9 +57,9 @@ class COBPortalTest : public PortalTest {
 
 TEST_F(COBPortalTest, StartsTheServerOnThisHostAndRegistersItsObjects) {
   hString command = commandLine();
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   std::string address = addressOf(*portal);
   EXPECT_THAT(address, StartsWith("Address:/tmp/Socket_"));
   std::string expected = std::string(KELVO_DATASERVER_STANDIN) + " Kelvo " + address + " -build 204323";
@@ -90,13 +90,13 @@ class CommandLines : public COBPortalTest, public ::testing::WithParamInterface<
 TEST_P(CommandLines, PutTheAddressInPlaceOfEveryToken) {
   CommandCase const& c = GetParam();
   hString command(std::regex_replace(std::string(c.command), std::regex("ADDR"), "<$COBADDRESS$>").c_str());
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   std::string address;
   {
     COBPortal portal(&myThisHost, &command);
     address = addressOf(portal);
   }
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   if (c.expected == nullptr) {
     EXPECT_EQ(out, "");
     EXPECT_FALSE(std::ifstream("out.txt").good());
@@ -120,10 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Portal, CommandLines,
 
 TEST_F(COBPortalTest, EveryConnectHasANewAddressAndTheStoredLineKeepsItsToken) {
   hString command("printf '%s\\n' <$COBADDRESS$> >> out.txt");
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   COBPortal first(&myThisHost, &command);
   COBPortal second(&myThisHost, &command);
-  testing::internal::GetCapturedStdout();
+  capture.take();
   std::string written = TestDirectory::read("out.txt");
   EXPECT_EQ(written, addressOf(first) + "\n" + addressOf(second) + "\n");
   EXPECT_NE(addressOf(first), addressOf(second));
@@ -146,7 +146,7 @@ TEST_P(ServerMessages, WhileWaitingForTheReply) {
   ServerMessageCase const& c = GetParam();
   script(c.script);
   hString command = commandLine();
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   {
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
     TestCOB catalog("ProjectCatalog", nullptr);
@@ -164,7 +164,7 @@ TEST_P(ServerMessages, WhileWaitingForTheReply) {
     }
     portal = hHandle<COBPortal>();
   }
-  testing::internal::GetCapturedStdout();
+  capture.take();
   // One server, which got the request and, at the end, the shutdown.
   EXPECT_THAT(without(finalLog(), {"start"}),
               ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"));
@@ -195,7 +195,7 @@ TEST_F(COBPortalTest, LostConnectionRestartsTheServerAndReplaysTheObjects) {
   script("die:5,echo");
   hString command = commandLine();
   std::vector<std::string> events;
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   std::string firstAddress;
   std::string secondAddress;
   {
@@ -230,7 +230,7 @@ TEST_F(COBPortalTest, LostConnectionRestartsTheServerAndReplaysTheObjects) {
     EXPECT_EQ(later.getID(), 4);
     portal = hHandle<COBPortal>();
   }
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   EXPECT_NE(firstAddress, secondAddress);
   std::vector<std::string> commands = executed(out, str(myThisHost));
   ASSERT_EQ(commands.size(), 2u);
@@ -257,7 +257,7 @@ TEST_F(COBPortalTest, PlainSendFindsTheConnectionLostAndDeliversAfterReconnectin
   script("die:3,echo");
   hString command = commandLine();
   std::vector<std::string> events;
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   {
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
     TestCOB catalog("ProjectCatalog", nullptr, &events);
@@ -272,7 +272,7 @@ TEST_F(COBPortalTest, PlainSendFindsTheConnectionLostAndDeliversAfterReconnectin
     EXPECT_EQ(project.send(message), CommChan::OK);
     portal = hHandle<COBPortal>();
   }
-  testing::internal::GetCapturedStdout();
+  capture.take();
   EXPECT_THAT(messages, ElementsAre("INFO:COBPortal::send:The connection to the dataserver on " + str(myThisHost) +
                                     " was lost.\nWill attempt to re-connect."));
   EXPECT_THAT(events, ElementsAre("hook 1", "hook 2"));
@@ -288,7 +288,7 @@ TEST_F(COBPortalTest, ServerThatAlwaysDiesGivesTheFailedStatusAfterThreeSends) {
   // Every server ends on the third message it receives, without answering.
   script("die:3");
   hString command = commandLine();
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
   TestCOB catalog("ProjectCatalog", nullptr);
   catalog.setPortal(portal);
@@ -296,7 +296,7 @@ TEST_F(COBPortalTest, ServerThatAlwaysDiesGivesTheFailedStatusAfterThreeSends) {
   Packer message(100);
   fill(message, 30);
   EXPECT_EQ(project.sendAndReceive(message), CommChan::CLOSED);
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   EXPECT_EQ(executed(out, str(myThisHost)).size(), 3u);
   std::string lost = "INFO:COBPortal::sendAndReceive():The connection to the dataserver on " + str(myThisHost) +
                      " was lost.\nWill attempt to re-connect.";
@@ -313,7 +313,7 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
   script("noconnect");
   COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   std::string report;
   {
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
@@ -322,7 +322,7 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
     EXPECT_EQ(catalog.getID(), 0);
     portal = hHandle<COBPortal>();
   }  // the catalog that was not registered goes, and the portal with it
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   EXPECT_EQ(report,
             "COBPortal::create:Failed to create SOB for ProjectCatalog, CommChan::StatusType=CommChan::TIMEOUT");
   // The reconnection registers the catalog again, whose create fails in
@@ -397,7 +397,7 @@ TEST_P(LostRegistration, SendsTheCreateOnce) {
   COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
   std::vector<std::string> events;
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   {
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
     TestCOB catalog("ProjectCatalog", nullptr, &events);
@@ -413,7 +413,7 @@ TEST_P(LostRegistration, SendsTheCreateOnce) {
     }
     portal = hHandle<COBPortal>();
   }
-  testing::internal::GetCapturedStdout();
+  capture.take();
   EXPECT_EQ(events, c.events);
   EXPECT_EQ(without(finalLog(), {"start"}), c.log);
   messages.clear();
@@ -443,7 +443,7 @@ TEST_F(COBPortalTest, ReconnectionInsideADropRunsNoHookOfTheObjectThatGoes) {
   script("die:3,echo");
   hString command = commandLine();
   std::vector<std::string> events;
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   {
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
     TestCOB catalog("ProjectCatalog", nullptr, &events);
@@ -457,7 +457,7 @@ TEST_F(COBPortalTest, ReconnectionInsideADropRunsNoHookOfTheObjectThatGoes) {
     }  // its destroy message finds the connection lost
     portal = hHandle<COBPortal>();
   }
-  testing::internal::GetCapturedStdout();
+  capture.take();
   EXPECT_THAT(events, ElementsAre("hook 1"));
   EXPECT_THAT(without(finalLog(), {"start"}),
               ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 40", "die",
@@ -475,7 +475,7 @@ TEST_F(COBPortalTest, SeveralThreadsOpenPortalsAtOnce) {
   std::atomic<int> started{0};
   std::vector<std::string> addresses(kThreads);
   std::vector<int> answers(kThreads, 0);
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
@@ -495,7 +495,7 @@ TEST_F(COBPortalTest, SeveralThreadsOpenPortalsAtOnce) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   EXPECT_EQ(executed(out, str(myThisHost)).size(), size_t(kThreads));
   EXPECT_EQ(std::set<std::string>(addresses.begin(), addresses.end()).size(), size_t(kThreads));
   std::multiset<std::string> lines;
@@ -514,7 +514,7 @@ TEST_F(COBPortalTest, SeveralThreadsOpenPortalsAtOnce) {
 
 TEST_F(COBPortalTest, DroppingAPortalIDTwiceSendsOneDestroy) {
   hString command = commandLine();
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   {
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
     TestCOB catalog("ProjectCatalog", nullptr);
@@ -524,7 +524,7 @@ TEST_F(COBPortalTest, DroppingAPortalIDTwiceSendsOneDestroy) {
     EXPECT_THAT(messages, ElementsAre("ERROR:COBPortal::dropID:PortalID 1 was not found, ignored."));
     messages.clear();
   }
-  testing::internal::GetCapturedStdout();
+  capture.take();
   // The catalog's own drop at its end finds nothing either.
   EXPECT_THAT(messages, ElementsAre("ERROR:COBPortal::dropID:PortalID 1 was not found, ignored."));
   EXPECT_THAT(without(finalLog(), {"start"}), ElementsAre("create 1 ProjectCatalog 0", "destroy 1", "shutdown"));
@@ -532,9 +532,9 @@ TEST_F(COBPortalTest, DroppingAPortalIDTwiceSendsOneDestroy) {
 
 TEST_F(COBPortalTest, PortalThatNeverCarriedAMessageSendsNoShutdown) {
   hString command = commandLine();
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   { COBPortal portal(&myThisHost, &command); }
-  testing::internal::GetCapturedStdout();
+  capture.take();
   // The server saw its connection end (or found the channel gone) without
   // a message.
   EXPECT_THAT(without(finalLog(), {"start", "end", "error"}), ::testing::IsEmpty());
@@ -546,7 +546,7 @@ TEST_F(COBPortalTest, BlankHostGivesATcpChannelAndRunsOnThisHostWithoutTheRemote
   hString blank("");
   hString command = commandLine();
   std::string rshLog = useRemoteShellStandin();
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   std::string address;
   {
     hHandle<COBPortal> portal(new COBPortal(&blank, &command));
@@ -557,7 +557,7 @@ TEST_F(COBPortalTest, BlankHostGivesATcpChannelAndRunsOnThisHostWithoutTheRemote
     ASSERT_NO_FATAL_FAILURE(expectEcho(catalog, message, 2));
     portal = hHandle<COBPortal>();
   }
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   EXPECT_THAT(address, StartsWith("Address:"));
   EXPECT_TRUE(CommChanAddress(hString(address.c_str())).isRemote());
   EXPECT_EQ(executed(out, "").size(), 1u);
@@ -583,7 +583,7 @@ TEST_F(COBPortalTest, LocalhostRunsThroughTheRemoteShellOverTcp) {
   hString host("localhost");
   hString command = commandLine();
   std::string rshLog = useRemoteShellStandin();
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   std::string address;
   {
     hHandle<COBPortal> portal(new COBPortal(&host, &command));
@@ -595,7 +595,7 @@ TEST_F(COBPortalTest, LocalhostRunsThroughTheRemoteShellOverTcp) {
     ASSERT_NO_FATAL_FAILURE(expectEcho(project, message, 3, "over tcp"));
     portal = hHandle<COBPortal>();
   }
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   EXPECT_TRUE(CommChanAddress(hString(address.c_str())).isRemote());
   std::string expected = std::string(KELVO_DATASERVER_STANDIN) + " Kelvo " + address + " -build 204323";
   EXPECT_THAT(executed(out, "localhost"), ElementsAre(expected));
@@ -615,6 +615,8 @@ struct ProbeCase {
 
 void PrintTo(ProbeCase const& c, std::ostream* out) { *out << c.name; }
 
+// The probe time-out is read once per process: each case runs in a process
+// of its own (client/CMakeLists.txt).
 class RemoteShellProbe : public COBPortalTest, public ::testing::WithParamInterface<ProbeCase> {};
 
 TEST_P(RemoteShellProbe, PortThatDoesNotAnswerIsFatal) {
@@ -624,9 +626,9 @@ TEST_P(RemoteShellProbe, PortThatDoesNotAnswerIsFatal) {
   if (c.property != nullptr) ::setenv("SP_CAPI_RSHTIMEOUT", c.property, 1);
   hString host("127.0.0.2");
   hString command("printf x > out.txt");
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   std::string report = fatalOf([&] { COBPortal portal(&host, &command); });
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   EXPECT_EQ(report, "COBPortal::connect():The remote shell port on 127.0.0.2 did not respond after " +
                         std::to_string(c.seconds) +
                         " seconds.   It may be that the machine is down or no longer exists.   Please investigate.");
@@ -643,9 +645,9 @@ TEST_F(COBPortalTest, HostNameThatIsNoValidNameNeverReachesACommandLine) {
   for (char const* name : {"bad host", "host;touch hacked", "-lroot", "host$(id)", "a/b"}) {
     hString host(name);
     hString command("printf x > out.txt");
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     std::string report = fatalOf([&] { COBPortal portal(&host, &command); });
-    std::string out = testing::internal::GetCapturedStdout();
+    std::string out = capture.take();
     EXPECT_EQ(report, "COBPortal::connect():The data host '" + std::string(name) +
                           "' is not a valid host name: only letters, digits, '.', '-' and '_' are allowed, and it "
                           "may not begin with '-'.")

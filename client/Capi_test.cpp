@@ -22,6 +22,7 @@
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestDirectory.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ std::string textOf(ProjectDescription const& d) {
   return out.str();
 }
 
-// Each case runs in its own process, so the first read is the test's own.
+// The switch is read once per process: each case runs in a process of its
+// own (client/CMakeLists.txt), so the first read is the test's own.
 struct SwitchCase {
   char const* name;
   char const* value;  // nullptr: unset
@@ -62,7 +64,28 @@ INSTANTIATE_TEST_SUITE_P(Values, DisableSwitchTest,
                                            SwitchCase{"Letters", "abc", false}, SwitchCase{"Unset", nullptr, false}),
                          [](::testing::TestParamInfo<SwitchCase> const& info) { return std::string(info.param.name); });
 
-TEST(CapiTest, FlagsAndHorizonTimeAttribute) {
+// The process switches that the cases set are put back at the end, with the
+// environment, the current directory and the utility tables.
+class CapiTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    Capi::setDataBrowserActive(myBrowserActive);
+    Capi::hideCapiTam9999(myTam9999Hidden);
+    Capi::setHorizonTimesType(myHorizonTimesType);
+    Capi::setAttributeConversion(myAttributeConversion);
+    Capi::setDataConversion(myDataConversion);
+  }
+
+ private:
+  UtilityTablesScope myTables;
+  bool const myBrowserActive = Capi::isDataBrowserActive();
+  bool const myTam9999Hidden = Capi::isCapiTam9999Hidden();
+  DataType const myHorizonTimesType = Capi::getHorizonTimesType();
+  Capi::eAttributeConversion const myAttributeConversion = Capi::getAttributeConversion();
+  Capi::eDataConversion const myDataConversion = Capi::getDataConversion();
+};
+
+TEST_F(CapiTest, FlagsAndHorizonTimeAttribute) {
   EXPECT_TRUE(Capi::haveCapiTam());
   EXPECT_TRUE(Capi::haveAnyCapiKelvo());
   EXPECT_FALSE(Capi::haveCapiHesk());
@@ -90,7 +113,7 @@ TEST(CapiTest, FlagsAndHorizonTimeAttribute) {
   EXPECT_EQ(step, 6);
 }
 
-TEST(CapiTest, KelvoAccessFollowsTheRelease) {
+TEST_F(CapiTest, KelvoAccessFollowsTheRelease) {
   TestDirectory dir;
   ::unsetenv("RELEASE");
   EXPECT_FALSE(Capi::haveCapiKelvo());
@@ -100,7 +123,7 @@ TEST(CapiTest, KelvoAccessFollowsTheRelease) {
   EXPECT_TRUE(Capi::haveCapiKelvo());
 }
 
-TEST(CapiTest, TamsuServersComeFromTheReleasesTamsuFolder) {
+TEST_F(CapiTest, TamsuServersComeFromTheReleasesTamsuFolder) {
   TestDirectory dir;
   ::setenv("RELEASE", dir.path().c_str(), 1);
   ::setenv("HREL", dir.path().c_str(), 1);
@@ -114,7 +137,7 @@ TEST(CapiTest, TamsuServersComeFromTheReleasesTamsuFolder) {
   EXPECT_EQ(std::string(servers.front().c_str()), "main");
 }
 
-TEST(CapiTest, TheAttributeConversionSwitchIsTheTamsuBuildersMode) {
+TEST_F(CapiTest, TheAttributeConversionSwitchIsTheTamsuBuildersMode) {
   EXPECT_EQ(Capi::getAttributeConversion(), Capi::DottedName);
   EXPECT_EQ(Capi::setAttributeConversion(Capi::CodedName), Capi::DottedName);
   EXPECT_EQ(TamBuildAttribute::getAttributeConversion(), Capi::CodedName);
@@ -122,7 +145,7 @@ TEST(CapiTest, TheAttributeConversionSwitchIsTheTamsuBuildersMode) {
   EXPECT_EQ(Capi::getAttributeConversion(), Capi::RawName);
 }
 
-TEST(CapiTest, TheDataConversionSwitchIsTheTamsuStoresValue) {
+TEST_F(CapiTest, TheDataConversionSwitchIsTheTamsuStoresValue) {
   EXPECT_EQ(Capi::getDataConversion(), 1);
   EXPECT_EQ(Capi::setDataConversion(Capi::eDataConversion(2)), 1);
   EXPECT_EQ(TamStore::getDataConversion(), 2);
@@ -134,6 +157,8 @@ TEST(CapiTest, TheDataConversionSwitchIsTheTamsuStoresValue) {
 
 // A temporary HOME.
 class HomeTest : public ::testing::Test {
+  UtilityTablesScope myTables;
+
  protected:
   HomeTest() { ::setenv("HOME", home.path().c_str(), 1); }
   TestDirectory home;

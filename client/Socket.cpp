@@ -18,7 +18,7 @@
 
 #include "client/CommChanAddress.h"
 #include "client/SelectSet.h"
-#include "client/TcpPeerOwner.h"
+#include "baselib/comm/pc/TcpPeerOwner.h"
 #include "utility/Message.h"
 #include "utility/SystemPropertyManager.h"
 #include "utility/hUtl.h"

@@ -671,6 +671,8 @@ TEST_F(SocketTest, WaitOnFollowsTheData) {
 }
 
 // --- port range ----------------------------------------------------------------------------
+// The range is read at the first TCP listen of the process: the cases that
+// set it run in processes of their own (client/CMakeLists.txt).
 
 // Three consecutive ports that are free now, the first two held by the
 // caller's sockets.

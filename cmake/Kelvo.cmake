@@ -70,6 +70,8 @@ endfunction()
 function(_kelvo_add_program_tests name environment)
   get_property(locks DIRECTORY PROPERTY KELVO_TEST_LOCKS)
   get_property(alone DIRECTORY PROPERTY KELVO_TEST_ALONE)
+  get_property(alone_here DIRECTORY PROPERTY KELVO_TEST_ALONE_${name})
+  list(APPEND alone ${alone_here})
   set(runner "${CMAKE_SOURCE_DIR}/cmake/kelvo-run-suite")
 
   # The whole program, but for the cases that run alone; it holds every lock
@@ -137,20 +139,26 @@ function(kelvo_lock_tests resource)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${file}")
 endfunction()
 
-# kelvo_alone_tests(<reason> <test names...>)
+# kelvo_alone_tests(<reason> [PROGRAM <program>] <test names...>)
 # The named test cases (Suite.Case) run in a process of their own, as CTest
 # tests named after them, and are left out of their program's shared process.
 # Only for a case that must meet what the design sets once per process (a
 # switch read at the first call, say) in the state a fresh process has; the
-# reason is said where the case is declared.
+# reason is said where the case is declared. PROGRAM names the test program
+# of the cases where the directory has more than one.
 function(kelvo_alone_tests reason)
-  if(NOT KELVO_BUILD_TESTS OR "${ARGN}" STREQUAL "" OR KELVO_TEST_EACH_CASE)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "PROGRAM" "")
+  if(NOT KELVO_BUILD_TESTS OR "${arg_UNPARSED_ARGUMENTS}" STREQUAL "" OR KELVO_TEST_EACH_CASE)
     return()
   endif()
   if("${reason}" STREQUAL "")
     message(FATAL_ERROR "kelvo_alone_tests: say why the cases need a process of their own")
   endif()
-  set_property(DIRECTORY APPEND PROPERTY KELVO_TEST_ALONE ${ARGN})
+  if(arg_PROGRAM)
+    set_property(DIRECTORY APPEND PROPERTY KELVO_TEST_ALONE_${arg_PROGRAM} ${arg_UNPARSED_ARGUMENTS})
+  else()
+    set_property(DIRECTORY APPEND PROPERTY KELVO_TEST_ALONE ${arg_UNPARSED_ARGUMENTS})
+  endif()
 endfunction()
 
 # Called once after every component has been added.

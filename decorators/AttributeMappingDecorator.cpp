@@ -250,6 +250,8 @@ void AttributeMappingDecorator::myAddExpression(hLCString const& line, bool forR
     token.splitAtToken(nameText, typeText, hString(":"));
     hUCString const name(nameText);
     hUCString const typeWord(typeText);
+    // A type word alone (":f = fldr") names no attribute.
+    if (name.isEmpty()) Message::fatal(origin, 0, "The expression '%s' is not in the correct format!", line.c_str());
     DataType type = hNOTYPE;
     if (!typeWord.isEmpty()) {
       type = typeOfWord(typeWord);

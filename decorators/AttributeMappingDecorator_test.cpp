@@ -18,6 +18,7 @@
 #include "model/testing/AttributeTestSupport.h"
 #include "naming/FullStoreName.h"
 #include "naming/StoreDescription.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
@@ -71,6 +72,7 @@ class MappingTest : public ::testing::Test {
   }
 
   TestSystemFiles release;
+  NamingTablesReset tables;
   std::vector<std::string> log;
   MessageHandling handling{MessageHandling::optionException, new MessageRecorder(log)};
 };
@@ -340,6 +342,8 @@ TEST_F(GrammarTest, LinesThatAreRefused) {
       {"x", "The expression 'x' is not in the correct format!", read},
       {"x =  ==", "The expression 'x =  ==' is not in the correct format!", read},
       {" = ", "The expression ' = ' is not in the correct format!", read},
+      {":f = fldr", "The expression ':f = fldr' is not in the correct format!", read},
+      {":float=fldr", "The expression ':float=fldr' is not in the correct format!", read},
       {"x:int16 = fldr", "Did not understand the datatype INT16 in the expression 'x:int16 = fldr'!", read},
       {"x:hint16 = fldr", "An unsupported datatype for the attribute X was detected!", read},
       {"x:hstring = fldr", "An unsupported datatype for the attribute X was detected!", read},
@@ -430,6 +434,9 @@ TEST_F(MappingTest, AWriteMappingChecksTypesAgainstTheStoreAndSkipsPassThroughs)
   expectUtlExcept([&] { writing.processExpression(hString("cdp:float = offset")); },
                   "The map datatype for the attribute CDP differers from the deifnition in the store!",
                   "AttributeMappingDecorator::myAddExpressionForWrite");
+  expectUtlExcept([&] { writing.processExpression(hString(":f = fldr")); },
+                  "The expression ':f = fldr' is not in the correct format!",
+                  "AttributeMappingDecorator::myAddExpressionForWrite");
   writing.processExpression(map("write.cstf", "!add *\ncdp:i = offset\nnew = nowhere\n"));
   EXPECT_EQ(log, (Names{"INFO:AttributeMappingDecorator::myAddExpressionForWrite:The !ADD keyword is not supported "
                         "for write!"}));
@@ -460,6 +467,7 @@ class MapFileTest : public ::testing::Test {
   }
 
   TestSystemFiles release;
+  NamingTablesReset tables;
   std::string const work = release.localPath("");
   std::string const system = release.systemFilesDirectory();
 };

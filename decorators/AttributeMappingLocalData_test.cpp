@@ -12,6 +12,7 @@
 #include "framework/testing/RecordingStore.h"
 #include "framework/testing/StoreValues.h"
 #include "model/testing/AttributeTestSupport.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
@@ -217,6 +218,7 @@ class AttributeMappingWriteTest : public QuietTest {
   }
 
   std::unique_ptr<TestSystemFiles> release;
+  NamingTablesReset tables;
   hHandle<Store> empty;
   hHandle<InMemoryStore> target;
   std::unique_ptr<AttributeMappingLocalData> data;

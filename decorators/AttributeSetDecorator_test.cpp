@@ -15,6 +15,7 @@
 #include "model/testing/RecordingAttributeSet.h"
 #include "naming/FullStoreName.h"
 #include "naming/StoreCreationOptions.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
@@ -68,6 +69,7 @@ class AttributeSetDecoratorTest : public QuietTest {
   }
 
   TestSystemFiles release;
+  NamingTablesReset tables;
   RecordingAttributeSet* recording;
   hHandle<AttributeSet> set;
 };

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <istream>
 #include <limits>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -109,6 +110,16 @@ void Binner::addBins(double min, double max, double increment, double width) {
     myBins.push_back(hHandle<BinnerSingleBin>(new BinnerSingleBin(bin)));
     myBinsInOrder.push_back(bin);
   }
+  if (!run.empty()) myIndex.drop();
+}
+
+std::shared_ptr<BinnerIndex const> Binner::IndexCache::get(std::vector<BinnerSingleBin> const& bins) const {
+  std::shared_ptr<BinnerIndex const> index = std::atomic_load(&myIndex);
+  if (!index) {
+    index = std::make_shared<BinnerIndex const>(bins);
+    std::atomic_store(&myIndex, index);
+  }
+  return index;
 }
 
 void Binner::setLowerOption(UnbinnedValueOptions option) { myLowerOption = option; }
@@ -153,6 +164,7 @@ void Binner::clearCurrentDefinitions() {
   myHighestMaxValue = 0.0;
   myBins.clear();
   myBinsInOrder.clear();
+  myIndex.drop();
   myMinValues.clear();
   myMaxValues.clear();
   myIncrements.clear();
@@ -166,7 +178,7 @@ unsigned int Binner::binAValue(T* values, unsigned int n) const {
   T const lowest = toElement<T>(myLowestMinValue);
   T const highest = toElement<T>(myHighestMaxValue);
   BinnerSingleBin const* const bins = myBinsInOrder.data();
-  std::size_t const nBins = myBinsInOrder.size();
+  std::shared_ptr<BinnerIndex const> index;
   unsigned int binned = 0;
   for (unsigned int i = 0; i < n; ++i) {
     double const v = static_cast<double>(values[i]);
@@ -181,12 +193,11 @@ unsigned int Binner::binAValue(T* values, unsigned int n) const {
       else if (myUpperOption == UseOuterBinValue)
         values[i] = highest;
     } else {
-      for (std::size_t b = 0; b < nBins; ++b) {
-        if (bins[b].myMin <= v && v <= bins[b].myMax) {
-          values[i] = toElement<T>(bins[b].myValue);
-          ++binned;
-          break;
-        }
+      if (!index) index = myIndex.get(myBinsInOrder);
+      std::int32_t const b = index->find(v);
+      if (b >= 0) {
+        values[i] = toElement<T>(bins[b].myValue);
+        ++binned;
       }
     }
   }

@@ -3,8 +3,10 @@
 
 #include <iosfwd>
 #include <list>
+#include <memory>
 #include <vector>
 
+#include "decorators/BinnerIndex.h"
 #include "decorators/BinnerSingleBin.h"
 #include "utility/DataType.h"
 #include "utility/hHandle.h"
@@ -13,9 +15,11 @@
 // The bin definitions for one attribute: closed intervals, each with a value
 // of its own (normally its centre), made in runs of equal steps by addBins.
 // binValues replaces each value of an array by the value of the first bin
-// (in the order made) that holds it; a value below every bin or above every
-// bin is handled by the lower or upper option; a value between bins is kept.
-// A plain value object: copies share the (unchanging) bins.
+// (in the order made) that holds it, found by a binary search over the bins'
+// bounds (BinnerIndex, built at the first binValues after the bins changed);
+// a value below every bin or above every bin is handled by the lower or upper
+// option; a value between bins is kept. A plain value object: copies share
+// the (unchanging) bins and their index.
 //
 // Text form, one item a line, keywords matched with case:
 //   BinnerStart
@@ -102,6 +106,25 @@ class Binner {
   std::list<hHandle<BinnerSingleBin> > myBins;
   // The bins again, side by side, for binning.
   std::vector<BinnerSingleBin> myBinsInOrder;
+  // The search structure over myBinsInOrder, made when first needed and
+  // dropped when the bins change; taken and set atomically, so that binValues
+  // and copies may run on several threads at once.
+  class IndexCache {
+   public:
+    IndexCache() = default;
+    IndexCache(IndexCache const& other) : myIndex(std::atomic_load(&other.myIndex)) {}
+    IndexCache& operator=(IndexCache const& other) {
+      std::atomic_store(&myIndex, std::atomic_load(&other.myIndex));
+      return *this;
+    }
+    // The index of bins, made now when there is none.
+    std::shared_ptr<BinnerIndex const> get(std::vector<BinnerSingleBin> const& bins) const;
+    void drop() { std::atomic_store(&myIndex, std::shared_ptr<BinnerIndex const>()); }
+
+   private:
+    mutable std::shared_ptr<BinnerIndex const> myIndex;
+  };
+  IndexCache myIndex;
   hUCString myAttributeName;
   std::list<double> myMinValues;
   std::list<double> myMaxValues;

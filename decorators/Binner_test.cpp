@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -83,6 +84,93 @@ TEST_F(BinnerTest, ValuesTakeTheFirstBinThatHoldsThem) {
   EXPECT_EQ(odd[1], -1);
   EXPECT_EQ(odd[2], 12);
   EXPECT_EQ(count, 0u);
+}
+
+// The bin that a walk over the bins in the order made gives a value: the
+// first whose closed interval holds it; none (-1) otherwise.
+int walkedBin(Binner const& binner, double v) {
+  int position = 0;
+  for (hHandle<BinnerSingleBin> const& b : binner.getBinList()) {
+    if (b->myMin <= v && v <= b->myMax) return position;
+    ++position;
+  }
+  return -1;
+}
+
+// The search over the ordered bounds answers as the walk does, whatever the
+// bins: overlapping runs, shared bounds, single bins of reversed bounds
+// (a negative width), a NaN bound, infinite ones; values on every bound,
+// beside them, between and outside all bins.
+TEST_F(BinnerTest, TheSearchAnswersAsAWalkOverTheBins) {
+  double const inf = std::numeric_limits<double>::infinity();
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int> kind(0, 4);
+  std::uniform_real_distribution<double> place(-50, 50);
+  std::uniform_int_distribution<int> steps(1, 8);
+  for (int round = 0; round < 40; ++round) {
+    Binner binner;
+    binner.setLowerOption(Binner::KeepValue);
+    binner.setUpperOption(Binner::KeepValue);
+    for (int run = 0; run < 6; ++run) {
+      double const at = std::round(place(random) * 4) / 4;
+      switch (kind(random)) {
+        case 0:
+          binner.addBins(at, at + steps(random), 1, 0);
+          break;
+        case 1:
+          binner.addBins(at, at + steps(random) * 0.5, 0.5, 0);
+          break;
+        case 2:
+          binner.addBins(at, at, 0, steps(random));
+          break;
+        case 3:
+          binner.addBins(at, at, 0, -steps(random));  // reversed bounds: holds nothing
+          break;
+        default:
+          binner.addBins(at, at, 0, round % 2 == 0 ? std::nan("") : inf);
+          break;
+      }
+    }
+    Values probes = {std::nan(""), -inf, inf, -0.0, 0.0};
+    for (hHandle<BinnerSingleBin> const& b : binner.getBinList()) {
+      for (double bound : {b->myMin, b->myMax}) {
+        probes.push_back(bound);
+        probes.push_back(std::nextafter(bound, -inf));
+        probes.push_back(std::nextafter(bound, inf));
+      }
+    }
+    for (int k = 0; k < 50; ++k) probes.push_back(place(random));
+    Values const out = binnedDoubles(binner, probes);
+    for (std::size_t k = 0; k < probes.size(); ++k) {
+      int const b = walkedBin(binner, probes[k]);
+      double const expected = b < 0 ? probes[k] : binsOf(binner)[static_cast<std::size_t>(b)].value;
+      if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(out[k])) << "round " << round << " value " << probes[k];
+      } else {
+        EXPECT_EQ(out[k], expected) << "round " << round << " value " << probes[k];
+      }
+    }
+  }
+}
+
+// Bins added after a binning take part in the next one; a copy keeps the
+// bins it was made with.
+TEST_F(BinnerTest, BinsAddedLaterAreFoundByTheNextBinning) {
+  Binner binner;
+  binner.addBins(1, 3, 1, 0);
+  EXPECT_EQ(binnedDoubles(binner, {2, 7}), (Values{2, 7}));  // 7 above every bin: kept
+  Binner const copy(binner);
+  binner.addBins(70, 7, 0, 1);  // 6.5..7.5, value 70
+  EXPECT_EQ(binnedDoubles(binner, {2, 7}), (Values{2, 70}));
+  binner.addBins(80, 7, 0, 1);  // holds 7 as well: the earlier bin stays first
+  EXPECT_EQ(binnedDoubles(binner, {7}), (Values{70}));
+  binner.clearCurrentDefinitions();
+  binner.addBins(5, 7, 2, 0);  // 4..6 value 5, 6..8 value 7
+  EXPECT_EQ(binnedDoubles(binner, {7.5, 4.5}), (Values{7, 5}));
+  EXPECT_EQ(binnedDoubles(copy, {2, 7}), (Values{2, 7}));
+  std::istringstream block("BinnerStart minvalue 10 maxvalue 10 increment 0 width 2 BinnerEnd");
+  block >> binner;
+  EXPECT_EQ(binnedDoubles(binner, {10.5, 7}), (Values{10, 7}));
 }
 
 template <class T>

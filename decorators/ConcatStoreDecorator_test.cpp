@@ -12,6 +12,7 @@
 #include "framework/testing/RecordingStore.h"
 #include "framework/testing/StoreValues.h"
 #include "model/testing/AttributeTestSupport.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
@@ -64,6 +65,7 @@ class ConcatStoreDecoratorTest : public QuietTest {
   Values read(char const* name, List const& instances) { return valuesRead(*concat, name, instances); }
 
   TestSystemFiles files;
+  NamingTablesReset tables;
   RecordingStore* recording = nullptr;
   std::unique_ptr<ConcatStoreDecorator> concat;
 };

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "decorators/testing/IdentifierOrder.h"
 #include "framework/testing/InMemoryStoreBuilder.h"
 #include "framework/testing/RecordingStore.h"
 #include "framework/testing/StoreValues.h"
 #include "model/testing/AttributeTestSupport.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/MessageLog.h"
 #include "utility/testing/TestSupport.h"
@@ -110,6 +112,7 @@ class GatherStoreDecoratorTest : public QuietTest {
   Values read(char const* name, List const& instances) { return valuesRead(*gather, name, instances); }
 
   TestSystemFiles files;
+  NamingTablesReset tables;
   RecordingStore* recording = nullptr;
   std::unique_ptr<GatherStoreDecorator> gather;
 };
@@ -149,12 +152,15 @@ TEST_F(GatherStoreDecoratorTest, TheCacheReadsEachSetOnceAWindow) {
   for (std::string const& call : recording->take()) {
     if (call.compare(0, 16, "openAttributeSet") == 0 || call.compare(0, 5, "read(") == 0) calls.push_back(call);
   }
-  // The build visits every set; the windows are read by set in turn.
-  EXPECT_EQ(calls, (Calls{"openAttributeSet gathers", "openAttributeSet two", "openAttributeSet three",
-                          "openAttributeSet gathers", "read(range) CDP 1 4", "read(range) OFFSET 1 4",
-                          "read(range) TRACE 1 4", "openAttributeSet two", "read(range) CDP 1 4",
-                          "read(range) OFFSET 1 4", "read(range) TRACE 1 4", "openAttributeSet three",
-                          "read(range) CDP 1 4", "read(range) OFFSET 1 4", "read(range) TRACE 1 4"}));
+  // The build visits every set; the windows are read by set in turn, the
+  // attributes of a set in identifier order.
+  Calls expected{"openAttributeSet gathers", "openAttributeSet two", "openAttributeSet three"};
+  for (char const* set : {"gathers", "two", "three"}) {
+    expected.push_back(std::string("openAttributeSet ") + set);
+    for (std::string const& name : inIdentifierOrder({"CDP", "OFFSET", "TRACE"}))
+      expected.push_back("read(range) " + name + " 1 4");
+  }
+  EXPECT_EQ(calls, expected);
   EXPECT_EQ(read("TRACE", 12, 12), (Values{304, -304}));
   EXPECT_EQ(recording->take(), Calls{});
 }

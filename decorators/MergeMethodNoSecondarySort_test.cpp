@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "decorators/testing/IdentifierOrder.h"
 #include "framework/testing/InMemoryStoreBuilder.h"
 #include "framework/testing/RecordingStore.h"
 #include "model/testing/AttributeTestSupport.h"
@@ -239,8 +240,10 @@ TEST_F(MergeMethodTest, AnAttributeOneStoreLacksReadsAsZeroBytesThere) {
   merge.read(names, 1, 2);
   EXPECT_EQ(testText(names.getString(1)), "");
   EXPECT_EQ(testText(names.getString(2)), "x");
-  // The list holds both stores' attributes; the questions are the first store's.
-  EXPECT_EQ(elementNames(merge.getAttributeList()), (Texts{"KEY", "ID", "DEPTH", "NAME"}));
+  // The list holds both stores' attributes, each store's new ones in identifier
+  // order; the questions are the first store's.
+  EXPECT_EQ(elementNames(merge.getAttributeList()),
+            joined(inIdentifierOrder({"KEY", "ID"}), inIdentifierOrder({"DEPTH", "NAME"})));
   EXPECT_FALSE(merge.hasAttribute(hUCString("DEPTH")));
   EXPECT_TRUE(merge.hasAttribute(hUCString("ID")));
   EXPECT_EQ(testText(merge.getAttribute(hUCString("ID")).getName()), "ID");
@@ -351,7 +354,7 @@ TEST_F(MergeMethodTest, KeysSetsAndAttributeSetNamesAreTheFirstStores) {
   EXPECT_EQ(testText(names.front()), "a");
   std::list<Attribute> attributes;
   merge.getAttributeList(attributes);
-  EXPECT_EQ(elementNames(attributes), (Texts{"KEY", "ID"}));
+  EXPECT_EQ(elementNames(attributes), inIdentifierOrder({"KEY", "ID"}));
   merge.openAttributeSet(hLCString(""));
   merge.openAttributeSet(hLCString("A"));
   expectUtlExcept([&] { merge.openAttributeSet(hLCString("gathers")); },

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "decorators/testing/IdentifierOrder.h"
 #include "framework/testing/InMemoryStoreBuilder.h"
 #include "framework/testing/RecordingStore.h"
 #include "model/Property.h"
@@ -90,7 +91,7 @@ TEST_F(MergeStoreDecoratorTest, TheMergeAnswersForTheViewAndTheFirstStoreForTheR
                       .attribute("DEPTH", hFLOAT32, {7})
                       .build());
 
-  EXPECT_EQ(elementNames(merged.getAttributeList()), (Texts{"KEY", "ID", "DEPTH"}));
+  EXPECT_EQ(elementNames(merged.getAttributeList()), joined(inIdentifierOrder({"KEY", "ID"}), {"DEPTH"}));
   std::list<Attribute> list;
   merged.getAttributeList(list);
   EXPECT_EQ(list.size(), 3u);

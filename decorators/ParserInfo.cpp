@@ -98,6 +98,13 @@ void ParserInfo::setAttribute(Attribute* output) {
 }
 
 void ParserInfo::setExpression(char const* text) {
+  // muParser folds "&&" and "||" over constants with truncated operands
+  // (0.5 && 1 gives 0) but evaluates them on any non-zero value (0.5 as an
+  // attribute value is true): an expression that uses them is evaluated as
+  // written, so that constants and attributes give one value.
+  std::string const expression(text);
+  myParser.EnableOptimizer(expression.find("&&") == std::string::npos &&
+                           expression.find("||") == std::string::npos);
   myParser.SetExpr(text);
   // A copy: binding the names below makes the parser parse again.
   mu::varmap_type const used = myParser.GetUsedVar();

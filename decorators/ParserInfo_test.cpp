@@ -120,6 +120,28 @@ TEST_F(ParserInfoTest, OperatorsAndLiteralsGiveTheirValues) {
   for (Case const& c : cases) EXPECT_EQ(valueOf(c.expression), c.value) << c.expression;
 }
 
+// "&&" and "||" take every non-zero operand as true, whether it is a
+// constant (which the parser could fold) or an attribute's value.
+TEST_F(ParserInfoTest, LogicalOperatorsGiveOneValueForConstantsAndAttributes) {
+  struct Pair {
+    char const* constant;
+    char const* variable;  // the same operands, one an attribute (OFFSET is 0.5 at instance 1)
+    double value;
+  } const cases[] = {
+      {"0.5 && 1", "offset && 1", 1},
+      {"0.5 || 0", "offset || 0", 1},
+      {"-0.5 && 1", "-offset && 1", 1},
+      {"0.5 && 0", "offset && 0", 0},
+      {"(1 - 0.5) && 2.5", "(1 - offset) && 2.5", 1},
+      {"0 || 0.25", "(offset - 0.5) || 0.25", 1},
+      {"0.5 && 1 + 0", "internal.instance / 2 && 1", 1},
+  };
+  for (Pair const& c : cases) {
+    EXPECT_EQ(valueOf(c.constant), c.value) << c.constant;
+    EXPECT_EQ(valueOf(c.variable), c.value) << c.variable;
+  }
+}
+
 TEST_F(ParserInfoTest, MalformedLiteralsAreRefusedByTheParser) {
   for (char const* expression : {"$g", "1 + $", "#2", "#"}) {
     EXPECT_NE(parserError(expression), "<no parser error>") << expression;

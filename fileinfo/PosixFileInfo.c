@@ -3,6 +3,7 @@
 #include "fileinfo/PosixFileInfo.h"
 
 #include <errno.h>
+#include <stdint.h>
 #include <grp.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -134,3 +135,52 @@ static char* copy_name(int id, int sizeHint, name_lookup lookUp) {
 char* fsutils_copy_user_name(int uid) { return copy_name(uid, _SC_GETPW_R_SIZE_MAX, look_up_user); }
 
 char* fsutils_copy_group_name(int gid) { return copy_name(gid, _SC_GETGR_R_SIZE_MAX, look_up_group); }
+
+char* fsutils_utf8_of_utf16(const unsigned short* units, size_t count) {
+  /* At most three bytes a unit (a pair of units makes four). */
+  if (count > (SIZE_MAX - 1) / 3) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  char* out = (char*)malloc(count * 3 + 1);
+  if (out == NULL) {
+    errno = ENOMEM;
+    return NULL;
+  }
+  size_t n = 0;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      /* A high surrogate followed by a low one is one character. */
+      if (c > 0xDBFF || i + 1 == count || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) {
+        free(out);
+        errno = EILSEQ;
+        return NULL;
+      }
+      c = 0x10000 + ((c - 0xD800) << 10) + ((uint32_t)units[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (c == 0) {
+      free(out);
+      errno = EILSEQ;
+      return NULL;
+    }
+    if (c < 0x80) {
+      out[n++] = (char)c;
+    } else if (c < 0x800) {
+      out[n++] = (char)(0xC0 | (c >> 6));
+      out[n++] = (char)(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out[n++] = (char)(0xE0 | (c >> 12));
+      out[n++] = (char)(0x80 | ((c >> 6) & 0x3F));
+      out[n++] = (char)(0x80 | (c & 0x3F));
+    } else {
+      out[n++] = (char)(0xF0 | (c >> 18));
+      out[n++] = (char)(0x80 | ((c >> 12) & 0x3F));
+      out[n++] = (char)(0x80 | ((c >> 6) & 0x3F));
+      out[n++] = (char)(0x80 | (c & 0x3F));
+    }
+  }
+  out[n] = '\0';
+  return out;
+}

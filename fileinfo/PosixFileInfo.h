@@ -53,6 +53,15 @@ char* fsutils_copy_user_name(int uid);
 /* The same for the group database and gid. */
 char* fsutils_copy_group_name(int gid);
 
+/* A newly allocated, NUL-terminated copy of a text of count UTF-16 code
+ * units in standard UTF-8, the form in which Java's own file classes hand
+ * names to the system: a character outside the basic plane (a surrogate
+ * pair) becomes one four-byte sequence, not the two three-byte halves of the
+ * JVM's modified UTF-8. NULL with errno EILSEQ when the text holds a
+ * surrogate without its partner or a NUL character (no name can hold one),
+ * with ENOMEM when memory runs out. The caller frees it. */
+char* fsutils_utf8_of_utf16(const unsigned short* units, size_t count);
+
 /* Writes the id in decimal ("%d") into out, which holds at least
  * FSUTILS_DECIMAL_SIZE bytes; returns out. */
 #define FSUTILS_DECIMAL_SIZE 12

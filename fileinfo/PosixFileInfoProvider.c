@@ -6,8 +6,9 @@
  *   String owner = PosixFileInfoProvider.resolveUser(info.ownerUid);
  *
  * fillFileInfo describes a path with lstat (a symbolic link itself, not its
- * target). Every failure is a Java exception pending on return; nothing here
- * ends the virtual machine. */
+ * target); the path reaches the system in standard UTF-8, as Java's own file
+ * classes give it. Every failure is a Java exception pending on return;
+ * nothing here ends the virtual machine. */
 #include <errno.h>
 #include <jni.h>
 #include <stdlib.h>
@@ -100,20 +101,48 @@ JNIEXPORT void JNICALL Java_com_zov_pylo_business_io_protocols_file_attr_PosixFi
   __atomic_store_n(&cachedIDs, published, __ATOMIC_RELEASE);
 }
 
-/* Throws java.io.IOException "<path>: <text of errnum>". */
-static void throw_status_error(JNIEnv* env, const char* path, int errnum) {
-  const char* text = get_error_msg(errnum);
+/* Throws java.io.IOException "<path>: <text>", the path as the Java string
+ * gave it. */
+static void throw_path_error(JNIEnv* env, jstring path_string, const char* text) {
+  /* The JVM's own (modified UTF-8) form: the message names the path as the
+   * caller wrote it, whatever its characters. */
+  const char* path = (*env)->GetStringUTFChars(env, path_string, NULL);
+  if (path == NULL) return; /* OutOfMemoryError pending */
   size_t n = strlen(path) + strlen(text) + 3;
   char* message = (char*)malloc(n);
   if (message == NULL) {
+    (*env)->ReleaseStringUTFChars(env, path_string, path);
     throw_new(env, "java/io/IOException", text);
     return;
   }
   strcpy(message, path);
   strcat(message, ": ");
   strcat(message, text);
+  (*env)->ReleaseStringUTFChars(env, path_string, path);
   throw_new(env, "java/io/IOException", message);
   free(message);
+}
+
+/* The text of the IOException for a path that has no standard UTF-8 form. */
+static const char unconvertible_path[] =
+    "Error: the path holds an unpaired surrogate or a null character, which no file name can hold.";
+
+/* The path in standard UTF-8, as Java's file classes give names to the
+ * system; NULL with an exception pending when it has no such form. */
+static char* system_path(JNIEnv* env, jstring path_string) {
+  jsize length = (*env)->GetStringLength(env, path_string);
+  const jchar* units = (*env)->GetStringChars(env, path_string, NULL);
+  if (units == NULL) return NULL; /* OutOfMemoryError pending */
+  char* path = fsutils_utf8_of_utf16(units, (size_t)length);
+  int error = errno;
+  (*env)->ReleaseStringChars(env, path_string, units);
+  if (path == NULL) {
+    if (error == ENOMEM)
+      throw_new(env, "java/lang/OutOfMemoryError", "fillFileInfo: no memory for the path");
+    else
+      throw_path_error(env, path_string, unconvertible_path);
+  }
+  return path;
 }
 
 JNIEXPORT void JNICALL Java_com_zov_pylo_business_io_protocols_file_attr_PosixFileInfoProvider_fillFileInfo(
@@ -137,19 +166,18 @@ JNIEXPORT void JNICALL Java_com_zov_pylo_business_io_protocols_file_attr_PosixFi
     return;
   }
 
-  const char* path = (*env)->GetStringUTFChars(env, path_string, NULL);
-  if (path == NULL) return; /* OutOfMemoryError pending */
+  char* path = system_path(env, path_string);
+  if (path == NULL) return;
   struct stat status;
   errno = 0;
   int rc = lstat(path, &status);
   int error = errno;
+  free(path);
   if (rc != 0) {
     /* Nothing is filled from a status that was not read. */
-    throw_status_error(env, path, error);
-    (*env)->ReleaseStringUTFChars(env, path_string, path);
+    throw_path_error(env, path_string, get_error_msg(error));
     return;
   }
-  (*env)->ReleaseStringUTFChars(env, path_string, path);
 
   jstring typeName = (*env)->NewStringUTF(env, fsutils_file_type_name(status.st_mode));
   if (typeName == NULL) return; /* OutOfMemoryError pending */

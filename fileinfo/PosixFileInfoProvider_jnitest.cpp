@@ -96,6 +96,28 @@ class FileInfoJniTest : public JvmTest {
     return thrown;
   }
   std::string fill(jobject info, std::string const& path) { return fill(info, path.c_str()); }
+  // fillFileInfo with a path of UTF-16 code units, as a Java string holds it.
+  std::string fill(jobject info, std::u16string const& path) {
+    jstring javaPath = javaString16(path);
+    env->CallStaticVoidMethod(provider, fillMethod, info, javaPath);
+    std::string thrown = takeException(env);
+    env->DeleteLocalRef(javaPath);
+    return thrown;
+  }
+  jstring javaString16(std::u16string const& text) {
+    jstring s = env->NewString(reinterpret_cast<jchar const*>(text.data()), static_cast<jsize>(text.size()));
+    if (s == nullptr) ADD_FAILURE() << "NewString: " << takeException(env);
+    return s;
+  }
+  // The JVM's (modified UTF-8) form of a UTF-16 text, as exception messages show it.
+  std::string modifiedUtf8(std::u16string const& text) {
+    jstring s = javaString16(text);
+    std::string out = javaText(env, s);
+    env->DeleteLocalRef(s);
+    return out;
+  }
+  // The directory's path (ASCII) as UTF-16.
+  std::u16string dir16() const { return std::u16string(dir.path().begin(), dir.path().end()); }
 
   Info read(jobject info) {
     Info out;
@@ -358,6 +380,57 @@ TEST_F(FileInfoJniTest, UnreadableStatusThrowsIOExceptionAndFillsNothing) {
     jobject info = newInfo();
     EXPECT_EQ(fill(info, row.path), "java.io.IOException: " + row.path + ": " + get_error_msg(row.errnum))
         << strerror(row.errnum);
+    expectUnset(read(info));
+    env->DeleteLocalRef(info);
+  }
+}
+
+// A name with characters outside the basic plane reaches the system in
+// standard UTF-8, as Java's own file classes give it, not in the JVM's
+// modified UTF-8 (two three-byte halves per character).
+TEST_F(FileInfoJniTest, NamesOutsideTheBasicPlaneReachTheSystemInStandardUtf8) {
+  start();
+  ASSERT_EQ(initIDs(), "");
+  struct Row {
+    std::u16string name;
+    std::string bytes;  // the name on disk
+  } const rows[] = {
+      {u"smile-\U0001F600", "smile-\xF0\x9F\x98\x80"},
+      {u"\U0001D11E-clef.dat", "\xF0\x9D\x84\x9E-clef.dat"},
+      {u"caf\u00e9 \u20ac", "caf\xC3\xA9 \xE2\x82\xAC"},
+  };
+  for (Row const& row : rows) {
+    std::string const path = regularFile(row.bytes.c_str(), "abc", 1000000000);
+    jobject info = newInfo();
+    EXPECT_EQ(fill(info, dir16() + u"/" + row.name), "") << row.bytes;
+    expectInfo(read(info), expectedFromStatus(path, "RegularFile"), row.bytes);
+    env->DeleteLocalRef(info);
+  }
+  // A missing one: the message names the path as the Java string holds it.
+  std::u16string const missing = dir16() + u"/gone-\U0001F600";
+  jobject info = newInfo();
+  EXPECT_EQ(fill(info, missing), "java.io.IOException: " + modifiedUtf8(missing) + ": " + get_error_msg(ENOENT));
+  expectUnset(read(info));
+  env->DeleteLocalRef(info);
+}
+
+// A surrogate without its partner, or a NUL character, has no standard
+// UTF-8 form and no file can be named by it: the IOException of a path that
+// cannot be read, with its own text, and nothing filled.
+TEST_F(FileInfoJniTest, PathsWithoutAUtf8FormThrowIOException) {
+  start();
+  ASSERT_EQ(initIDs(), "");
+  std::u16string const paths[] = {
+      dir16() + u"/half-\xD83D",
+      dir16() + u"/\xDE00-low",
+      dir16() + u"/\xD83D\xD83D-two-highs",
+      dir16() + std::u16string(u"/nul\0-inside", 13),
+  };
+  for (std::u16string const& path : paths) {
+    jobject info = newInfo();
+    EXPECT_EQ(fill(info, path), "java.io.IOException: " + modifiedUtf8(path) +
+                                    ": Error: the path holds an unpaired surrogate or a null character, which no "
+                                    "file name can hold.");
     expectUnset(read(info));
     env->DeleteLocalRef(info);
   }

@@ -145,3 +145,42 @@ TEST(FsutilsLibrary, ExportsTheNativeMethodsAndTheThreeFunctions) {
 }
 
 }  // namespace
+
+// --- paths for the system ---------------------------------------------------------------------
+
+namespace {
+
+// The standard UTF-8 of a UTF-16 text; "<EILSEQ>" when it has none.
+std::string utf8Of(std::u16string const& text) {
+  errno = 0;
+  char* out = fsutils_utf8_of_utf16(reinterpret_cast<unsigned short const*>(text.data()), text.size());
+  if (out == nullptr) return errno == EILSEQ ? "<EILSEQ>" : "<errno " + std::to_string(errno) + ">";
+  std::string result(out);
+  free(out);
+  return result;
+}
+
+}  // namespace
+
+TEST(FsutilsPaths, Utf16BecomesStandardUtf8) {
+  struct Case {
+    std::u16string text;
+    std::string utf8;
+  } const cases[] = {
+      {u"", ""},
+      {u"/tmp/plain.dat", "/tmp/plain.dat"},
+      {u"\u007f\u0080\u07ff\u0800\uffff", "\x7f\xC2\x80\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBF"},
+      {u"caf\u00e9 \u20ac", "caf\xC3\xA9 \xE2\x82\xAC"},
+      // Outside the basic plane: one four-byte sequence, not two three-byte halves.
+      {u"\U0001F600", "\xF0\x9F\x98\x80"},
+      {u"a\U0001D11Eb", "a\xF0\x9D\x84\x9E" "b"},
+      {u"\U00010000\U0010FFFF", "\xF0\x90\x80\x80\xF4\x8F\xBF\xBF"},
+      // No form: lone or reversed surrogates, a NUL.
+      {u"x\xD83D", "<EILSEQ>"},
+      {u"\xD83Dx", "<EILSEQ>"},
+      {u"\xDE00\xD83D", "<EILSEQ>"},
+      {u"\xDE00", "<EILSEQ>"},
+      {std::u16string(u"a\0b", 3), "<EILSEQ>"},
+  };
+  for (Case const& c : cases) EXPECT_EQ(utf8Of(c.text), c.utf8) << c.utf8;
+}

@@ -11,6 +11,7 @@
 #include "framework/Project.h"
 #include "framework/testing/TimesliceTestStore.h"
 #include "model/Property.h"
+#include "naming/testing/NamingTables.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {
@@ -70,7 +71,10 @@ Property textProperty(char const* name, std::vector<char const*> const& elements
   return Property(hUCString(name), static_cast<unsigned int>(values.size()), values.data());
 }
 
-class MapdataReaderTest : public QuietTest {};
+class MapdataReaderTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+};
 
 // Stores not of class "seismic": the name passes, their order and the
 // locator default, and the type checks. Blank names when not map data.

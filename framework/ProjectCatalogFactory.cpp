@@ -13,12 +13,18 @@
 
 namespace placeholders = AttributeSetFactoryPlaceholders;
 
-namespace {
+namespace ProjectCatalogFactory {
 
+// The catalogs made so far. Not in the header: besides this file only the
+// test support that empties it (framework/testing/CatalogCache.h) uses it.
 std::list<hHandle<ProjectCatalog> >& projectCache() {
   static std::list<hHandle<ProjectCatalog> > cache;
   return cache;
 }
+
+}  // namespace ProjectCatalogFactory
+
+namespace {
 
 // A new catalog for the request, not looked up and not cached; host is
 // already a cluster name.

@@ -16,6 +16,7 @@
 #include "model/Property.h"
 #include "naming/FullStoreName.h"
 #include "naming/StoreCreationOptions.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
@@ -34,6 +35,9 @@ class WatchedStore : public RecordingStore {
 };
 
 class StoreDecoratorTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   StoreDecoratorTest() : recording(new RecordingStore), store(recording) {}
 

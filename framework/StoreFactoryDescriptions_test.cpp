@@ -13,6 +13,7 @@
 #include "framework/testing/RecordingStore.h"
 #include "model/KeyList.h"
 #include "naming/StoreDescription.h"
+#include "naming/testing/NamingTables.h"
 #include "stores/text/AsciiDiskStore.h"
 #include "stores/text/FdmDiskStore.h"
 #include "stores/text/ShapefileDiskStore.h"
@@ -27,6 +28,9 @@
 namespace {
 
 class StoreFactoryDescriptionsTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   StoreFactoryDescriptionsTest() { release.system("SystemPropertyTable2.txt", ""); }
   void TearDown() override { clearFactoryQueues(); }

@@ -10,6 +10,7 @@
 #include "framework/testing/FactoryQueues.h"
 #include "framework/testing/ProjectTestStub.h"
 #include "framework/testing/StoreTestStub.h"
+#include "naming/testing/NamingTables.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {
@@ -19,6 +20,9 @@ using ProjectType::PROJECT_TYPE;
 hHandle<Project> projectOf(PROJECT_TYPE type) { return hHandle<Project>(new ProjectTestStub(type)); }
 
 class StoreFactoryTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   void TearDown() override { clearFactoryQueues(); }
 };

@@ -13,6 +13,7 @@
 #include "model/testing/AttributeSetTestStub.h"
 #include "naming/AttributeSetFactory.h"
 #include "naming/FullStoreName.h"
+#include "naming/testing/NamingTables.h"
 #include "utility/Message.h"
 #include "utility/testing/TestSupport.h"
 
@@ -104,6 +105,9 @@ class TestStore : public StoreImp {
 // them out in that order. The system properties are an empty table, so the
 // factory adds no decorator.
 class StoreImpTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   void SetUp() override {
     useTestRelease(dir, "missing.ini");

@@ -12,6 +12,7 @@
 #include "framework/testing/TimesliceTestStore.h"
 #include "model/Property.h"
 #include "model/testing/AttributeTestSupport.h"
+#include "naming/testing/NamingTables.h"
 #include "utility/ErrorHandler.h"
 #include "utility/testing/TestSupport.h"
 
@@ -92,6 +93,9 @@ class ErrorRecorder : public ErrorHandler {
 };
 
 class TimesliceToMapdataDecoratorTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   TimesliceToMapdataDecoratorTest() {
     timeslicetest::writeDefinitions(files);

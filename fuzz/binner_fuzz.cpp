@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the Binner's text-block reader, block after block.
 // A block read is written again (exact precision) and must read back to the
-// same text; every Binner read bins a few values of each element type.
+// same text; every Binner read bins a few values of each element type, and
+// float64 values inside the outermost bounds (bounds of bins among them) take
+// the bin that a walk over the bins in the order made finds.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -34,7 +36,38 @@ void binSome(Binner const& binner, DataType type) {
   check(n <= values.size());
 }
 
+// The value of the first bin, in the order made, that holds v; v itself when
+// none does.
+double walked(Binner const& binner, double v) {
+  for (hHandle<BinnerSingleBin> const& b : binner.getBinList())
+    if (b->myMin <= v && v <= b->myMax) return b->myValue;
+  return v;
+}
+
+// Inside the outermost bounds the search answers as the walk does.
+void searchAsWalk(Binner const& binner) {
+  if (binner.numberOfBins() > 2000) return;
+  double lowest = std::numeric_limits<double>::infinity(), highest = -lowest;
+  std::vector<double> probes = {-1000, -1, -0.0, 0, 0.5, 1, 7, 100};
+  int n = 0;
+  for (hHandle<BinnerSingleBin> const& b : binner.getBinList()) {
+    if (b->myMin < lowest) lowest = b->myMin;
+    if (b->myMax > highest) highest = b->myMax;
+    if (++n > 50) continue;
+    for (double bound : {b->myMin, b->myMax})
+      probes.insert(probes.end(), {bound, std::nextafter(bound, -INFINITY), std::nextafter(bound, INFINITY)});
+  }
+  for (double v : probes) {
+    if (!(v >= lowest && v <= highest)) continue;
+    double binned = v;
+    binner.binValues(&binned, hFLOAT64, 1);
+    double const expected = walked(binner, v);
+    check(binned == expected || (std::isnan(binned) && std::isnan(expected)));
+  }
+}
+
 void exercise(Binner const& binner) {
+  searchAsWalk(binner);
   check(binner.numberOfBins() <= Binner::MaxBins);
   check(binner.getOriginalMinValues().size() == binner.getOriginalWidths().size());
   binSome<short>(binner, hINT16);

@@ -1,6 +1,7 @@
 #include "indexing/InfillAttributeSetIndexingTable.h"
 
 #include <algorithm>
+#include <new>
 
 #include "indexing/InfillQueries.h"
 #include "indexing/InfillReads.h"
@@ -27,6 +28,17 @@ void withTypePair(DataType primary, DataType attribute, Refusal const& attribute
     if (!withIndexValueType(attribute, [&](auto a) { f(p, a); })) refuse(attributeRefusal);
   });
   if (!known) refuse(primaryRefusal);
+}
+
+// Runs f; an allocation sized by the data that fails there fails the call
+// through the message facility, as any other failure of the build does.
+template <class F>
+void withinMemory(char const* origin, hUCString const& name, F&& f) {
+  try {
+    f();
+  } catch (std::bad_alloc const&) {
+    Message::fatal(origin, 0, "There is not enough memory to infill attribute %s over its grid.", name.c_str());
+  }
 }
 
 }  // namespace
@@ -89,6 +101,13 @@ void InfillAttributeSetIndexingTable::myAddAttribute(Attribute const& primary, A
 template <class T1, class T2>
 void InfillAttributeSetIndexingTable::myAddAttributeOfPair(Attribute const& primary, Attribute const& attribute,
                                                            bool isKey) {
+  withinMemory("InfillAttributeSetIndexingTable::myBuildInfillGroup", attribute.getName(),
+               [&] { myAddAttributeOfPairWithin<T1, T2>(primary, attribute, isKey); });
+}
+
+template <class T1, class T2>
+void InfillAttributeSetIndexingTable::myAddAttributeOfPairWithin(Attribute const& primary, Attribute const& attribute,
+                                                                 bool isKey) {
   InfillTemplateMap<T1, T2>& map = GetMapInstance<T1, T2>();
   std::pair<double, double> limits(myPadLower, myPadUpper);
   double increment = myPadIncrement;
@@ -196,7 +215,8 @@ void InfillAttributeSetIndexingTable::myRelayOtherTemplatesOfPair() {
                        (type == myPrimaryDataType && entry.first == myPrimaryKey.getName());
     if (isKey) continue;
     entry.second.removeNonStoreValues();
-    mySetInstancesLists2(entry.second, myGroupIndex);
+    withinMemory("InfillAttributeSetIndexingTable::resetPaddingForKeyAttributes", entry.first,
+                 [&] { mySetInstancesLists2(entry.second, myGroupIndex); });
     entry.second.markLaidOnGrid(myGrid);
   }
 }

@@ -131,6 +131,9 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   void myAddAttribute(Attribute const& primary, Attribute const& attribute, bool isKey);
   template <class T1, class T2>
   void myAddAttributeOfPair(Attribute const& primary, Attribute const& attribute, bool isKey);
+  // The same without turning a failed allocation into a fatal report.
+  template <class T1, class T2>
+  void myAddAttributeOfPairWithin(Attribute const& primary, Attribute const& attribute, bool isKey);
   // Completes and numbers the grid again under the pad limits in force;
   // restores previous when the secondary key's build fails.
   void myResetPaddingForKeyAttributes(PadSettings const& previous);

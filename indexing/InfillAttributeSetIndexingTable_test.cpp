@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <list>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "indexing/InfillBuild.h"
 #include "indexing/testing/InfillTestSupport.h"
 #include "model/testing/AttributeTestSupport.h"
 #include "utility/testing/TestSupport.h"
@@ -314,6 +318,99 @@ TEST_F(InfillTableTest, LimitsAfterFailedKeysBuildTheGrid) {
   Attribute values = describe("VALUE", hINT32);
   table.doReadList(values, {1, 2, 14});
   EXPECT_EQ(attributeValues(values), (std::vector<double>{5, 10, 35}));
+}
+
+// The grid is measured before it is made: one beyond the bound (a system
+// property; by default a quarter of the physical memory) is refused, naming
+// the group where it passes the bound and that group's run, and the table
+// keeps the grid it had.
+class InfillBoundTest : public QuietTest {
+ protected:
+  InfillBoundTest() {
+    char const* value = std::getenv(variable);
+    if (value != nullptr) myKept = value;
+    unsetenv(variable);
+  }
+  ~InfillBoundTest() override {
+    if (myKept.empty())
+      unsetenv(variable);
+    else
+      setenv(variable, myKept.c_str(), 1);
+  }
+  static std::string refusal(char const* group, char const* run, unsigned long long positions,
+                             unsigned long long megabytes) {
+    return "The infilled grid of VALUE would hold " + std::to_string(positions) + " positions or more by group <" +
+           group + ">, whose values run from " + run + ": more than the " + std::to_string(megabytes) +
+           " megabytes it may take (40 bytes a position; system property MAXGRIDMEGABYTES of "
+           "INFILLATTRIBUTESETINDEXINGTABLE).";
+  }
+
+  static constexpr char const* variable = "SP_INFILLATTRIBUTESETINDEXINGTABLE_MAXGRIDMEGABYTES";
+  std::string myKept;
+};
+
+// One line whose values 0, 1 and 2e9 would pad to 2e9 + 1 positions (80 GB).
+TEST_F(InfillBoundTest, AGridBeyondTheBoundIsRefusedBeforeItIsMade) {
+  RowTableSet rows(hINT32, hINT32, {{1, 0}, {1, 1}, {1, 2e9}});
+  setenv(variable, "3072", 1);
+  InfillAttributeSetIndexingTable table(rows, PAD_OWN_RANGE);
+  expectUtlExcept([&] { table.addKeyAttributes(rows.group(), rows.value()); },
+                  refusal("1.000000", "0.000000 to 2000000000.000000 by 1.000000", 2000000001ULL, 3072),
+                  "InfillAttributeSetIndexingTable::myBuildInfillGroup");
+  Attribute values = describe("VALUE", hINT32);
+  expectUtlExcept([&] { table.doReadRange(values, 1, 1); },
+                  "Key attributes have to be added first before calling this method.",
+                  "InfillAttributeSetIndexingTable::doReadRange");
+}
+
+// Under the default bound: 300 lines each padding to 2e9 + 1 positions pass
+// a quarter of any machine's memory.
+TEST_F(InfillBoundTest, TheDefaultBoundIsAQuarterOfThePhysicalMemory) {
+  unsigned long long const quarter = static_cast<unsigned long long>(sysconf(_SC_PHYS_PAGES)) *
+                                     static_cast<unsigned long long>(sysconf(_SC_PAGE_SIZE)) / 4;
+  EXPECT_EQ(infillGridBoundBytes(), quarter);
+  std::vector<InfillRow> lines;
+  for (int line = 1; line <= 300; ++line) {
+    lines.push_back({double(line), -1e9});
+    lines.push_back({double(line), -1e9 + 1});
+    lines.push_back({double(line), 1e9});
+  }
+  RowTableSet rows(hINT32, hINT32, lines);
+  InfillAttributeSetIndexingTable table(rows, PAD_OWN_RANGE);
+  Raised const raised = raisedBy([&] { table.addKeyAttributes(rows.group(), rows.value()); });
+  EXPECT_EQ(raised.method, "InfillAttributeSetIndexingTable::myBuildInfillGroup");
+  unsigned long long const lineSize = 2000000001ULL;
+  unsigned long long const linesWithin = quarter / 40 / lineSize;
+  EXPECT_EQ(raised.reason, refusal((std::to_string(linesWithin + 1) + ".000000").c_str(),
+                                   "-1000000000.000000 to 1000000000.000000 by 1.000000", (linesWithin + 1) * lineSize,
+                                   quarter >> 20));
+}
+
+// Limits that would make the grid too large leave the grid as it was.
+TEST_F(InfillBoundTest, LimitsBeyondTheBoundKeepTheGrid) {
+  setenv(variable, "1", 1);
+  RowTableSet rows(hINT32, hINT32, twoGroups);
+  InfillAttributeSetIndexingTable table(rows, PAD_OWN_RANGE);
+  table.addKeyAttributes(rows.group(), rows.value());
+  EXPECT_EQ(storeInstances(table, 6), (List{1, 2, 0, 3, 4, 5}));
+  expectUtlExcept([&] { table.applyPaddingLimits(10, 100010, 1); },
+                  refusal("100.000000", "10.000000 to 100010.000000 by 1.000000", 100001, 1),
+                  "InfillAttributeSetIndexingTable::myBuildInfillGroup");
+  EXPECT_EQ(padLimits(table), (std::vector<double>{0, 0, 0}));
+  EXPECT_EQ(storeInstances(table, 6), (List{1, 2, 0, 3, 4, 5}));
+}
+
+TEST_F(InfillBoundTest, ABoundThatIsNoWholeNumberOfMegabytesIsRefused) {
+  RowTableSet rows(hINT32, hINT32, twoGroups);
+  for (char const* value : {"abc", "0", "-5", "12x", " 7", "", "99999999999999999999"}) {
+    setenv(variable, value, 1);
+    InfillAttributeSetIndexingTable table(rows, PAD_OWN_RANGE);
+    expectUtlExcept([&] { table.addKeyAttributes(rows.group(), rows.value()); },
+                    std::string("The system property MAXGRIDMEGABYTES of INFILLATTRIBUTESETINDEXINGTABLE must be a "
+                                "whole number of megabytes above 0, not '") +
+                        value + "'.",
+                    "InfillAttributeSetIndexingTable::myBuildInfillGroup");
+  }
 }
 
 class InfillDispatchTest : public QuietTest {

@@ -50,49 +50,73 @@ unsigned int findGroupNumber(unsigned int position, std::vector<unsigned int> co
 // and the counter ends one above the last.
 constexpr unsigned int infillMaxPositions = 0xfffffffeU;
 
-// Completes one group's vector (values of its positions, for the group value
-// group, printed in messages) to a regular run at one step and orders it.
-// The group runs downward when its last value is below its first; it is
-// handled ascending and turned back at the end. The step is the smallest
-// difference of neighbouring values, refined to |increment| when that is
-// smaller and divides it exactly. When both limits are non-zero the run spans
-// them (which must hold the group and lie on its grid); otherwise it spans the
-// group's own values. Each missing value of the run, lower + k x step, is added
-// as a padded position (store instance 0); a stored value within a thousandth
-// of a step of it (floats; exact for integers) counts as present. A group of
-// one position, or with two equal neighbours, gets no padded position.
+// What a position of the grid costs while the secondary key is completed and
+// the primary key laid onto it: the key's position, its working copies and
+// the primary key's value there, in bytes.
+constexpr unsigned long long infillBytesPerPosition = 40;
+
+// The most bytes an infilled grid may take: the system property
+// MAXGRIDMEGABYTES of the package INFILLATTRIBUTESETINDEXINGTABLE (megabytes,
+// a whole number above 0; anything else is fatal) when it is set, else a
+// quarter of the physical memory. Read at every key build.
+unsigned long long infillGridBoundBytes();
+
+// The fatal report of a grid that would pass the bound at the group of that
+// value, whose run goes from lower to upper by step.
+[[noreturn]] void infillGridTooLarge(Attribute const& attribute, double group, double lower, double upper,
+                                     double step, unsigned long long positions, unsigned long long boundBytes);
+
+// The regular run that completes one group: its direction, step, ends and
+// number of values (count 0: no run, the group keeps its positions).
 template <class T2>
-void templateInfillValues(double group, std::vector<std::pair<T2, unsigned int>>& values,
+struct InfillRun {
+  bool downward = false;
+  T2 step = T2();
+  T2 lower = T2();
+  T2 upper = T2();
+  unsigned long long count = 0;
+};
+
+// The run of one group's vector (values of its positions, for the group value
+// group, printed in messages), checked but not made. The group runs downward
+// when its last value is below its first; it is taken ascending. The step is
+// the smallest difference of neighbouring values, refined to |increment| when
+// that is smaller and divides it exactly. When both limits are non-zero the
+// run spans them (which must hold the group and lie on its grid); otherwise it
+// spans the group's own values. A group of one position, or with two equal
+// neighbours, has no run.
+template <class T2>
+InfillRun<T2> infillRunOf(double group, std::vector<std::pair<T2, unsigned int>> const& values,
                           std::pair<T2, T2> const& limits, T2 increment) {
   static char const* const origin = "GroupSizeInfillTemplate::templateInfillValues";
-  typedef std::pair<T2, unsigned int> Position;
-  if (values.empty()) return;
+  InfillRun<T2> run;
+  if (values.empty()) return run;
   infillMustBeNumbers(origin, group, values);
-  std::vector<Position> work(values);
-  bool const downward = work.back().first < work.front().first;
-  if (downward) std::reverse(work.begin(), work.end());
+  std::size_t const n = values.size();
+  run.downward = values.back().first < values.front().first;
+  // Position k of the group taken ascending.
+  auto at = [&](std::size_t k) { return run.downward ? values[n - 1 - k].first : values[k].first; };
 
-  T2 step = T2();
-  for (std::size_t k = 1; k < work.size(); ++k) {
-    T2 const d = infillDifference(origin, group, work[k].first, work[k - 1].first);
-    if (k == 1 || d < step) step = d;
+  for (std::size_t k = 1; k < n; ++k) {
+    T2 const d = infillDifference(origin, group, at(k), at(k - 1));
+    if (k == 1 || d < run.step) run.step = d;
   }
   // Only a group whose values rise or fall throughout is in order here.
-  if (step < T2())
+  if (run.step < T2())
     Message::fatal(origin, 0, "Sub-set values in group <%f> both rise and fall: they must run one way\n", group);
-  T2 lower = work.front().first;
-  T2 upper = work.back().first;
+  run.lower = at(0);
+  run.upper = at(n - 1);
 
   if (increment != T2()) {
     if constexpr (std::is_integral<T2>::value) {
       // The most negative value has no absolute value in T2; it refines nothing.
       if (increment != std::numeric_limits<T2>::min()) {
         T2 const a = increment < 0 ? T2(-increment) : increment;
-        if (a < step && step % a == 0) step = a;
+        if (a < run.step && run.step % a == 0) run.step = a;
       }
     } else {
       T2 const a = std::fabs(increment);
-      if (a < step && std::fmod(step, a) == 0) step = a;
+      if (a < run.step && std::fmod(run.step, a) == 0) run.step = a;
     }
   }
 
@@ -100,39 +124,66 @@ void templateInfillValues(double group, std::vector<std::pair<T2, unsigned int>>
     T2 const lo = std::min(limits.first, limits.second);
     T2 const hi = std::max(limits.first, limits.second);
     double const dLo = InfillValue::toDouble(lo), dHi = InfillValue::toDouble(hi);
-    double const dStep = InfillValue::toDouble(step);
-    if (lower < lo)
+    double const dStep = InfillValue::toDouble(run.step);
+    if (run.lower < lo)
       Message::fatal(origin, 0, "User set limit %f is greater than attribute's lower value %f", dLo,
-                     InfillValue::toDouble(lower));
-    if (upper > hi)
+                     InfillValue::toDouble(run.lower));
+    if (run.upper > hi)
       Message::fatal(origin, 0, "User set limit %f is less than attribute's upper value %f", dHi,
-                     InfillValue::toDouble(upper));
-    if (!boundsCheckOk(lower, lo, step)) Message::fatal(origin, 0, "User set limit %f is not on a %f boundary", dLo, dStep);
-    if (!boundsCheckOk(upper, hi, step))
+                     InfillValue::toDouble(run.upper));
+    if (!boundsCheckOk(run.lower, lo, run.step))
+      Message::fatal(origin, 0, "User set limit %f is not on a %f boundary", dLo, dStep);
+    if (!boundsCheckOk(run.upper, hi, run.step))
       Message::fatal(origin, 0, "User set limit %f is not on a %f boundary. Determined end value <%f>", dHi, dStep,
-                     InfillValue::toDouble(upper));
-    lower = lo;
-    upper = hi;
+                     InfillValue::toDouble(run.upper));
+    run.lower = lo;
+    run.upper = hi;
   }
 
-  if (step != T2()) {
+  if (run.step != T2()) {
     // The run holds count values, lower + k x step for k = 0 .. count - 1.
-    unsigned long long count;
     if constexpr (std::is_integral<T2>::value) {
-      unsigned long long const span = static_cast<unsigned long long>(static_cast<long long>(upper)) -
-                                      static_cast<unsigned long long>(static_cast<long long>(lower));
-      unsigned long long const steps = span / static_cast<unsigned long long>(step);
+      unsigned long long const span = static_cast<unsigned long long>(static_cast<long long>(run.upper)) -
+                                      static_cast<unsigned long long>(static_cast<long long>(run.lower));
+      unsigned long long const steps = span / static_cast<unsigned long long>(run.step);
       if (steps >= infillMaxPositions)
         Message::fatal(origin, 0, "Group <%f> would hold more than %u positions", group, infillMaxPositions);
-      count = steps + 1;
+      run.count = steps + 1;
     } else {
-      double const steps =
-          std::floor((static_cast<double>(upper) - static_cast<double>(lower)) / static_cast<double>(step) + 0.001);
+      double const steps = std::floor(
+          (static_cast<double>(run.upper) - static_cast<double>(run.lower)) / static_cast<double>(run.step) + 0.001);
       if (!(steps < static_cast<double>(infillMaxPositions)))
         Message::fatal(origin, 0, "Group <%f> would hold more than %u positions", group, infillMaxPositions);
-      count = static_cast<unsigned long long>(steps) + 1;
+      run.count = static_cast<unsigned long long>(steps) + 1;
     }
+  }
+  return run;
+}
 
+// The positions a group of stored positions holds once completed by its
+// run: the run's values (stored values off the run, which the completion
+// keeps beside it, are rare and not counted).
+template <class T2>
+unsigned long long infillPositionsOf(InfillRun<T2> const& run, std::size_t stored) {
+  return std::max<unsigned long long>(run.count, stored);
+}
+
+// Completes one group's vector to its run (infillRunOf) and orders it: each
+// missing value of the run, lower + k x step, is added as a padded position
+// (store instance 0); a stored value within a thousandth of a step of it
+// (floats; exact for integers) counts as present. A group without a run gets
+// no padded position.
+template <class T2>
+void templateInfillValues(double group, std::vector<std::pair<T2, unsigned int>>& values,
+                          std::pair<T2, T2> const& limits, T2 increment) {
+  typedef std::pair<T2, unsigned int> Position;
+  InfillRun<T2> const run = infillRunOf(group, values, limits, increment);
+  if (values.empty()) return;
+  std::vector<Position> work(values);
+  if (run.downward) std::reverse(work.begin(), work.end());
+  if (run.step != T2()) {
+    T2 const lower = run.lower, upper = run.upper, step = run.step;
+    unsigned long long const count = run.count;
     std::vector<Position> padded;
     std::size_t const nStored = work.size();
     for (unsigned long long k = 0; k < count; ++k) {
@@ -160,7 +211,7 @@ void templateInfillValues(double group, std::vector<std::pair<T2, unsigned int>>
     work.insert(work.end(), padded.begin(), padded.end());
     std::stable_sort(work.begin(), work.end(), [](Position const& a, Position const& b) { return a.first < b.first; });
   }
-  if (downward) std::reverse(work.begin(), work.end());
+  if (run.downward) std::reverse(work.begin(), work.end());
   values.swap(work);
 }
 
@@ -261,6 +312,17 @@ void myBuildInfillGroup(BasicDataAdaptor const& adaptor, Attribute const& primar
     range.first = infillPadValue<T2>(padLimits.first, attribute);
     range.second = infillPadValue<T2>(padLimits.second, attribute);
     increment = infillPadValue<T2>(padIncrement, attribute);
+  }
+  // The grid is measured against the bound before any of it is made.
+  unsigned long long const boundBytes = infillGridBoundBytes();
+  unsigned long long positions = 0;
+  for (auto const& group : built.myGroupValues) {
+    double const groupValue = InfillValue::toDouble(group.first);
+    InfillRun<T2> const run = infillRunOf(groupValue, group.second, range, increment);
+    positions += infillPositionsOf(run, group.second.size());
+    if (positions > boundBytes / infillBytesPerPosition)
+      infillGridTooLarge(attribute, groupValue, InfillValue::toDouble(run.lower), InfillValue::toDouble(run.upper),
+                         InfillValue::toDouble(run.step), positions, boundBytes);
   }
   built.myVirtualInstances.clear();
   built.myNextVirtualInstance = 1;

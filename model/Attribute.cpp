@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
 
 #include "model/DataConversion.h"
 #include "model/Packer.h"
@@ -655,24 +657,32 @@ double Attribute::getTimeLengthOfGate(int nSamples) const { return nSamples * my
 
 void* Attribute::myAllocateMemory(long long n) const {
   if (n == 0) return nullptr;
-  switch (myDataType) {
-    case hINT16:
-      return new short[n];
-    case hINT32:
-      return new int[n];
-    case hINT64:
-      return new long long[n];
-    case hFLOAT32:
-      return new float[n];
-    case hFLOAT64:
-      return new double[n];
-    case hSTRING:
-      return new hString[n];
-    default:
-      Message::fatal("Attribute::myAllocateMemory", 0,
-                     "Attribute '%s(Class:%s)' has an unsupported data type '%s'.", getName().c_str(),
-                     getClass().c_str(), hUtl::dataTypeName(myDataType).c_str());
+  // The count comes from the data: an allocation that fails fails the call
+  // through the message facility, as other bad data does.
+  try {
+    switch (myDataType) {
+      case hINT16:
+        return new short[n];
+      case hINT32:
+        return new int[n];
+      case hINT64:
+        return new long long[n];
+      case hFLOAT32:
+        return new float[n];
+      case hFLOAT64:
+        return new double[n];
+      case hSTRING:
+        return new hString[n];
+      default:
+        break;
+    }
+  } catch (std::bad_alloc const&) {
+    Message::fatal("Attribute::myAllocateMemory", 0, "Attribute '%s(Class:%s)': no memory for %s values of %s.",
+                   getName().c_str(), getClass().c_str(), std::to_string(n).c_str(),
+                   hUtl::dataTypeName(myDataType).c_str());
   }
+  Message::fatal("Attribute::myAllocateMemory", 0, "Attribute '%s(Class:%s)' has an unsupported data type '%s'.",
+                 getName().c_str(), getClass().c_str(), hUtl::dataTypeName(myDataType).c_str());
 }
 
 void Attribute::myDeleteValues(void* values) const {

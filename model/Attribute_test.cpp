@@ -203,6 +203,16 @@ TEST_F(AttributeTest, FixedLengthResize) {
   EXPECT_EQ(a.getInt64Pointer(1)[1], 8);  // refused resizes changed nothing
 }
 
+// Counts that come from data may ask for more memory than there is: the
+// resize fails through the message facility and the attribute is unchanged.
+TEST_F(AttributeTest, AResizeBeyondMemoryIsRefusedNotThrownAsBadAlloc) {
+  Attribute a("HUGE", "", hFLOAT64, 0x7fffffff, 0.0, 0.0);
+  expectRaised(catchUtlExcept([&] { a.resize(0xffffffffU, nullptr, nullptr, nullptr); }),
+               "Attribute 'HUGE(Class:)': no memory for 9223372030412324865 values of hFLOAT64.",
+               "Attribute::myAllocateMemory");
+  EXPECT_EQ(a.getNInstances(), 0u);
+}
+
 TEST_F(AttributeTest, VariableLengthResize) {
   Attribute a("V", "", hFLOAT64, Attribute::VARIABLE_LENGTH, 0.0, 0.0);
   a.resize(3, nullptr, new int[3]{2, 0, 4}, nullptr);

@@ -8,6 +8,7 @@
 #include "model/Attribute.h"
 #include "model/AttributeHelper.h"
 #include "model/Packer.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestDirectory.h"
 
@@ -25,12 +26,14 @@ std::string listing(Attribute const& a) {
   return out.str();
 }
 
-TEST(AttributeDefinitionTable, OneTableForTheProcessAndItsFileName) {
+class AttributeDefinitionTableTest : public NamingTablesTest {};
+
+TEST_F(AttributeDefinitionTableTest, OneTableForTheProcessAndItsFileName) {
   EXPECT_EQ(&AttributeDefinitionTable::instance(), &AttributeDefinitionTable::instance());
   EXPECT_EQ(str(AttributeDefinitionTable::getFilename()), "AttributeDefTable4.txt");
 }
 
-TEST(AttributeDefinitionTable, AMissingDefinitionRaisesWithoutPrinting) {
+TEST_F(AttributeDefinitionTableTest, AMissingDefinitionRaisesWithoutPrinting) {
   TestSystemFiles files;
   files.system("AttributeDefTable4.txt", definitions);
   testing::internal::CaptureStderr();
@@ -42,7 +45,7 @@ TEST(AttributeDefinitionTable, AMissingDefinitionRaisesWithoutPrinting) {
   EXPECT_EQ(str(e.getFileName()), "");
 }
 
-TEST(AttributeDefinitionTable, AnEmptyTableReadsTheFileAtEveryQuery) {
+TEST_F(AttributeDefinitionTableTest, AnEmptyTableReadsTheFileAtEveryQuery) {
   TestSystemFiles files;
   files.system("AttributeDefTable4.txt", "X NOSUCHTYPE 1\n");
   EXPECT_FALSE(table().hasDefinition("CDP"));
@@ -55,7 +58,7 @@ TEST(AttributeDefinitionTable, AnEmptyTableReadsTheFileAtEveryQuery) {
   EXPECT_FALSE(table().hasDefinition("OTHER"));
 }
 
-TEST(AttributeDefinitionTable, ADefinitionAddedFirstMakesTheFileUnnecessary) {
+TEST_F(AttributeDefinitionTableTest, ADefinitionAddedFirstMakesTheFileUnnecessary) {
   TestSystemFiles files;  // no file at all
   table().addDefinition(Attribute("mine", "MINE", hINT64, 2, 0.0, 0.0));
   EXPECT_TRUE(table().hasDefinition("MINE"));
@@ -63,7 +66,7 @@ TEST(AttributeDefinitionTable, ADefinitionAddedFirstMakesTheFileUnnecessary) {
   EXPECT_FALSE(table().hasDefinition("CDP"));
 }
 
-TEST(AttributeDefinitionTable, AddDefinitionKeysByClassAndReplacesInPlace) {
+TEST_F(AttributeDefinitionTableTest, AddDefinitionKeysByClassAndReplacesInPlace) {
   TestSystemFiles files;
   files.system("AttributeDefTable4.txt", definitions);
   Attribute const& cdp = table().getDefinition("CDP");
@@ -81,7 +84,7 @@ TEST(AttributeDefinitionTable, AddDefinitionKeysByClassAndReplacesInPlace) {
   EXPECT_EQ(str(table().getDefinition("KEYCLASS").getName()), "ALIAS");
 }
 
-TEST(AttributeDefinitionTable, DropTableReadsAgainAtTheNextQueryAndReloadAtOnce) {
+TEST_F(AttributeDefinitionTableTest, DropTableReadsAgainAtTheNextQueryAndReloadAtOnce) {
   TestSystemFiles files;
   files.system("AttributeDefTable4.txt", definitions);
   EXPECT_TRUE(table().hasDefinition("CDP"));
@@ -98,7 +101,7 @@ TEST(AttributeDefinitionTable, DropTableReadsAgainAtTheNextQueryAndReloadAtOnce)
   EXPECT_FALSE(table().hasDefinition("NEW"));
 }
 
-TEST(AttributeDefinitionTable, PrintTableListsTheDefinitionsInKeyOrder) {
+TEST_F(AttributeDefinitionTableTest, PrintTableListsTheDefinitionsInKeyOrder) {
   TestSystemFiles files;
   files.system("AttributeDefTable4.txt", definitions);
   testing::internal::CaptureStdout();
@@ -111,7 +114,7 @@ TEST(AttributeDefinitionTable, PrintTableListsTheDefinitionsInKeyOrder) {
   EXPECT_EQ(printed, expected);
 }
 
-TEST(AttributeDefinitionTable, PrintTableOfAFileWithoutValidEntries) {
+TEST_F(AttributeDefinitionTableTest, PrintTableOfAFileWithoutValidEntries) {
   TestSystemFiles files;
   files.system("AttributeDefTable4.txt", "X HBOOL8 1\n");
   testing::internal::CaptureStdout();
@@ -119,7 +122,7 @@ TEST(AttributeDefinitionTable, PrintTableOfAFileWithoutValidEntries) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "AttributeDefinitionTable is empty.\n");
 }
 
-TEST(AttributeDefinitionTable, PackWritesTheFrameAndUnpackAddsTheDefinitions) {
+TEST_F(AttributeDefinitionTableTest, PackWritesTheFrameAndUnpackAddsTheDefinitions) {
   TestSystemFiles files;
   files.system("AttributeDefTable4.txt", definitions);
   Packer packer(0);
@@ -159,7 +162,7 @@ TEST(AttributeDefinitionTable, PackWritesTheFrameAndUnpackAddsTheDefinitions) {
   EXPECT_EQ(table().getDefinition("TRACE").getDataType(), hFLOAT32);
 }
 
-TEST(AttributeDefinitionTable, UnpackRefusesAnotherMagicOrVersion) {
+TEST_F(AttributeDefinitionTableTest, UnpackRefusesAnotherMagicOrVersion) {
   struct Case {
     short magic;
     short version;

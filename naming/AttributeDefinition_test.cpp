@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "naming/AttributeDefinitionTable.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestSupport.h"
@@ -28,6 +29,9 @@ Rows rowsOf(AttributeDefinition::EquivalenceList const& list) {
 }
 
 class AttributeDefinitionTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   AttributeDefinitionTest() { files.system("AttributeDefTable4.txt", definitions); }
   TestSystemFiles files;

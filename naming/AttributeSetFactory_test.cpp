@@ -14,6 +14,7 @@
 #include "naming/JITProjectDecorator.h"
 #include "naming/ProfilingAttributeSetDecorator.h"
 #include "naming/TranslatingAttributeSetDecorator.h"
+#include "naming/testing/NamingTables.h"
 #include "utility/ErrorHandler.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
@@ -71,6 +72,9 @@ bool translates(hHandle<AttributeSet> const& made, hHandle<AttributeSet> const& 
 // properties are a table written by the test (empty unless given) and the
 // environment.
 class AttributeSetFactoryTest : public ::testing::Test {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   void SetUp() override {
     useTestRelease(dir, "missing.ini");

@@ -42,8 +42,13 @@ hHandle<Attribute> widened(Attribute const& attribute) {
 
 }  // namespace
 
-AttributeTranslationTable* AttributeTranslationTable::instance(hString const& name) {
+std::list<hHandle<AttributeTranslationTable>>& AttributeTranslationTable::myTables() {
   static std::list<hHandle<AttributeTranslationTable>> tables;
+  return tables;
+}
+
+AttributeTranslationTable* AttributeTranslationTable::instance(hString const& name) {
+  std::list<hHandle<AttributeTranslationTable>>& tables = myTables();
   for (hHandle<AttributeTranslationTable> const& table : tables) {
     if (table->getName() == name) {
       table->myMakeSureLoaded();

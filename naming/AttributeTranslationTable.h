@@ -2,6 +2,7 @@
 #define NAMING_ATTRIBUTETRANSLATIONTABLE_H
 
 #include <deque>
+#include <list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -86,6 +87,12 @@ class AttributeTranslationTable {
  private:
   typedef std::map<hUCStringTable::ID, int> Index;
 
+  // Test support (naming/testing/NamingTables.h) puts every table back in the
+  // state of a failed load, so that the next use reads the file again.
+  friend class NamingTables;
+
+  // The tables made so far, in order of their first request.
+  static std::list<hHandle<AttributeTranslationTable>>& myTables();
   void myClear();
   // Reads the file again when a load failed (and none is under way).
   void myMakeSureLoaded() const;

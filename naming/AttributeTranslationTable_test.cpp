@@ -7,6 +7,7 @@
 
 #include "model/Attribute.h"
 #include "model/testing/AttributeTestSupport.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestSupport.h"
@@ -38,6 +39,9 @@ Pairs pairsOf(AttributeTranslationTable* table) {
 }
 
 class AttributeTranslationTableTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   AttributeTranslationTableTest() {
     files.system("AttributeDefTable4.txt", definitions);

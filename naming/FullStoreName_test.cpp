@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "naming/testing/NamingTables.h"
 #include "utility/testing/TestSupport.h"
 
 using ProjectType::PROJECT_TYPE;
@@ -14,9 +15,13 @@ namespace {
 
 // A release directory whose system-property table holds the given text
 // (empty by default), the "SP_" variables of the store-name rule cleared, and
-// a working directory of its own. Every test runs in its own process, so the
-// rule is read afresh in each.
+// a working directory of its own. The rule is read once per process: the
+// cases about its two switches run in processes of their own
+// (naming/CMakeLists.txt), the others meet the default rule.
 class FullStoreNameTest : public testing::Test {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   void SetUp() override { makeRelease(""); }
 

@@ -8,6 +8,7 @@
 
 #include "model/Attribute.h"
 #include "naming/AttributeDefinitionTable.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestDirectory.h"
 
@@ -27,7 +28,9 @@ struct LayoutCase {
   std::vector<char const*> undefined;
 };
 
-TEST(LoadAttributeDefinitions, ReadsTriplesWhateverTheLayoutAndSkipsBadEntries) {
+class LoadAttributeDefinitionsTest : public NamingTablesTest {};
+
+TEST_F(LoadAttributeDefinitionsTest, ReadsTriplesWhateverTheLayoutAndSkipsBadEntries) {
   TestSystemFiles files;
   int const variable = Attribute::VARIABLE_LENGTH;
   LayoutCase const cases[] = {
@@ -72,7 +75,7 @@ TEST(LoadAttributeDefinitions, ReadsTriplesWhateverTheLayoutAndSkipsBadEntries) 
   }
 }
 
-TEST(LoadAttributeDefinitions, TheWorkingDirectoryComesBeforeTheSystemFiles) {
+TEST_F(LoadAttributeDefinitionsTest, TheWorkingDirectoryComesBeforeTheSystemFiles) {
   TestSystemFiles files;
   files.system("AttributeDefTable4.txt", "CDP HINT32 1 RELEASE HINT32 1");
   EXPECT_TRUE(table().hasDefinition("RELEASE"));
@@ -84,7 +87,7 @@ TEST(LoadAttributeDefinitions, TheWorkingDirectoryComesBeforeTheSystemFiles) {
   EXPECT_FALSE(table().hasDefinition("RELEASE"));
 }
 
-TEST(LoadAttributeDefinitions, AMissingFileIsTheLoadersFatalReport) {
+TEST_F(LoadAttributeDefinitionsTest, AMissingFileIsTheLoadersFatalReport) {
   TestSystemFiles files;
   UtlExcept e = catchUtlExcept([] { table().hasDefinition("CDP"); });
   EXPECT_EQ(str(e.getMethod()), "SystemFileLoader::myOpen()");

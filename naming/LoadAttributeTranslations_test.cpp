@@ -7,6 +7,7 @@
 
 #include "model/Attribute.h"
 #include "naming/AttributeTranslationTable.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/TestSupport.h"
@@ -28,6 +29,9 @@ Pairs pairsOf(AttributeTranslationTable* table) {
 }
 
 class LoadAttributeTranslationsTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   LoadAttributeTranslationsTest() { files.system("AttributeDefTable4.txt", definitions); }
 

@@ -9,6 +9,7 @@
 
 #include "model/testing/RecordingAttributeSet.h"
 #include "naming/FullStoreName.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
@@ -55,6 +56,9 @@ Lines keysAndCalls(std::vector<TimingLine> const& lines, std::string const& name
 }
 
 class ProfilingAttributeSetDecoratorTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   ProfilingAttributeSetDecoratorTest() : recording(new RecordingAttributeSet), set(recording), profiling(set) {
     recording->take();  // the construction's question for the project

@@ -10,6 +10,7 @@
 #include "framework/ProjectFactory.h"
 #include "framework/testing/ProjectTestStub.h"
 #include "naming/FullProjectName.h"
+#include "naming/testing/NamingTables.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
 
@@ -20,6 +21,9 @@ using ProjectType::PROJECT_TYPE;
 std::string self() { return testText(hUtl::gethostname()); }
 
 class CatalogDescription : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   void SetUp() override {
     useTestRelease(myDirectory, "DatabaseConfig.ini");

@@ -32,6 +32,7 @@
 #include "framework/testing/ListingStore.h"
 #include "framework/testing/RecordingStore.h"
 #include "framework/testing/StoreValues.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/hFilename.h"
 #include "utility/testing/TestSupport.h"
@@ -52,6 +53,9 @@ class WatchedStore : public ListingStore {
 };
 
 class StoreDecoratorFactoryTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   StoreDecoratorFactoryTest() : listing(new ListingStore), store(listing) {
     listing->attributes = {Attribute("A", "", hINT32, 1, 0.0, 0.0), Attribute("B", "", hFLOAT32, 1, 0.0, 0.0)};
@@ -148,6 +152,9 @@ hHandle<Store> below(hHandle<Store> const& top) { return dynamic_cast<StoreDecor
 
 // A factory test whose messages are recorded.
 class StoreDecoratorFactoryBuildTest : public ::testing::Test {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   std::vector<std::string> log;
   MessageHandling handling{MessageHandling::optionException, new MessageRecorder(log)};

@@ -12,6 +12,7 @@
 #include "framework/ProjectFactory.h"
 #include "framework/testing/ProjectTestStub.h"
 #include "framework/testing/StoreTestStub.h"
+#include "naming/testing/NamingTables.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
 
@@ -34,6 +35,9 @@ class NamedStore : public StoreTestStub {
 // In a release whose system-property table is empty (full store names read
 // their character set from it).
 class StoreDescriptionTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   void SetUp() override {
     useTestRelease(myDir, "missing.ini");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "naming/testing/NamingTables.h"
 #include "utility/MessageHandling.h"
 #include "utility/testing/MessageRecorder.h"
 #include "utility/testing/TestDirectory.h"
@@ -51,7 +52,9 @@ struct Case {
   Lines messages;
 };
 
-TEST(TamClassConvertLoader, LinesOfTheTable) {
+class TamClassConvertLoaderTest : public NamingTablesTest {};
+
+TEST_F(TamClassConvertLoaderTest, LinesOfTheTable) {
   std::string const long1023 = "a b c d" + std::string(1016, ' ');
   std::string const long1024 = "x y z w " + std::string(1016, 'q');
   std::vector<Case> const cases = {
@@ -88,7 +91,7 @@ TEST(TamClassConvertLoader, LinesOfTheTable) {
   }
 }
 
-TEST(TamClassConvertLoader, TokensOfAText) {
+TEST_F(TamClassConvertLoaderTest, TokensOfAText) {
   struct TokenCase {
     char const* text;
     Lines tokens;
@@ -112,7 +115,7 @@ TEST(TamClassConvertLoader, TokensOfAText) {
   }
 }
 
-TEST(TamClassConvertLoader, ALoadAddsToTheMaps) {
+TEST_F(TamClassConvertLoaderTest, ALoadAddsToTheMaps) {
   TestDirectory dir;
   dir.write("TamClassTranslations.txt", "a b c d\n");
   dir.enter();
@@ -125,7 +128,7 @@ TEST(TamClassConvertLoader, ALoadAddsToTheMaps) {
   EXPECT_EQ(second.size(), 1u);
 }
 
-TEST(TamClassConvertLoader, TheSystemFilesDirectoryIsTheSecondPlace) {
+TEST_F(TamClassConvertLoaderTest, TheSystemFilesDirectoryIsTheSecondPlace) {
   TestDirectory dir;
   dir.write("rel/SystemFiles/TamClassTranslations.txt", "a b c d\n");
   setenv("HREL", dir.file("rel").c_str(), 1);
@@ -143,7 +146,7 @@ TEST(TamClassConvertLoader, TheSystemFilesDirectoryIsTheSecondPlace) {
   EXPECT_EQ(std::string(e.getReason().c_str()).rfind("File Absent.txt was not found in ./ or ", 0), 0u);
 }
 
-TEST(TamClassConvertLoader, DumpMaps) {
+TEST_F(TamClassConvertLoaderTest, DumpMaps) {
   TamClassConvertLoader::KelvoToTamMap first{{{"seismic", "3d"}, {"SEIS", "3D"}}};
   TamClassConvertLoader::TamToKelvoMap second;
   TamClassConvertLoader loader;

@@ -15,6 +15,7 @@
 #include "model/KeyList.h"
 #include "model/testing/AttributeTestSupport.h"
 #include "model/testing/RecordingAttributeSet.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "utility/testing/TestSupport.h"
 
@@ -99,6 +100,9 @@ std::vector<std::string> callsOf(std::vector<std::string> const& calls, std::str
 }
 
 class TranslatingAttributeSetDecoratorTest : public QuietTest {
+  // First made and last gone: the naming tables are fresh for the case.
+  NamingTablesScope myNamingTables;
+
  protected:
   TranslatingAttributeSetDecoratorTest() : stored(new InMemoryAttributeSet(kelvoProject())) {
     files.releaseDefinitions(definitions);

@@ -27,6 +27,10 @@ class QvdBaseInfo {
   static constexpr std::size_t datasetRecord = 72;
   static constexpr std::size_t tableRecord = 120;
   static constexpr std::size_t attributeRecord = 72;
+  // The longest version or ident that the client opens and that every
+  // listing holds whole (the ident field and the dataset list's version
+  // field hold 15 characters and their end).
+  static constexpr std::size_t maxVersionOrIdent = 15;
 
   // Appends the records of dataset (its header fields; no array data is needed).
   static void appendDataset(std::string& buffer, QvdStoredDataset const& dataset);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "qvd/Qvd.h"
+#include "qvd/QvdBaseInfo.h"
 #include "qvd/QvdClient.h"
 #include "qvd/QvdCode.h"
 #include "qvd/QvdDatasetOps.h"
@@ -108,7 +109,7 @@ int notAvailable(QvdResourceList::Pair const& pair, QvdObject o, char const* wha
                        o->objectClass->name);
 }
 
-bool tooLong(char const* text) { return text != nullptr && std::strlen(text) > 15; }
+bool tooLong(char const* text) { return text != nullptr && std::strlen(text) > QvdBaseInfo::maxVersionOrIdent; }
 
 bool inWritableDataset(QvdObject o) {
   QvdObject dataset = QvdObjects::ancestor(o, 'D');

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "qvd/Qvd.h"
 #include "qvd/QvdHooks.h"
@@ -35,8 +38,8 @@ TEST_F(QvdClientTest, InitBuildsTheRootAndMainSessionFromTheEnvironment) {
   EXPECT_EQ(QvdInit(), 0);
   EXPECT_EQ(qvdRoot, root);
   EXPECT_EQ(qvdErrorNo, 0);
-  EXPECT_EQ(qvd::counters().initCalls, 2);
-  EXPECT_EQ(qvd::counters().rootsBuilt, 1);
+  EXPECT_EQ(counted().initCalls, 2);
+  EXPECT_EQ(counted().rootsBuilt, 1);
   EXPECT_TRUE(requests().empty());  // nothing is asked of the server yet
 
   EXPECT_EQ(QvdExit(), 0);
@@ -45,11 +48,11 @@ TEST_F(QvdClientTest, InitBuildsTheRootAndMainSessionFromTheEnvironment) {
   EXPECT_EQ(_QvdDtDict(), nullptr);
   EXPECT_EQ(QvdDtTyp("VI"), 0);
   EXPECT_EQ(QvdExit(), 0);
-  EXPECT_EQ(qvd::counters().exitCalls, 2);
-  EXPECT_EQ(qvd::counters().rootsDiscarded, 1);
+  EXPECT_EQ(counted().exitCalls, 2);
+  EXPECT_EQ(counted().rootsDiscarded, 1);
   ASSERT_EQ(QvdInit(), 0);
   EXPECT_NE(qvdRoot, nullptr);
-  EXPECT_EQ(qvd::counters().rootsBuilt, 2);
+  EXPECT_EQ(counted().rootsBuilt, 2);
 }
 
 TEST_F(QvdClientTest, InitFailsWithoutWhatItNeeds) {
@@ -93,7 +96,7 @@ TEST_F(QvdClientTest, InitFailsWithoutWhatItNeeds) {
     EXPECT_EQ(lastLine(), expected);
     EXPECT_EQ(qvdErrorNo, 8);
   }
-  EXPECT_EQ(qvd::counters().rootsBuilt, 0);
+  EXPECT_EQ(counted().rootsBuilt, 0);
 }
 
 TEST_F(QvdClientTest, DictionaryDefaultsToTheOneBesideTheServerFolder) {
@@ -107,8 +110,15 @@ TEST_F(QvdClientTest, DictionaryDefaultsToTheOneBesideTheServerFolder) {
   EXPECT_EQ(lastLine(), "%E Unable to load the dictionary: cannot open the dictionary " + tree.dictionaryPath());
 }
 
-TEST(QvdPrintHook, InitInstallsTheClientsPrinterOnlyWhenNone) {
+// Without the fixture's log capture: the case sets the print hook itself.
+class QvdPrintHook : public testing::Test {
+ protected:
+  void TearDown() override { QvdExit(); }
+  QvdSavedPrintHook const savedHook;
   QvdReleaseTree tree;
+};
+
+TEST_F(QvdPrintHook, InitInstallsTheClientsPrinterOnlyWhenNone) {
   tree.useServer("main", "p");
   tree.server("main");
   QvdPrintf = nullptr;
@@ -180,6 +190,39 @@ TEST_F(QvdClientTest, StaleAndForeignHandlesAreRefused) {
   QvdExit();
   ASSERT_EQ(QvdInit(), 0);
   EXPECT_EQ(QvdName(session), nullptr);  // the old session died with its root (the new one may share its address)
+}
+
+// Handles of earlier rounds (QvdRemove, or QvdExit and a new QvdInit) never
+// name a later object, however many objects were made and freed since.
+TEST_F(QvdClientTest, HandlesAreNeverReused) {
+  start();
+  std::set<QvdObject> seen;
+  std::vector<QvdObject> stale;
+  int const rounds = 40;
+  for (int round = 0; round < rounds; ++round) {
+    for (int n = 0; n < 25; ++n) {
+      QvdObject dataset = QvdCreate(qvdSession, QvdNtype, code("VI"), QvdNversion, "v", QvdNident, "i", 0);
+      QvdObject table = QvdCreate(dataset, QvdNtype, code("TV"), QvdNdomain, code("2D"), 0);
+      QvdObject array = QvdCreate(table, QvdNtype, code("TIME"), 0);
+      ASSERT_NE(array, nullptr) << qvdErrorString;
+      for (QvdObject made : {dataset, table, array}) {
+        EXPECT_TRUE(seen.insert(made).second) << "round " << round;
+        stale.push_back(made);
+      }
+      if (n % 2 == 0) {
+        ASSERT_EQ(QvdRemove(dataset), 0);
+      }
+    }
+    stale.push_back(qvdSession);
+    ASSERT_EQ(QvdExit(), 0);
+    ASSERT_EQ(QvdInit(), 0);
+    EXPECT_TRUE(seen.insert(qvdSession).second);
+  }
+  int answered = 0;
+  for (QvdObject old : stale)
+    if (QvdName(old) != nullptr) ++answered;
+  EXPECT_EQ(answered, 0) << "of " << stale.size() << " stale handles";
+  EXPECT_EQ(qvdErrorNo, 8);
 }
 
 TEST_F(QvdClientTest, RootIsRemovedByExitOnly) {

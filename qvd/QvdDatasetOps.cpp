@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "qvd/Qvd.h"
+#include "qvd/QvdBaseInfo.h"
 #include "qvd/QvdClient.h"
 #include "qvd/QvdCode.h"
 #include "qvd/QvdLog.h"
@@ -139,7 +140,8 @@ QvdObject QvdDatasetOps::open(QvdObject session, QvdResourceList const& resource
       return nullptr;
     }
   }
-  if ((version != nullptr && std::strlen(version) > 15) || (ident != nullptr && std::strlen(ident) > 15)) {
+  std::size_t const longest = QvdBaseInfo::maxVersionOrIdent;
+  if ((version != nullptr && std::strlen(version) > longest) || (ident != nullptr && std::strlen(ident) > longest)) {
     limitedTextsRefused();
     return nullptr;
   }
@@ -358,8 +360,8 @@ int QvdDatasetOps::baseInformation(char const* type, char const* version, char c
   if (buffer == nullptr || length == nullptr)
     return QvdLog::write(QvdLog::error, "%%E QvdBaseGetInfoBuf : no place for the buffer or its length");
   std::string const theType = std::string(type != nullptr ? type : "*").substr(0, 7);
-  std::string const theVersion = std::string(version != nullptr ? version : "*").substr(0, 15);
-  std::string const theIdent = std::string(ident != nullptr ? ident : "*").substr(0, 15);
+  std::string const theVersion = std::string(version != nullptr ? version : "*").substr(0, QvdBaseInfo::maxVersionOrIdent);
+  std::string const theIdent = std::string(ident != nullptr ? ident : "*").substr(0, QvdBaseInfo::maxVersionOrIdent);
   QvdObject session = qvdSession;
   std::string reply;
   QvdReply answer = QvdReply::failed;

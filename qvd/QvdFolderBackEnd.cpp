@@ -12,6 +12,8 @@
 
 #include "qvd/QvdBaseInfo.h"
 #include "qvd/QvdCode.h"
+#include "qvd/QvdDatasetLock.h"
+#include "qvd/QvdLog.h"
 #include "qvd/QvdNameCodec.h"
 #include "qvd/QvdSiteConfig.h"
 
@@ -30,6 +32,14 @@ std::string logCode(int code) { return code == 0 ? std::string("0") : logText(qv
 bool anyOrEqual(std::string const& selection, std::string const& value) { return selection == "*" || selection == value; }
 
 bool anyDomain(int domain) { return domain == 0 || domain == qvd::wildcardCode; }
+
+// Whether a version or ident is held whole by the listings (and may be opened).
+bool listable(std::string const& text) { return text.size() <= QvdBaseInfo::maxVersionOrIdent; }
+
+// The lock file of a dataset's file: beside it, of the same name with ".lck" for ".qds".
+std::string lockFile(std::string const& datasetPath) {
+  return datasetPath.substr(0, datasetPath.size() - (sizeof extension - 1)) + ".lck";
+}
 
 // The permission bits of path; -1 when it does not exist.
 int modeOf(std::string const& path, bool& isDirectory) {
@@ -62,7 +72,8 @@ std::string QvdFolderBackEnd::datasetFile(std::string const& root, std::string c
 
 void QvdFolderBackEnd::myLog(std::string const& line) const {
   if (myRequestLog.empty()) return;
-  int const fd = open(myRequestLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  // Never through a link planted under its name; readable by its owner only.
+  int const fd = open(myRequestLog.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
   std::string const text = line + "\n";
   ssize_t const ignored = write(fd, text.data(), text.size());
@@ -91,7 +102,7 @@ QvdReply QvdFolderBackEnd::siteListing(std::string const& pattern, std::vector<s
   return QvdReply::ok;
 }
 
-bool QvdFolderBackEnd::myScan(std::string const& project, std::vector<QvdStoredDataset>& datasets,
+bool QvdFolderBackEnd::myScan(std::string const& project, int type, std::vector<QvdStoredDataset>& datasets,
                               std::string& why) const {
   datasets.clear();
   std::string const folder = projectFolder(myRoot, project);
@@ -101,21 +112,38 @@ bool QvdFolderBackEnd::myScan(std::string const& project, std::vector<QvdStoredD
     why = "cannot list " + folder + ": " + std::strerror(errno);
     return false;
   }
+  // The files of one type are known by their names' first part.
+  std::string const head = type == qvd::wildcardCode ? std::string() : QvdNameCodec::encode(qvd::codeText(type)) + ".";
   std::vector<std::string> names;
   while (dirent* entry = readdir(directory)) {
     std::string const name = entry->d_name;
     std::size_t const n = sizeof extension - 1;
-    if (name.size() > n && name.compare(name.size() - n, n, extension) == 0) names.push_back(name);
+    if (name.size() > n && name.compare(name.size() - n, n, extension) == 0 && name.compare(0, head.size(), head) == 0)
+      names.push_back(name);
   }
   closedir(directory);
   std::sort(names.begin(), names.end());
+  // A file that cannot be listed is reported by name and left out; the
+  // others are listed.
   for (std::string const& name : names) {
     QvdStoredDataset dataset;
     std::string const path = folder + "/" + name;
-    if (!QvdStoredDataset::readFile(path, dataset, why, false)) return false;
+    std::string fault;
+    if (!QvdStoredDataset::readFile(path, dataset, fault, false)) {
+      QvdLog::write(QvdLog::warning, "%%W The dataset file %s is left out: %s", path.c_str(), fault.c_str());
+      continue;
+    }
+    std::string const named = qvd::codeText(dataset.type) + " " + dataset.version + " " + dataset.ident;
     if (datasetFile(myRoot, project, dataset.type, dataset.version, dataset.ident) != path) {
-      why = path + " holds the dataset " + qvd::codeText(dataset.type) + " " + dataset.version + " " + dataset.ident;
-      return false;
+      QvdLog::write(QvdLog::warning, "%%W The dataset file %s is left out: it holds the dataset %s", path.c_str(),
+                    named.c_str());
+      continue;
+    }
+    if (!listable(dataset.version) || !listable(dataset.ident)) {
+      QvdLog::write(QvdLog::warning,
+                    "%%W The dataset %s is left out: its version or ident is longer than %zu characters",
+                    named.c_str(), QvdBaseInfo::maxVersionOrIdent);
+      continue;
     }
     datasets.push_back(std::move(dataset));
   }
@@ -128,7 +156,7 @@ QvdReply QvdFolderBackEnd::baseInformation(std::string const& project, std::stri
   myLog("info " + logText(project) + " " + logText(type) + " " + logText(version) + " " + logText(ident));
   buffer.clear();
   std::vector<QvdStoredDataset> datasets;
-  if (!myScan(project, datasets, why)) return QvdReply::failed;
+  if (!myScan(project, qvd::wildcardCode, datasets, why)) return QvdReply::failed;
   int const grid = qvd::packCode("SGD");
   for (QvdStoredDataset const& dataset : datasets)
     if (dataset.type != grid && anyOrEqual(type, qvd::codeText(dataset.type)) &&
@@ -143,7 +171,7 @@ QvdReply QvdFolderBackEnd::datasetList(std::string const& project, int type, int
         logText(ident));
   records.clear();
   std::vector<QvdStoredDataset> datasets;
-  if (!myScan(project, datasets, why)) return QvdReply::failed;
+  if (!myScan(project, type, datasets, why)) return QvdReply::failed;
   for (QvdStoredDataset const& dataset : datasets) {
     if (type != qvd::wildcardCode && type != dataset.type) continue;
     if (!anyOrEqual(version, dataset.version) || !anyOrEqual(ident, dataset.ident)) continue;
@@ -180,6 +208,11 @@ QvdReply QvdFolderBackEnd::myMayWrite(std::string const& project, int type, std:
     why = "the names of the dataset are too long for the server";
     return QvdReply::failed;
   }
+  if (!listable(version) || !listable(ident)) {
+    why = "the version or ident of the dataset is longer than " + std::to_string(QvdBaseInfo::maxVersionOrIdent) +
+          " characters";
+    return QvdReply::failed;
+  }
   int const folderMode = modeOf(folder, isDirectory);
   int const fileMode = modeOf(path, isDirectory);
   if ((folderMode < 0 && (rootMode & 0222) == 0) || (folderMode >= 0 && (folderMode & 0222) == 0) ||
@@ -206,9 +239,23 @@ QvdReply QvdFolderBackEnd::replace(std::string const& project, QvdStoredDataset 
   QvdReply const allowed = myMayWrite(project, dataset.type, dataset.version, dataset.ident, why);
   if (allowed != QvdReply::ok) return allowed;
 
+  std::string const folder = projectFolder(myRoot, project);
   std::string const path = datasetFile(myRoot, project, dataset.type, dataset.version, dataset.ident);
-  QvdStoredDataset stored;
   bool isDirectory = false;
+  if (modeOf(folder, isDirectory) < 0) {
+    bool brings = false;  // a new project folder only for a dataset that brings tables
+    for (QvdStoredTable const& table : dataset.tables) brings = brings || modified.count({table.type, table.domain});
+    if (!brings) return QvdReply::ok;
+    if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+      why = "cannot make " + folder + ": " + std::strerror(errno);
+      return QvdReply::failed;
+    }
+  }
+  // The stored dataset is read, merged and written under its lock, so that
+  // no other writer replaces it in between.
+  QvdDatasetLock lock;
+  if (!lock.acquire(lockFile(path), why)) return QvdReply::failed;
+  QvdStoredDataset stored;
   bool const exists = modeOf(path, isDirectory) >= 0;
   if (exists && !QvdStoredDataset::readFile(path, stored, why, true)) return QvdReply::failed;
 
@@ -241,11 +288,6 @@ QvdReply QvdFolderBackEnd::replace(std::string const& project, QvdStoredDataset 
     why = "the replaced dataset would hold no table";
     return QvdReply::refused;
   }
-  std::string const folder = projectFolder(myRoot, project);
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-    why = "cannot make " + folder + ": " + std::strerror(errno);
-    return QvdReply::failed;
-  }
   return result.writeFile(path, why) ? QvdReply::ok : QvdReply::failed;
 }
 
@@ -261,6 +303,12 @@ QvdReply QvdFolderBackEnd::remove(std::string const& project, int type, int doma
   }
   QvdReply const allowed = myMayWrite(project, type, version, ident, why);
   if (allowed != QvdReply::ok) return allowed;
+  QvdDatasetLock lock;
+  if (!lock.acquire(lockFile(path), why)) return QvdReply::failed;
+  if (modeOf(path, isDirectory) < 0) {
+    why = "no such dataset";
+    return QvdReply::notFound;
+  }
   QvdStoredDataset stored;
   if (!QvdStoredDataset::readFile(path, stored, why, true)) return QvdReply::failed;
   std::size_t const before = stored.tables.size();

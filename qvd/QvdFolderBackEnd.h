@@ -16,11 +16,20 @@
 //
 // Every name is put on disk through QvdNameCodec, so none leaves the
 // folder. Datasets are replaced whole, through a temporary file renamed
-// into place. A dataset file without any write permission bit (as a folder
-// without one) may not be written or replaced.
+// into place (QvdStoredDataset::writeFile), so that a reader never meets a
+// half-written file; a replace or deletion reads, merges and writes the
+// dataset under an exclusive lock on "<type>.<version>.<ident>.lck" beside
+// it (QvdDatasetLock), so that writers in several processes or on several
+// hosts lose nothing of each other's. A dataset file without any write
+// permission bit (as a folder without one) may not be written or replaced;
+// neither may a dataset whose version or ident the listings cannot hold
+// whole. Listings leave out, with a warning in the client's log naming it,
+// a file that cannot be read, one that holds another dataset than its name
+// says, and a dataset whose version or ident is too long to be listed.
 //
 // Every request received is appended, one line, to the request log named
-// by QVDREQUESTLOG when the back end was made (none when it is unset):
+// by QVDREQUESTLOG when the back end was made (none when it is unset; a
+// link there is not followed; a new log is readable by its owner only):
 //   connect <project>
 //   sites <pattern>
 //   info <project> <type> <version> <ident>
@@ -65,8 +74,10 @@ class QvdFolderBackEnd : public QvdBackEnd {
 
  private:
   void myLog(std::string const& line) const;
-  // The headers of the datasets of project, in the order of their file names.
-  bool myScan(std::string const& project, std::vector<QvdStoredDataset>& datasets, std::string& why) const;
+  // The headers of the datasets of project (of type only, unless it is the
+  // wildcard), in the order of their file names; the files that cannot be
+  // listed are reported in the client's log and left out.
+  bool myScan(std::string const& project, int type, std::vector<QvdStoredDataset>& datasets, std::string& why) const;
   QvdReply myMayWrite(std::string const& project, int type, std::string const& version, std::string const& ident,
                       std::string& why) const;
 

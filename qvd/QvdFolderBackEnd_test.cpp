@@ -2,14 +2,23 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "qvd/QvdBaseInfo.h"
 #include "qvd/QvdCode.h"
 #include "qvd/testing/QvdDatasetBuilder.h"
 #include "qvd/testing/QvdReleaseTree.h"
+#include "qvd/testing/QvdTestHooks.h"
 
 namespace {
 
@@ -32,6 +41,22 @@ class QvdFolderBackEndTest : public ::testing::Test {
   QvdFolderBackEnd server{folder.root(), logPath};
   std::string why;
 };
+
+// The versions of the datasets of a base-information buffer, in order.
+std::vector<std::string> listedVersions(std::string const& buffer) {
+  std::vector<std::string> versions;
+  std::size_t at = 0;
+  while (at < buffer.size()) {
+    versions.push_back(buffer.c_str() + at + 8);
+    int const tables = std::atoi(buffer.c_str() + at + 56);
+    at += QvdBaseInfo::datasetRecord;
+    for (int t = 0; t < tables; ++t) {
+      int const attributes = std::atoi(buffer.c_str() + at + 104);
+      at += QvdBaseInfo::tableRecord + std::size_t(attributes) * QvdBaseInfo::attributeRecord;
+    }
+  }
+  return versions;
+}
 
 // The fields of one record: each text NUL-ended and zero-padded to its width.
 std::string record(std::vector<std::pair<std::string, std::size_t>> const& fields) {
@@ -210,15 +235,155 @@ TEST_F(QvdFolderBackEndTest, SelectsAndReportsBrokenFiles) {
   std::string const file = folder.file("p", "VI", "v", "a");
   std::filesystem::resize_file(file, 20);
   EXPECT_EQ(server.select("p", packCode("VI"), "v", "a", d, why), QvdReply::failed);
-  std::string buffer;
-  EXPECT_EQ(server.baseInformation("p", "*", "*", "*", buffer, why), QvdReply::failed);
   EXPECT_NE(why.find(file), std::string::npos) << why;
-  // A file whose content names another dataset is refused too.
-  std::filesystem::remove(file);
-  folder.put("p", QvdDatasetBuilder::velocity(tree.dictionary(), "w", "a", "2D", {{1, 0, 10, 1500}}));
-  std::filesystem::rename(folder.file("p", "VI", "w", "a"), file);
-  EXPECT_EQ(server.baseInformation("p", "*", "*", "*", buffer, why), QvdReply::failed);
-  EXPECT_EQ(why, file + " holds the dataset VI w a");
+}
+
+// A damaged file, a file that holds another dataset than its name says and a
+// dataset whose ident the listings cannot hold are each reported by name and
+// left out; every other dataset of the project is listed and opens.
+TEST_F(QvdFolderBackEndTest, FilesThatCannotBeListedAreReportedAndLeftOut) {
+  QvdDictionary const& d = tree.dictionary();
+  folder.put("p", QvdDatasetBuilder::velocity(d, "a", "i", "2D", {{1, 0, 10, 1500}}));
+  folder.put("p", QvdDatasetBuilder::velocity(d, "c", "i", "2D", {{1, 0, 10, 1500}}));
+  folder.put("p", QvdDatasetBuilder::velocity(d, "z", "i", "2D", {{1, 0, 10, 1500}}));
+  folder.put("p", QvdDatasetBuilder::velocity(d, "d", "alice_has_a_long_ident", "2D", {{1, 0, 10, 1500}}));
+  folder.put("p", QvdDatasetBuilder::velocity(d, "0123456789abcdef", "i", "2D", {{1, 0, 10, 1500}}));
+  folder.put("p", QvdDatasetBuilder::grid(d, "g", "a_grid_ident_of_20ch", {}));
+  std::string const damaged = folder.file("p", "VI", "b", "i");
+  std::ofstream(damaged) << "QVDS";
+  std::string const foreign = folder.file("p", "VI", "y", "i");
+  std::filesystem::copy_file(folder.file("p", "VI", "z", "i"), foreign);
+  QvdLogCapture log;
+
+  std::string buffer;
+  ASSERT_EQ(server.baseInformation("p", "*", "*", "*", buffer, why), QvdReply::ok) << why;
+  EXPECT_EQ(listedVersions(buffer), (std::vector<std::string>{"a", "c", "z"}));
+  std::vector<std::string> const reported = log.logLines();
+  EXPECT_EQ(reported, (std::vector<std::string>{
+                          "%W The dataset SGD g a_grid_ident_of_20ch is left out: its version or ident is longer "
+                          "than 15 characters",
+                          "%W The dataset VI 0123456789abcdef i is left out: its version or ident is longer than "
+                          "15 characters",
+                          "%W The dataset file " + damaged + " is left out: " + damaged +
+                              ": the dataset header ends early",
+                          "%W The dataset VI d alice_has_a_long_ident is left out: its version or ident is longer "
+                          "than 15 characters",
+                          "%W The dataset file " + foreign + " is left out: it holds the dataset VI z i",
+                      }));
+  std::vector<char> records;
+  ASSERT_EQ(server.datasetList("p", qvd::wildcardCode, 0, "*", "*", records, why), QvdReply::ok);
+  EXPECT_EQ(records.size(), 3 * 40u);
+  QvdStoredDataset back;
+  EXPECT_EQ(server.select("p", packCode("VI"), "c", "i", back, why), QvdReply::ok);
+
+  // A dataset that the listings could not hold is not written.
+  QvdStoredDataset const longer = QvdDatasetBuilder::velocity(d, "v", "alice_has_a_long_ident", "2D", {{1, 0, 1, 1}});
+  EXPECT_EQ(server.replace("p", longer, {{packCode("TV"), packCode("2D")}}, why), QvdReply::failed);
+  EXPECT_EQ(why, "the version or ident of the dataset is longer than 15 characters");
+  EXPECT_FALSE(folder.has("p", "VI", "v", "alice_has_a_long_ident"));
+}
+
+// The temporary file of a replace is made exclusively: a link planted in the
+// folder under the name of an earlier temporary file is not followed. The
+// replaced file keeps its mode; a new one takes 0666 less the file-creation mask.
+TEST_F(QvdFolderBackEndTest, ReplaceFollowsNoPlantedLinkAndKeepsTheMode) {
+  QvdDictionary const& d = tree.dictionary();
+  folder.put("p", QvdDatasetBuilder::velocity(d, "v1", "a", "2D", {{1, 0, 10, 1500}}));
+  std::string const file = folder.file("p", "VI", "v1", "a");
+  ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+  std::string const outside = tree.release() + "outside.txt";
+  std::ofstream(outside) << "keep";
+  std::string const planted = file + ".new" + std::to_string(getpid());
+  ASSERT_EQ(symlink(outside.c_str(), planted.c_str()), 0);
+
+  QvdStoredDataset const update = QvdDatasetBuilder::velocity(d, "v1", "a", "2D", {{1, 0, 10, 1500}, {2, 0, 5, 1}});
+  ASSERT_EQ(server.replace("p", update, {{packCode("TV"), packCode("2D")}}, why), QvdReply::ok) << why;
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(planted));
+  EXPECT_EQ(folder.get("p", "VI", "v1", "a").tables.at(0).records, 2u);
+  struct stat status;
+  ASSERT_EQ(stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  std::set<std::string> names;
+  for (auto const& e : std::filesystem::directory_iterator(QvdFolderBackEnd::projectFolder(folder.root(), "p")))
+    names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"VI.v1.a.qds", "VI.v1.a.lck", "VI.v1.a.qds.new" + std::to_string(getpid())}));
+
+  mode_t const mask = umask(027);
+  QvdStoredDataset const fresh = QvdDatasetBuilder::velocity(d, "v2", "a", "2D", {{1, 0, 10, 1500}});
+  QvdReply const made = server.replace("p", fresh, {{packCode("TV"), packCode("2D")}}, why);
+  umask(mask);
+  ASSERT_EQ(made, QvdReply::ok) << why;
+  ASSERT_EQ(stat(folder.file("p", "VI", "v2", "a").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+// The request log is not written through a link planted under its name; a new log is its owner's only.
+TEST_F(QvdFolderBackEndTest, TheRequestLogFollowsNoLink) {
+  std::string const outside = tree.release() + "outside.txt";
+  std::ofstream(outside) << "keep";
+  std::string const linked = tree.release() + "linked.log";
+  ASSERT_EQ(symlink(outside.c_str(), linked.c_str()), 0);
+  QvdFolderBackEnd viaLink(folder.root(), linked);
+  EXPECT_EQ(viaLink.connect("p", why), QvdReply::ok);
+  std::ifstream in(outside);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+
+  EXPECT_EQ(server.connect("p", why), QvdReply::ok);
+  struct stat status;
+  ASSERT_EQ(stat(logPath.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// Two processes replace one dataset at once, each its own domain table, many
+// times. Before each replace a writer checks that the server still holds its
+// own last table: the other's replaces read, merge and write under the
+// dataset's lock, so none of them puts back an older one.
+TEST_F(QvdFolderBackEndTest, TwoWritersOfOneDatasetLoseNothing) {
+  QvdDictionary const& d = tree.dictionary();
+  int const rounds = 150;
+  int const vi = packCode("VI");
+  auto withRecords = [&d](char const* domain, int n) {
+    std::vector<double> values(static_cast<std::size_t>(n), 1.0);
+    return QvdDatasetBuilder(d, "VI", "v", "a").table("TV", domain).column("VEL", values).dataset();
+  };
+  folder.put("p", QvdDatasetBuilder(d, "VI", "v", "a")
+                      .table("TV", "2D").column("VEL", {})
+                      .table("TV", "3D").column("VEL", {})
+                      .dataset());
+  // The number of replaces of the writer's table that the server lost; 255: a request failed.
+  auto writer = [&](char const* domain) {
+    QvdFolderBackEnd mine(folder.root(), "");
+    int lost = 0;
+    std::string w;
+    for (int i = 1; i <= rounds; ++i) {
+      QvdStoredDataset stored;
+      if (mine.select("p", vi, "v", "a", stored, w) != QvdReply::ok) return 255;
+      for (QvdStoredTable const& t : stored.tables)
+        if (t.domain == packCode(domain) && t.records != std::uint32_t(i - 1)) ++lost;
+      if (mine.replace("p", withRecords(domain, i), {{packCode("TV"), packCode(domain)}}, w) != QvdReply::ok)
+        return 255;
+    }
+    return lost < 255 ? lost : 254;
+  };
+  std::vector<pid_t> children;
+  for (char const* domain : {"2D", "3D"}) {
+    pid_t const child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(writer(domain));
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "replaces lost by one writer (255: a request failed)";
+  }
+  QvdStoredDataset const result = folder.get("p", "VI", "v", "a");
+  ASSERT_EQ(result.tables.size(), 2u);
+  EXPECT_EQ(result.tables[0].records, std::uint32_t(rounds));
+  EXPECT_EQ(result.tables[1].records, std::uint32_t(rounds));
 }
 
 TEST_F(QvdFolderBackEndTest, SiteListingKeepsTheServersOrder) {

@@ -1,13 +1,20 @@
 #include "qvd/QvdObjects.h"
 
+#include <new>
 #include <unordered_set>
 #include <vector>
 
 #include "qvd/QvdDatasetOps.h"
 #include "qvd/QvdLog.h"
+#include "qvd/QvdRecordStore.h"
 #include "qvd/QvdTableOps.h"
 
 namespace {
+
+void freeRecord(QvdObject object) {
+  object->~_QvdObjectRec();
+  QvdRecordStore::release(object);
+}
 
 // Never destroyed: the client's end routine runs from atexit, after static
 // destructors may have begun.
@@ -53,7 +60,7 @@ QvdObjectClass QvdObjects::classOf(char id) {
 }
 
 QvdObject QvdObjects::make(char id, QvdObject parent) {
-  QvdObject object = new _QvdObjectRec;
+  QvdObject object = new (QvdRecordStore::allocate()) _QvdObjectRec;
   object->objectClass = classOf(id);
   object->parent = parent;
   if (parent != nullptr) {
@@ -79,10 +86,10 @@ void QvdObjects::destroy(QvdObject object) {
     pending.pop_back();
     for (QvdObject child = current->firstChild; child != nullptr; child = child->nextSibling) pending.push_back(child);
     registry().erase(current);
-    delete current;
+    freeRecord(current);
   }
   registry().erase(object);
-  delete object;
+  freeRecord(object);
 }
 
 void QvdObjects::destroyAll() {

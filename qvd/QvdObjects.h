@@ -7,7 +7,9 @@
 // objects in their parent's list of children, and the registry of live
 // objects that every call consults before it touches an object, so that a
 // stale handle (after QvdRemove or QvdExit) or a foreign pointer is refused
-// instead of followed.
+// instead of followed. Records are placed by QvdRecordStore at addresses
+// never used again, so a stale handle stays refused after later objects
+// were made.
 //
 //   QvdObject table = QvdObjects::make('T', dataset);
 //   if (!QvdObjects::check(object, "QvdRead")) return 8;  // logged

@@ -80,7 +80,7 @@ TEST_F(QvdServerTest, UnknownProjectHasNoBaseInformation) {
 
 TEST_F(QvdServerTest, GridListingThroughTheClassSlot) {
   server.put("line12", QvdDatasetBuilder::grid(dictionary(), "g1", "alice", {}));
-  server.put("line12", QvdDatasetBuilder::grid(dictionary(), "rev-two", "a-much-longer-id", {}));
+  server.put("line12", QvdDatasetBuilder::grid(dictionary(), "rev-two", "a-longer-id-15c", {}));
   server.put("line12", QvdDatasetBuilder::velocity(dictionary(), "v", "alice", "2D", {{1, 0, 0, 1}}));
   start();
   QvdObject d = QvdCreate(qvdSession, QvdNtype, qvd::packCode("SGD"), QvdNdomain, qvd::wildcardCode, QvdNversion, "*",
@@ -90,7 +90,7 @@ TEST_F(QvdServerTest, GridListingThroughTheClassSlot) {
   ASSERT_EQ(d->listCount, 2);
   EXPECT_STREQ(d->listRecords, "alice");  // in the order of the datasets' file names
   EXPECT_STREQ(d->listRecords + 24, "g1");
-  EXPECT_STREQ(d->listRecords + 40, "a-much-longer-id");
+  EXPECT_STREQ(d->listRecords + 40, "a-longer-id-15c");
   EXPECT_STREQ(d->listRecords + 64, "rev-two");
   EXPECT_EQ(requests().back(), "list line12 SGD * * *");
   QvdObject none = QvdCreate(qvdSession, QvdNtype, qvd::packCode("SGD"), QvdNdomain, qvd::wildcardCode, QvdNversion,

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 
@@ -166,6 +167,28 @@ bool decodeAll(std::uint8_t const* data, std::size_t size, std::uint64_t fileSiz
   return true;
 }
 
+// The mask of permission bits that the process takes away from new files,
+// read without changing it (umask() would change it for every thread
+// meanwhile); the usual 022 when it cannot be read.
+mode_t creationMask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return 022;
+  unsigned int mask = 022;
+  char line[256];
+  while (std::fgets(line, sizeof line, status) != nullptr)
+    if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+  std::fclose(status);
+  return static_cast<mode_t>(mask & 0777);
+}
+
+// The mode a file written to path takes: that of the plain file it replaces,
+// else what a new file gets.
+mode_t fileMode(std::string const& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return status.st_mode & 07777;
+  return 0666 & ~creationMask();
+}
+
 }  // namespace
 
 bool QvdStoredAttribute::isParameterSet() const { return format == qvd::formatPAR; }
@@ -303,10 +326,14 @@ bool QvdStoredDataset::readFile(std::string const& path, QvdStoredDataset& datas
 
 bool QvdStoredDataset::writeFile(std::string const& path, std::string& why) const {
   std::vector<std::uint8_t> const bytes = encode();
-  std::string const temporary = path + ".new" + std::to_string(getpid());
-  int const fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made exclusively, beside the file and readable by its owner only until
+  // it takes the file's mode and its place: nothing planted under a
+  // predictable name is followed, and no reader sees a half-written file.
+  std::size_t const slash = path.rfind('/');
+  std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + ".qdsnew.XXXXXX";
+  int const fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) {
-    why = "cannot create " + temporary + ": " + std::strerror(errno);
+    why = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
     return false;
   }
   std::size_t done = 0;
@@ -320,10 +347,17 @@ bool QvdStoredDataset::writeFile(std::string const& path, std::string& why) cons
     }
     done += static_cast<std::size_t>(n);
   }
-  int const writeError = errno;
-  if (close(fd) != 0) ok = false;
+  int error = errno;
+  if (ok && fchmod(fd, fileMode(path)) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
-    why = "cannot write " + temporary + ": " + std::strerror(writeError);
+    why = "cannot write " + temporary + ": " + std::strerror(error);
     unlink(temporary.c_str());
     return false;
   }

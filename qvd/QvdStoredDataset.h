@@ -78,7 +78,10 @@ class QvdStoredDataset {
                            QvdStoredDataset& dataset, std::string& why);
   // Reads a file, whole or (withData false) its header only.
   static bool readFile(std::string const& path, QvdStoredDataset& dataset, std::string& why, bool withData);
-  // Writes the file form to path through a temporary file renamed into place.
+  // Writes the file form to path through a temporary file renamed into place:
+  // made exclusively beside it under a name of its own, readable by its owner
+  // only while written, then given the mode of the file it replaces (a new
+  // file: 0666 less the process's file-creation mask).
   bool writeFile(std::string const& path, std::string& why) const;
 };
 

@@ -10,15 +10,15 @@
 
 namespace {
 
-bool myCheckedTimers = false;
-bool myTimersEnabled = false;
-
 hUCString const& timersKey() {
   static hUCString const* const key = new hUCString("TIMERS");
   return *key;
 }
 
 }  // namespace
+
+bool CapiTam::myCheckedTimers = false;
+bool CapiTam::myTimersEnabled = false;
 
 hUCString const& CapiTam::getSystemPropertySection() {
   static hUCString const* const section = new hUCString("CAPITAM");

@@ -19,6 +19,12 @@ class CapiTam {
   static void enableTimers(bool on);
   // Prints the timing line of origin at checkpoint when the switch is on.
   static void printTimer(char const* origin, int checkpoint);
+
+ private:
+  friend class TamsuProcessState;  // test support: the switch as at load between test cases
+
+  static bool myCheckedTimers;  // the switch was read or set
+  static bool myTimersEnabled;
 };
 
 #endif

@@ -15,23 +15,10 @@
 
 namespace {
 
-bool environmentPending = true;
-
 hString capiTamDirectory() {
   hString directory = hUtl::supportFilesDirectory();
   directory += "CapiTam/";
   return directory;
-}
-
-// QVDROOT and QVDPROJ defaults, at most once per process; values the user
-// set are kept.
-void local_setQVDROOT() {
-  if (!environmentPending) return;
-  environmentPending = false;
-  hString value;
-  if (!hUtl::getenv("QVDROOT", value))
-    hUtl::putenv("QVDROOT", capiTamDirectory() + hDatabases::getDefaultDatabaseEntry().getName());
-  if (!hUtl::getenv("QVDPROJ", value)) hUtl::putenv("QVDPROJ", "1006400");
 }
 
 // The Tamsu project behind project, sharing its count block: a deferred-open
@@ -49,6 +36,17 @@ hHandle<TamProject> tamProject(hHandle<Project> const& project) {
 }
 
 }  // namespace
+
+bool CapiTamFactory::myEnvironmentPending = true;
+
+void CapiTamFactory::local_setQVDROOT() {
+  if (!myEnvironmentPending) return;
+  myEnvironmentPending = false;
+  hString value;
+  if (!hUtl::getenv("QVDROOT", value))
+    hUtl::putenv("QVDROOT", capiTamDirectory() + hDatabases::getDefaultDatabaseEntry().getName());
+  if (!hUtl::getenv("QVDPROJ", value)) hUtl::putenv("QVDPROJ", "1006400");
+}
 
 hHandle<ProjectCatalog> CapiTamFactory::createProjectCatalog(hString const& host, hString const& server) {
   local_setQVDROOT();

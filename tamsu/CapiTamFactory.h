@@ -42,6 +42,13 @@ class CapiTamFactory {
   // name; the class, keys and options are not used.
   static hHandle<Store> createStore(StoreDescription const& description, hLCString const& storeClass,
                                     KeyList const& keys, StoreCreationOptions const* options);
+
+ private:
+  friend class TamsuProcessState;  // test support: the defaults pending again between test cases
+
+  // QVDROOT and QVDPROJ defaults, at most once per process; values the user set are kept.
+  static void local_setQVDROOT();
+  static bool myEnvironmentPending;
 };
 
 #endif

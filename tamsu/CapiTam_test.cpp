@@ -7,6 +7,7 @@
 #include <clocale>
 #include <string>
 
+#include "tamsu/testing/TamsuProcessState.h"
 #include "utility/testing/TestDirectory.h"
 
 namespace {
@@ -19,10 +20,11 @@ class CapiTamTest : public testing::Test {
     setenv("HREL", myDir.file("rel").c_str(), 1);
     unsetenv("SP_CAPITAM_TIMERS");
   }
+  TamsuProcessState myState;  // the switch unread in every case
   TestDirectory myDir;
 };
 
-// The switch is read once per process, so each case is a test of its own.
+// The switch is read once per process; each case finds it unread.
 TEST_F(CapiTamTest, TimersAreOffWithoutTheProperty) {
   EXPECT_EQ(std::string(CapiTam::getSystemPropertySection().c_str()), "CAPITAM");
   EXPECT_FALSE(CapiTam::timersEnabled());

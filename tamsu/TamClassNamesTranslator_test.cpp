@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tamsu/testing/TamsuProcessState.h"
 #include "utility/testing/TestDirectory.h"
 
 namespace {
@@ -28,6 +29,7 @@ class TamClassNamesTranslatorTest : public testing::Test {
     TamClassNamesTranslator::convertTamToKelvoH(t, d, c, s);
     return std::string(c.c_str()) + "/" + s.c_str();
   }
+  TamsuProcessState state;  // the table read afresh in every case
   TestDirectory dir;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <list>
 #include <sstream>
 #include <string>
@@ -257,6 +258,31 @@ TEST_F(DatasetCacheTest, ADatasetWithoutTablesGivesNoStore) {
   TamProject project(catalog());
   project.open("line12");
   EXPECT_EQ(project.getStoreList("velocity", "")->size(), tables.size());
+}
+
+// A damaged file and a dataset whose ident the listing cannot hold (both
+// written by another client) are reported by name; the other stores of the
+// project list and open.
+TEST_F(DatasetCacheTest, ADamagedOrUnlistableFileHidesNothingElse) {
+  std::string const damaged = server.file("line12", "HZ", "REV3", "top");
+  std::ofstream(damaged) << "QVDS";
+  server.put("line12", QvdDatasetBuilder(tree.dictionary(), "HZ", "REV2", "alice_has_a_long_ident")
+                           .table("HZ", "TIME")
+                           .column("CDP", {1})
+                           .column("TIME", {1}));
+  TamProject project(catalog());
+  project.open("line12");
+  std::vector<std::string> log;
+  MessageHandling handling(MessageHandling::optionException, new MessageRecorder(log));
+  std::vector<std::string> all = tables;
+  all.push_back("sgd,rev3,grid5");
+  EXPECT_EQ(texts(*project.getStoreList("", "")), all);
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "ERROR:CapiTam:QVD  The dataset HZ REV2 alice_has_a_long_ident is left out: its version or "
+                     "ident is longer than 15 characters\n",
+                     "ERROR:CapiTam:QVD  The dataset file " + damaged + " is left out: " + damaged +
+                         ": the dataset header ends early\n"}));
+  EXPECT_EQ(project.getAttributeSetDetails("hz,rev2,top,time", 0).front().getNInstances(), 7u);
 }
 
 using DatasetCacheNoGrids = TamProjectTest;

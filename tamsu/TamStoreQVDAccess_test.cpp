@@ -19,8 +19,7 @@ class TamStoreQVDAccessTest : public TamStoreTest {
  protected:
   // A key list of SHOT.POINT holding the values.
   static KeyList shotPoints(std::vector<double> const& values) {
-    KeyList keys;
-    keys.addKey(Attribute("SHOT.POINT", "", hINT32, 1, 0.0, 0.0));
+    KeyList keys = shotPointKey();
     keys.beginKey()->copyData(holding("SHOT.POINT", hINT32, values));
     return keys;
   }

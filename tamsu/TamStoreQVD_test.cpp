@@ -106,8 +106,7 @@ TEST_F(TamStoreQVDTest, OnlyAModifiableStoreIsWrittenAndEmptiesTheCache) {
 }
 
 TEST_F(TamStoreQVDTest, ACreatedStoreStartsWithItsKeysAndIsWrittenByFlushAndClose) {
-  KeyList keys;
-  keys.addKey(Attribute("SHOT.POINT", "", hINT32, 1, 0.0, 0.0));
+  KeyList const keys = shotPointKey();
   std::unique_ptr<TamStoreQVD> s = store();
   s->create("tst,v7,alice,2d", "", "", keys, nullptr);
   EXPECT_EQ(s->getNInstances(), 0u);
@@ -129,6 +128,24 @@ TEST_F(TamStoreQVDTest, ACreatedStoreStartsWithItsKeysAndIsWrittenByFlushAndClos
   Attribute elevation = s->getAttribute("ELEVATION");
   s->read(elevation, 1, 2);
   EXPECT_EQ(values(elevation), (std::vector<double>{0.5, 1.25}));
+}
+
+// A dataset is not made under an ident that the project's listing could not
+// hold: the write-back of such a store is refused and nothing is written.
+TEST_F(TamStoreQVDTest, AnIdentTooLongToBeListedIsRefusedWhenTheDatasetIsMade) {
+  KeyList const keys = shotPointKey();
+  std::unique_ptr<TamStoreQVD> s = store();
+  s->create("tst,v7,alice_has_a_long_ident,2d", "", "", keys, nullptr);
+  s->addInstances(1);
+  s->write(holding("SHOT.POINT", hINT32, {11}), 1, 1);
+  {
+    MessageHandling quiet(MessageHandling::optionException, nullptr);
+    EXPECT_EQ(failure([&] { s->flush(); }),
+              "TamAdapterBase::myOpenForWrite: Requested Store 'TST,v7,alice_has_a_long_ident,2D' could not be "
+              "created.ERROR : Version - Ident are limited to 15 characters");
+  }
+  EXPECT_EQ(requestCount("replace"), 0);
+  EXPECT_FALSE(server.has("line12", "TST", "v7", "alice_has_a_long_ident"));
 }
 
 TEST_F(TamStoreQVDTest, AChangedGridIsWrittenUnderItsNameWithoutTheTrailingComma) {

@@ -133,8 +133,7 @@ TEST_F(TamStoreFacadeTest, PropertiesAreSharedWhileOpen) {
 }
 
 TEST_F(TamStoreFacadeTest, CreateEmptiesTheCacheAndDestroyingWritesNothing) {
-  KeyList keys;
-  keys.addKey(Attribute("SHOT.POINT", "", hINT32, 1, 0.0, 0.0));
+  KeyList const keys = shotPointKey();
   {
     std::unique_ptr<TamStore> s = facade();
     s->create("tst,v5,alice,2d", "", "", keys, nullptr);

@@ -13,10 +13,6 @@
 
 namespace {
 
-bool firstTime = true;
-int current = -1;  // activation number of the active project; -1: none
-int counter = 1;   // the next number handed out
-
 // The Qvd client's print hook: its log lines become messages of "CapiTam".
 // Lines begin with a level marker ("%I ", "%W ", "%E "); routine lines are
 // dropped, information stays information, warnings and errors are errors.
@@ -62,6 +58,10 @@ bool isFolderName(hString const& server) {
 }
 
 }  // namespace
+
+bool hQvdActivate::firstTime = true;
+int hQvdActivate::current = -1;
+int hQvdActivate::counter = 1;
 
 int hQvdActivate::active() { return qvdRoot != nullptr ? current : -1; }
 

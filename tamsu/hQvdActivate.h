@@ -22,6 +22,13 @@ class hQvdActivate {
   // The activation number of the active project; -1 when none. Objects the
   // client handed out under another number have been freed since.
   static int active();
+
+ private:
+  friend class TamsuProcessState;  // test support: the switch as at load between test cases
+
+  static bool firstTime;  // cleared by the first activation, which installs the print hook
+  static int current;     // activation number of the active project; -1: none
+  static int counter;     // the next number handed out
 };
 
 #endif

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ bool exists(std::string const& file) {
   return true;
 }
 
-TEST(HeskDebug, OffWithoutTheOutputProperty) {
+class HeskDebugTest : public UtilityTablesTest {};
+
+TEST_F(HeskDebugTest, OffWithoutTheOutputProperty) {
   TestDirectory dir;
   makeRelease(dir);
   ::unsetenv("SP_SHAPEFILE_HESKDEBUGOUTPUT");
@@ -79,7 +82,7 @@ TEST(HeskDebug, OffWithoutTheOutputProperty) {
   }
 }
 
-TEST(HeskDebug, SuffixesAndFlagsFromTheProperties) {
+TEST_F(HeskDebugTest, SuffixesAndFlagsFromTheProperties) {
   TestDirectory dir;
   makeRelease(dir);
   struct Case {
@@ -112,7 +115,7 @@ TEST(HeskDebug, SuffixesAndFlagsFromTheProperties) {
   EXPECT_EQ(untimed(dir.file("flags.log")), std::vector<std::string>{"  kept open"});
 }
 
-TEST(HeskDebug, WithoutFlagsEachLineIsAppendedToAFreshFile) {
+TEST_F(HeskDebugTest, WithoutFlagsEachLineIsAppendedToAFreshFile) {
   TestDirectory dir;
   makeRelease(dir);
   std::string file = dir.write("trace.log", "old line\n");
@@ -129,7 +132,7 @@ TEST(HeskDebug, WithoutFlagsEachLineIsAppendedToAFreshFile) {
   EXPECT_EQ(untimed(file), std::vector<std::string>{"  three"});
 }
 
-TEST(HeskDebug, NoCommitTruncatesOnceAndKeepsTheFileOpen) {
+TEST_F(HeskDebugTest, NoCommitTruncatesOnceAndKeepsTheFileOpen) {
   TestDirectory dir;
   makeRelease(dir);
   std::string file = dir.write("trace.log", "old line\n");
@@ -154,7 +157,7 @@ TEST(HeskDebug, NoCommitTruncatesOnceAndKeepsTheFileOpen) {
   EXPECT_EQ(untimed(moved).size(), 3u);
 }
 
-TEST(HeskDebug, AppendKeepsTheExistingFile) {
+TEST_F(HeskDebugTest, AppendKeepsTheExistingFile) {
   TestDirectory dir;
   makeRelease(dir);
   std::string file = dir.write("trace.log", "old line\n");
@@ -172,7 +175,7 @@ TEST(HeskDebug, AppendKeepsTheExistingFile) {
   EXPECT_EQ(lines(file).size(), 2u);
 }
 
-TEST(HeskDebug, EntryAndExitLinesShowTheNesting) {
+TEST_F(HeskDebugTest, EntryAndExitLinesShowTheNesting) {
   TestDirectory dir;
   makeRelease(dir);
   std::string file = dir.file("trace.log");
@@ -202,7 +205,7 @@ TEST(HeskDebug, EntryAndExitLinesShowTheNesting) {
                            }));
 }
 
-TEST(HeskDebug, IndentSetters) {
+TEST_F(HeskDebugTest, IndentSetters) {
   TestDirectory dir;
   makeRelease(dir);
   std::string file = dir.file("trace.log");
@@ -222,7 +225,7 @@ TEST(HeskDebug, IndentSetters) {
   EXPECT_EQ(untimed(file), (std::vector<std::string>{"  a", "  b", "      c", "    d", "        e"}));
 }
 
-TEST(HeskDebug, HexDump) {
+TEST_F(HeskDebugTest, HexDump) {
   TestDirectory dir;
   makeRelease(dir);
   std::string file = dir.file("trace.log");
@@ -245,7 +248,7 @@ TEST(HeskDebug, HexDump) {
   EXPECT_EQ(part.find("...."), 58u);
 }
 
-TEST(HeskDebug, ExceptionIsFatalEvenWhenOff) {
+TEST_F(HeskDebugTest, ExceptionIsFatalEvenWhenOff) {
   TestDirectory dir;
   makeRelease(dir);
   HeskDebug off;
@@ -262,7 +265,7 @@ TEST(HeskDebug, ExceptionIsFatalEvenWhenOff) {
   EXPECT_EQ(untimed(file), std::vector<std::string>{" !  *IO EXCEPTION* Store::read - 100%s  [store.cpp:13]"});
 }
 
-TEST(HeskDebug, LongTextsAreCut) {
+TEST_F(HeskDebugTest, LongTextsAreCut) {
   TestDirectory dir;
   makeRelease(dir);
   std::string file = dir.file("trace.log");
@@ -280,7 +283,7 @@ TEST(HeskDebug, LongTextsAreCut) {
 
 // Whether the file stays open or each line opens and closes it, every line
 // of every thread arrives whole.
-TEST(HeskDebug, LinesOfSeveralThreadsStayWholeAndNoneIsLost) {
+TEST_F(HeskDebugTest, LinesOfSeveralThreadsStayWholeAndNoneIsLost) {
   TestDirectory dir;
   makeRelease(dir);
   for (unsigned flags : {HeskDebug::flagNoCommit, HeskDebug::flagNone}) {

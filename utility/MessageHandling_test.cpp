@@ -15,6 +15,7 @@
 #include "utility/Message.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ class Recorder : public ErrorHandler {
   bool* myDestroyed;
 };
 
-TEST(MessageHandling, QuietScopeRaisesWithoutPrintingAndDropsTheRest) {
+class MessageHandlingTest : public UtilityTablesTest {};
+
+TEST_F(MessageHandlingTest, QuietScopeRaisesWithoutPrintingAndDropsTheRest) {
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   {
@@ -72,7 +75,7 @@ TEST(MessageHandling, QuietScopeRaisesWithoutPrintingAndDropsTheRest) {
   EXPECT_NE(printed.find("  ERROR:After::scope:printed\n"), std::string::npos);
 }
 
-TEST(MessageHandling, ScopeOverTheDefaultChainTakesPrecedenceAndEnds) {
+TEST_F(MessageHandlingTest, ScopeOverTheDefaultChainTakesPrecedenceAndEnds) {
   testing::internal::CaptureStderr();
   Message::info("Before::scope", 0, "makes the default chain");
   testing::internal::GetCapturedStderr();
@@ -87,7 +90,7 @@ TEST(MessageHandling, ScopeOverTheDefaultChainTakesPrecedenceAndEnds) {
   EXPECT_NE(printed.find("  ERROR:After::scope:printed\n"), std::string::npos);
 }
 
-TEST(MessageHandling, PrintAndExceptionScopeDoesNotPrintFatals) {
+TEST_F(MessageHandlingTest, PrintAndExceptionScopeDoesNotPrintFatals) {
   testing::internal::CaptureStderr();
   {
     MessageHandling scope(17, nullptr);
@@ -101,7 +104,7 @@ TEST(MessageHandling, PrintAndExceptionScopeDoesNotPrintFatals) {
   EXPECT_NE(printed.find("   INFO:A::i:info\n"), std::string::npos);
 }
 
-TEST(MessageHandling, LogScopeAppendsLinesToErrorLog) {
+TEST_F(MessageHandlingTest, LogScopeAppendsLinesToErrorLog) {
   TestDirectory dir;
   dir.enter();
   std::ofstream("error.log") << "earlier line\n";
@@ -120,7 +123,7 @@ TEST(MessageHandling, LogScopeAppendsLinesToErrorLog) {
             "FATAL:Log::fatal:7:fatal text\n");
 }
 
-TEST(MessageHandling, LogLinesAreDroppedWhenErrorLogCannotBeOpened) {
+TEST_F(MessageHandlingTest, LogLinesAreDroppedWhenErrorLogCannotBeOpened) {
   TestDirectory dir;
   dir.enter();
   std::filesystem::create_directory("error.log");  // cannot be opened as a file
@@ -133,7 +136,7 @@ TEST(MessageHandling, LogLinesAreDroppedWhenErrorLogCannotBeOpened) {
   EXPECT_EQ(log, (std::vector<std::string>{"I:A::b:still passed on"}));
 }
 
-TEST(MessageHandling, ChainRunsLogThenExceptionThenPrintThenNext) {
+TEST_F(MessageHandlingTest, ChainRunsLogThenExceptionThenPrintThenNext) {
   TestDirectory dir;
   dir.enter();
   std::vector<std::string> log;
@@ -151,7 +154,7 @@ TEST(MessageHandling, ChainRunsLogThenExceptionThenPrintThenNext) {
   EXPECT_EQ(log, (std::vector<std::string>{"I:A::i:notice"}));
 }
 
-TEST(MessageHandling, UnknownOptionBitsAreReportedAndKnownOnesHonoured) {
+TEST_F(MessageHandlingTest, UnknownOptionBitsAreReportedAndKnownOnesHonoured) {
   struct Case {
     int options;
     char const* notice;
@@ -177,7 +180,7 @@ TEST(MessageHandling, UnknownOptionBitsAreReportedAndKnownOnesHonoured) {
   }
 }
 
-TEST(MessageHandling, UnknownOptionsAloneBuildNoHandler) {
+TEST_F(MessageHandlingTest, UnknownOptionsAloneBuildNoHandler) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   {
@@ -188,7 +191,7 @@ TEST(MessageHandling, UnknownOptionsAloneBuildNoHandler) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("  ERROR:A::b:to the default chain\n"), std::string::npos);
 }
 
-TEST(MessageHandling, EmptyOptionsOverHandlerDestroyItAtTheEnd) {
+TEST_F(MessageHandlingTest, EmptyOptionsOverHandlerDestroyItAtTheEnd) {
   std::vector<std::string> log;
   bool destroyed = false;
   {
@@ -203,7 +206,7 @@ TEST(MessageHandling, EmptyOptionsOverHandlerDestroyItAtTheEnd) {
   EXPECT_EQ(log, (std::vector<std::string>{"I:A::b:in scope"}));
 }
 
-TEST(MessageHandling, NestedScopesRestoreTheOuterOne) {
+TEST_F(MessageHandlingTest, NestedScopesRestoreTheOuterOne) {
   std::vector<std::string> outerLog;
   std::vector<std::string> innerLog;
   MessageHandling outer(0, new Recorder(outerLog));

@@ -21,6 +21,7 @@
 #include "utility/UtlExcept.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -114,7 +115,9 @@ std::string reasonOf(char const* format, Args... args) {
   return "<nothing raised>";
 }
 
-TEST(Message, CountersCountFatalsAndErrorsButNotNotices) {
+class MessageTest : public UtilityTablesTest {};
+
+TEST_F(MessageTest, CountersCountFatalsAndErrorsButNotNotices) {
   MessageHandling quiet(16, nullptr);
   EXPECT_EQ(Message::getNFatals(), 0);
   EXPECT_EQ(Message::getNErrors(), 0);
@@ -134,7 +137,7 @@ TEST(Message, CountersCountFatalsAndErrorsButNotNotices) {
   EXPECT_EQ(Message::getNFatals(), 0);
 }
 
-TEST(Message, FirstErrorPrintsPlusBlockAndReturns) {
+TEST_F(MessageTest, FirstErrorPrintsPlusBlockAndReturns) {
   char const* argv[] = {"/opt/tools/bin/loader", "-x"};
   hUtl::setProgramArguments(2, argv);
   testing::internal::CaptureStderr();
@@ -143,7 +146,7 @@ TEST(Message, FirstErrorPrintsPlusBlockAndReturns) {
   EXPECT_EQ(withoutTime(printed), expectedBlock('+', "ERROR", "loader", "Store::open", "no file a.dat of 3\n"));
 }
 
-TEST(Message, FirstFatalPrintsStarBlockAndRaisesUtlExcept) {
+TEST_F(MessageTest, FirstFatalPrintsStarBlockAndRaisesUtlExcept) {
   char const* argv[] = {"prog"};
   hUtl::setProgramArguments(1, argv);
   testing::internal::CaptureStderr();
@@ -161,7 +164,7 @@ TEST(Message, FirstFatalPrintsStarBlockAndRaisesUtlExcept) {
   EXPECT_EQ(withoutTime(printed), expectedBlock('*', "FATAL", "prog", "hMutex::unlock", "Calling unlock twice\n"));
 }
 
-TEST(Message, NoticePrintsDotBlockWithThreeLeadingBlanks) {
+TEST_F(MessageTest, NoticePrintsDotBlockWithThreeLeadingBlanks) {
   testing::internal::CaptureStderr();
   Message::info("A::b", 0, "hello");
   std::string printed = testing::internal::GetCapturedStderr();
@@ -172,7 +175,9 @@ TEST(Message, NoticePrintsDotBlockWithThreeLeadingBlanks) {
 
 // A host name of the longest legal length (in a UTS namespace of this test
 // process, where the sandbox allows one) is printed whole, in lower case.
-TEST(Message, LongestHostNameIsPrinted) {
+// Runs in a process of its own (utility/CMakeLists.txt): the host name is
+// read once per process.
+TEST_F(MessageTest, LongestHostNameIsPrinted) {
   if (unshare(CLONE_NEWUTS) != 0) GTEST_SKIP() << "no UTS namespace here";
   std::string name = "Host-" + std::string(HOST_NAME_MAX - 10, 'N') + "-Long";
   ASSERT_EQ(name.size(), static_cast<std::size_t>(HOST_NAME_MAX));
@@ -184,7 +189,7 @@ TEST(Message, LongestHostNameIsPrinted) {
   EXPECT_NE(printed.find(" running on " + lower + " at "), std::string::npos) << printed;
 }
 
-TEST(Message, PrintedTimeIsLocalClockTime) {
+TEST_F(MessageTest, PrintedTimeIsLocalClockTime) {
   testing::internal::CaptureStderr();
   Message::info("A::b", 0, "x");
   std::string printed = testing::internal::GetCapturedStderr();
@@ -192,7 +197,7 @@ TEST(Message, PrintedTimeIsLocalClockTime) {
       << printed;
 }
 
-TEST(Message, TextLineEndIsNotDoubledAndEmptyTextGetsOne) {
+TEST_F(MessageTest, TextLineEndIsNotDoubledAndEmptyTextGetsOne) {
   testing::internal::CaptureStderr();
   Message::info("A::b", 0, "ends with newline\n");
   Message::info("A::b", 0, "");
@@ -201,7 +206,7 @@ TEST(Message, TextLineEndIsNotDoubledAndEmptyTextGetsOne) {
                                       expectedBlock('.', "INFO", "", "A::b", "\n"));
 }
 
-TEST(Message, ShortProgramNameInPrintedBlock) {
+TEST_F(MessageTest, ShortProgramNameInPrintedBlock) {
   struct Case {
     char const* program;
     char const* shown;
@@ -223,7 +228,7 @@ TEST(Message, ShortProgramNameInPrintedBlock) {
   }
 }
 
-TEST(Message, Int64FixUpPrints32BitArguments) {
+TEST_F(MessageTest, Int64FixUpPrints32BitArguments) {
   EXPECT_EQ(reasonOf("n=%lld", 7), "n=7");
   EXPECT_EQ(reasonOf("[%8lld]", 42), "[      42]");
   EXPECT_EQ(reasonOf("[%-8lld]", -3), "[-3      ]");
@@ -234,7 +239,7 @@ TEST(Message, Int64FixUpPrints32BitArguments) {
   EXPECT_EQ(reasonOf("xlld %s", "y"), "xlld y");
 }
 
-TEST(Message, LongTextIsCutToBufferSize) {
+TEST_F(MessageTest, LongTextIsCutToBufferSize) {
   std::string longText(20000, 'a');
   std::string reason = reasonOf("%s|%s", longText.c_str(), "tail");
   EXPECT_EQ(reason.size(), 10239u);
@@ -243,7 +248,7 @@ TEST(Message, LongTextIsCutToBufferSize) {
   EXPECT_EQ(reasonOf("%s", exact.c_str()), exact);
 }
 
-TEST(Message, ReportsWalkTheCurrentHandlerAndItsChain) {
+TEST_F(MessageTest, ReportsWalkTheCurrentHandlerAndItsChain) {
   std::vector<std::string> log;
   auto* lower = new Recorder(log, "lower");
   auto* upper = new Recorder(log, "upper", lower);
@@ -254,7 +259,7 @@ TEST(Message, ReportsWalkTheCurrentHandlerAndItsChain) {
   delete upper;  // destroys lower too
 }
 
-TEST(Message, HandlersMayBeRemovedInAnyOrder) {
+TEST_F(MessageTest, HandlersMayBeRemovedInAnyOrder) {
   std::vector<std::string> log;
   auto* first = new Recorder(log, "first");
   auto* second = new Recorder(log, "second");
@@ -268,7 +273,7 @@ TEST(Message, HandlersMayBeRemovedInAnyOrder) {
   EXPECT_NE(printed.find("   INFO:A::b:two\n"), std::string::npos);
 }
 
-TEST(Message, RecursiveErrorAndNoticeArePrintedAndReturn) {
+TEST_F(MessageTest, RecursiveErrorAndNoticeArePrintedAndReturn) {
   Reentrant handler;
   testing::internal::CaptureStderr();
   Message::error("Outer::e", 0, "outer");
@@ -323,13 +328,13 @@ TEST(MessageDeathTest, FatalWhoseChainReturnsPrintsStackAndAborts) {
       testing::KilledBySignal(SIGABRT), "STAND-IN STACK [0-9]+\n");
 }
 
-TEST(Message, FatalAfterUtlExceptStillRaises) {
+TEST_F(MessageTest, FatalAfterUtlExceptStillRaises) {
   MessageHandling quiet(16, nullptr);
   EXPECT_THROW(Message::fatal("A::b", 0, "one"), UtlExcept);
   EXPECT_THROW(Message::fatal("A::b", 0, "two"), UtlExcept);
 }
 
-TEST(Message, OtherExceptionLeavingTheChainClearsTheBusyFlag) {
+TEST_F(MessageTest, OtherExceptionLeavingTheChainClearsTheBusyFlag) {
   {
     Odd odd;
     EXPECT_THROW(Message::fatal("A::b", 0, "one"), std::runtime_error);
@@ -344,7 +349,8 @@ TEST(Message, OtherExceptionLeavingTheChainClearsTheBusyFlag) {
   EXPECT_NE(printed.find("  FATAL:A::b:four\n"), std::string::npos);
 }
 
-TEST(Message, TracebackSwitchPrintsStackBeforeEveryFatalBlock) {
+// The two traceback cases run in processes of their own (utility/CMakeLists.txt).
+TEST_F(MessageTest, TracebackSwitchPrintsStackBeforeEveryFatalBlock) {
   setenv("SP_UTL_TRACEBACK", "", 1);  // read once, when the raiser is made
   TestDirectory dir;
   putStackDumpStandIn(dir);
@@ -364,7 +370,7 @@ TEST(Message, TracebackSwitchPrintsStackBeforeEveryFatalBlock) {
   EXPECT_EQ(printed.find("STAND-IN STACK"), std::string::npos);
 }
 
-TEST(Message, TracebackSwitchWrapsInstalledHandlersAndUnwrapsThem) {
+TEST_F(MessageTest, TracebackSwitchWrapsInstalledHandlersAndUnwrapsThem) {
   setenv("SP_UTL_TRACEBACK", "1", 1);
   TestDirectory dir;
   putStackDumpStandIn(dir);
@@ -384,7 +390,7 @@ TEST(Message, TracebackSwitchWrapsInstalledHandlersAndUnwrapsThem) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("   INFO:A::b:after\n"), std::string::npos);
 }
 
-TEST(Message, WithoutTracebackSwitchNoStackIsPrinted) {
+TEST_F(MessageTest, WithoutTracebackSwitchNoStackIsPrinted) {
   unsetenv("SP_UTL_TRACEBACK");
   TestDirectory dir;
   putStackDumpStandIn(dir);

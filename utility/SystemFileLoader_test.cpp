@@ -8,6 +8,7 @@
 #include <string>
 
 #include "utility/testing/TestDirectory.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -28,7 +29,9 @@ class RecordingLoader : public SystemFileLoader {
   }
 };
 
-TEST(SystemFileLoader, LooksInTheCurrentDirectoryThenInTheSystemFiles) {
+class SystemFileLoaderTest : public UtilityTablesTest {};
+
+TEST_F(SystemFileLoaderTest, LooksInTheCurrentDirectoryThenInTheSystemFiles) {
   TestDirectory dir;
   ASSERT_EQ(::setenv("HREL", dir.file("rel").c_str(), 1), 0);
   dir.write("rel/SystemFiles/table.txt", "release copy");
@@ -50,7 +53,7 @@ TEST(SystemFileLoader, LooksInTheCurrentDirectoryThenInTheSystemFiles) {
   EXPECT_EQ(loader.content, "release copy");
 }
 
-TEST(SystemFileLoader, MissingFileIsFatal) {
+TEST_F(SystemFileLoaderTest, MissingFileIsFatal) {
   TestDirectory dir;
   ASSERT_EQ(::setenv("HREL", dir.file("rel").c_str(), 1), 0);
   dir.enter("work");

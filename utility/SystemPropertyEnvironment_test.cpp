@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "utility/testing/TestDirectory.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
 std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
-TEST(SystemPropertyEnvironment, VariableNameAndPresence) {
+class SystemPropertyEnvironmentTest : public UtilityTablesTest {};
+
+TEST_F(SystemPropertyEnvironmentTest, VariableNameAndPresence) {
   EXPECT_EQ(str(SystemPropertyEnvironment::variableName("utl", "Traceback")), "SP_UTL_TRACEBACK");
   ::unsetenv("SP_KELVO_FLAG");
   EXPECT_FALSE(SystemPropertyEnvironment::hasSystemProperty("KELVO", "FLAG"));
@@ -27,7 +30,7 @@ TEST(SystemPropertyEnvironment, VariableNameAndPresence) {
   EXPECT_EQ(str(p.getValue(0)), "");
 }
 
-TEST(SystemPropertyEnvironment, ValuesAreSplitAtAmpersands) {
+TEST_F(SystemPropertyEnvironmentTest, ValuesAreSplitAtAmpersands) {
   struct Case {
     char const* value;
     std::vector<std::string> values;
@@ -49,7 +52,7 @@ TEST(SystemPropertyEnvironment, ValuesAreSplitAtAmpersands) {
   }
 }
 
-TEST(SystemPropertyEnvironment, UnsetVariableIsFatal) {
+TEST_F(SystemPropertyEnvironmentTest, UnsetVariableIsFatal) {
   ::unsetenv("SP_PKG_MISSING");
   UtlExcept e = catchUtlExcept([] { SystemPropertyEnvironment::getSystemProperty("pkg", "missing"); });
   EXPECT_EQ(str(e.getMethod()), "SystemPropertyEnvironment::getSystemProperty");

@@ -8,6 +8,7 @@
 
 #include "utility/SystemPropertyTable.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -19,7 +20,9 @@ void makeRelease(TestDirectory const& dir) {
   dir.enter("work");
 }
 
-TEST(SystemPropertyManager, EnvironmentWinsOverTheTable) {
+class SystemPropertyManagerTest : public UtilityTablesTest {};
+
+TEST_F(SystemPropertyManagerTest, EnvironmentWinsOverTheTable) {
   TestDirectory dir;
   makeRelease(dir);
   ::unsetenv("SP_UTL_PING");
@@ -43,7 +46,7 @@ TEST(SystemPropertyManager, EnvironmentWinsOverTheTable) {
   EXPECT_EQ(propertyValues(SystemPropertyManager::getSystemProperty("only", "env")), std::vector<std::string>{""});
 }
 
-TEST(SystemPropertyManager, MissingPropertyIsFatal) {
+TEST_F(SystemPropertyManagerTest, MissingPropertyIsFatal) {
   TestDirectory dir;
   makeRelease(dir);
   EXPECT_FALSE(SystemPropertyManager::hasSystemProperty("NO", "SUCH"));
@@ -52,7 +55,7 @@ TEST(SystemPropertyManager, MissingPropertyIsFatal) {
   EXPECT_EQ(testText(e.getReason()), "SystemProperty 'NO_SUCH' does not exist");
 }
 
-TEST(SystemPropertyManager, EnvironmentAloneNeedsNoTable) {
+TEST_F(SystemPropertyManagerTest, EnvironmentAloneNeedsNoTable) {
   // No table anywhere: a property set in the environment is still found.
   TestDirectory dir;
   ::unsetenv("HREL");

@@ -23,6 +23,18 @@ hString siteDomain() {
   }
 }
 
+// The names of the host and domain tables of the last load. Never
+// destroyed, like the table itself.
+hString& localTableName() {
+  static hString* const name = new hString();
+  return *name;
+}
+
+hString& domainTableName() {
+  static hString* const name = new hString();
+  return *name;
+}
+
 }  // namespace
 
 SystemPropertyTable::SystemPropertyTable() = default;
@@ -35,14 +47,15 @@ hString const& SystemPropertyTable::getTableName() {
 }
 
 hString const& SystemPropertyTable::getLocalTableName() {
-  // Never destroyed, like the table itself.
-  static hString const& name = *new hString(hUtl::gethostname() + kTableName);
-  return name;
+  // Named again for every load, so that the table read after clear() is
+  // the one of the host and site then in force.
+  if (myInstance == nullptr) localTableName() = hUtl::gethostname() + kTableName;
+  return localTableName();
 }
 
 hString const& SystemPropertyTable::getDomainTableName() {
-  static hString const& name = *new hString(siteDomain() + kTableName);
-  return name;
+  if (myInstance == nullptr) domainTableName() = siteDomain() + kTableName;
+  return domainTableName();
 }
 
 bool SystemPropertyTable::myExists(hString const& fileName) {

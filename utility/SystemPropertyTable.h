@@ -9,7 +9,8 @@
 
 // The system properties of the tables, keyed by package + "_" + name.
 //
-// Loaded on the first call of instance(): the base table
+// Loaded on the first call of instance(), and again on the first call after
+// clear(), each time with the host and site then in force: the base table
 // "SystemPropertyTable2.txt" (which must exist), then, when present, the
 // table of the site domain (domain + "SystemPropertyTable2.txt"), then the
 // table of this host (host name + "SystemPropertyTable2.txt"); each is looked
@@ -26,6 +27,8 @@ class SystemPropertyTable {
   static void clear();
 
   static hString const& getTableName();
+  // The host and domain table names of the loaded table; while none is
+  // loaded, the names the next load will look for.
   static hString const& getLocalTableName();
   static hString const& getDomainTableName();
 

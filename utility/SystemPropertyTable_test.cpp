@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "utility/hDatabases.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -52,7 +54,9 @@ void makeRelease(TestDirectory const& dir) {
   dir.enter("work");
 }
 
-TEST(SystemPropertyTable, LoadsBaseThenDomainThenHostTable) {
+class SystemPropertyTableTest : public UtilityTablesTest {};
+
+TEST_F(SystemPropertyTableTest, LoadsBaseThenDomainThenHostTable) {
   TestDirectory dir;
   makeRelease(dir);
   std::string host = testText(hUtl::gethostname());
@@ -80,7 +84,7 @@ TEST(SystemPropertyTable, LoadsBaseThenDomainThenHostTable) {
   EXPECT_EQ(propertyValues(db), std::vector<std::string>{"other"});
 }
 
-TEST(SystemPropertyTable, DomainFallsBackToTheHostDomainWithoutADatabaseConfiguration) {
+TEST_F(SystemPropertyTableTest, DomainFallsBackToTheHostDomainWithoutADatabaseConfiguration) {
   TestDirectory dir;
   ASSERT_EQ(::setenv("HESK_DOMAIN", "example.org", 1), 0);
   ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", dir.file("missing.ini").c_str(), 1), 0);
@@ -98,7 +102,27 @@ TEST(SystemPropertyTable, DomainFallsBackToTheHostDomainWithoutADatabaseConfigur
   EXPECT_EQ(propertyValues(table.getSystemProperty("A", "C")), std::vector<std::string>{"base"});
 }
 
-TEST(SystemPropertyTable, MissingBaseTableLeavesAnEmptyTable) {
+// A table read again after clear() is the one of the site then configured,
+// not the one of the site of the first load.
+TEST_F(SystemPropertyTableTest, ClearedTableIsReadForTheSiteThenInForce) {
+  TestDirectory dir;
+  makeRelease(dir);
+  dir.write("work/siteSystemPropertyTable2.txt", block("A", "B", {"site"}));
+  dir.write("work/otherSystemPropertyTable2.txt", block("A", "B", {"other"}));
+  EXPECT_EQ(propertyValues(SystemPropertyTable::instance().getSystemProperty("A", "B")),
+            std::vector<std::string>{"site"});
+
+  std::string other = dir.write("Other.ini", "[Other]\nProductionDatabase=otherdb\n[aliases]\nexample.org=Other\n");
+  ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", other.c_str(), 1), 0);
+  hDatabases::clear();
+  SystemPropertyTable::clear();
+  EXPECT_EQ(testText(SystemPropertyTable::getDomainTableName()), "otherSystemPropertyTable2.txt");
+  EXPECT_EQ(propertyValues(SystemPropertyTable::instance().getSystemProperty("A", "B")),
+            std::vector<std::string>{"other"});
+  EXPECT_EQ(testText(SystemPropertyTable::getDomainTableName()), "otherSystemPropertyTable2.txt");
+}
+
+TEST_F(SystemPropertyTableTest, MissingBaseTableLeavesAnEmptyTable) {
   TestDirectory dir;
   makeRelease(dir);
   std::remove(dir.file("rel/SystemFiles/SystemPropertyTable2.txt").c_str());
@@ -112,7 +136,7 @@ TEST(SystemPropertyTable, MissingBaseTableLeavesAnEmptyTable) {
   EXPECT_FALSE(SystemPropertyTable::instance().hasSystemProperty("A", "B"));
 }
 
-TEST(SystemPropertyTable, AddReplaceMissingAndClear) {
+TEST_F(SystemPropertyTableTest, AddReplaceMissingAndClear) {
   TestDirectory dir;
   makeRelease(dir);
   SystemPropertyTable& table = SystemPropertyTable::instance();

@@ -10,10 +10,13 @@
 
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
-TEST(SystemProperty, WritesTheBlockLayout) {
+class SystemPropertyTest : public UtilityTablesTest {};
+
+TEST_F(SystemPropertyTest, WritesTheBlockLayout) {
   SystemProperty p("utl", "Ping", std::deque<hString>{"hping %s", "b c"}, "The ping command");
   std::ostringstream out;
   out << p;
@@ -34,7 +37,7 @@ TEST(SystemProperty, WritesTheBlockLayout) {
   EXPECT_FALSE(back != p);
 }
 
-TEST(SystemProperty, ReadsWordsAndQuotedTexts) {
+TEST_F(SystemPropertyTest, ReadsWordsAndQuotedTexts) {
   ASSERT_EQ(::setenv("KELVO_SP_DIR", "/opt/x", 1), 0);
   ::unsetenv("KELVO_SP_UNSET");
   std::istringstream in(
@@ -68,14 +71,14 @@ TEST(SystemProperty, ReadsWordsAndQuotedTexts) {
   EXPECT_EQ(none.getNValues(), 0);
 }
 
-TEST(SystemProperty, ALastStrayWordIsNotABlock) {
+TEST_F(SystemPropertyTest, ALastStrayWordIsNotABlock) {
   std::istringstream in("trailing");
   SystemProperty p;
   in >> p;
   EXPECT_TRUE(testText(p.getName()).empty());
 }
 
-TEST(SystemProperty, ReaderFaults) {
+TEST_F(SystemPropertyTest, ReaderFaults) {
   struct Case {
     char const* input;
     char const* reason;
@@ -109,7 +112,7 @@ TEST(SystemProperty, ReaderFaults) {
   }
 }
 
-TEST(SystemProperty, BoolValues) {
+TEST_F(SystemPropertyTest, BoolValues) {
   struct Case {
     char const* value;
     bool expected;
@@ -126,7 +129,7 @@ TEST(SystemProperty, BoolValues) {
   }
 }
 
-TEST(SystemProperty, NumberValues) {
+TEST_F(SystemPropertyTest, NumberValues) {
   SystemProperty p("A", "B", std::deque<hString>{"42", "-7", "x1", " 5", "99999999999", "2.5", "1e400", "abc"}, "d");
   EXPECT_EQ(p.getInt32Value(0), 42);
   EXPECT_EQ(p.getInt32Value(1), -7);
@@ -145,7 +148,7 @@ TEST(SystemProperty, NumberValues) {
   EXPECT_EQ(precise.getFloat64Value(0), 0.1);
 }
 
-TEST(SystemProperty, IndexOutOfRange) {
+TEST_F(SystemPropertyTest, IndexOutOfRange) {
   SystemProperty p("A", "B", std::deque<hString>{"1", "2"}, "d");
   hString out;
   struct Case {
@@ -170,7 +173,7 @@ TEST(SystemProperty, IndexOutOfRange) {
   EXPECT_EQ(testText(out), "2");
 }
 
-TEST(SystemProperty, EqualityAndComponents) {
+TEST_F(SystemPropertyTest, EqualityAndComponents) {
   SystemProperty a("A", "B", std::deque<hString>{"1", "2"}, "d");
   SystemProperty b;
   EXPECT_EQ(b.getNValues(), 0);

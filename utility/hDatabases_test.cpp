@@ -6,6 +6,7 @@
 #include <string>
 
 #include "utility/testing/TestDirectory.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -27,7 +28,9 @@ char const* const kConfig =
     "Beta=ALPHA\n"
     "delta=plain\n";
 
-TEST(hDatabases, EntriesAliasesAndLookUp) {
+class hDatabasesTest : public UtilityTablesTest {};
+
+TEST_F(hDatabasesTest, EntriesAliasesAndLookUp) {
   TestDirectory dir;
   std::string file = dir.write("DatabaseConfig.ini", kConfig);
   hDatabases table;
@@ -65,7 +68,7 @@ TEST(hDatabases, EntriesAliasesAndLookUp) {
   EXPECT_EQ(str(e.getReason()), "Domain 'gamma' not found in the database configuration file '" + file + "'!");
 }
 
-TEST(hDatabases, KeyValues) {
+TEST_F(hDatabasesTest, KeyValues) {
   hDatabases table;
   table.loadFromMemory(kConfig);
   hDatabase const& alpha = table.get("alpha");
@@ -83,7 +86,7 @@ TEST(hDatabases, KeyValues) {
   EXPECT_EQ(str(e.getReason()), "The key 'OTHER' does not exist in the database config for the domain alpha!");
 }
 
-TEST(hDatabases, ValidDatabaseNames) {
+TEST_F(hDatabasesTest, ValidDatabaseNames) {
   hDatabases table;
   table.loadFromMemory(kConfig);
   EXPECT_TRUE(table.isValidProductionDatabase("DB1"));
@@ -100,7 +103,7 @@ TEST(hDatabases, ValidDatabaseNames) {
   EXPECT_FALSE(table.isValidDatabase("nothing"));
 }
 
-TEST(hDatabases, LoadFromMemoryKeepsTheFileName) {
+TEST_F(hDatabasesTest, LoadFromMemoryKeepsTheFileName) {
   TestDirectory dir;
   std::string file = dir.write("one.ini", "[One]\nProductionDatabase=p1\n");
   hDatabases table;
@@ -111,7 +114,7 @@ TEST(hDatabases, LoadFromMemoryKeepsTheFileName) {
   EXPECT_TRUE(table.exists("two"));
 }
 
-TEST(hDatabases, TheLastFileReadIsCached) {
+TEST_F(hDatabasesTest, TheLastFileReadIsCached) {
   TestDirectory dir;
   std::string one = dir.write("one.ini", "[One]\nProductionDatabase=p1\n");
   std::string two = dir.write("two.ini", "[Two]\nProductionDatabase=p2\n");
@@ -139,7 +142,7 @@ TEST(hDatabases, TheLastFileReadIsCached) {
   EXPECT_TRUE(second.exists("third"));
 }
 
-TEST(hDatabases, DefaultTableFromTheEnvironmentVariable) {
+TEST_F(hDatabasesTest, DefaultTableFromTheEnvironmentVariable) {
   TestDirectory dir;
   std::string file = dir.write("conf/site.ini", kConfig);
   ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", file.c_str(), 1), 0);
@@ -158,7 +161,7 @@ TEST(hDatabases, DefaultTableFromTheEnvironmentVariable) {
   EXPECT_FALSE(hDatabases::haveDefaultDevelopmentDB());
 }
 
-TEST(hDatabases, DefaultTableFromTheRelease) {
+TEST_F(hDatabasesTest, DefaultTableFromTheRelease) {
   TestDirectory dir;
   ::unsetenv("HDATABASES_DATABASECONFIG");
   ASSERT_EQ(::setenv("HREL", dir.file("rel").c_str(), 1), 0);
@@ -170,7 +173,7 @@ TEST(hDatabases, DefaultTableFromTheRelease) {
   EXPECT_EQ(str(table.get().getName()), "alpha");
 }
 
-TEST(hDatabases, MissingFileNamedByTheEnvironmentIsFatal) {
+TEST_F(hDatabasesTest, MissingFileNamedByTheEnvironmentIsFatal) {
   TestDirectory dir;
   ASSERT_EQ(::setenv("HREL", dir.file("rel").c_str(), 1), 0);
   dir.write("rel/SystemFiles/DatabaseConfig.ini", kConfig);
@@ -193,7 +196,8 @@ TEST(hDatabases, MissingFileNamedByTheEnvironmentIsFatal) {
   EXPECT_EQ(str(hDatabases::getDefaultDatabaseEntry().getName()), "alpha");
 }
 
-// The oracle answer is kept per process, so each case is a test of its own.
+// The oracle answer is kept per process: each of these cases runs in a
+// process of its own (utility/CMakeLists.txt).
 void useConfig(TestDirectory const& dir) {
   ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", dir.write("site.ini", kConfig).c_str(), 1), 0);
   ASSERT_EQ(::setenv("HESK_DOMAIN", "beta", 1), 0);
@@ -202,7 +206,7 @@ void useConfig(TestDirectory const& dir) {
   dir.enter();
 }
 
-TEST(hDatabases, OracleUnavailableWithoutTheProperty) {
+TEST_F(hDatabasesTest, OracleUnavailableWithoutTheProperty) {
   TestDirectory dir;
   useConfig(dir);
   ::unsetenv("SP_DATABASE_NOORACLEONDOMAINS");
@@ -211,14 +215,14 @@ TEST(hDatabases, OracleUnavailableWithoutTheProperty) {
   EXPECT_FALSE(hDatabases::isOracleAvailable());
 }
 
-TEST(hDatabases, OracleUnavailableOnAListedDomain) {
+TEST_F(hDatabasesTest, OracleUnavailableOnAListedDomain) {
   TestDirectory dir;
   useConfig(dir);
   ASSERT_EQ(::setenv("SP_DATABASE_NOORACLEONDOMAINS", "other&ALPHA", 1), 0);
   EXPECT_FALSE(hDatabases::isOracleAvailable());
 }
 
-TEST(hDatabases, OracleAvailableOnOtherDomains) {
+TEST_F(hDatabasesTest, OracleAvailableOnOtherDomains) {
   TestDirectory dir;
   useConfig(dir);
   ASSERT_EQ(::setenv("SP_DATABASE_NOORACLEONDOMAINS", "other&more", 1), 0);

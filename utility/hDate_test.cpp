@@ -10,6 +10,7 @@
 #include <string>
 
 #include "utility/UtlExcept.h"
+#include "utility/testing/ScopedEnvironment.h"
 #include "utility/testing/TestSupport.h"
 
 namespace {
@@ -32,10 +33,22 @@ std::string reasonOf(F f) {
   return reasonAndMethod(f, "");
 }
 
+// Each case may choose the zone; the zone of the process comes back at its end.
+class hDateTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    myEnvironment.restore();
+    tzset();
+  }
+
+ private:
+  ScopedEnvironment myEnvironment;
+};
+
 // 2005-01-07 12:04:05 UTC.
 long const kJan7 = 1105099445L;
 
-TEST(hDate, EpochInUtc) {
+TEST_F(hDateTest, EpochInUtc) {
   useZone(kBerlin);  // the zone must not matter for a UTC date
   hDate d(0, false);
   EXPECT_TRUE(d.isValid());
@@ -59,7 +72,7 @@ TEST(hDate, EpochInUtc) {
   EXPECT_EQ(str(d.getCTime()), "Thu Jan  1 01:00:00 1970\n");  // ctime is local time
 }
 
-TEST(hDate, FieldsFollowTheModeAndTheZone) {
+TEST_F(hDateTest, FieldsFollowTheModeAndTheZone) {
   useZone(kBerlin);
   hDate winter(kJan7, true);
   EXPECT_EQ(winter.getHour(), 13);
@@ -83,7 +96,7 @@ TEST(hDate, FieldsFollowTheModeAndTheZone) {
   EXPECT_EQ(str(ny.getFormatted(hDate::formatKELVO)), "07-Jan-2005 07:04:05");
 }
 
-TEST(hDate, NowAndInvalidStates) {
+TEST_F(hDateTest, NowAndInvalidStates) {
   useZone("UTC");
   long before = static_cast<long>(std::time(nullptr));
   hDate now(hDate::stateNOW);
@@ -111,7 +124,7 @@ TEST(hDate, NowAndInvalidStates) {
   EXPECT_FALSE(other.isValid());
 }
 
-TEST(hDate, CountsThatCannotBeHeldMakeTheDateInvalid) {
+TEST_F(hDateTest, CountsThatCannotBeHeldMakeTheDateInvalid) {
   useZone("UTC");
   struct Case {
     long seconds;
@@ -139,7 +152,7 @@ TEST(hDate, CountsThatCannotBeHeldMakeTheDateInvalid) {
   EXPECT_EQ(str(last.getFormatted(hDate::formatLONG)), "19700102000000");
 }
 
-TEST(hDate, FixedFormsReadAndWrittenInLocalTime) {
+TEST_F(hDateTest, FixedFormsReadAndWrittenInLocalTime) {
   useZone(kBerlin);
   hDate d(0, true);
   EXPECT_EQ(d.setFormatted(hDate::formatLONG, "20050107130405"), kJan7);
@@ -166,7 +179,7 @@ TEST(hDate, FixedFormsReadAndWrittenInLocalTime) {
   }
 }
 
-TEST(hDate, FixedFormsRoundTripInUtcWhateverTheZone) {
+TEST_F(hDateTest, FixedFormsRoundTripInUtcWhateverTheZone) {
   useZone(kNewYork);
   hDate d(0, false);
   EXPECT_EQ(d.setFormatted(hDate::formatLONG, "20050107120405"), kJan7);
@@ -176,7 +189,7 @@ TEST(hDate, FixedFormsRoundTripInUtcWhateverTheZone) {
   EXPECT_EQ(str(d.getFormatted(hDate::formatKELVO)), "07-Jul-2005 12:04:05");
 }
 
-TEST(hDate, BadFixedFormsRaise) {
+TEST_F(hDateTest, BadFixedFormsRaise) {
   useZone("UTC");
   struct Case {
     hDate::Format format;
@@ -214,7 +227,7 @@ TEST(hDate, BadFixedFormsRaise) {
   EXPECT_EQ(d.setFormatted(hDate::formatKELVO, "07-ANF-2005 12:04:05"), kJan7);
 }
 
-TEST(hDate, SetChecksEachFieldInTurn) {
+TEST_F(hDateTest, SetChecksEachFieldInTurn) {
   useZone("UTC");
   struct Case {
     int second, minute, hour, day, month, year;
@@ -260,7 +273,7 @@ TEST(hDate, SetChecksEachFieldInTurn) {
   EXPECT_EQ(reasonOf([&] { m.setYear(1969); }), "Year parameter is out of range!|hDate::set()");
 }
 
-TEST(hDate, SettersNormaliseTheCalendar) {
+TEST_F(hDateTest, SettersNormaliseTheCalendar) {
   for (char const* zone : {"UTC", kBerlin}) {
     useZone(zone);
     for (bool local : {true, false}) {
@@ -302,7 +315,7 @@ TEST(hDate, SettersNormaliseTheCalendar) {
   }
 }
 
-TEST(hDate, SetPastTheLastCountMakesTheDateInvalid) {
+TEST_F(hDateTest, SetPastTheLastCountMakesTheDateInvalid) {
   useZone("UTC");
   hDate d(kJan7, false);
   EXPECT_EQ(d.setYear(2040), -1);
@@ -310,7 +323,7 @@ TEST(hDate, SetPastTheLastCountMakesTheDateInvalid) {
   EXPECT_EQ(d.getSeconds(), -1);
 }
 
-TEST(hDate, SetAsksTheZoneForSummerTime) {
+TEST_F(hDateTest, SetAsksTheZoneForSummerTime) {
   useZone(kBerlin);
   hDate d(1111834800L, true);  // Saturday 26 March 2005, 12:00 CET
   EXPECT_EQ(d.getHour(), 12);
@@ -321,7 +334,7 @@ TEST(hDate, SetAsksTheZoneForSummerTime) {
   EXPECT_EQ(d.getSeconds(), 1111834800L + 23 * 3600);
 }
 
-TEST(hDate, AddCarriesOverflowingFields) {
+TEST_F(hDateTest, AddCarriesOverflowingFields) {
   useZone("UTC");
   struct Case {
     int seconds, minutes, hours, days, months, years;
@@ -348,7 +361,7 @@ TEST(hDate, AddCarriesOverflowingFields) {
   }
 }
 
-TEST(hDate, AddKeepsTheSummerTimeFlag) {
+TEST_F(hDateTest, AddKeepsTheSummerTimeFlag) {
   useZone(kBerlin);
   // The flag of the start date stays, so adding a day across the change to
   // summer time adds 24 hours: 12:00 CET becomes 13:00 CEST.
@@ -366,7 +379,7 @@ TEST(hDate, AddKeepsTheSummerTimeFlag) {
   EXPECT_EQ(v.add(0, 0, 0, 0, 0, 0), 1111834800L);
 }
 
-TEST(hDate, AddBeyondTheRangeMakesTheDateInvalid) {
+TEST_F(hDateTest, AddBeyondTheRangeMakesTheDateInvalid) {
   useZone("UTC");
   hDate d(kJan7, false);
   EXPECT_EQ(d.add(0, 0, 0, 0, 0, INT_MAX), -1);
@@ -376,7 +389,7 @@ TEST(hDate, AddBeyondTheRangeMakesTheDateInvalid) {
   EXPECT_FALSE(e.isValid());
 }
 
-TEST(hDate, ArithmeticWithNumbersAndDates) {
+TEST_F(hDateTest, ArithmeticWithNumbersAndDates) {
   useZone("UTC");
   hDate d(1000, false);
   EXPECT_EQ(d + 10L, 1010);
@@ -405,7 +418,7 @@ TEST(hDate, ArithmeticWithNumbersAndDates) {
   EXPECT_FALSE(a.isValid());
 }
 
-TEST(hDate, Comparisons) {
+TEST_F(hDateTest, Comparisons) {
   useZone("UTC");
   hDate early(100, false), late(200, true), same(100, true);
   hDate invalid(hDate::stateINVALID);
@@ -448,7 +461,7 @@ TEST(hDate, Comparisons) {
   EXPECT_TRUE(invalid == -1L);
 }
 
-TEST(hDate, OtherTextForms) {
+TEST_F(hDateTest, OtherTextForms) {
   useZone("UTC");
   hDate old(kJan7, true);
   EXPECT_EQ(str(old.getUnixDateTime()), "Jan 07  2005");
@@ -464,7 +477,7 @@ TEST(hDate, OtherTextForms) {
   EXPECT_EQ(str(old.getCTime()), "Fri Jan  7 12:04:05 2005\n");
 }
 
-TEST(hDate, CopiesAreIndependent) {
+TEST_F(hDateTest, CopiesAreIndependent) {
   useZone("UTC");
   hDate d(kJan7, false);
   hDate copy(d);

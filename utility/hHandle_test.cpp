@@ -13,7 +13,7 @@
 
 namespace {
 
-// Counts the objects alive and destroyed; each test runs in its own process.
+// Counts the objects alive and destroyed; the counts start at zero in every case.
 struct Tracked {
   static int alive;
   static int destroyed;
@@ -30,6 +30,15 @@ int Tracked::alive = 0;
 int Tracked::destroyed = 0;
 std::vector<int> Tracked::destroyOrder;
 
+class hHandleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Tracked::alive = 0;
+    Tracked::destroyed = 0;
+    Tracked::destroyOrder.clear();
+  }
+};
+
 struct Derived : Tracked {
   explicit Derived(int v) : Tracked(v) {}
 };
@@ -37,7 +46,7 @@ struct Other : Tracked {
   explicit Other(int v) : Tracked(v) {}
 };
 
-TEST(hHandle, EmptyHandleIsEmptyAndGetIsFatal) {
+TEST_F(hHandleTest, EmptyHandleIsEmptyAndGetIsFatal) {
   {
     hHandle<Tracked> h;
     EXPECT_TRUE(h.isEmpty());
@@ -54,7 +63,7 @@ TEST(hHandle, EmptyHandleIsEmptyAndGetIsFatal) {
   EXPECT_EQ(Tracked::destroyed, 0);
 }
 
-TEST(hHandle, ObjectDestroyedWithTheLastOfThreeCopies) {
+TEST_F(hHandleTest, ObjectDestroyedWithTheLastOfThreeCopies) {
   auto* h1 = new hHandle<Tracked>(new Tracked(7));
   auto* h2 = new hHandle<Tracked>(*h1);
   auto* h3 = new hHandle<Tracked>(*h2);
@@ -70,7 +79,7 @@ TEST(hHandle, ObjectDestroyedWithTheLastOfThreeCopies) {
   EXPECT_EQ(Tracked::alive, 0);
 }
 
-TEST(hHandle, AssigningTheSameObjectOrItselfChangesNothing) {
+TEST_F(hHandleTest, AssigningTheSameObjectOrItselfChangesNothing) {
   hHandle<Tracked> a(new Tracked(1));
   hHandle<Tracked> b(a);
   a = b;
@@ -86,7 +95,7 @@ TEST(hHandle, AssigningTheSameObjectOrItselfChangesNothing) {
   EXPECT_EQ(a.getSlaveReferenceCount(), 1);
 }
 
-TEST(hHandle, AssigningAnotherHandleReleasesTheOldObject) {
+TEST_F(hHandleTest, AssigningAnotherHandleReleasesTheOldObject) {
   hHandle<Tracked> a(new Tracked(1));
   hHandle<Tracked> b(new Tracked(2));
   a = b;
@@ -98,7 +107,7 @@ TEST(hHandle, AssigningAnotherHandleReleasesTheOldObject) {
   EXPECT_FALSE(a != b);
 }
 
-TEST(hHandle, AssigningARawPointerLeavesTheSharedObjectToTheOtherHandle) {
+TEST_F(hHandleTest, AssigningARawPointerLeavesTheSharedObjectToTheOtherHandle) {
   hHandle<Tracked> a(new Tracked(1));
   hHandle<Tracked> b(a);
   a = new Tracked(2);
@@ -111,7 +120,7 @@ TEST(hHandle, AssigningARawPointerLeavesTheSharedObjectToTheOtherHandle) {
   EXPECT_FALSE(a.isMultiThreaded());
 }
 
-TEST(hHandle, AssigningTheHeldPointerAgainIsANoOp) {
+TEST_F(hHandleTest, AssigningTheHeldPointerAgainIsANoOp) {
   Tracked* p = new Tracked(1);
   hHandle<Tracked> a(p, hHandleEnum::deletionPolicyDelete, hHandleEnum::threadedPolicyMulti);
   hHandle<Tracked> b(a);
@@ -127,7 +136,7 @@ TEST(hHandle, AssigningTheHeldPointerAgainIsANoOp) {
   EXPECT_EQ(empty.getMasterReferenceCount(), 1);
 }
 
-TEST(hHandle, AssigningToAnEmptyHandleAndEmptyingAHandle) {
+TEST_F(hHandleTest, AssigningToAnEmptyHandleAndEmptyingAHandle) {
   hHandle<Tracked> a;
   a = new Tracked(1);
   EXPECT_FALSE(a.isEmpty());
@@ -143,7 +152,7 @@ struct Element {
 };
 std::vector<int> Element::destroyed;
 
-TEST(hHandle, DeleteArrayPolicyDestroysEveryElementLastToFirst) {
+TEST_F(hHandleTest, DeleteArrayPolicyDestroysEveryElementLastToFirst) {
   {
     Element* array = new Element[4];
     for (int i = 0; i < 4; ++i) array[i].id = i;
@@ -158,7 +167,7 @@ TEST(hHandle, DeleteArrayPolicyDestroysEveryElementLastToFirst) {
 // AddressSanitizer reports a block released the wrong way (free of a new'd
 // object, delete of a malloc'd block), so these succeed only when the policy
 // is honoured.
-TEST(hHandle, CPolicyFreesWithFree) {
+TEST_F(hHandleTest, CPolicyFreesWithFree) {
   int* block = static_cast<int*>(std::malloc(16 * sizeof(int)));
   ASSERT_NE(block, nullptr);
   {
@@ -170,7 +179,7 @@ TEST(hHandle, CPolicyFreesWithFree) {
   hHandle<char> empty(nullptr, hHandleEnum::deletionPolicyC);
 }
 
-TEST(hHandle, UnknownPoliciesCountAsTheFirstOnes) {
+TEST_F(hHandleTest, UnknownPoliciesCountAsTheFirstOnes) {
   struct Case {
     int deletion;
     int threaded;
@@ -187,7 +196,7 @@ TEST(hHandle, UnknownPoliciesCountAsTheFirstOnes) {
   EXPECT_EQ(Tracked::destroyed, 3);
 }
 
-TEST(hHandle, BaseLibraryHeapPolicyIsFatalOnReleaseAndKeepsTheObject) {
+TEST_F(hHandleTest, BaseLibraryHeapPolicyIsFatalOnReleaseAndKeepsTheObject) {
   void* block = std::malloc(32);
   ASSERT_NE(block, nullptr);
   char* bytes = static_cast<char*>(block);
@@ -213,7 +222,7 @@ TEST(hHandle, BaseLibraryHeapPolicyIsFatalOnReleaseAndKeepsTheObject) {
   std::free(block);
 }
 
-TEST(hHandle, SlaveCountsAndCopiesOfSlaves) {
+TEST_F(hHandleTest, SlaveCountsAndCopiesOfSlaves) {
   hHandle<Tracked> master(new Tracked(5));
   {
     hHandle<Tracked> slave = hHandle<Tracked>::slaveOf(master);
@@ -244,7 +253,7 @@ TEST(hHandle, SlaveCountsAndCopiesOfSlaves) {
   EXPECT_EQ(master->value, 5);
 }
 
-TEST(hHandle, AssignAcrossTypesSharesTheBlock) {
+TEST_F(hHandleTest, AssignAcrossTypesSharesTheBlock) {
   hHandle<Derived> derived(new Derived(3));
   hHandle<Tracked> base;
   base.assign(derived);
@@ -274,7 +283,7 @@ TEST(hHandle, AssignAcrossTypesSharesTheBlock) {
   EXPECT_EQ(Tracked::destroyed, 2);
 }
 
-TEST(hHandle, AssignOfTheWrongTypeRaisesAndLeavesTheHandleUnchanged) {
+TEST_F(hHandleTest, AssignOfTheWrongTypeRaisesAndLeavesTheHandleUnchanged) {
   hHandle<Tracked> base(new Other(1));
   hHandle<Derived> derived(new Derived(2));
   Derived* before = derived.get();
@@ -302,7 +311,7 @@ struct Both : First, Second {
 };
 int Both::destroyed = 0;
 
-TEST(hHandle, AssignAcrossTypesAdjustsThePointerAndDestroysTheWholeObject) {
+TEST_F(hHandleTest, AssignAcrossTypesAdjustsThePointerAndDestroysTheWholeObject) {
   {
     hHandle<Second> second;
     {
@@ -319,7 +328,7 @@ TEST(hHandle, AssignAcrossTypesAdjustsThePointerAndDestroysTheWholeObject) {
   EXPECT_EQ(Both::destroyed, 1);
 }
 
-TEST(hHandle, MultiThreadedHandlesCountUnderConcurrentCopies) {
+TEST_F(hHandleTest, MultiThreadedHandlesCountUnderConcurrentCopies) {
   constexpr int threads = 8;
   constexpr int rounds = 2000;
   hHandle<Tracked> shared(new Tracked(1), hHandleEnum::deletionPolicyDelete,
@@ -351,7 +360,7 @@ TEST(hHandle, MultiThreadedHandlesCountUnderConcurrentCopies) {
   EXPECT_EQ(Tracked::destroyed, 0);
 }
 
-TEST(hHandle, MultiThreadedObjectIsDestroyedOnceByTheLastThread) {
+TEST_F(hHandleTest, MultiThreadedObjectIsDestroyedOnceByTheLastThread) {
   constexpr int threads = 8;
   for (int round = 0; round < 20; ++round) {
     auto* original = new hHandle<Tracked>(new Tracked(round), hHandleEnum::deletionPolicyDelete,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -52,7 +53,9 @@ char const* const kLineRules =
     "[]\n"
     "[x]y]\n";
 
-TEST(hIni, LineRules) {
+class hIniTest : public UtilityTablesTest {};
+
+TEST_F(hIniTest, LineRules) {
   hIni ini;
   ini.loadFromMemory(kLineRules);
 
@@ -95,7 +98,7 @@ TEST(hIni, LineRules) {
   EXPECT_TRUE(values.empty());
 }
 
-TEST(hIni, EnvironmentOverridesEvenWhenEmpty) {
+TEST_F(hIniTest, EnvironmentOverridesEvenWhenEmpty) {
   hIni ini;
   ini.loadFromMemory("[Sec]\nnum=12\nflag=yes\nlist=a,b\n[Other]\nnum=5\n");
   ASSERT_EQ(::setenv("HINI_SEC_NUM", "", 1), 0);
@@ -125,7 +128,7 @@ TEST(hIni, EnvironmentOverridesEvenWhenEmpty) {
   EXPECT_EQ(ini.getInt32("other", "num", 0), 5);
 }
 
-TEST(hIni, GetBool) {
+TEST_F(hIniTest, GetBool) {
   struct Case {
     char const* value;
     bool expected;
@@ -149,7 +152,7 @@ TEST(hIni, GetBool) {
   EXPECT_TRUE(ini.getBool("s", "empty", true));
 }
 
-TEST(hIni, NumericGetters) {
+TEST_F(hIniTest, NumericGetters) {
   struct Case {
     char const* value;
     int int32;
@@ -182,7 +185,7 @@ TEST(hIni, NumericGetters) {
   EXPECT_EQ(ini.getInt64("s", "missing", 1LL << 40), 1LL << 40);
 }
 
-TEST(hIni, GetStringDelimited) {
+TEST_F(hIniTest, GetStringDelimited) {
   struct Case {
     char const* value;  // null: key absent
     char const* def;
@@ -210,7 +213,7 @@ TEST(hIni, GetStringDelimited) {
   }
 }
 
-TEST(hIni, LoadFromFileAndReload) {
+TEST_F(hIniTest, LoadFromFileAndReload) {
   TestDirectory dir;
   std::string name = dir.path() + "/test.ini";
   {
@@ -235,7 +238,7 @@ TEST(hIni, LoadFromFileAndReload) {
   EXPECT_EQ(ini.getSections(sections), 0);
 }
 
-TEST(hIni, OverlongLineEndsTheReading) {
+TEST_F(hIniTest, OverlongLineEndsTheReading) {
   TestDirectory dir;
   std::string name = dir.path() + "/long.ini";
   std::string fits = "a=" + std::string(1021, 'x');   // 1023 characters

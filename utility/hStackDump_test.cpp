@@ -15,6 +15,7 @@
 
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -30,7 +31,9 @@ void useOnlyOnPath(TestDirectory const& dir, std::string const& gdbScript = "") 
 
 std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
-TEST(hStackDump, DisabledLeavesOnlyTheNotice) {
+class hStackDumpTest : public UtilityTablesTest {};
+
+TEST_F(hStackDumpTest, DisabledLeavesOnlyTheNotice) {
   EXPECT_TRUE(hStackDump::isEnabled());
   hStackDump::enable(false);
   EXPECT_FALSE(hStackDump::isEnabled());
@@ -44,7 +47,7 @@ TEST(hStackDump, DisabledLeavesOnlyTheNotice) {
   EXPECT_TRUE(hStackDump::isEnabled());
 }
 
-TEST(hStackDump, WithoutDebuggerSaysSo) {
+TEST_F(hStackDumpTest, WithoutDebuggerSaysSo) {
   TestDirectory dir;
   useOnlyOnPath(dir);
   hString out("earlier text");
@@ -52,7 +55,7 @@ TEST(hStackDump, WithoutDebuggerSaysSo) {
   EXPECT_EQ(str(out), "No debugger found\n");
 }
 
-TEST(hStackDump, FailingOrSilentDebuggerCountsAsNone) {
+TEST_F(hStackDumpTest, FailingOrSilentDebuggerCountsAsNone) {
   std::string const scripts[] = {
       "#!/bin/sh\necho some output\nexit 1\n",  // non-zero status
       "#!/bin/sh\nexit 0\n",                    // nothing printed
@@ -69,7 +72,7 @@ TEST(hStackDump, FailingOrSilentDebuggerCountsAsNone) {
 
 // The stand-in debugger prints its arguments, the command file, a long line
 // and a last line without line end, on both output streams.
-TEST(hStackDump, DebuggerOutputIsAppendedLineByLine) {
+TEST_F(hStackDumpTest, DebuggerOutputIsAppendedLineByLine) {
   TestDirectory dir;
   std::string longLine(600, 'x');
   useOnlyOnPath(dir,
@@ -107,7 +110,7 @@ TEST(hStackDump, DebuggerOutputIsAppendedLineByLine) {
   EXPECT_FALSE(std::filesystem::exists(commandFile));
 }
 
-TEST(hStackDump, CommandFileIsPrivateAndRemoved) {
+TEST_F(hStackDumpTest, CommandFileIsPrivateAndRemoved) {
   TestDirectory dir;
   useOnlyOnPath(dir,
                 "#!/bin/sh\n"
@@ -136,7 +139,7 @@ TEST(hStackDump, CommandFileIsPrivateAndRemoved) {
   EXPECT_NE(file2, file);
 }
 
-TEST(hStackDump, PrintWritesTheTextToStandardOutput) {
+TEST_F(hStackDumpTest, PrintWritesTheTextToStandardOutput) {
   hStackDump::enable(false);
   testing::internal::CaptureStdout();
   hStackDump::print();
@@ -145,7 +148,7 @@ TEST(hStackDump, PrintWritesTheTextToStandardOutput) {
 
 // The real debugger attached to this process. The test allows any process to
 // trace it (only needed where the Yama module restricts tracing).
-TEST(hStackDump, RealDebuggerShowsThisCallStack) {
+TEST_F(hStackDumpTest, RealDebuggerShowsThisCallStack) {
   if (access("/usr/bin/gdb", X_OK) != 0) GTEST_SKIP() << "gdb is not installed";
   prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
   hString out;

@@ -14,6 +14,7 @@
 
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HSTRING_TEST_ASAN 1
@@ -1326,7 +1327,9 @@ TEST(hStringMatch, ManyStarsOnALongTextAnswerPromptly) {
   EXPECT_TRUE(text.match(hString("*a*a*a*a*a*a*a*a*a")));
 }
 
-TEST(hStringEnvironment, Expansion) {
+class hStringEnvironmentTest : public UtilityTablesTest {};
+
+TEST_F(hStringEnvironmentTest, Expansion) {
   ASSERT_EQ(setenv("HSTRING_TEST_HOME", "/u", 1), 0);
   ASSERT_EQ(setenv("HSTRING_TEST_EMPTY", "", 1), 0);
   ASSERT_EQ(setenv("HSTRING_TEST_NESTED", "${HSTRING_TEST_HOME}", 1), 0);

@@ -15,6 +15,7 @@
 #include "baselib/base/UtMemory.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ std::string env(char const* name) {
   return value != nullptr ? value : "(unset)";
 }
 
-TEST(hUtlJob, JobNumbersFromTheEnvironment) {
+class hUtlJobTest : public UtilityTablesTest {};
+
+TEST_F(hUtlJobTest, JobNumbersFromTheEnvironment) {
   struct Case {
     char const* value;  // null: unset
     long long expected;
@@ -50,7 +53,7 @@ TEST(hUtlJob, JobNumbersFromTheEnvironment) {
   }
 }
 
-TEST(hUtlJob, JobSettersWriteTheEnvironment) {
+TEST_F(hUtlJobTest, JobSettersWriteTheEnvironment) {
   hUtl::setHeskJobNumber(42);
   EXPECT_EQ(env("HESK_JOBNUMBER"), "42");
   hUtl::setHeskJobNumber(1LL << 40);
@@ -72,7 +75,7 @@ TEST(hUtlJob, JobSettersWriteTheEnvironment) {
   EXPECT_EQ(str(hUtl::getHeskFullProjectName()), "KELVO:srv:host:proj");
 }
 
-TEST(hUtlJob, JobStepAndBatchFlagAreKeptInTheProcess) {
+TEST_F(hUtlJobTest, JobStepAndBatchFlagAreKeptInTheProcess) {
   EXPECT_EQ(hUtl::getHeskJobStep(), 0);
   EXPECT_FALSE(hUtl::isHeskBatchJob());
   hUtl::setHeskJobStep(3);
@@ -85,7 +88,7 @@ void useDatabaseConfig(TestDirectory const& dir, char const* content) {
   ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", dir.write("DatabaseConfig.ini", content).c_str(), 1), 0);
 }
 
-TEST(hUtlJob, DefaultServersFromTheEnvironmentThenTheConfiguration) {
+TEST_F(hUtlJobTest, DefaultServersFromTheEnvironmentThenTheConfiguration) {
   TestDirectory dir;
   useDatabaseConfig(dir, "[Site]\nProductionDatabase=prod1,prod2\nDevelopmentDatabase=dev1\n[Bare]\n");
   ASSERT_EQ(::setenv("HESK_DOMAIN", "site", 1), 0);
@@ -105,7 +108,7 @@ TEST(hUtlJob, DefaultServersFromTheEnvironmentThenTheConfiguration) {
   EXPECT_EQ(str(hUtl::getDefaultDevServer()), "");
 }
 
-TEST(hUtlJob, DefaultServersFromTheBuiltInTable) {
+TEST_F(hUtlJobTest, DefaultServersFromTheBuiltInTable) {
   TestDirectory dir;
   ::unsetenv("HESKSERVER");
   ::unsetenv("HESKDEVSERVER");
@@ -129,7 +132,7 @@ TEST(hUtlJob, DefaultServersFromTheBuiltInTable) {
   EXPECT_EQ(str(dev.getReason()), "Unknown domain name unknown.example. Try setenv HESKDEVSERVER servername.");
 }
 
-TEST(hUtlJob, DefaultServerWithoutAConfigurationFile) {
+TEST_F(hUtlJobTest, DefaultServerWithoutAConfigurationFile) {
   TestDirectory dir;
   ::unsetenv("HESKSERVER");
   ASSERT_EQ(::setenv("HDATABASES_DATABASECONFIG", dir.file("missing.ini").c_str(), 1), 0);
@@ -137,7 +140,7 @@ TEST(hUtlJob, DefaultServerWithoutAConfigurationFile) {
   EXPECT_EQ(str(hUtl::getDefaultServer()), "kvsrv03");
 }
 
-TEST(hUtlJob, ReleaseName) {
+TEST_F(hUtlJobTest, ReleaseName) {
   struct Case {
     char const* hrel;
     char const* release;
@@ -199,7 +202,7 @@ void putStackDumpStandIn(TestDirectory const& dir) {
 
 std::string banner() { return "\n ***** Signal caught on " + str(hUtl::gethostname()) + " **** \nReceived Signal:"; }
 
-TEST(hUtlJob, SignalHandlerReportsAndExitsWithTheSignalNumber) {
+TEST_F(hUtlJobTest, SignalHandlerReportsAndExitsWithTheSignalNumber) {
   TestDirectory dir;
   putStackDumpStandIn(dir);
   struct Case {
@@ -227,7 +230,7 @@ TEST(hUtlJob, SignalHandlerReportsAndExitsWithTheSignalNumber) {
   }
 }
 
-TEST(hUtlJob, SignalHandlerTermHasNoStackTrace) {
+TEST_F(hUtlJobTest, SignalHandlerTermHasNoStackTrace) {
   TestDirectory dir;
   putStackDumpStandIn(dir);
   ChildResult r = runInChild(dir, [] { hUtl::signalHandler(SIGTERM); });
@@ -236,7 +239,7 @@ TEST(hUtlJob, SignalHandlerTermHasNoStackTrace) {
   EXPECT_EQ(r.err, banner() + "SIGTERM Termination signal.\n");
 }
 
-TEST(hUtlJob, SignalHandlerAbortsOnSegmentationFault) {
+TEST_F(hUtlJobTest, SignalHandlerAbortsOnSegmentationFault) {
   TestDirectory dir;
   putStackDumpStandIn(dir);
   ChildResult r = runInChild(dir, [] { hUtl::signalHandler(SIGSEGV); });
@@ -245,7 +248,7 @@ TEST(hUtlJob, SignalHandlerAbortsOnSegmentationFault) {
   EXPECT_EQ(r.err.substr(0, banner().size() + 34), banner() + "SIGSEGV Invalid memory reference.\n");
 }
 
-TEST(hUtlJob, NothingIsInstalledAtLoadTime) {
+TEST_F(hUtlJobTest, NothingIsInstalledAtLoadTime) {
   for (int signal : {SIGHUP, SIGQUIT, SIGILL, SIGFPE, SIGSEGV, SIGTERM, SIGBUS, SIGSYS}) {
     struct sigaction current;
     ASSERT_EQ(::sigaction(signal, nullptr, &current), 0);
@@ -254,7 +257,9 @@ TEST(hUtlJob, NothingIsInstalledAtLoadTime) {
   EXPECT_EQ(std::get_new_handler(), nullptr);
 }
 
-TEST(hUtlJob, StartHeskInstallsTheSignalHandlerOnTheFirstCallOnly) {
+// Only the first start of a job does its once-only steps: the two start
+// cases run in processes of their own (utility/CMakeLists.txt).
+TEST_F(hUtlJobTest, StartHeskInstallsTheSignalHandlerOnTheFirstCallOnly) {
   TestDirectory dir;
   putStackDumpStandIn(dir);
   ASSERT_EQ(::setenv("HREL", "/opt/kelvo/rel", 1), 0);
@@ -299,7 +304,7 @@ TEST(hUtlJob, StartHeskInstallsTheSignalHandlerOnTheFirstCallOnly) {
   EXPECT_EQ(quit.sa_handler, SIG_DFL);
 }
 
-TEST(hUtlJob, StartHeskWithoutSignalHandler) {
+TEST_F(hUtlJobTest, StartHeskWithoutSignalHandler) {
   ASSERT_EQ(::setenv("MORVAT_FONT_PATH", "/kept", 1), 0);
   hUtl::startHesk(false);
   EXPECT_EQ(env("MORVAT_FONT_PATH"), "/kept");
@@ -312,7 +317,7 @@ TEST(hUtlJob, StartHeskWithoutSignalHandler) {
   EXPECT_NE(current.sa_handler, &hUtl::signalHandler);
 }
 
-TEST(hUtlJob, OutOfMemoryHandler) {
+TEST_F(hUtlJobTest, OutOfMemoryHandler) {
   std::set_new_handler(hUtl::outOfMemoryHandler);
   testing::internal::CaptureStderr();
   EXPECT_THROW(hUtl::outOfMemoryHandler(), std::bad_alloc);

@@ -7,6 +7,7 @@
 #include "utility/SystemPropertyTable.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
@@ -33,7 +34,11 @@ void makeRelease(TestDirectory const& dir, std::string const& table) {
   dir.enter();
 }
 
-TEST(hUtlPing, StatusOneMeansTheHostAnswers) {
+class hUtlPingTest : public UtilityTablesTest {};
+
+// The ping template is read once per process: the cases that ping run in
+// processes of their own (utility/CMakeLists.txt).
+TEST_F(hUtlPingTest, StatusOneMeansTheHostAnswers) {
   TestDirectory dir;
   makeRelease(dir, block("UTL", "PING", dir.file("bin/fakeping") + " %s"));
   EXPECT_TRUE(hUtl::ping("up.example.org"));
@@ -41,7 +46,7 @@ TEST(hUtlPing, StatusOneMeansTheHostAnswers) {
   EXPECT_EQ(TestDirectory::read(dir.file("log")), "ping[up.example.org]\nping[down-1_x]\n");
 }
 
-TEST(hUtlPing, HostIsQuotedForTheShell) {
+TEST_F(hUtlPingTest, HostIsQuotedForTheShell) {
   TestDirectory dir;
   makeRelease(dir, block("UTL", "PING", dir.file("bin/fakeping") + " %s -c 1"));
   std::string hostile = "up; touch " + dir.file("pwned") + " 'q' $(id) `id`";
@@ -52,7 +57,7 @@ TEST(hUtlPing, HostIsQuotedForTheShell) {
   EXPECT_FALSE(std::ifstream(dir.file("pwned")).good());
 }
 
-TEST(hUtlPing, TemplateIsReadOnce) {
+TEST_F(hUtlPingTest, TemplateIsReadOnce) {
   TestDirectory dir;
   makeRelease(dir, block("UTL", "PING", dir.file("bin/fakeping") + " first %s"));
   EXPECT_FALSE(hUtl::ping("h1"));
@@ -64,7 +69,7 @@ TEST(hUtlPing, TemplateIsReadOnce) {
   EXPECT_EQ(TestDirectory::read(dir.file("log")), "ping[first]\nping[h1]\nping[first]\nping[h2]\n");
 }
 
-TEST(hUtlPing, DefaultTemplate) {
+TEST_F(hUtlPingTest, DefaultTemplate) {
   TestDirectory dir;
   makeRelease(dir, block("UTL", "OTHER", "x"));
   // Without UTL / PING the program is "hping", found on the path.
@@ -74,7 +79,7 @@ TEST(hUtlPing, DefaultTemplate) {
   EXPECT_EQ(TestDirectory::read(dir.file("log")), "hping[up]\n");
 }
 
-TEST(hUtlPing, EmptyTemplateIsFatal) {
+TEST_F(hUtlPingTest, EmptyTemplateIsFatal) {
   TestDirectory dir;
   makeRelease(dir, block("UTL", "PING", ""));
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -84,7 +89,7 @@ TEST(hUtlPing, EmptyTemplateIsFatal) {
   }
 }
 
-TEST(hUtlPing, SpawnRunsTheCommandAlone) {
+TEST_F(hUtlPingTest, SpawnRunsTheCommandAlone) {
   TestDirectory dir;
   makeRelease(dir, block("UTL", "OTHER", "x"));
   ::unsetenv("SP_UTL_HSPAWNSCRIPT");
@@ -92,7 +97,7 @@ TEST(hUtlPing, SpawnRunsTheCommandAlone) {
   EXPECT_EQ(TestDirectory::read(dir.file("log")), "plain\n");
 }
 
-TEST(hUtlPing, SpawnRunsTheCommandThroughTheScript) {
+TEST_F(hUtlPingTest, SpawnRunsTheCommandThroughTheScript) {
   TestDirectory dir;
   makeRelease(dir, block("UTL", "HSPAWNSCRIPT", dir.file("bin/spawn") + " --from-table"));
   hUtl::vspawn("job a");

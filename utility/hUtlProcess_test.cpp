@@ -24,6 +24,7 @@
 #include "utility/hFilename.h"
 #include "utility/hUtl.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 #ifndef HOST_NAME_MAX
 #define HOST_NAME_MAX 255
@@ -71,7 +72,9 @@ std::string systemHostName() {
 
 // --- release and other directories ------------------------------------------------
 
-TEST(hUtlProcess, ReleaseDirectoryComesFromHrelThenKliteThenAltRoot) {
+class hUtlProcessTest : public UtilityTablesTest {};
+
+TEST_F(hUtlProcessTest, ReleaseDirectoryComesFromHrelThenKliteThenAltRoot) {
   struct Case {
     char const* hrel;
     char const* klite;
@@ -104,7 +107,7 @@ TEST(hUtlProcess, ReleaseDirectoryComesFromHrelThenKliteThenAltRoot) {
   }
 }
 
-TEST(hUtlProcess, MissingReleaseDirectoryIsFatal) {
+TEST_F(hUtlProcessTest, MissingReleaseDirectoryIsFatal) {
   unsetenv("HREL");
   unsetenv("KLITE");
   unsetenv("alt_root");
@@ -115,7 +118,7 @@ TEST(hUtlProcess, MissingReleaseDirectoryIsFatal) {
   }
 }
 
-TEST(hUtlProcess, SourceDirectoryNeedsHsrc) {
+TEST_F(hUtlProcessTest, SourceDirectoryNeedsHsrc) {
   setenv("HSRC", "/src", 1);
   EXPECT_EQ(str(hUtl::sourceDirectory()), "/src/");
   unsetenv("HSRC");
@@ -124,7 +127,7 @@ TEST(hUtlProcess, SourceDirectoryNeedsHsrc) {
   EXPECT_EQ(str(e.getReason()), "Environment variable HSRC did not exist.");
 }
 
-TEST(hUtlProcess, DocumentationDirectory) {
+TEST_F(hUtlProcessTest, DocumentationDirectory) {
   struct Case {
     char const* hdoc;
     char const* hrel;
@@ -147,7 +150,7 @@ TEST(hUtlProcess, DocumentationDirectory) {
   EXPECT_EQ(Message::getNErrors(), errors);
 }
 
-TEST(hUtlProcess, DocumentationDirectoryWithoutReleaseReportsAnError) {
+TEST_F(hUtlProcessTest, DocumentationDirectoryWithoutReleaseReportsAnError) {
   unsetenv("HDOC");
   unsetenv("HREL");
   unsetenv("KLITE");
@@ -169,7 +172,7 @@ TEST(hUtlProcess, DocumentationDirectoryWithoutReleaseReportsAnError) {
   EXPECT_NE(printed.find("hUtl::documentationDirectory"), std::string::npos) << printed;
 }
 
-TEST(hUtlProcess, HomeDirectory) {
+TEST_F(hUtlProcessTest, HomeDirectory) {
   setenv("HOME", "/home/u", 1);
   EXPECT_EQ(str(hUtl::homeDirectory()), "/home/u/");
   setenv("HOME", "/", 1);
@@ -185,7 +188,7 @@ TEST(hUtlProcess, HomeDirectory) {
   EXPECT_NE(printed.find("Environment variable 'HOME is not defined."), std::string::npos) << printed;
 }
 
-TEST(hUtlProcess, CurrentDirectory) {
+TEST_F(hUtlProcessTest, CurrentDirectory) {
   setenv("PWD", "/some/where", 1);
   EXPECT_EQ(str(hUtl::currentDirectory()), "/some/where/");
   setenv("PWD", "/some/where/", 1);
@@ -198,7 +201,7 @@ TEST(hUtlProcess, CurrentDirectory) {
 
 // --- system files -------------------------------------------------------------------
 
-TEST(hUtlProcess, LocateSystemFileSearchesHereThenSystemFilesThenTheRelease) {
+TEST_F(hUtlProcessTest, LocateSystemFileSearchesHereThenSystemFilesThenTheRelease) {
   TestDirectory dir;
   InDirectory here(dir.path());
   fs::create_directories(dir.path() + "/rel/SystemFiles");
@@ -232,7 +235,7 @@ TEST(hUtlProcess, LocateSystemFileSearchesHereThenSystemFilesThenTheRelease) {
   EXPECT_STREQ(found.c_str(), "untouched");
 }
 
-TEST(hUtlProcess, LocateSystemFileNeedsTheReleaseOnlyForTheLastTry) {
+TEST_F(hUtlProcessTest, LocateSystemFileNeedsTheReleaseOnlyForTheLastTry) {
   TestDirectory dir;
   InDirectory here(dir.path());
   unsetenv("HREL");
@@ -252,7 +255,7 @@ std::string accountName() {
   return entry != nullptr ? entry->pw_name : std::to_string(getuid());
 }
 
-TEST(hUtlProcess, UserNames) {
+TEST_F(hUtlProcessTest, UserNames) {
   setenv("USERNAME", "alice", 1);
   EXPECT_EQ(str(hUtl::username()), "alice");
   setenv("USERNAME", "  ", 1);
@@ -267,7 +270,7 @@ TEST(hUtlProcess, UserNames) {
   EXPECT_EQ(str(hUtl::getOracleUserName()), accountName());
 }
 
-TEST(hUtlProcess, UnknownUserIdIsFatal) {
+TEST_F(hUtlProcessTest, UnknownUserIdIsFatal) {
   int uid = 987654;
   ASSERT_EQ(getpwuid(static_cast<uid_t>(uid)), nullptr);
   UtlExcept e = catchQuietUtlExcept([&] { hUtl::username(uid); });
@@ -275,7 +278,7 @@ TEST(hUtlProcess, UnknownUserIdIsFatal) {
   EXPECT_EQ(str(e.getReason()), std::string("System error 0 getting user name for uid=987654: ") + std::strerror(0));
 }
 
-TEST(hUtlProcess, ApplicationFileNames) {
+TEST_F(hUtlProcessTest, ApplicationFileNames) {
   setenv("HOME", "/home/u", 1);
   setenv("USERNAME", "bob", 1);
   EXPECT_EQ(str(hUtl::getAppParameterFileName("viewer")), "/home/u/viewer_bob.pm");
@@ -301,7 +304,7 @@ std::string resolvedAddress(std::string const& host) {
   return text;
 }
 
-TEST(hUtlProcess, IpAddresses) {
+TEST_F(hUtlProcessTest, IpAddresses) {
   EXPECT_EQ(str(hUtl::getIPAddress("localhost")), "127.0.0.1");
   EXPECT_EQ(str(hUtl::getIPAddress("10.1.2.254")), "10.1.2.254");
   std::string own = resolvedAddress(systemHostName());
@@ -319,7 +322,7 @@ TEST(hUtlProcess, IpAddresses) {
             "in host name.");
 }
 
-TEST(hUtlProcess, DomainAndNameService) {
+TEST_F(hUtlProcessTest, DomainAndNameService) {
   setenv("HESK_DOMAIN", "example.org", 1);
   EXPECT_EQ(str(hUtl::getDomainName()), "example.org");
   setenv("HESK_DOMAIN", " ", 1);
@@ -335,7 +338,7 @@ TEST(hUtlProcess, DomainAndNameService) {
   EXPECT_EQ(str(hUtl::getNameServiceAddress()), "Unknown CORBA");
 }
 
-TEST(hUtlProcess, MachineTypeIsReadOnEveryCall) {
+TEST_F(hUtlProcessTest, MachineTypeIsReadOnEveryCall) {
   setenv("MACHINE", "linux64", 1);
   hString const& first = hUtl::getMachineType();
   EXPECT_EQ(str(first), "linux64");
@@ -350,7 +353,7 @@ TEST(hUtlProcess, MachineTypeIsReadOnEveryCall) {
   }
 }
 
-TEST(hUtlProcess, ByteOrder) {
+TEST_F(hUtlProcessTest, ByteOrder) {
   std::uint32_t one = 1;
   unsigned char first = 0;
   std::memcpy(&first, &one, 1);
@@ -360,7 +363,7 @@ TEST(hUtlProcess, ByteOrder) {
 
 // --- commands -----------------------------------------------------------------------
 
-TEST(hUtlProcess, ShellQuoteLeavesPlainWordsAndQuotesTheRest) {
+TEST_F(hUtlProcessTest, ShellQuoteLeavesPlainWordsAndQuotesTheRest) {
   struct Case {
     char const* text;
     char const* quoted;
@@ -384,7 +387,7 @@ TEST(hUtlProcess, ShellQuoteLeavesPlainWordsAndQuotesTheRest) {
   for (Case const& c : cases) EXPECT_EQ(str(hUtl::shellQuote(c.text)), c.quoted) << c.text;
 }
 
-TEST(hUtlProcess, CommandLineForThisAndOtherHosts) {
+TEST_F(hUtlProcessTest, CommandLineForThisAndOtherHosts) {
   std::string own = systemHostName();
   struct Case {
     char const* host;  // null: no host
@@ -420,7 +423,7 @@ TEST(hUtlProcess, CommandLineForThisAndOtherHosts) {
   }
 }
 
-TEST(hUtlProcess, CommandForAnUnknownHostIsFatalAndRunsNothing) {
+TEST_F(hUtlProcessTest, CommandForAnUnknownHostIsFatalAndRunsNothing) {
   TestDirectory dir;
   std::string marker = dir.path() + "/ran";
   hString host("no-such-host.invalid");
@@ -430,7 +433,7 @@ TEST(hUtlProcess, CommandForAnUnknownHostIsFatalAndRunsNothing) {
   EXPECT_FALSE(fs::exists(marker));
 }
 
-TEST(hUtlProcess, SystemRunsLocalCommandsThroughTheShell) {
+TEST_F(hUtlProcessTest, SystemRunsLocalCommandsThroughTheShell) {
   TestDirectory dir;
   std::string out = dir.path() + "/out";
   std::string command = "echo \"a  b\" > '" + out + "'; exit 3";
@@ -450,7 +453,7 @@ TEST(hUtlProcess, SystemRunsLocalCommandsThroughTheShell) {
 }
 
 // A stand-in remote shell first on PATH records its arguments, one a line.
-TEST(hUtlProcess, SystemRunsRemoteCommandsThroughTheRemoteShell) {
+TEST_F(hUtlProcessTest, SystemRunsRemoteCommandsThroughTheRemoteShell) {
   TestDirectory dir;
   std::string log = dir.path() + "/rsh.log";
   writeFile(dir.path() + "/rsh",
@@ -480,7 +483,7 @@ TEST(hUtlProcess, SystemRunsRemoteCommandsThroughTheRemoteShell) {
   }
 }
 
-TEST(hUtlProcess, WhichFindsRealPrograms) {
+TEST_F(hUtlProcessTest, WhichFindsRealPrograms) {
   hString ls = hUtl::which("ls");
   std::string path = str(ls);
   ASSERT_GT(path.size(), 3u);
@@ -514,7 +517,7 @@ class StandInWhich {
   std::string myOldPath;
 };
 
-TEST(hUtlProcess, WhichReadsTheLastLineAndRejectsNotFoundMessages) {
+TEST_F(hUtlProcessTest, WhichReadsTheLastLineAndRejectsNotFoundMessages) {
   StandInWhich which;
   struct Case {
     char const* program;
@@ -543,7 +546,7 @@ TEST(hUtlProcess, WhichReadsTheLastLineAndRejectsNotFoundMessages) {
   }
 }
 
-TEST(hUtlProcess, WhichPassesTheProgramNameAsOneWord) {
+TEST_F(hUtlProcessTest, WhichPassesTheProgramNameAsOneWord) {
   StandInWhich which;
   InDirectory here(which.dir());
   which.output("/found/it\n");
@@ -557,7 +560,7 @@ TEST(hUtlProcess, WhichPassesTheProgramNameAsOneWord) {
   }
 }
 
-TEST(hUtlProcess, WhichTracesWhenAsked) {
+TEST_F(hUtlProcessTest, WhichTracesWhenAsked) {
   StandInWhich which;
   which.output("one\n/bin/prog\n");
   setenv("MISCUTL_WHICHDEBUG", "1", 1);
@@ -573,14 +576,14 @@ TEST(hUtlProcess, WhichTracesWhenAsked) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
-TEST(hUtlProcess, WhichOfAnOverlongNameIsFatal) {
+TEST_F(hUtlProcessTest, WhichOfAnOverlongNameIsFatal) {
   std::string name(2100, 'a');
   UtlExcept e = catchQuietUtlExcept([&] { hUtl::which(name.c_str()); });
   EXPECT_EQ(str(e.getMethod()), "hUtl::which");
   EXPECT_EQ(str(e.getReason()), "Program name of 2100 characters is too long for the command line.");
 }
 
-TEST(hUtlProcess, BeepWritesTheBell) {
+TEST_F(hUtlProcessTest, BeepWritesTheBell) {
   testing::internal::CaptureStdout();
   hUtl::beep();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\a");
@@ -588,7 +591,7 @@ TEST(hUtlProcess, BeepWritesTheBell) {
 
 void atExitMarker() { std::fputs("at-exit ran\n", stderr); }
 
-TEST(hUtlProcess, AtExitRunsTheFunctionAtExit) {
+TEST_F(hUtlProcessTest, AtExitRunsTheFunctionAtExit) {
   EXPECT_EXIT(
       {
         hUtl::sleep(0.01f);
@@ -600,7 +603,7 @@ TEST(hUtlProcess, AtExitRunsTheFunctionAtExit) {
 
 // --- files --------------------------------------------------------------------------
 
-TEST(hUtlProcess, FileWrappers) {
+TEST_F(hUtlProcessTest, FileWrappers) {
   TestDirectory dir;
   hString file((dir.path() + "/f.bin").c_str());
   int fd = hUtl::open(file, O_CREAT | O_RDWR | O_TRUNC, 0644);
@@ -638,7 +641,7 @@ TEST(hUtlProcess, FileWrappers) {
   EXPECT_EQ(hUtl::unlink(file), -1);
 }
 
-TEST(hUtlProcess, MkdirRecursiveCreatesEveryMissingLevel) {
+TEST_F(hUtlProcessTest, MkdirRecursiveCreatesEveryMissingLevel) {
   TestDirectory dir;
   InDirectory here(dir.path());
   EXPECT_EQ(hUtl::mkdirRecursive("./a/b/c", 0755), 0);
@@ -663,13 +666,13 @@ TEST(hUtlProcess, MkdirRecursiveCreatesEveryMissingLevel) {
   EXPECT_FALSE(fs::exists(dir.path() + "/in/file/below"));
 }
 
-TEST(hUtlProcess, ReplaceBackSlashWritesBackslashes) {
+TEST_F(hUtlProcessTest, ReplaceBackSlashWritesBackslashes) {
   EXPECT_EQ(str(hUtl::replaceBackSlash("a/b")), "a\\b");
   EXPECT_EQ(str(hUtl::replaceBackSlash("/x//y/")), "\\x\\\\y\\");
   EXPECT_EQ(str(hUtl::replaceBackSlash("plain")), "plain");
 }
 
-TEST(hUtlProcess, TempFilenameIsNotAvailable) {
+TEST_F(hUtlProcessTest, TempFilenameIsNotAvailable) {
   UtlExcept e = catchQuietUtlExcept([] { hUtl::getTempFilename(); });
   EXPECT_EQ(str(e.getMethod()), "hUtl:getTempFilename");
   EXPECT_EQ(str(e.getReason()),

@@ -19,12 +19,15 @@
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace {
 
 std::string str(hString const& s) { return std::string(s.c_str(), static_cast<std::size_t>(s.length())); }
 
-TEST(hUtl, ReformatInt64RewritesOnlyPercentOrWidthLld) {
+class hUtlTest : public UtilityTablesTest {};
+
+TEST_F(hUtlTest, ReformatInt64RewritesOnlyPercentOrWidthLld) {
   struct Case {
     char const* format;
     char const* rewritten;
@@ -52,7 +55,7 @@ TEST(hUtl, ReformatInt64RewritesOnlyPercentOrWidthLld) {
   }
 }
 
-TEST(hUtl, FormattedOutputHelpersApplyTheFixUp) {
+TEST_F(hUtlTest, FormattedOutputHelpersApplyTheFixUp) {
   char buf[64];
   EXPECT_EQ(hUtl::sprintf(buf, "[%5lld|%-3lld|%s]", 42, -1, "x"), 13);
   EXPECT_STREQ(buf, "[   42|-1 |x]");
@@ -71,7 +74,7 @@ TEST(hUtl, FormattedOutputHelpersApplyTheFixUp) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "1-2");
 }
 
-TEST(hUtl, GetenvTellsSetEmptyAndUnset) {
+TEST_F(hUtlTest, GetenvTellsSetEmptyAndUnset) {
   setenv("KELVO_TEST_SET", "value", 1);
   setenv("KELVO_TEST_EMPTY", "", 1);
   unsetenv("KELVO_TEST_UNSET");
@@ -86,7 +89,7 @@ TEST(hUtl, GetenvTellsSetEmptyAndUnset) {
   EXPECT_EQ(str(value), "");
 }
 
-TEST(hUtl, PutenvSetsTheEnvironment) {
+TEST_F(hUtlTest, PutenvSetsTheEnvironment) {
   EXPECT_EQ(hUtl::putenv("KELVO_TEST_PUT", hString("a=b c")), 0);
   ASSERT_NE(std::getenv("KELVO_TEST_PUT"), nullptr);
   EXPECT_STREQ(std::getenv("KELVO_TEST_PUT"), "a=b c");
@@ -94,7 +97,7 @@ TEST(hUtl, PutenvSetsTheEnvironment) {
   EXPECT_STREQ(std::getenv("KELVO_TEST_PUT"), "");
 }
 
-TEST(hUtl, ProgramArguments) {
+TEST_F(hUtlTest, ProgramArguments) {
   EXPECT_TRUE(hUtl::getProgramArguments().empty());
   EXPECT_EQ(str(hUtl::getProgramName()), "");
   char const* argv[] = {"/bin/prog", "-a", "b"};
@@ -111,7 +114,7 @@ TEST(hUtl, ProgramArguments) {
   EXPECT_EQ(str(hUtl::getProgramName()), "");
 }
 
-TEST(hUtl, HostNameIsTheSystemsInLowerCase) {
+TEST_F(hUtlTest, HostNameIsTheSystemsInLowerCase) {
   char buf[HOST_NAME_MAX + 1] = {};
   ASSERT_EQ(::gethostname(buf, sizeof buf), 0);
   std::string expected(buf);
@@ -124,7 +127,7 @@ TEST(hUtl, HostNameIsTheSystemsInLowerCase) {
   EXPECT_STREQ(copy, buf);
 }
 
-TEST(hUtl, HostNameIntoTooSmallBufferIsFatal) {
+TEST_F(hUtlTest, HostNameIntoTooSmallBufferIsFatal) {
   MessageHandling quiet(16, nullptr);
   char small[1];
   char address[32];
@@ -139,9 +142,9 @@ TEST(hUtl, HostNameIntoTooSmallBufferIsFatal) {
   }
 }
 
-TEST(hUtl, ProcessId) { EXPECT_EQ(hUtl::getpid(), static_cast<int>(getpid())); }
+TEST_F(hUtlTest, ProcessId) { EXPECT_EQ(hUtl::getpid(), static_cast<int>(getpid())); }
 
-TEST(hUtl, StackDumpOfWin32IsNotAvailable) {
+TEST_F(hUtlTest, StackDumpOfWin32IsNotAvailable) {
   MessageHandling quiet(16, nullptr);
   hString text;
   try {
@@ -154,7 +157,7 @@ TEST(hUtl, StackDumpOfWin32IsNotAvailable) {
 }
 
 // Each case puts its own stack-dump program (or none) alone on PATH.
-TEST(hUtl, PrintStackRunsTheStackDumpProgram) {
+TEST_F(hUtlTest, PrintStackRunsTheStackDumpProgram) {
   struct Case {
     char const* script;  // null: no program at all
     bool fails;

@@ -26,6 +26,19 @@ std::vector<HookCall>& hookCalls() {
   return calls;
 }
 
+// The hooks' record starts empty in each case; the counts are the
+// process's, so a case reads what it added to them.
+class ErFacility : public testing::Test {
+ protected:
+  void SetUp() override { hookCalls().clear(); }
+  int32_t errorsAdded() const { return ::ErFacility::errorCount() - myErrors; }
+  int32_t warningsAdded() const { return ::ErFacility::warningCount() - myWarnings; }
+
+ private:
+  int32_t myErrors = ::ErFacility::errorCount();
+  int32_t myWarnings = ::ErFacility::warningCount();
+};
+
 void recordingHook(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength,
                    int32_t textLength) {
   hookCalls().push_back({std::string(module, moduleLength), *mnemonic, std::string(text, textLength), moduleLength,
@@ -40,7 +53,7 @@ void printingFatalHook(char const* module, int32_t* mnemonic, char const* text, 
 
 void printingAbortHook(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength,
                        int32_t textLength) {
-  ErFacility::FirstFatal const& first = ErFacility::firstFatal();
+  ::ErFacility::FirstFatal const& first = ::ErFacility::firstFatal();
   std::fprintf(stderr, "abort hook <%.*s> %d <%.*s> first <%s> %d <%s>\n", moduleLength, module, *mnemonic,
                textLength, text, first.module.c_str(), first.mnemonic, first.text.c_str());
 }
@@ -56,7 +69,7 @@ void reportingAgainHook(char const* module, int32_t* mnemonic, char const* text,
   }
 }
 
-TEST(ErFacility, InstalledErrorAndWarningHooksReceiveModuleAndText) {
+TEST_F(ErFacility, InstalledErrorAndWarningHooksReceiveModuleAndText) {
   er_seterror_(recordingHook);
   er_setwarn_(recordingHook);
   testing::internal::CaptureStdout();
@@ -77,11 +90,11 @@ TEST(ErFacility, InstalledErrorAndWarningHooksReceiveModuleAndText) {
   // Hooked reports are neither printed nor counted.
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(ErFacility::errorCount(), 0);
-  EXPECT_EQ(ErFacility::warningCount(), 0);
+  EXPECT_EQ(errorsAdded(), 0);
+  EXPECT_EQ(warningsAdded(), 0);
 }
 
-TEST(ErFacility, WithoutHooksReportsAreCountedAndPrinted) {
+TEST_F(ErFacility, WithoutHooksReportsAreCountedAndPrinted) {
   testing::internal::CaptureStdout();
   ER_error("UT_meminfo", 5, "Unknown scope flag given.");
   ER_error("UT_meminfo", 5, "Unknown scope flag given.");
@@ -89,13 +102,13 @@ TEST(ErFacility, WithoutHooksReportsAreCountedAndPrinted) {
   std::fflush(stdout);
   std::string out = testing::internal::GetCapturedStdout();
 
-  EXPECT_EQ(ErFacility::errorCount(), 2);
-  EXPECT_EQ(ErFacility::warningCount(), 1);
+  EXPECT_EQ(errorsAdded(), 2);
+  EXPECT_EQ(warningsAdded(), 1);
   EXPECT_NE(out.find("\n   ERROR:UT_meminfo:Unknown scope flag given.\n  \n"), std::string::npos) << out;
   EXPECT_NE(out.find("\n WARNING:SS_gettype:Mis-matched array type\n  \n"), std::string::npos) << out;
 }
 
-TEST(ErFacility, RemovedHookIsNoLongerCalled) {
+TEST_F(ErFacility, RemovedHookIsNoLongerCalled) {
   er_seterror_(recordingHook);
   ER_error("A", 1, "hooked");
   er_unseterror_();
@@ -106,12 +119,12 @@ TEST(ErFacility, RemovedHookIsNoLongerCalled) {
   ASSERT_EQ(hookCalls().size(), 1u);
   EXPECT_EQ(hookCalls()[0].text, "hooked");
   EXPECT_NE(out.find("   ERROR:B:printed\n"), std::string::npos) << out;
-  EXPECT_EQ(ErFacility::errorCount(), 1);
+  EXPECT_EQ(errorsAdded(), 1);
 }
 
-TEST(ErFacility, FormattedReportsReachTheHook) {
+TEST_F(ErFacility, FormattedReportsReachTheHook) {
   er_seterror_(recordingHook);
-  ErFacility::error("UT_smfree", 5, "%s at %d", "Could not find shared memory", 12);
+  ::ErFacility::error("UT_smfree", 5, "%s at %d", "Could not find shared memory", 12);
   ASSERT_EQ(hookCalls().size(), 1u);
   EXPECT_EQ(hookCalls()[0].text, "Could not find shared memory at 12");
 }
@@ -153,7 +166,7 @@ TEST(ErFacilityDeathTest, FatalWithoutHooksIsPrintedUncountedAndEndsTheProcess) 
       {
         dup2(2, 1);
         er_fmessage_("M", nullptr, "T", 1, 1);
-        std::fprintf(stderr, "counted %d\n", ErFacility::errorCount() + ErFacility::warningCount());
+        std::fprintf(stderr, "counted %d\n", ::ErFacility::errorCount() + ::ErFacility::warningCount());
         std::exit(1);
       },
       testing::ExitedWithCode(1), "\\(Next fatal from [^ ]+ pid=[0-9]+ running on [^ ]+ at [0-9:]+\\.\\)\n"
@@ -184,9 +197,9 @@ TEST(ErFacilityDeathTest, FatalChecksTheWorkspaceMemoryFirst) {
       testing::ExitedWithCode(1), "^ UT Memory checked OK\\.\nfatal hook <MOD> 2 <text>\n");
 }
 
-TEST(ErFacility, CallFailureRaisesUtlExceptWithModuleAndText) {
+TEST_F(ErFacility, CallFailureRaisesUtlExceptWithModuleAndText) {
   try {
-    ErFacility::failCall("UT_byteswapi", 5, "Negative count %d.", -3);
+    ::ErFacility::failCall("UT_byteswapi", 5, "Negative count %d.", -3);
     FAIL() << "no exception";
   } catch (UtlExcept const& e) {
     EXPECT_EQ(e.getMethod(), "UT_byteswapi");

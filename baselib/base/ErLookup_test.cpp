@@ -181,22 +181,25 @@ TEST(ErLookup, BatchPrintsDescriptionAndAction) {
             "   what to do\n");
 }
 
+// The counts of the process, read as the item lists give them.
+int32_t countOf(int32_t about) {
+  int32_t list = ER_getinfo(about);
+  EXPECT_NE(list, 0);
+  EXPECT_EQ(ir_format_(&list), 1);
+  return ir_getisr_(&list);
+}
+
 TEST(ErLookup, CountsComeBackAsItemLists) {
+  int32_t const before[] = {countOf(1), countOf(2), countOf(5)};
   testing::internal::CaptureStdout();
   for (int i = 0; i < 3; ++i) ER_error("UT_meminfo", 5, "Unknown scope flag given.");
   ER_warn("SS_gettype", 8, "Mis-matched array type");
   ER_help("FS_open", 2, "help");
   std::fflush(stdout);
   testing::internal::GetCapturedStdout();
-  struct Case {
-    int32_t about, value;
-  } const cases[] = {{1, 3}, {2, 1}, {5, 1}};
-  for (Case c : cases) {
-    int32_t list = ER_getinfo(c.about);
-    ASSERT_NE(list, 0);
-    EXPECT_EQ(ir_format_(&list), 1);
-    EXPECT_EQ(ir_getisr_(&list), c.value) << c.about;
-  }
+  EXPECT_EQ(countOf(1) - before[0], 3);  // errors
+  EXPECT_EQ(countOf(2) - before[1], 1);  // warnings
+  EXPECT_EQ(countOf(5) - before[2], 1);  // help requests
   for (int32_t about : {0, 3, 4, 6, 7}) EXPECT_EQ(er_getinfo_(&about), 0) << about;  // 6: no fatal error yet
   EXPECT_EQ(er_getfatal_(), 0);
 }

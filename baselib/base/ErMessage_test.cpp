@@ -82,6 +82,10 @@ TEST(ErMessage, LongTextsContinueOnLinesOf100Characters) {
 }
 
 TEST(ErMessage, ARunOfOneModuleIsCutAfter100Blocks) {
+  int32_t const errors = ErFacility::errorCount();
+  testing::internal::CaptureStdout();
+  er_message_("", "", nullptr, "", 0, 0, 0);  // a blank module ends the run of an earlier case
+  capturedStdout();
   testing::internal::CaptureStdout();
   for (int i = 0; i < 101; ++i) ER_error("SS_alloc", 6, "Illegal allocate attempt");
   std::string first = capturedStdout();
@@ -100,7 +104,7 @@ TEST(ErMessage, ARunOfOneModuleIsCutAfter100Blocks) {
   std::string after = withoutTime(capturedStdout());
   EXPECT_EQ(after, header("error") + "   ERROR:SS_define:Illegal parent\n  \n" + header("error") +
                        "   ERROR:SS_alloc:Illegal allocate attempt\n  \n");
-  EXPECT_EQ(ErFacility::errorCount(), 104);  // counted, printed or not
+  EXPECT_EQ(ErFacility::errorCount() - errors, 104);  // counted, printed or not
 }
 
 TEST(ErMessage, ABlankModulePrintsOnlyANotice) {
@@ -127,6 +131,7 @@ class FatalsToErrorFacility : public ErrorHandler {
 TEST(ErMessage, AReportMadeWhileThePrinterRunsPrintsOnlyANotice) {
   // An argument list whose count is -1: naming the program for the header
   // fails, and the handler reports that failure while the printer runs.
+  int32_t const warnings = ErFacility::warningCount();
   int32_t kept = ut_args_;
   int32_t root = ss_init_(), length = 7;
   int32_t codes[] = {0x11184C10};
@@ -142,7 +147,7 @@ TEST(ErMessage, AReportMadeWhileThePrinterRunsPrintsOnlyANotice) {
     EXPECT_EQ(printed, " ** ER_message ** Recursive Call made to ER_message\n" + header("error", "") +
                            "   ERROR:OUTER:outer report\n");
   }
-  EXPECT_EQ(ErFacility::warningCount(), 1);  // the nested report was counted, not printed
+  EXPECT_EQ(ErFacility::warningCount() - warnings, 1);  // the nested report was counted, not printed
   ut_args_ = kept;
   testing::internal::CaptureStdout();
   ER_error("OUTER", 0, "printer free again");
@@ -173,6 +178,8 @@ void helpHook(char const* module, int32_t* mnemonic, char const* text, int32_t m
 }
 
 TEST(ErMessage, HelpPrintsWhatIsKnownOfTheMnemonic) {
+  int32_t const helps = ErFacility::helpCount();
+  helpCalls().clear();
   testing::internal::CaptureStdout();
   ER_help("FS_open", 12, "Cannot open   ");
   er_dohelp_("   ", nullptr, "no module", 3, 9);
@@ -184,7 +191,7 @@ TEST(ErMessage, HelpPrintsWhatIsKnownOfTheMnemonic) {
             " Help in module: \n"
             " Mnemonic value : 0\n"
             "  Message reads : no module\n");
-  EXPECT_EQ(ErFacility::helpCount(), 2);
+  EXPECT_EQ(ErFacility::helpCount() - helps, 2);
 
   er_sethelp_(helpHook);
   testing::internal::CaptureStdout();
@@ -194,7 +201,7 @@ TEST(ErMessage, HelpPrintsWhatIsKnownOfTheMnemonic) {
   EXPECT_EQ(helpCalls()[0].module, "UT_free");
   EXPECT_EQ(helpCalls()[0].mnemonic, 3);
   EXPECT_EQ(helpCalls()[0].text, "hooked");
-  EXPECT_EQ(ErFacility::helpCount(), 2);
+  EXPECT_EQ(ErFacility::helpCount() - helps, 2);
   er_unsethelp_();
 }
 
@@ -219,6 +226,8 @@ class Recorder : public ErrorHandler {
 TEST(ErMessage, InstalledHooksHandErrorsAndWarningsToTheMessageFacility) {
   std::vector<std::string> log;
   Recorder recorder(log);
+  int32_t const errors = ErFacility::errorCount(), warnings = ErFacility::warningCount();
+  int const messageErrors = Message::getNErrors();
   er_seterror_(ErFacility::messageErrorHook);
   er_setwarn_(ErFacility::messageInfoHook);
   testing::internal::CaptureStdout();
@@ -229,9 +238,9 @@ TEST(ErMessage, InstalledHooksHandErrorsAndWarningsToTheMessageFacility) {
   EXPECT_EQ(capturedStdout(), "");  // nothing of the facility's own blocks
   EXPECT_EQ(log, (std::vector<std::string>{"E:FS_mvexist:0:100% of %s gone", "I:SS_gettype:0:Mis-matched array type",
                                            "E:UT_smfree:0:Could not find shared memory 4"}));
-  EXPECT_EQ(ErFacility::errorCount(), 0);
-  EXPECT_EQ(ErFacility::warningCount(), 0);
-  EXPECT_EQ(Message::getNErrors(), 2);
+  EXPECT_EQ(ErFacility::errorCount(), errors);
+  EXPECT_EQ(ErFacility::warningCount(), warnings);
+  EXPECT_EQ(Message::getNErrors() - messageErrors, 2);
 }
 
 }  // namespace

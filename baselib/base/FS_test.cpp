@@ -21,6 +21,7 @@
 #include "baselib/base/Kelvo.h"
 #include "baselib/base/KelvoDiskFiles.h"
 #include "baselib/base/UtEnvironment.h"
+#include "baselib/fs/FsEntries.h"
 #include "utility/testing/TestSupport.h"
 
 using namespace Fs;
@@ -41,7 +42,10 @@ class Face : public testing::Test {
     setenv("SG_FS_SCRATCHDIR", myDirectory.file("scratch").c_str(), 1);
     setenv("SG_FS_DATADIR", myDirectory.file("data").c_str(), 1);
     Kelvo::initialise();
+    fs_reinit_();  // the file system takes this case's directories (the start-up read them once per process)
   }
+  // The next case starts the base library anew.
+  void TearDown() override { Kelvo::closedown(); }
   std::string path(std::string const& name) const { return myDirectory.file(name); }
   hFilename name(std::string const& file) const { return hFilename(hString(path(file).c_str())); }
   static std::string bytes(size_t n, int seed = 0) {
@@ -353,10 +357,18 @@ TEST_F(Face, RemovingTestingAndMakingDirectories) {
 TEST_F(Face, ScratchDirectoriesAndTemporaryNames) {
   std::string scratch = str(FS::scratchDirectory());
   EXPECT_EQ(scratch, path("scratch") + "/");
+  // The names count on through the process: the next one holds the next number.
+  std::string first = str(FS::getTempFilename("pre_"));
+  int number = 0;
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%06d", UT_getpid());
+  ASSERT_EQ(std::sscanf(first.c_str() + scratch.size(), ("pre_HESK" + std::string(pid) + "_%6d.tmp").c_str(), &number),
+            1)
+      << first;
   char expected[64];
-  std::snprintf(expected, sizeof expected, "pre_HESK%06d_%06d.tmp", UT_getpid(), 1);
-  EXPECT_EQ(str(FS::getTempFilename("pre_")), scratch + expected);
-  std::snprintf(expected, sizeof expected, "HESK%06d_%06d.tmp", UT_getpid(), 2);
+  std::snprintf(expected, sizeof expected, "pre_HESK%s_%06d.tmp", pid, number);
+  EXPECT_EQ(first, scratch + expected);
+  std::snprintf(expected, sizeof expected, "HESK%s_%06d.tmp", pid, number + 1);
   EXPECT_EQ(str(FS::getTempFilename(nullptr)), scratch + expected);
   EXPECT_EQ(str(FS::getSpace(FS_SCR, 0)), scratch);
 }

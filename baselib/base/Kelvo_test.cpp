@@ -36,6 +36,8 @@ class StartUp : public testing::Test {
     unsetenv("RELEASE");
     unsetenv("OPDEBUG");
   }
+  // The next case starts the base library anew.
+  void TearDown() override { Kelvo::closedown(); }
   TestDirectory myDirectory;
 };
 

@@ -94,6 +94,8 @@ class StructureFiles : public testing::Test {
     myRoot = ss_init_();
     myRoot8 = s8_init_();
   }
+  // The next case starts the base library anew.
+  void TearDown() override { Kelvo::closedown(); }
   std::string path(std::string const& name) const { return myDirectory.file(name); }
 
   // A tree of every element code: top (L = 20) with a shared sub-structure.

@@ -382,6 +382,8 @@ TEST(SsOperations, AdoptChangesTheParentAndLeavesTheRegistry) {
   int32_t length = 4, zero = 0;
   int32_t top = ss_def_(&length, &zero);
   int32_t k = 5, n = 1;
+  // The registry slot it took (earlier structures of the process hold others).
+  while (n < ss_asize_(&root, &k) && ss_getnth_(&root, &k, &n) != top) ++n;
   EXPECT_EQ(ss_getnth_(&root, &k, &n), top);
   int32_t parent = define({1, 1, 1, 8});
   ss_adopt_(&top, &parent);

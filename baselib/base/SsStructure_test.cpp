@@ -817,9 +817,13 @@ TEST(SsStructure, DebugWordSwitchesOnTheParentAndIdChecks) {
   }
   // In debug mode a structure defined under the root is registered.
   int32_t id = ss_define_(&root, &length, &zero);
-  EXPECT_EQ(getnth(root, 5, 1), id);
+  bool registered = false;
+  for (int32_t n = 1; n <= asize(root, 5); ++n) registered = registered || getnth(root, 5, n) == id;
+  EXPECT_TRUE(registered);
   ss_ih_();
   EXPECT_EQ(SSDEBUG, 1);
+  removeStructure(id);
+  ih[2] = 0;  // the debug word back off for the cases after this one
 }
 
 TEST(SsStructure, VerifyOnAFreshWorkspacePrintsHeapOk) {
@@ -837,11 +841,15 @@ TEST(SsStructure, VerifyCountsFaultsOfRegisteredStructures) {
   std::vector<int32_t> table = codes({1, 1, 1, 8, 9});
   int32_t id = ss_def_(&length, table.data());
   alloc(id, 4, 2);
-  ih[ih[id + 4] - 3] = -10;
+  int32_t& type = ih[ih[id + 4] - 3];
+  int32_t const kept = type;
+  type = -10;
   testing::internal::CaptureStdout();
   ss_verify_();
   std::fflush(stdout);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "[4] int(*) - FT_INTA expected, (-10) found\n 1 Errors found\n");
+  type = kept;
+  removeStructure(id);
 }
 
 TEST(SsStructureDeathTest, DamagedCommonAreaEndsTheProcess) {

@@ -68,7 +68,8 @@ TEST(SsVerify, ArrayFaultLinesByCode) {
   for (Case const& c : cases) {
     int32_t id = define({1, 1, 1, 8, 1, c.code});
     int32_t other = define({1, 1, 1, 8});
-    int32_t p = alloc(id, 5, 2);
+    int32_t five = 5, two = 2;
+    int32_t p = ss_calloc_(&id, &five, &two);  // cleared: a text's count reads 0, whatever the block held before
     ih[p - 3] = -1;
     ih[p - 2] = 2;
     ih[p - 1] = other;

@@ -261,6 +261,7 @@ TEST(Traceback, LevelLimitsTheFrames) {
   testing::internal::CaptureStderr();
   tracebackTestCaller();
   EXPECT_EQ(captured(testing::internal::GetCapturedStderr), "");
+  linux_btrace_set_level(40);  // the level of a process that sets none
 }
 
 TEST(Traceback, TracerMemoryIsCarvedInEightByteStepsAndReleased) {

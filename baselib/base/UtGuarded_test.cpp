@@ -192,7 +192,10 @@ std::string leftInPipe(Write write) {
   if (child == 0) {
     dup2(ends[1], 1);
     dup2(ends[1], 2);
-    setvbuf(stderr, nullptr, _IOFBF, 4096);  // buffered, so that the flush matters
+    // Buffered, so that the flush matters; with a buffer of its own, as a
+    // stream written before keeps its one-byte buffer otherwise.
+    static char buffer[4096];
+    setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
     write();
     _exit(0);
   }

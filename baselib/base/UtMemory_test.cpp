@@ -65,6 +65,24 @@ std::string hex8(int32_t value) {
   return text;
 }
 
+// The manager's counters belong to the process: a case reads what it changed.
+struct Counts {
+  struct Change {
+    int32_t blocks, words, allocations;
+    bool operator==(Change const& other) const {
+      return blocks == other.blocks && words == other.words && allocations == other.allocations;
+    }
+  };
+  int32_t blocks = UT_meminfo(1), words = UT_meminfo(2), allocations = UT_meminfo(3);
+  Change since(Counts const& before) const {
+    return {blocks - before.blocks, words - before.words, allocations - before.allocations};
+  }
+};
+
+void PrintTo(Counts::Change const& c, std::ostream* out) {
+  *out << "{blocks " << c.blocks << ", words " << c.words << ", allocations " << c.allocations << "}";
+}
+
 // Runs statement in a death test with standard output sent to standard error.
 #define EXPECT_EXIT_WITH_STDOUT(statement, code, pattern) \
   EXPECT_EXIT(                                            \
@@ -75,29 +93,27 @@ std::string hex8(int32_t value) {
       testing::ExitedWithCode(code), pattern)
 
 TEST(UtMemory, AllocationWritesSizeStateAndTrailerAndCounts) {
+  Counts const before;
   auto* words = static_cast<int32_t*>(UT_allocate(5, 0, 0));
   ASSERT_NE(words, nullptr);
   EXPECT_EQ(words[-2], 5);
   EXPECT_EQ(words[-1], inUseState);
   EXPECT_EQ(words[5], trailerWord);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(words) % 8, 0u);
-  EXPECT_EQ(UT_meminfo(1), 1);
-  EXPECT_EQ(UT_meminfo(2), 5);
-  EXPECT_EQ(UT_meminfo(3), 1);
+  EXPECT_EQ(Counts().since(before), (Counts::Change{1, 5, 1}));
   EXPECT_EQ(UT_meminfo(4), 0);
-  EXPECT_EQ(UT_meminfo(6), 5);
+  EXPECT_GE(UT_meminfo(6), UT_meminfo(2));
 
   auto* more = static_cast<int32_t*>(UT_calloc(3));
   for (int i = 0; i < 3; ++i) EXPECT_EQ(more[i], 0);
-  EXPECT_EQ(UT_meminfo(1), 2);
-  EXPECT_EQ(UT_meminfo(2), 8);
+  EXPECT_EQ(Counts().since(before), (Counts::Change{2, 8, 2}));
+  int32_t const maximum = UT_meminfo(6);
+  EXPECT_GE(maximum, UT_meminfo(2));
 
   UT_free(words);
   EXPECT_EQ(words[-1], releasedState);  // left in memory until reused
-  EXPECT_EQ(UT_meminfo(1), 1);
-  EXPECT_EQ(UT_meminfo(2), 3);
-  EXPECT_EQ(UT_meminfo(3), 2);
-  EXPECT_EQ(UT_meminfo(6), 8);  // the maximum stays
+  EXPECT_EQ(Counts().since(before), (Counts::Change{1, 3, 2}));
+  EXPECT_EQ(UT_meminfo(6), maximum);  // the maximum stays
 
   for (int i = 0; i < 3; ++i) more[i] = 100 + i;
   auto* grown = static_cast<int32_t*>(UT_realloc(more, 1000));
@@ -105,20 +121,18 @@ TEST(UtMemory, AllocationWritesSizeStateAndTrailerAndCounts) {
   EXPECT_EQ(grown[-1], inUseState);
   EXPECT_EQ(grown[1000], trailerWord);
   EXPECT_EQ(grown[2], 102);
-  EXPECT_EQ(UT_meminfo(1), 1);
-  EXPECT_EQ(UT_meminfo(2), 1000);
-  EXPECT_EQ(UT_meminfo(3), 3);  // a resize counts as an allocation
+  EXPECT_EQ(Counts().since(before), (Counts::Change{1, 1000, 3}));  // a resize counts as an allocation
   auto* shrunk = static_cast<int32_t*>(UT_realloc(grown, 2));
   EXPECT_EQ(shrunk[-2], 2);
   EXPECT_EQ(shrunk[2], trailerWord);
   EXPECT_EQ(shrunk[1], 101);
-  EXPECT_EQ(UT_meminfo(2), 2);
+  EXPECT_EQ(Counts().since(before).words, 2);
   UT_free(shrunk);
-  EXPECT_EQ(UT_meminfo(1), 0);
-  EXPECT_EQ(UT_meminfo(2), 0);
+  EXPECT_EQ(Counts().since(before), (Counts::Change{0, 0, 4}));
 }
 
 TEST(UtMemory, ByReferenceEntriesForwardToTheValueForms) {
+  Counts const before;
   int32_t n = 4;
   auto* a = static_cast<int32_t*>(ut_alloc_(&n));
   auto* c = static_cast<int32_t*>(ut_calloc_(&n));
@@ -131,10 +145,11 @@ TEST(UtMemory, ByReferenceEntriesForwardToTheValueForms) {
   ut_free_(a);
   ut_free_(c);
   int32_t scope = 1;
-  EXPECT_EQ(ut_meminfo_(&scope), 0);
+  EXPECT_EQ(ut_meminfo_(&scope), before.blocks);
 }
 
 TEST(UtMemory, WorkspaceIndexesCountWordsFromTheCommonAreas) {
+  Counts const before;
   int32_t n = 7;
   int32_t k = ut_walloc_(&n);
   char* address = UtMemory::base32() + 4 * (k - 1);
@@ -149,7 +164,7 @@ TEST(UtMemory, WorkspaceIndexesCountWordsFromTheCommonAreas) {
   EXPECT_EQ(ih[k2], 42);
   EXPECT_EQ(ih[k2 - 2], 50);
   ut_wfree_(&k2);
-  EXPECT_EQ(UT_meminfo(1), 0);
+  EXPECT_EQ(UT_meminfo(1), before.blocks);
 
   int32_t cleared = ut_wcalloc_(&n);
   for (int i = 0; i < 7; ++i) EXPECT_EQ(ih[cleared + i], 0);
@@ -179,7 +194,7 @@ TEST(UtMemory, WorkspaceIndexesCountWordsFromTheCommonAreas) {
   int64_t j2 = UT_walloc32(4);
   EXPECT_EQ(reinterpret_cast<int32_t*>(UtMemory::base64() + 4 * (j2 - 1))[-2], 4);
   UT_wfree32(j2);
-  EXPECT_EQ(UT_meminfo(1), 0);
+  EXPECT_EQ(UT_meminfo(1), before.blocks);
 }
 
 TEST(UtMemory, OffsetsDivideTowardZero) {
@@ -196,6 +211,8 @@ TEST(UtMemory, OffsetsDivideTowardZero) {
   int32_t eight = 8;
   int32_t kr = ut_wihoffnr_(address, &eight, UtMemory::base32());
   EXPECT_EQ(reinterpret_cast<int32_t*>(UtMemory::base32() + 4 * (kr - 1))[-2], 8);
+  ut_wfree_(&kr);
+  ut_wfree_(&kc);
 }
 
 TEST(UtMemory, AddressCheckRefusesIndexesBeyond32Bits) {
@@ -221,6 +238,7 @@ TEST(UtMemory, AddressCheckRefusesIndexesBeyond32Bits) {
 }
 
 TEST(UtMemory, MeminfoReportsUnknownScopes) {
+  errors().clear();
   er_seterror_(recordError);
   for (int32_t scope : {0, 5, 7}) EXPECT_EQ(UT_meminfo(scope), 0);
   EXPECT_EQ(errors(), std::vector<std::string>(3, "UT_MEMINFO 5 Unknown scope flag given."));
@@ -233,11 +251,11 @@ TEST(UtMemory, MemlistPrintsTheCounters) {
   testing::internal::CaptureStdout();
   ut_memlist_();
   EXPECT_EQ(captured(testing::internal::GetCapturedStdout),
-            "Number of segments        : 1\n"
-            "Current memory allocated  : 20 words\n"
-            "Allocations so far        : 2\n"
-            "Maximum memory allocated  : 30 words\n"
-            "Limit on memory allocation: None\n");
+            "Number of segments        : " + std::to_string(UT_meminfo(1)) + "\n" +
+                "Current memory allocated  : " + std::to_string(UT_meminfo(2)) + " words\n" +
+                "Allocations so far        : " + std::to_string(UT_meminfo(3)) + "\n" +
+                "Maximum memory allocated  : " + std::to_string(UT_meminfo(6)) + " words\n" +
+                "Limit on memory allocation: None\n");
   UT_free(b);
 }
 
@@ -254,6 +272,7 @@ TEST(UtMemory, RequestsBelowOneWordOrOverflowingFailTheCall) {
   EXPECT_EQ(captured(testing::internal::GetCapturedStdout), "Tried to allocate 0 words!.\n");
   EXPECT_EQ(tracebacks(captured(testing::internal::GetCapturedStderr)), 1);
 
+  Counts const before;
   void* block = UT_alloc(3);
   try {
     UT_realloc(block, -2);
@@ -282,7 +301,7 @@ TEST(UtMemory, RequestsBelowOneWordOrOverflowingFailTheCall) {
   EXPECT_THROW(UT_moremem(-1), UtlExcept);
   // The block and the counters are as they were.
   EXPECT_EQ(UT_memvalid(block), -1);
-  EXPECT_EQ(UT_meminfo(1), 1);
+  EXPECT_EQ(Counts().since(before).blocks, 1);
   UT_free(block);
 }
 
@@ -330,6 +349,7 @@ TEST(UtMemoryDeathTest, SecondReleaseEndsTheProcess) {
         UT_free(words);
       },
       testing::ExitedWithCode(1), "FATAL <UT_free> 3 <Memory at ih\\(" + k + "\\) already freed once\\.>");
+  UT_free(words);
 }
 
 TEST(UtMemoryDeathTest, DamagedGuardWordsEndTheProcess) {
@@ -367,6 +387,7 @@ TEST(UtMemoryDeathTest, DamagedGuardWordsEndTheProcess) {
         testing::ExitedWithCode(1), std::string("FATAL <") + c.routine + "> [34] <" + c.expected)
         << c.routine << " " << c.word;
   }
+  UT_free(words);
 }
 
 TEST(UtMemoryDeathTest, SecondReleaseAfterAMoveIsRecognised) {
@@ -550,6 +571,7 @@ TEST(UtMemoryLevels, UnparsableThresholdLeavesNone) {
 
 TEST(UtMemory, ThreadsShareTheManagerSafely) {
   setenv("SG_UT_MEMDEBUG", "level1", 1);
+  Counts const before;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([t] {
@@ -567,8 +589,8 @@ TEST(UtMemory, ThreadsShareTheManagerSafely) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  EXPECT_EQ(UT_meminfo(1), 0);
-  EXPECT_EQ(UT_meminfo(2), 0);
+  EXPECT_EQ(Counts().since(before).blocks, 0);
+  EXPECT_EQ(Counts().since(before).words, 0);
   EXPECT_EQ(UT_memcheck(), 0);
 }
 
@@ -590,6 +612,8 @@ TEST(UtMemory, OperatorIsToldTheRequestInBytesOrMegabytes) {
     char const* line2;
     char const* line5;
   };
+  ss_init_();  // the explanation structures go under the workspace root
+  Counts const before;
   Case const cases[] = {
       {1000, 1000, "Need more memory (4000 bytes).", "The process would like 4000 bytes of extra memory.",
        "The process already has 1 megabytes of memory."},
@@ -620,7 +644,7 @@ TEST(UtMemory, OperatorIsToldTheRequestInBytesOrMegabytes) {
     EXPECT_EQ(asked.codes, "co");
     EXPECT_EQ(asked.descriptions, "Tell process to continue.     ");
   }
-  EXPECT_EQ(UT_meminfo(1), 3);  // the explanation structure is gone again; only the root remains
+  EXPECT_EQ(UT_meminfo(1), before.blocks);  // the explanation structure is gone again
 }
 
 TEST(UtMemory, OperatorAbortSetsTheAbortFlag) {
@@ -695,6 +719,7 @@ bool apart(int32_t* a, int32_t* b) {
 
 TEST(UtMemory, ReleasedNeighboursOfFourGiBNeverServeTwoBlocks) {
   if (WorkspaceArena::instance().reservedBytes() < (size_t(8) << 30)) GTEST_SKIP() << "no 8 GiB region";
+  Counts const before;
   void* a = UT_alloc(largestBlock);
   void* b = UT_alloc(largestBlock);
   void* c = UT_alloc(4);
@@ -708,7 +733,7 @@ TEST(UtMemory, ReleasedNeighboursOfFourGiBNeverServeTwoBlocks) {
     blocks.push_back(p);
   }
   for (int32_t* p : blocks) EXPECT_EQ(UT_memvalid(p), -1);
-  EXPECT_EQ(UT_meminfo(2), 3 * largestBlock + 4);
+  EXPECT_EQ(Counts().since(before).words, 3 * largestBlock + 4);
   for (int32_t* p : blocks) UT_free(p);
 }
 
@@ -795,6 +820,7 @@ TEST(UtMallopt, DefaultMaximumIsAppliedAndEnablesLocking) {
   EXPECT_EQ(malloc_action(1), 0);
   EXPECT_NE(malloc_action(1), 0);
   EXPECT_EQ(malloc_action(2), 0);
+  UT_mallopt_setDefaultMmapMax(0);  // the process default again
 }
 
 // --- shared memory ---------------------------------------------------------------

@@ -172,6 +172,7 @@ volatile sig_atomic_t theSignalsSeen = 0;
 void countSignal(int) { theSignalsSeen = theSignalsSeen + 1; }
 
 TEST(UtProcess, SignalActionsAreInstalledQueriedAndRestored) {
+  theSignalsSeen = 0;
   int32_t action = 99;
   UT_signal(SIGUSR1, countSignal, -1);
   EXPECT_EQ(UT_qsignal(SIGUSR1, &action), &countSignal);
@@ -205,6 +206,7 @@ TEST(UtProcess, BadSignalRequestsFailTheCall) {
 }
 
 TEST(UtProcess, BlockedSignalsWaitUntilTheMaskIsReplaced) {
+  theSignalsSeen = 0;
   UT_signal(SIGUSR2, countSignal, -1);
   int32_t usr2 = int32_t(1) << (SIGUSR2 - 1);
   int32_t before = UT_sigblock(usr2);

@@ -79,6 +79,10 @@ struct Contention {
   std::string file;
   int32_t ident = 0;
   explicit Contention(char const* name = "data") {
+    // The counted waits start afresh with each case.
+    theWaits = 0;
+    theHolder = nullptr;
+    theReleaseAt = -1;
     setenv("SG_FS_LOCKING", "yes", 1);
     file = directory.write(name, "data");
     Opened o = openFile(file, FS_C | FS_BYPASS | FS_STATUS);  // opened without taking the lock

@@ -285,6 +285,9 @@ TEST(FsReinit, AsynchronousSignalHandlerIsInstalledOnce) {
   TestDirectory directory;
   std::string out = directory.file("handler");
   inChild([&] {
+    // The child starts from the default action (process communication,
+    // started by an earlier case of the process, installs a handler of its own).
+    UT_signal(SIGIO, nullptr, 1);
     int32_t action = 0;
     UT_qsignal(SIGIO, &action);
     std::string before = std::to_string(action);

@@ -15,6 +15,8 @@
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsNeighbours.h"
+#include "baselib/fs/FsSlave.h"
+#include "baselib/fs/SiteParameters.h"
 
 using namespace Fs;
 
@@ -84,12 +86,33 @@ FsRoot* FsRoot::find() { return theRoot.get(); }
 
 FsRoot& FsRoot::get() {
   if (!theRoot) {
-    // The layer starts with the base library (which presets it); a process
-    // whose base library started before the file system gets the preset here.
+    // The layer starts with the base library (which presets it, loads the
+    // site file and re-initialises it); when the base library started before
+    // (the root was ended since), the file system's own start-up runs here.
     ut_kelvo_(" ", 1);
-    if (!theRoot) fs_preset_();
+    if (!theRoot) {
+      int32_t status = 0;
+      sg_open_(" ", &status, 1);
+    }
   }
   return *theRoot;
+}
+
+void FsRoot::discard() {
+  if (!theRoot) return;
+  FsSlaves::forget();
+  for (auto const& entry : theRoot->idents) {
+    int32_t id = entry.first;
+    ss_remove_(&id);
+  }
+  theRoot->idents.clear();
+  int32_t id = theRoot->id;
+  ss_remove_(&id);
+  theRoot.reset();
+  fsCommon() = FsCommon();
+  fs_base = 0;
+  fs_dummy = 0;
+  fs_testing = 0;
 }
 
 std::vector<int32_t>& FsRoot::table(int32_t element) {

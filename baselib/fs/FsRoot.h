@@ -133,6 +133,7 @@ struct FsRoot {
   // Remote files (their settings are read by the remote-file layer).
   bool allowRemote = false;
   int32_t remoteBufferSize = 128, remoteCount = 0, remoteInitialised = -1;
+  bool remoteSettingsRead = false;  // the remote-file settings (FsRfSettings) are read once per root
   bool slave = false;
 
   // Thread-safe mode: the file-system mutex and its holder's nesting count.
@@ -152,6 +153,11 @@ struct FsRoot {
   static FsRoot& get();
   // The root, or null before the preset.
   static FsRoot* find();
+  // Ends the root after the shutdown (fs_unwind_): its idents, its structure,
+  // the slave records and the common block go, so that the next call starts
+  // the file system as the first call of a process does (preset, site file,
+  // re-initialisation). The tests' reset between cases uses it.
+  static void discard();
 
   // The table of an object type's idents (tableDisk, tableC, ...).
   std::vector<int32_t>& table(int32_t element);

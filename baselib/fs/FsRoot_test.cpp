@@ -7,6 +7,7 @@
 #include "baselib/fs/FortranUnits.h"
 #include "baselib/fs/FsListing.h"
 #include "baselib/fs/FsNames.h"
+#include "baselib/fs/FsSlave.h"
 #include "baselib/fs/testing/FsTestSupport.h"
 
 using namespace FsTest;
@@ -125,6 +126,7 @@ TEST(FsRoot, TablesFollowTheLimitsAndTakeTheStandardUnits) {
   EXPECT_EQ(root.fortranTable[4], input);  // taken entries stay
   EXPECT_EQ(FsIdent::of(root.fortranTable[6]).name, "Standard Error");
   EXPECT_TRUE(root.standardErrorRegistered);
+  EXPECT_EQ(FortranUnits::close(7, "keep"), 0);  // the unit table is the process's
 }
 
 TEST(FsRoot, ListingsOfOpenFiles) {
@@ -150,4 +152,25 @@ TEST(FsRoot, ListingsOfOpenFiles) {
   EXPECT_NE(all.find("\nList of all open FS_C files:\n " + directory.file("c.dat") + "\n"), std::string::npos);
   EXPECT_NE(all.find("\nList of all open FS_FORTRAN files:\n Standard Output\n Standard Input\n"), std::string::npos);
   EXPECT_EQ(closeFile(c.ident), FS_SUCCESS);
+}
+
+TEST(FsRoot, AnEndedRootStartsAgainAsInANewProcess) {
+  // Each case begins without a root; the first call starts the file system
+  // from the environment of that moment.
+  ASSERT_EQ(FsRoot::find(), nullptr);
+  setenv("SG_FS_MAXOPEN", "77", 1);
+  EXPECT_EQ(FsRoot::get().maxOpen, 77);
+  EXPECT_FALSE(FsRfSettings::get().remoteBuffering);
+  int32_t status = 0;
+  fs_unwind_(&status);
+  FsRoot::discard();
+  EXPECT_EQ(FsRoot::find(), nullptr);
+  EXPECT_EQ(fsCommon().root, 0);
+  // The next call takes the settings of now: the re-initialisation's and the
+  // remote-file settings, which are read once per root.
+  setenv("SG_FS_MAXOPEN", "78", 1);
+  setenv("SG_FS_REMBUF", "yes", 1);
+  EXPECT_EQ(FsRoot::get().maxOpen, 78);
+  EXPECT_EQ(fsCommon().root, FsRoot::get().id);
+  EXPECT_TRUE(FsRfSettings::get().remoteBuffering);
 }

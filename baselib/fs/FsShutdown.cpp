@@ -6,6 +6,7 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
+#include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/pc/PcInterface.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsDisk.h"
@@ -18,6 +19,7 @@
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsSlave.h"
 #include "baselib/fs/FsTape.h"
+#include "utility/UtlExcept.h"
 
 using namespace Fs;
 
@@ -44,15 +46,22 @@ void fs_unwind_(int32_t* status) {
       if (ident == 0) continue;
       // Standard input and output stay, standard error too once it was registered.
       if (fortran && (k == 4 || k == 5 || (k == 6 && root.standardErrorRegistered))) continue;
-      int32_t about = FS_FAILMODE, st = 0, none = 0;
-      fs_setinfo_(" ", &ident, &about, &list, &st, 1);
-      if (st != FS_SUCCESS) *status |= FS_ERROR;
-      st = 0;
-      fs_close_(&ident, &none, &st);
-      if (st == FS_SUCCESS)
-        ++closed;
-      else
+      // A close that fails the call (a remote file whose slave cannot be
+      // reached again) is a failure of the shutdown, which goes on with the
+      // other files.
+      try {
+        int32_t about = FS_FAILMODE, st = 0, none = 0;
+        fs_setinfo_(" ", &ident, &about, &list, &st, 1);
+        if (st != FS_SUCCESS) *status |= FS_ERROR;
+        st = 0;
+        fs_close_(&ident, &none, &st);
+        if (st == FS_SUCCESS)
+          ++closed;
+        else
+          *status |= FS_ERROR;
+      } catch (UtlExcept const&) {
         *status |= FS_ERROR;
+      }
     }
   };
   closeAll(root.diskTable, false);
@@ -67,8 +76,19 @@ void fs_unwind_(int32_t* status) {
     int32_t id = root.spools[k].id;
     fs_spoolend_(&id);
   }
-  // The slaves of remote files end, the last started first.
-  for (size_t k = FsSlave::all().size(); k-- > 0;) FsSlave::all()[k]->stop();
+  // The slaves of remote files end, the last started first; one that cannot
+  // be told is left behind with its channel closed.
+  for (size_t k = FsSlave::all().size(); k-- > 0;) {
+    FsSlave& slave = *FsSlave::all()[k];
+    try {
+      slave.stop();
+    } catch (UtlExcept const&) {
+      *status |= FS_ERROR;
+      int32_t scope = 0, st = 0;
+      if (slave.channel != 0) cc_close_(&slave.channel, &scope, &st);
+      slave.channel = 0;
+    }
+  }
   FsSlave::all().clear();
   int32_t destroy = -1, unit = 6;
   fs_tprint_(&destroy, &unit, " ", 1);

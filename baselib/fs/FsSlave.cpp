@@ -115,8 +115,10 @@ std::string FsSlave::Body::text(size_t offset, size_t width) const {
 
 FsRfSettings& FsRfSettings::get() {
   static FsRfSettings settings;
-  static bool read = false;
-  if (read) return settings;
+  // Read once per root: a root made again (after it was ended) reads them again.
+  FsRoot& root = FsRoot::get();
+  if (root.remoteSettingsRead) return settings;
+  settings = FsRfSettings();
   std::vector<std::string> commands;
   if (SiteParameters::list("FS_RFSLAVE", commands) && !commands.empty()) {
     settings.command = commands[0];
@@ -151,7 +153,7 @@ FsRfSettings& FsRfSettings::get() {
   if (settings.maxFiles <= 0) ErFacility::failCall("FS_rfinit", 46, "SG parameter FS_RFMAX must be greater than 0.");
   if (settings.bufferSize < 64)
     ErFacility::failCall("FS_rfinit", 46, "SG parameter FS_RFBUFFER must be at least 64 bytes.");
-  read = true;
+  root.remoteSettingsRead = true;
   return settings;
 }
 

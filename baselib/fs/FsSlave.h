@@ -123,7 +123,7 @@ class FsSlave {
 };
 
 // The remote-file settings (FS_RFSLAVE, FS_RFMAX, FS_RFBUFFER, FS_RFSOCKET,
-// FS_REMBUF), read once.
+// FS_REMBUF), read once per file-system root.
 struct FsRfSettings {
   std::string command = "exec rfslave";
   int32_t maxFiles = 128;

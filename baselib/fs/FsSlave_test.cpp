@@ -56,6 +56,14 @@ std::string failedRead(std::string const& name) {
   return "";
 }
 
+// Replies to a request with the words given at their offsets.
+void answer(SlavePeer& s, int32_t code, std::vector<std::pair<size_t, int32_t>> const& words) {
+  commtest::Frame f = s.next();
+  std::string body = f.body;
+  for (auto const& w : words) body.replace(w.first, 4, word(w.second));
+  s.reply(code, body);
+}
+
 struct Log {
   std::vector<int32_t> codes;
   std::vector<int32_t> dataSizes;
@@ -197,6 +205,7 @@ TEST(FsSlave, VlrBatchesAreCheckedBeforeAnyRecordIsServed) {
     s.reply(FsSlave::vlrread, bad);
     s.next();  // the resend
     s.reply(FsSlave::vlrread, bad);
+    answer(s, FsSlave::close, {{8, 1}});
   });
   Opened o = openFile("localhost:/data/v.vlr", FS_VLR | FS_STATUS);
   ASSERT_EQ(o.status, FS_SUCCESS) << names(o.status);
@@ -211,19 +220,9 @@ TEST(FsSlave, VlrBatchesAreCheckedBeforeAnyRecordIsServed) {
   EXPECT_EQ(std::string(record, 5), "ABCDE");
   // A batch whose table points beyond its data is asked again, then refused.
   EXPECT_EQ(readAt(o.ident, 0, record, 32, done) & FS_ERROR, FS_ERROR);
-  FsSlave::all()[0]->channel = 0;
+  EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
   FakeSlave::join();
 }
-
-namespace {
-// Replies to a request with the words given at their offsets.
-void answer(SlavePeer& s, int32_t code, std::vector<std::pair<size_t, int32_t>> const& words) {
-  commtest::Frame f = s.next();
-  std::string body = f.body;
-  for (auto const& w : words) body.replace(w.first, 4, word(w.second));
-  s.reply(code, body);
-}
-}  // namespace
 
 TEST(FsSlave, SlotsGrowFailedClosesChangeNothingAndAsyncWritesReturnAtOnce) {
   startUp();
@@ -468,6 +467,7 @@ TEST(FsSlave, ReadsOfNothingAndTapeBlocksEndWithTheirFirstMessage) {
     reply.replace(12, 4, word(200));
     reply.replace(20, 4, word(1));
     s.reply(FsSlave::read, reply);
+    answer(s, FsSlave::close, {{8, 1}});
   });
   Opened t = openFile("localhost:/dev/tape", FS_TAPE | FS_STATUS);
   ASSERT_EQ(t.status, FS_SUCCESS);
@@ -483,7 +483,26 @@ TEST(FsSlave, ReadsOfNothingAndTapeBlocksEndWithTheirFirstMessage) {
   EXPECT_EQ(status & FS_OVERRUN, FS_OVERRUN);
   EXPECT_EQ(done, 100);
   EXPECT_EQ(std::string(buffer.data() + 100, 16), std::string(16, '.'));
-  FsSlave::all()[0]->channel = 0;
+  EXPECT_EQ(closeFile(t.ident), FS_SUCCESS);
   FakeSlave::join();
   EXPECT_EQ(asked, (std::vector<int32_t>{0, 100}));
+}
+
+TEST(FsSlave, TheShutdownClosesWhatItCanWhenASlaveCannotBeStartedAgain) {
+  startUp();
+  TestDirectory directory;
+  Opened local = openFile(directory.file("local"), FS_C | FS_CREATE | FS_STATUS);
+  ASSERT_EQ(local.status, FS_SUCCESS);
+  std::string image = FakeSlave::identImage(FS_C, FS_C);
+  // The slave serves the open and ends; no other slave can be started.
+  FakeSlave::scripts().push_back([&](SlavePeer& s) { serveOpen(s, image); });
+  Opened remote = openFile("localhost:/data/x", FS_C | FS_STATUS);
+  ASSERT_EQ(remote.status, FS_SUCCESS);
+  FakeSlave::join();
+  int32_t status = 0;
+  MessageHandling quiet(MessageHandling::optionException, nullptr);
+  EXPECT_NO_THROW(fs_unwind_(&status));
+  EXPECT_EQ(status & FS_ERROR, FS_ERROR);
+  EXPECT_EQ(FsIdent::find(local.ident), nullptr);  // the local file was still closed
+  EXPECT_TRUE(FsSlave::all().empty());
 }

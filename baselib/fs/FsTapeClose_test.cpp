@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -183,5 +184,65 @@ TEST(FsTapeClose, AnUnlabelledTapeGetsNoTrailerLabels) {
   int32_t done = 0;
   EXPECT_EQ(writeAt(o.ident, 0, "data", 4, done), FS_SUCCESS);
   EXPECT_EQ(closeFile(o.ident, FS_NOUNLOAD), FS_SUCCESS);
-  EXPECT_EQ(site.drive.contents(), std::vector<std::string>{"data"});
+  // The drive ends the data with its tape mark, as a Linux tape drive does.
+  EXPECT_EQ(site.drive.contents(), (std::vector<std::string>{"data", "*"}));
+}
+
+// Writes two blocks on the site's tape T00123 and closes it (rewound).
+void writeTwoBlocks(int32_t labelOption) {
+  Opened written = openFile("T00123", FS_TAPE | FS_LTO2 | labelOption | FS_STATUS);
+  ASSERT_EQ(written.status, FS_SUCCESS) << FsRoot::get().errorText;
+  int32_t done = 0;
+  EXPECT_EQ(writeAt(written.ident, 0, "first", 5, done), FS_SUCCESS);
+  EXPECT_EQ(writeAt(written.ident, 0, "second", 6, done), FS_SUCCESS);
+  EXPECT_EQ(closeFile(written.ident, FS_NOUNLOAD), FS_SUCCESS);
+}
+
+// Reads the two blocks and then the end of the file.
+void readTwoBlocksToTheEnd(int32_t ident) {
+  char buffer[16];
+  int32_t done = 0;
+  std::memset(buffer, 0, sizeof buffer);
+  EXPECT_EQ(readAt(ident, 0, buffer, sizeof buffer, done), FS_SUCCESS);
+  EXPECT_EQ(std::string(buffer, 5), "first");
+  EXPECT_EQ(readAt(ident, 0, buffer, sizeof buffer, done), FS_SUCCESS);
+  EXPECT_EQ(std::string(buffer, 6), "second");
+  EXPECT_EQ(readAt(ident, 0, buffer, sizeof buffer, done), FS_ENDFILE);
+  EXPECT_EQ(done, -1);
+}
+
+// An unlabelled tape gets no tape mark from the file system: the drive
+// writes one at the close, and the tape reads back to the end of its file.
+TEST(FsTapeClose, AWrittenUnlabelledTapeReadsBackToTheEndOfItsFile) {
+  TapeSite site("drive 98\n", {"*", "*"}, {});
+  writeTwoBlocks(FS_NOLABEL);
+  EXPECT_EQ(site.drive.contents(), (std::vector<std::string>{"first", "second", "*"}));
+  site.drive.change([](TapeMedium& m) { m.online = true; });
+  Opened read = openFile("T00123", FS_TAPE | FS_LTO2 | FS_NOLABEL | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(read.status, FS_SUCCESS) << FsRoot::get().errorText;
+  readTwoBlocksToTheEnd(read.ident);
+  EXPECT_EQ(closeFile(read.ident, FS_NOUNLOAD), FS_SUCCESS);
+}
+
+// A labelled tape ends its file with the trailer group the file system
+// writes with its tape marks; read behind its header group it ends the same.
+TEST(FsTapeClose, AWrittenLabelledTapeReadsBackToTheEndOfItsFile) {
+  TapeSite site("drive 98\n", labelled("T00123", {"*", "*"}), {});
+  writeTwoBlocks(0);
+  std::vector<std::string> contents = site.drive.contents();
+  ASSERT_EQ(contents.size(), 11u);
+  EXPECT_EQ(std::vector<std::string>(contents.begin() + 3, contents.begin() + 7),
+            (std::vector<std::string>{"*", "first", "second", "*"}));
+  EXPECT_EQ(contents[7].substr(0, 4), "EOF1");
+  EXPECT_EQ(std::vector<std::string>(contents.begin() + 9, contents.end()), (std::vector<std::string>{"*", "*"}));
+  site.drive.change([](TapeMedium& m) {
+    m.online = true;
+    m.position = 0;
+  });
+  int32_t status = 0;
+  int32_t ident = openTape(site.drive.device, status, "T00123", FS_READONLY | FS_STATUS, 0);
+  fs_ransi_(&ident, &status);
+  EXPECT_EQ(status, 0);
+  readTwoBlocksToTheEnd(ident);
+  forgetTape(ident);
 }

@@ -113,6 +113,7 @@ TEST(FsTapeMount, TheOperatorGivingUpTheTapeEndsTheOpenDismounted) {
   EXPECT_EQ(o.ident, 0);
   EXPECT_EQ(FsRoot::get().openTape, 0);
   std::vector<std::string> mtops = site.drive.calls("mtop");
+  ASSERT_FALSE(mtops.empty());
   EXPECT_EQ(mtops.back().substr(mtops.back().find(' ', 5)), " 102 1 -> 0 0");
   EXPECT_EQ(openDescriptors(site.drive), 0);
 }

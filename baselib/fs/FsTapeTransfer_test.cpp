@@ -153,13 +153,23 @@ TEST(FsTapeTransfer, WritesAndTheirFailures) {
 }
 
 TEST(FsTapeTransfer, EndOfDataCountersForStatusCallers) {
-  Drive drive;
-  int32_t ident = makeTape(drive.device, "t", FS_STATUS, 0);
+  Drive drive({"*", "*"});
+  int32_t status = 0;
+  int32_t ident = openTape(drive.device, status, "t", FS_STATUS, 0);
   FsTapeRecord& t = tape(ident);
-  int32_t action = 7, status = 0;
+  t.labelled = 0;
+  int32_t action = 7;
+  status = 0;
   fs_endchk_(&ident, &action, &status);
   EXPECT_EQ(action, 0);
-  t.fileMarks = 2;  // two tape marks in a row
+  // Two tape marks in a row, read from the medium.
+  char buffer[8];
+  int32_t done = 0;
+  EXPECT_EQ(readAt(ident, 0, buffer, 8, done), FS_ENDFILE);
+  EXPECT_EQ(readAt(ident, 0, buffer, 8, done), FS_ENDFILE | FS_ENDVOLUME);
+  EXPECT_EQ(t.fileMarks, 2);
+  t.endOfTapeSeen = 0;  // the second mark told the end of the volume too; the counters alone are looked at here
+  status = 0;
   fs_endchk_(&ident, &action, &status);
   EXPECT_EQ(action, -2);
   EXPECT_EQ(status, 0);

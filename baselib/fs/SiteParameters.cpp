@@ -326,6 +326,8 @@ void SiteParameters::load(std::vector<std::string> const& lines) {
   Parser(lines).run();
 }
 
+void SiteParameters::forget() { database() = Database(); }
+
 bool SiteParameters::integer(char const* name, int32_t& value) {
   int32_t list = lookup(name);
   if (list == 0) return false;

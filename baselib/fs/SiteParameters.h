@@ -35,6 +35,9 @@ class SiteParameters {
   static bool integer(char const* name, int32_t& value);
   static bool text(char const* name, std::string& value);
   static bool list(char const* name, std::vector<std::string>& values);
+  // Forgets the database: the next look-up loads the site file again (the
+  // tests' reset between cases, which stand for new processes).
+  static void forget();
 };
 
 extern "C" {

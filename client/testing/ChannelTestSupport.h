@@ -24,6 +24,7 @@
 
 #include "utility/testing/TestDirectory.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/UtilityTables.h"
 
 namespace channeltest {
 
@@ -32,7 +33,9 @@ namespace channeltest {
 constexpr int kWaitMs = 10000;
 
 // A release directory with an empty system-property table, so that looking
-// a property up finds only what the test puts into the environment.
+// a property up finds only what the test puts into the environment. The
+// utility tables are fresh while it lives, and the environment and the
+// current directory are restored when it goes.
 class Release {
  public:
   Release() {
@@ -47,6 +50,7 @@ class Release {
   TestDirectory const& dir() const { return myDir; }
 
  private:
+  UtilityTablesScope myTables;
   TestDirectory myDir;
 };
 

@@ -15,14 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "baselib/base/Kelvo.h"
+#include "baselib/fs/FsEntries.h"
 #include "framework/ProjectCatalog.h"
 #include "framework/ProjectFactory.h"
 #include "framework/ProjectType.h"
+#include "framework/testing/CatalogCache.h"
 #include "framework/testing/ProjectTestStub.h"
 #include "naming/ProjectList.h"
 #include "utility/MessageHandling.h"
 #include "utility/hString.h"
 #include "utility/hUtl.h"
+#include "utility/testing/ScopedEnvironment.h"
 #include "utility/testing/TestDirectory.h"
 
 namespace ProjectFactoryDoubles {
@@ -84,23 +88,39 @@ std::string makerOf(hHandle<Project> const& project);
 
 // A fixture for factory tests: a scratch directory as the current one, a
 // host configuration that puts "alias1" and "alias2" into this host's pool
-// (so FS::getCluster maps both to this host's name), quiet fatal reports,
-// doubles reset; at the end the project cache and the default are cleared.
+// (so FS::getCluster maps both to this host's name; the base library is
+// started and re-initialised to read it), quiet fatal reports, doubles
+// reset, no catalog or project cached and no default project. At the end the
+// caches, the default and the doubles are cleared, and the environment, the
+// current directory and the host configuration are those of before.
 class FactoryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
+    emptyFactories();
     myDirectory.enter();
     std::string const config = myDirectory.write(
         "fs_hostconfig", std::string("pool front ") + hUtl::gethostname().c_str() + " alias1 alias2\n");
     ::setenv("SG_FS_HOSTCONFIG", config.c_str(), 1);
-    reset();
+    Kelvo::initialise();
+    fs_reinit_();
   }
   void TearDown() override {
+    emptyFactories();
+    myEnvironment.restore();
+    fs_reinit_();
+  }
+  static void emptyFactories() {
     ProjectFactory::emptyCache();
     ProjectFactory::clearDefaultProject();
+    emptyCatalogCache();
     reset();
   }
   std::string self() const { return hUtl::gethostname().c_str(); }
+
+ private:
+  ScopedEnvironment myEnvironment;
+
+ protected:
   TestDirectory myDirectory;
   MessageHandling myQuiet{MessageHandling::optionException, nullptr};
 };

@@ -5,7 +5,11 @@
 // everything in it at the end. It holds SystemFiles/ and
 // SupportFiles/CapiTam/ with the dictionary written as QvdDict.bin (the
 // standard one unless the test gives its own), and one folder per Qvd
-// server with its site configuration and its projects' datasets.
+// server with its site configuration and its projects' datasets. The
+// environment (the variables the Qvd client reads among them: HREL,
+// QVDROOT, QVDPROJ, QVDDICT, QVDREQUESTLOG, QVDDBG, JOBN, STEP) and the
+// current directory go back to what they were when the tree goes, whoever
+// changed them meanwhile.
 //
 //   QvdReleaseTree tree;
 //   QvdServerFolder server = tree.server("main");
@@ -25,6 +29,7 @@
 #include "qvd/QvdSiteConfig.h"
 #include "qvd/QvdStoredDataset.h"
 #include "qvd/testing/QvdStandardDictionary.h"
+#include "utility/testing/ScopedEnvironment.h"
 
 // One server's folder in a release tree.
 class QvdServerFolder {
@@ -153,6 +158,7 @@ class QvdReleaseTree {
     if (!myDictionary.save(dictionaryPath(), why)) throw std::runtime_error(why);
   }
 
+  ScopedEnvironment myEnvironment;
   std::string myRelease;
   QvdDictionary myDictionary;
 };

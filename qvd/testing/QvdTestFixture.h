@@ -3,7 +3,8 @@
 
 // Test support (GoogleTest): a fixture with a release tree holding the
 // server folder "main", a captured print hook, a request log and helpers to
-// start the client on a project and read the request log back.
+// start the client on a project and read the request log back. The client
+// is closed at the end; the environment goes back with the release tree.
 //
 //   TEST_F(QvdTest, Something) {
 //     server.addProject("line12");
@@ -19,6 +20,7 @@
 
 #include "qvd/Qvd.h"
 #include "qvd/QvdCode.h"
+#include "qvd/QvdHooks.h"
 #include "qvd/testing/QvdDatasetBuilder.h"
 #include "qvd/testing/QvdReleaseTree.h"
 #include "qvd/testing/QvdTestHooks.h"
@@ -53,12 +55,22 @@ class QvdTest : public ::testing::Test {
     return lines.empty() ? std::string() : lines.back();
   }
 
+  // The client's counters since the case began (they count for the whole process).
+  qvd::QvdCounters counted() const {
+    qvd::QvdCounters const& now = qvd::counters();
+    return {now.initCalls - myCountersAtStart.initCalls, now.rootsBuilt - myCountersAtStart.rootsBuilt,
+            now.exitCalls - myCountersAtStart.exitCalls, now.rootsDiscarded - myCountersAtStart.rootsDiscarded};
+  }
+
   QvdDictionary const& dictionary() const { return tree.dictionary(); }
   static int code(char const* text) { return qvd::packCode(text); }
 
   QvdReleaseTree tree;
   QvdServerFolder server = tree.server("main");
   QvdLogCapture log;
+
+ private:
+  qvd::QvdCounters const myCountersAtStart = qvd::counters();
 };
 
 #endif

@@ -4,6 +4,7 @@
 // Test support: scoped helpers around the Qvd client's hooks.
 //  - QvdLogCapture: installs a print hook that keeps every printed text.
 //  - QvdFaults: records every transport step and fails those the test names.
+//  - QvdSavedPrintHook: puts the print hook back as it was at the end of a scope.
 //
 //   QvdLogCapture log;
 //   QvdFaults faults;
@@ -57,6 +58,17 @@ class QvdLogCapture {
     return n;
   }
 
+  int (*myPrevious)(char const*, ...);
+};
+
+class QvdSavedPrintHook {
+ public:
+  QvdSavedPrintHook() : myPrevious(QvdPrintf) {}
+  ~QvdSavedPrintHook() { QvdPrintf = myPrevious; }
+  QvdSavedPrintHook(QvdSavedPrintHook const&) = delete;
+  QvdSavedPrintHook& operator=(QvdSavedPrintHook const&) = delete;
+
+ private:
   int (*myPrevious)(char const*, ...);
 };
 

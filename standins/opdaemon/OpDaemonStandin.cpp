@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -120,6 +121,7 @@ OpDaemonStandin::OpDaemonStandin(std::string const& script, std::string const& l
     else if (verb == "drop-after-request") myDropAfter = std::atoi(rest.c_str());
     else if (verb == "delay") myDelay = std::atoi(rest.c_str());
     else if (verb == "silent") mySilent = true;
+    else if (verb == "partial-accept") myPartialAccept = std::atoi(rest.c_str());
     else if (verb == "no-connect-back") myNoConnectBack = true;
     else if (verb == "drive") myDrives.values.push_back(std::atoi(rest.c_str()));
     else if (verb == "label") myLabels.values.push_back(rest);
@@ -214,6 +216,11 @@ void OpDaemonStandin::handshake(int fd) {
     log("dropped the handshake");
     ::close(fd);
   } else if (mySilent) {
+    myHeld.push_back(fd);
+  } else if (myPartialAccept > 0) {
+    int32_t header[4] = {magic, 0, myAcceptCode, 1};
+    writeAll(fd, header, std::min<size_t>(static_cast<size_t>(myPartialAccept), sizeof header));
+    log("answered in part");
     myHeld.push_back(fd);
   } else {
     writeFrame(fd, myAcceptCode, nullptr, 0);

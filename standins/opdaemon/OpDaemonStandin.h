@@ -16,6 +16,7 @@
 //   drop-after-request N   close the channel instead of answering request N
 //   delay MS               wait before every answer
 //   silent                 never answer a connection message
+//   partial-accept N       send the first N bytes of the 1001 answer, then nothing
 //   no-connect-back        answer 1001 but never connect back
 //   drive N                the drive of mount and drive answers (default 3)
 //   label TEXT             the label mounted (default: the one asked for)
@@ -59,6 +60,7 @@ class OpDaemonStandin {
   int myDropAfter = 0;
   int myDelay = 0;
   bool mySilent = false;
+  int myPartialAccept = 0;
   bool myNoConnectBack = false;
   // The answers of the script, each taken in turn (the last one repeated).
   struct Choice {

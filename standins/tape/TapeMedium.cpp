@@ -55,6 +55,8 @@ bool TapeMedium::load(std::string const& path) {
       else if (key == "protect") protect = value != 0;
       else if (key == "reserve") reserveAccepted = value != 0;
       else if (key == "tapemark") tapeMarkSeen = value != 0;
+      else if (key == "endofdata") endOfDataSeen = value != 0;
+      else if (key == "lastwrite") lastWasWrite = value != 0;
       else if (key == "residual") residual = value;
       else if (key == "oversize") oversizeError = value;
     }
@@ -68,7 +70,8 @@ bool TapeMedium::save(std::string const& path) const {
     std::ofstream out(temporary, std::ios::trunc);
     if (!out) return false;
     out << "position " << position << "\ncapacity " << capacity << "\nonline " << online << "\nprotect " << protect
-        << "\nreserve " << reserveAccepted << "\ntapemark " << tapeMarkSeen << "\nresidual " << residual
+        << "\nreserve " << reserveAccepted << "\ntapemark " << tapeMarkSeen << "\nendofdata " << endOfDataSeen
+        << "\nlastwrite " << lastWasWrite << "\nresidual " << residual
         << "\noversize " << oversizeError << "\n";
     for (Script const& s : scripts) out << "script " << s.call << ' ' << s.error << ' ' << s.times << ' ' << s.result << "\n";
     for (Entry const& e : entries) {

@@ -34,6 +34,8 @@ struct TapeMedium {
   bool protect = false;          // write-protected
   bool reserveAccepted = true;   // reserve and release (101, 102) succeed
   bool tapeMarkSeen = false;     // the last operation met a tape mark
+  bool endOfDataSeen = false;    // the last read met the end of the data (a 0-byte read)
+  bool lastWasWrite = false;     // the last operation wrote a block (a close then writes a mark)
   int32_t residual = 0;          // driver residual of the last transfer
   int32_t oversizeError = 12;    // error of a block longer than the read (ENOMEM)
   std::vector<Script> scripts;

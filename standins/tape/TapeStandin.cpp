@@ -49,6 +49,16 @@ class Driver : public TapeDevice::Driver {
   }
 
   int close(int fd) override {
+    // After writes the driver ends the data with a file mark, as st(4) does.
+    withMedium(fd, [](TapeMedium& m, Open const& o) {
+      if (o.writable && m.lastWasWrite) {
+        m.entries.resize(static_cast<size_t>(m.position));
+        m.entries.push_back({true, std::string()});
+        ++m.position;
+      }
+      m.lastWasWrite = false;
+      return 0;
+    });
     forget(fd);
     int result = ::close(fd);
     logLine("close %d -> %d %d", fd, result, result < 0 ? errno : 0);
@@ -177,7 +187,10 @@ class Driver : public TapeDevice::Driver {
 
   static ssize_t move(TapeMedium& m, Open const& o, void* into, void const* from, size_t count) {
     int scriptedResult = 0;
+    bool const atEndOfData = m.endOfDataSeen;
     m.tapeMarkSeen = false;
+    m.endOfDataSeen = false;
+    m.lastWasWrite = false;
     m.residual = 0;
     if (scripted(m, into != nullptr ? "read" : "write", scriptedResult)) {
       m.residual = static_cast<int32_t>(count);
@@ -189,7 +202,14 @@ class Driver : public TapeDevice::Driver {
     }
     if (into != nullptr) {
       if (m.position >= static_cast<int32_t>(m.entries.size())) {
+        // The end of the data reads 0 bytes once, as a file mark does; a
+        // read after that fails.
         m.residual = static_cast<int32_t>(count);
+        if (!atEndOfData) {
+          m.endOfDataSeen = true;
+          return 0;
+        }
+        m.endOfDataSeen = true;
         errno = EIO;
         return -1;
       }
@@ -222,6 +242,7 @@ class Driver : public TapeDevice::Driver {
     m.entries.resize(static_cast<size_t>(m.position));
     m.entries.push_back({false, std::string(static_cast<char const*>(from), count)});
     ++m.position;
+    m.lastWasWrite = true;
     return static_cast<ssize_t>(count);
   }
 
@@ -233,6 +254,17 @@ class Driver : public TapeDevice::Driver {
     int result = 0;
     if (scripted(m, "mtop" + std::to_string(op), result)) return result;
     m.residual = 0;
+    m.endOfDataSeen = false;
+    bool const afterWrites = m.lastWasWrite;
+    m.lastWasWrite = false;
+    // A rewind, an unload or a move after writes ends the data with a tape
+    // mark first, as st(4) does.
+    if (afterWrites && m.online && (op == MTREW || op == MTOFFL || op == MTBSF || op == MTBSR || op == MTBSFM ||
+                                    op == MTFSF || op == MTFSR || op == MTFSFM || op == MTSEEK || op == MTEOM)) {
+      m.entries.resize(static_cast<size_t>(m.position));
+      m.entries.push_back({true, ""});
+      ++m.position;
+    }
     if (op == 101 || op == 102) {
       if (m.reserveAccepted) return 0;
       errno = EINVAL;
@@ -322,6 +354,7 @@ class Driver : public TapeDevice::Driver {
     if (m.protect) state |= GMT_WR_PROT(~0UL);
     if (m.online && m.position == 0) state |= GMT_BOT(~0UL);
     if (m.position >= m.capacity) state |= GMT_EOT(~0UL);
+    if (m.endOfDataSeen) state |= GMT_EOD(~0UL);
     get->mt_gstat = static_cast<long>(state);
     get->mt_fileno = m.fileNumber();
     get->mt_blkno = m.blockNumber();

@@ -12,7 +12,9 @@
 // with ENOSPC (tape marks still go); writes need an online, unprotected
 // drive and a read-write open (a protected one refuses that open with
 // EACCES); a block longer than the read fails with the medium's oversize
-// error and is passed; reading behind the data fails with EIO; rewind,
+// error and is passed; as st(4), the end of the data reads 0 bytes once
+// (GMT_EOD) and fails with EIO after that, and a close, rewind, unload or
+// move after writes ends the data with a tape mark first; rewind,
 // unload (offline until remounted), skips, tape marks, reserve and release
 // (101, 102, accepted or refused with EINVAL); scripted errors first. Every
 // call is appended to the file named by KELVO_TAPE_LOG, when set, as one

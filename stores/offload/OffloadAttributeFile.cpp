@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <set>
+#include <string>
 
 #include "baselib/base/FS.h"
 #include "framework/ByteSwappedRecordBuffer.h"
@@ -340,6 +341,7 @@ void OffloadAttributeFile::myBuildAttributes() {
     }
   }
   myCheckForFSCP(table, recordWords);
+  myCheckTable(table, recordWords);
 
   for (int k = 0; k < w[6]; ++k) {
     char const* record = &table[static_cast<std::size_t>(k) * recordWords * 4];
@@ -374,6 +376,29 @@ void OffloadAttributeFile::myBuildAttributes() {
   if (!myHasAttribute(myCmpFoldID))
     myAddHeskAttribute(AttributeDefinition::getDefinition(hUCString("CMP.FOLD"), 0, 0.0, 0.0));
   myAddHeskAttribute(*myOffsetBin);
+}
+
+void OffloadAttributeFile::myCheckTable(std::vector<char> const& table, int recordWords) const {
+  // Each table attribute is one 32-bit word of the record; a name met twice
+  // would make the look-ups by name ambiguous, and TRACE and CMP.FOLD are the
+  // file's own.
+  std::set<std::string> names{traceName, "CMP.FOLD"};
+  for (int k = 0; k < myHeader[6]; ++k) {
+    char const* record = &table[static_cast<std::size_t>(k) * recordWords * 4];
+    int32_t length;
+    std::memcpy(&length, record + 8, sizeof length);
+    hString const name = tableName(record, recordWords);
+    if (length != 1) {
+      Message::fatal("OffloadAttributeFile::myCheckTable", 0,
+                     "File %s has a damaged attribute table: record %d (%s) holds %d values a trace, not 1.",
+                     myFilename.c_str(), k + 1, name.c_str(), length);
+    }
+    if (!names.insert(name.c_str()).second) {
+      Message::fatal("OffloadAttributeFile::myCheckTable", 0,
+                     "File %s has a damaged attribute table: record %d repeats the name %s.", myFilename.c_str(),
+                     k + 1, name.c_str());
+    }
+  }
 }
 
 void OffloadAttributeFile::myCheckForFSCP(std::vector<char>& table, int recordWords) {

@@ -175,6 +175,9 @@ class OffloadAttributeFile : public AttributeFile {
   void mySetVersionBits(int version);
   void myBuildAttributes();
   void myCheckForFSCP(std::vector<char>& table, int recordWords);
+  // Refuses a table record of more or fewer than one value a trace, and a
+  // name met before (TRACE and CMP.FOLD included), naming the record.
+  void myCheckTable(std::vector<char> const& table, int recordWords) const;
   void mySetupRecordBuffer();
   void myMustBeExtensible(char const* origin);
   void myAllocateHeader();

@@ -448,7 +448,14 @@ void OffloadAttributeFile::writeRange(Attribute const& attribute, unsigned int f
   // Checked and converted before any record changes.
   hHandle<Attribute> stored;
   bool const compressed = myIsCompressed() && attribute.getNameID() == myTraceID;
-  if (!compressed) stored = myStoredForm(origin, attribute);
+  if (!compressed) {
+    // The record buffer may hold more than the range: its own check would let
+    // the extra instances overwrite the records after last.
+    if (attribute.getNInstances() > last - first + 1)
+      Message::fatal(origin, 0, "%u instances of %s do not fit the %u instances from %u.", attribute.getNInstances(),
+                     attribute.getName().c_str(), last - first + 1, first);
+    stored = myStoredForm(origin, attribute);
+  }
   myLoadBuffer(first, last);
   if (myWriteCompressedTrace(origin, attribute, first, last)) return;
   int const offset = myGetAttributeOffset(attribute);

@@ -335,6 +335,27 @@ TEST_F(OffloadTracesTest, WriteRefusals) {
             "OffloadAttributeFile::readBufferRange: OffloadAttributeFile needs to implement this method.");
 }
 
+// The record buffer holding more than the range must not let extra
+// instances reach the records after it.
+TEST_F(OffloadTracesTest, MoreInstancesThanTheRangeAreRefusedWhateverTheCacheHolds) {
+  hFilename const name = populated("overlong.dat");
+  {
+    OffloadAttributeFile file(name, AttributeFile::UPDATE);
+    Attribute cdp = attribute(file, "CDP");
+    file.readRange(cdp, 3, 10);  // the buffer holds 3..10 (6, dead, inside it)
+    EXPECT_EQ(failure([&] { file.writeRange(int32Values(file, "CDP", iota(-8, -1)), 3, 6); }),
+              "OffloadAttributeFile::writeRange: 8 instances of CDP do not fit the 4 instances from 3.");
+    file.readRange(cdp, 3, 10);
+    EXPECT_EQ(int32Of(cdp), (std::vector<int>{103, 104, 105, 106, 107, 108, 109, 110}));
+    // The range given in full is taken.
+    file.writeRange(int32Values(file, "CDP", iota(-8, -1)), 3, 10);
+  }
+  OffloadAttributeFile reader(name, AttributeFile::READONLY);
+  Attribute cdp = attribute(reader, "CDP");
+  reader.readRange(cdp, 1, 12);
+  EXPECT_EQ(int32Of(cdp), (std::vector<int>{0, 0, -8, -7, -6, -5, -4, -3, -2, -1, 0, 0}));
+}
+
 TEST_F(OffloadTracesTest, CompressedTracesRoundTripWithinOneQuantum) {
   Layout layout;
   layout.compressed = true;

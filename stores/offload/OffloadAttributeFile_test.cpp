@@ -438,6 +438,66 @@ TEST_F(OffloadAttributeFileTest, BadHeadersAreRefusedWithTheirTexts) {
             "OffloadAttributeFile::myCheckForFSCP: Could not find Attribute SUBLINE to check for byteswapping.");
 }
 
+// Every table attribute is one 32-bit word of the record, under a name of its
+// own: a record of another length (word 2) or with a name met before is
+// refused when the file is opened, naming the record, before anything is
+// sized by it.
+TEST_F(OffloadAttributeFileTest, TableRecordsOfOtherLengthsOrRepeatedNamesAreRefused) {
+  Spec spec = sized(16, 7, 5);  // 35 traces
+  hFilename const name = make("table.dat", spec);
+  std::string const file = str(name.getFilename());
+  RawOffloadFile const good(name);
+  // Table order: SUBLINE, CDP_NUMBER, OFFSET, INLINE, CROSSLINE.
+  auto lengthWord = [&](RawOffloadFile const& raw, int record) {
+    return raw.at(raw.word(31), 23LL * (record - 1) + 2);
+  };
+  auto nameByte = [&](RawOffloadFile const& raw, int record) {
+    return static_cast<std::size_t>(raw.at(raw.word(31), 23LL * (record - 1) + 3)) * 4;
+  };
+  std::string const damaged =
+      "OffloadAttributeFile::myCheckTable: File " + file + " has a damaged attribute table: record ";
+  struct LengthCase {
+    int record;
+    int32_t length;
+    std::string what;
+  } const lengths[] = {
+      {2, 0x7fffffff, "2 (CDP_NUMBER) holds 2147483647 values a trace, not 1."},
+      {2, 1000000, "2 (CDP_NUMBER) holds 1000000 values a trace, not 1."},
+      {3, 0, "3 (OFFSET) holds 0 values a trace, not 1."},
+      {5, 2, "5 (CROSSLINE) holds 2 values a trace, not 1."},
+      {1, -1, "1 (SUBLINE) holds -1 values a trace, not 1."},
+  };
+  for (LengthCase const& c : lengths) {
+    RawOffloadFile raw = good;
+    raw.setWord(lengthWord(raw, c.record), c.length);
+    raw.write();
+    OffloadAttributeFile f(name, AttributeFile::READONLY);
+    EXPECT_EQ(failure([&] { f.getNInstances(); }), damaged + c.what) << c.length;
+  }
+  struct NameCase {
+    int record;
+    std::string name;
+    std::string what;
+  } const names[] = {
+      {2, "TRACE", "2 repeats the name TRACE."},
+      {4, "CMP.FOLD", "4 repeats the name CMP.FOLD."},
+      {3, "SUBLINE", "3 repeats the name SUBLINE."},
+      {5, "CDP_NUMBER", "5 repeats the name CDP_NUMBER."},
+  };
+  for (NameCase const& c : names) {
+    RawOffloadFile raw = good;
+    std::string padded = c.name + std::string(80 - c.name.size(), ' ');
+    raw.bytes.replace(nameByte(raw, c.record), 80, padded);
+    raw.write();
+    OffloadAttributeFile f(name, AttributeFile::READONLY);
+    EXPECT_EQ(failure([&] { f.getNInstances(); }), damaged + c.what) << c.name;
+  }
+  // The file as created opens and reads.
+  good.write();
+  OffloadAttributeFile f(name, AttributeFile::READONLY);
+  EXPECT_EQ(f.getNInstances(), 35u);
+}
+
 TEST_F(OffloadAttributeFileTest, HeaderLengthsInEitherByteOrder) {
   Spec spec = sized(200, 2, 2);  // records of 205 words: a 1000-word header fits the file
   hFilename const name = make("lengths.dat", spec);

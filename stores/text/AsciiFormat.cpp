@@ -464,9 +464,18 @@ hFilename recognise(std::string const& text) {
 
 }  // namespace
 
+AsciiFormat::ProcessLists& AsciiFormat::myProcessLists() {
+  static ProcessLists lists;
+  return lists;
+}
+
 hString const& AsciiFormat::getDirectory() {
-  static hString const directory = hUtl::supportFilesDirectory() + "Capi" + "/";
-  return directory;
+  ProcessLists& lists = myProcessLists();
+  if (!lists.directoryBuilt) {
+    lists.directory = hUtl::supportFilesDirectory() + "Capi" + "/";
+    lists.directoryBuilt = true;
+  }
+  return lists.directory;
 }
 
 hFilename AsciiFormat::getSpecification(char const* text) {
@@ -484,7 +493,8 @@ hFilename AsciiFormat::getSpecification(hFilename const& dataFile) {
 }
 
 std::vector<hFilename> const& AsciiFormat::getSpecifications() {
-  static std::vector<hFilename> const specifications = [] {
+  ProcessLists& lists = myProcessLists();
+  if (!lists.specificationsListed) {
     std::vector<hFilename> files, kept;
     FS::getMatchingFiles(getDirectory() + "*.txf", files);
     // By name, whatever order the file system lists them in.
@@ -494,9 +504,10 @@ std::vector<hFilename> const& AsciiFormat::getSpecifications() {
       AsciiFormat format(f);
       if (!format.isDynamic()) kept.push_back(f);
     }
-    return kept;
-  }();
-  return specifications;
+    lists.specifications = kept;
+    lists.specificationsListed = true;
+  }
+  return lists.specifications;
 }
 
 hFilename AsciiFormat::myMatchPredefinedFormat(int itemCount) const {

@@ -144,6 +144,18 @@ class AsciiFormat {
   CMPBasicGrid const& getCMPBasicGrid() const;
 
  private:
+  friend class AsciiFormatProbe;
+
+  // The specification directory and the list of its specifications, each
+  // built on first use and kept for the rest of the process.
+  struct ProcessLists {
+    bool directoryBuilt = false;
+    hString directory;
+    bool specificationsListed = false;
+    std::vector<hFilename> specifications;
+  };
+  static ProcessLists& myProcessLists();
+
   void myConstructFromFilename(hFilename const& specification);
   void myParseFormatSpecification(std::string const& text);
   std::size_t myParseRecordsTag(std::string const& text, std::size_t open, std::size_t close, bool hasArguments,

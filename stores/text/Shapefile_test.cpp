@@ -20,7 +20,7 @@
 
 namespace {
 
-// The records shapelib has read in this process (each test runs in its own).
+// The records shapelib has read in this process, counted on from case to case.
 long long recordReads = 0;
 
 }  // namespace
@@ -218,9 +218,10 @@ TEST_F(ShapefileTest, ClassAndSubclassFollowTheShapeType) {
 TEST_F(ShapefileTest, ARepeatedRangeTouchesNoFile) {
   shapetest::writeShapes(base("cache"), SHPT_POINT,
                          {shapetest::point(1, 1), shapetest::point(2, 2), shapetest::point(3, 3)});
+  long long const beforeOpen = recordReads;
   ShapefileReader file(name("cache"));
   long long const afterOpen = recordReads;
-  EXPECT_EQ(afterOpen, 3);  // numbering the shapes reads each record once
+  EXPECT_EQ(afterOpen - beforeOpen, 3);  // numbering the shapes reads each record once
   ASSERT_TRUE(file.read(1, 2));
   EXPECT_EQ(recordReads - afterOpen, 2);
   ASSERT_TRUE(file.read(1, 2));

@@ -142,6 +142,7 @@ TEST_F(SegyFormatFileTest, EveryListedAttributeAnswers) {
 TEST_F(SegyFormatFileTest, CmpFromTheFileStays) {
   release.system("RulmAttributeTranslations3.txt",
                  std::string(segytest::rulmTranslations()) + "CMP Hesk(int32()) Local(int32()) CDP HINT32 1\n");
+  NamingTables::resetNaming();
   ASSERT_TRUE(load("CDP a trace 25 int4\n"));
   EXPECT_EQ(attributeNames(), (Names{"CMP", "TRACE"}));
   EXPECT_EQ(layout.getAttributeOffset("CMP"), 24);

@@ -165,7 +165,9 @@ TEST_F(SegyPeerTest, FilesWrittenAtTheLayoutsOffsets) {
     ASSERT_TRUE(layout.loadFormat("peer"));
 
     int const traceLength = 240 + 4 * nSamples;
-    std::vector<unsigned char> file(3200, 0x40);  // EBCDIC blanks
+    std::vector<unsigned char> file;
+    file.reserve(3600 + static_cast<size_t>(nTraces) * static_cast<size_t>(traceLength));
+    file.assign(3200, 0x40);  // EBCDIC blanks
     file.insert(file.end(), binary.bytes().begin(), binary.bytes().end());
     std::map<std::pair<int, std::string>, long long> written;  // (trace, attribute)
     for (int i = 0; i < nTraces; ++i) {

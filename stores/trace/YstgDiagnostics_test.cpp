@@ -151,8 +151,10 @@ TEST_F(YstgDiagnosticsTest, TestTraces) {
   std::vector<int32_t> t(64 + 1000, -1);
   EXPECT_EQ(Ystgcreatrace(4000, 4, 12, t.data()), 0);
   EXPECT_EQ(t[0], 3996);
-  EXPECT_EQ(t[1], 1);
-  EXPECT_EQ(t[2], 1);
+  // Words 1 and 2 count the test traces of the process, earlier cases' included.
+  int32_t const made = t[1];
+  EXPECT_GE(made, 1);
+  EXPECT_EQ(t[2], made);
   EXPECT_EQ(t[3], 12);
   EXPECT_EQ(t[4], -1);
   EXPECT_EQ(t[8], 4);
@@ -166,6 +168,6 @@ TEST_F(YstgDiagnosticsTest, TestTraces) {
   EXPECT_EQ(last, 121000.0f);
   EXPECT_EQ(Ystggetnos(t.data()), 1000);
   Ystgcreatrace(8, 4, 1, t.data());
-  EXPECT_EQ(t[1], 2);
+  EXPECT_EQ(t[1], made + 1);
   EXPECT_EQ(Ystgcreatrace(8, 0, 1, t.data()), 0);  // no sample interval: no samples
 }

@@ -26,16 +26,6 @@ char const* const notCreated = "A Zov fisk file has not created yet!";
 char const* const notSupported = "Method not supported yet!";
 char const* const section = "ZOVDISKSTORE";
 
-bool debugRead = false;
-bool debugOn = false;
-bool subClassRead = false;
-bool autoGenerate = false;
-
-hLCString& subClassText() {
-  static hLCString text("zovdisk");
-  return text;
-}
-
 std::string origin(char const* operation) { return std::string("ZovDiskStore::") + operation; }
 
 }  // namespace
@@ -57,16 +47,22 @@ ZovDiskStore::ZovDiskStore(hHandle<Project> project)
       myLastTapeInstance(0),
       myEndOfTape(false),
       myBlockSizeInBytes(0) {
-  if (!debugRead) {
-    debugRead = true;
+  ProcessSettings& settings = myProcessSettings();
+  if (!settings.debugRead) {
+    settings.debugRead = true;
     if (SystemPropertyManager::hasSystemProperty(section, "DEBUG"))
-      debugOn = SystemPropertyManager::getSystemProperty(section, "DEBUG").getBoolValue(0);
+      settings.debug = SystemPropertyManager::getSystemProperty(section, "DEBUG").getBoolValue(0);
   }
 }
 
 ZovDiskStore::~ZovDiskStore() = default;
 
-bool ZovDiskStore::isDebug() { return debugOn; }
+ZovDiskStore::ProcessSettings& ZovDiskStore::myProcessSettings() {
+  static ProcessSettings settings;
+  return settings;
+}
+
+bool ZovDiskStore::isDebug() { return myProcessSettings().debug; }
 
 void ZovDiskStore::myByteReverseWords(void* data, int n) {
   unsigned char* bytes = static_cast<unsigned char*>(data);
@@ -116,16 +112,17 @@ unsigned int ZovDiskStore::getNInstances() const {
 hLCString ZovDiskStore::getClass() const { return hLCString("seismic"); }
 
 hLCString ZovDiskStore::getSubClass() const {
-  if (!subClassRead) {
-    subClassRead = true;
+  ProcessSettings& settings = myProcessSettings();
+  if (!settings.subClassRead) {
+    settings.subClassRead = true;
     if (SystemPropertyManager::hasSystemProperty(section, "SUBCLASS")) {
       hLCString const replacement(SystemPropertyManager::getSystemProperty(section, "SUBCLASS").getValue(0));
       Message::info("ZovDiskStore::getSubClass", 0, "Overriding subclass from '%s' to '%s'",
-                    subClassText().c_str(), replacement.c_str());
-      subClassText() = replacement;
+                    settings.subClass.c_str(), replacement.c_str());
+      settings.subClass = replacement;
     }
   }
-  return subClassText();
+  return settings.subClass;
 }
 
 hLCString ZovDiskStore::getName() const {
@@ -285,6 +282,7 @@ bool ZovDiskStore::hasIndexFile(hFilename const& data) {
 }
 
 bool ZovDiskStore::myAutoGenerateIndex() {
+  bool& autoGenerate = myProcessSettings().autoGenerateIndex;
   if (SystemPropertyManager::hasSystemProperty(section, "AUTOGENERATEINDEX"))
     autoGenerate = SystemPropertyManager::getSystemProperty(section, "AUTOGENERATEINDEX").getBoolValue(0);
   return autoGenerate;
@@ -339,7 +337,7 @@ void ZovDiskStore::myBuildAttributeList() {
     }
     myAttributeMap.clear();
     for (auto it = myAttributeList.begin(); it != myAttributeList.end(); ++it) myAttributeMap[it->getName()] = it;
-    if (debugOn && !myRecord.isEmpty()) {
+    if (isDebug() && !myRecord.isEmpty()) {
       Record const& r = *myRecord;
       int32_t words[HEADER_LENGTHW];
       std::memcpy(words, r.myData, sizeof words);

@@ -160,6 +160,19 @@ class ZovDiskStore : public DiskStore {
   uint64_t myGetBytePositionOfInstance(unsigned int instance) const;
 
  private:
+  friend class ZovDiskStoreProbe;
+
+  // What the process reads once: "DEBUG" at the first construction,
+  // "SUBCLASS" at the first getSubClass; and the last "AUTOGENERATEINDEX" read.
+  struct ProcessSettings {
+    bool debugRead = false;
+    bool debug = false;
+    bool subClassRead = false;
+    hLCString subClass{"zovdisk"};
+    bool autoGenerateIndex = false;
+  };
+  static ProcessSettings& myProcessSettings();
+
   void myGuard(char const* operation) const;
   void myCreatingGuard(char const* operation) const;
   void myBuildAttributeList();

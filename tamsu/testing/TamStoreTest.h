@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "model/Attribute.h"
+#include "model/KeyList.h"
 #include "qvd/testing/QvdDatasetBuilder.h"
 #include "tamsu/TamProject.h"
 #include "tamsu/TamStoreQVD.h"
@@ -67,6 +68,12 @@ class TamStoreTest : public TamAdapterTest {
     return s;
   }
 
+  // The key list of the stores the tests create: SHOT.POINT.
+  static KeyList shotPointKey() {
+    KeyList keys;
+    keys.addKey(Attribute("SHOT.POINT", "", hINT32, 1, 0.0, 0.0));
+    return keys;
+  }
   // An attribute of type holding values (one per instance).
   static Attribute holding(char const* name, DataType type, std::vector<double> const& values) {
     std::list<Attribute> list;

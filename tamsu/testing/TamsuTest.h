@@ -6,6 +6,8 @@
 // dictionary and the server folder "main"; the database configuration makes
 // "main" the default entry; QVDROOT, QVDPROJ and QVDDICT start unset and the
 // server folders log their requests. The system-property table is empty.
+// The Tamsu classes' process-wide state is as at load during each case and
+// put back after it (TamsuProcessState).
 //
 //   TEST_F(TamsuTest, Something) {
 //     server.addProject("line12");
@@ -23,6 +25,7 @@
 #include "qvd/Qvd.h"
 #include "qvd/testing/QvdReleaseTree.h"
 #include "qvd/testing/QvdTestFixture.h"
+#include "tamsu/testing/TamsuProcessState.h"
 #include "utility/hDatabases.h"
 #include "utility/hUtl.h"
 
@@ -53,6 +56,7 @@ class TamsuTest : public ::testing::Test {
   // The requests the server folders logged so far.
   std::vector<std::string> requests() const { return qvdRequestLines(requestLog()); }
 
+  TamsuProcessState state;
   QvdReleaseTree tree;
   QvdServerFolder server = tree.server("main");
 };

@@ -163,4 +163,36 @@ inline std::string captured(std::string (*get)()) {
 inline std::string capturedStdout() { return captured(testing::internal::GetCapturedStdout); }
 inline std::string capturedStderr() { return captured(testing::internal::GetCapturedStderr); }
 
+// Standard output (or error) captured from construction until take(). A case
+// that leaves early (a failed ASSERT, an exception) ends the capture on its
+// way out, so that its failure is printed and the next case can capture.
+//   StdoutCapture capture;
+//   ASSERT_TRUE(work());          // printed even when it fails
+//   EXPECT_EQ(capture.take(), "done\n");
+class StdoutCapture {
+ public:
+  explicit StdoutCapture(bool standardError = false) : myError(standardError) {
+    std::fflush(nullptr);
+    if (myError)
+      testing::internal::CaptureStderr();
+    else
+      testing::internal::CaptureStdout();
+  }
+  ~StdoutCapture() {
+    if (!myTaken) take();
+  }
+  StdoutCapture(StdoutCapture const&) = delete;
+  StdoutCapture& operator=(StdoutCapture const&) = delete;
+
+  // What was written since construction; ends the capture (called once).
+  std::string take() {
+    myTaken = true;
+    return myError ? capturedStderr() : capturedStdout();
+  }
+
+ private:
+  bool myError;
+  bool myTaken = false;
+};
+
 #endif

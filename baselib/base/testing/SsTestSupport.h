@@ -74,7 +74,9 @@ inline void recordWarning(char const* module, int32_t*, char const* text, int32_
   reports().push_back("W:" + std::string(module, moduleLength) + ":" + std::string(text, textLength));
 }
 
+// Starts the record empty and installs the hooks (which are removed when the case ends).
 inline void hookReports() {
+  reports().clear();
   er_seterror_(recordError);
   er_setwarn_(recordWarning);
 }

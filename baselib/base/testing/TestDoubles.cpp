@@ -59,6 +59,16 @@ std::vector<std::string>& openedFiles() {
   return files;
 }
 
+void reset() {
+  calls().clear();
+  siteOpenStatus() = 0;
+  siteParameters().clear();
+  operatorQuestions().clear();
+  operatorReplies().clear();
+  scratchDirectory().clear();
+  openedFiles().clear();
+}
+
 std::string nextScratchName() {
   std::string directory = scratchDirectory().empty() ? testing::TempDir() : scratchDirectory();
   if (!directory.empty() && directory.back() != '/') directory += '/';
@@ -66,6 +76,29 @@ std::string nextScratchName() {
 }
 
 }  // namespace TestDoubles
+
+namespace {
+
+// Every case of the program starts with the doubles as a fresh process has
+// them and ends with no error-facility hook of its own left installed.
+class FreshDoubles : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(testing::TestInfo const&) override { TestDoubles::reset(); }
+  void OnTestEnd(testing::TestInfo const&) override {
+    er_unseterror_();
+    er_unsetwarn_();
+    er_unsetfatal_();
+    er_unsetup_();
+    er_unsethelp_();
+  }
+};
+
+bool const theDoublesAreFresh = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshDoubles);
+  return true;
+}();
+
+}  // namespace
 
 extern "C" {
 

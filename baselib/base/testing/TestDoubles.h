@@ -42,6 +42,9 @@ std::vector<int32_t>& operatorReplies();
 // records every name it gave back.
 std::string& scratchDirectory();
 std::vector<std::string>& openedFiles();
+// Back to the state of a fresh process; done before every case of the
+// program (whose error-facility hooks are removed when it ends).
+void reset();
 // The name the next scratch file will get.
 std::string nextScratchName();
 

@@ -36,12 +36,22 @@ using namespace cctest;
 pid_t const kOwner = ::getpid();
 std::string pathFor(char const* what) { return "/tmp/cc_contact_" + std::string(what) + "." + std::to_string(kOwner); }
 
+void removePaths() {
+  for (char const* name : {"local", "log", "services", "daemon", "again"}) ::unlink(pathFor(name).c_str());
+}
+
 struct RemovePaths {
   ~RemovePaths() {
-    if (::getpid() != kOwner) return;
-    for (char const* name : {"local", "log", "services", "daemon", "again"}) ::unlink(pathFor(name).c_str());
+    if (::getpid() == kOwner) removePaths();
   }
 } const kRemovePaths;
+
+// Each case starts without the files of the cases before it: the stand-ins'
+// log holds what this case's stand-ins received, and nothing else.
+class CcContact : public testing::Test {
+ protected:
+  void SetUp() override { removePaths(); }
+};
 
 std::string contentOf(std::string const& path) {
   std::ifstream in(path);
@@ -168,7 +178,7 @@ std::string pausesText() {
   return text;
 }
 
-TEST(CcContact, ALocalServiceIsContactedAndEchoes) {
+TEST_F(CcContact, ALocalServiceIsContactedAndEchoes) {
   std::string path = pathFor("local");
   Outcome o = commtest::runChild({{"CC_TWINNING", "no"}}, [path] {
     ::signal(SIGPIPE, SIG_IGN);
@@ -202,7 +212,7 @@ TEST(CcContact, ALocalServiceIsContactedAndEchoes) {
   EXPECT_EQ(occurrences(log, "message 5 5 hello"), 1) << log;
 }
 
-TEST(CcContact, ARemoteServiceAnswersWithItsName) {
+TEST_F(CcContact, ARemoteServiceAnswersWithItsName) {
   writeServiceFile(freePort());
   Outcome o = commtest::runChild(remoteSettings(), [] {
     start();
@@ -218,7 +228,7 @@ TEST(CcContact, ARemoteServiceAnswersWithItsName) {
   EXPECT_NE(contentOf(pathFor("log")).find("request -1025 176 CC_SUCCESS"), std::string::npos);
 }
 
-TEST(CcContact, ALateServiceIsWaitedForWithOneWarningEachWay) {
+TEST_F(CcContact, ALateServiceIsWaitedForWithOneWarningEachWay) {
   writeServiceFile(freePort());
   Outcome o = commtest::runChild(remoteSettings(), [] {
     start();
@@ -236,7 +246,7 @@ TEST(CcContact, ALateServiceIsWaitedForWithOneWarningEachWay) {
   EXPECT_EQ(warnings[1], "warning:CC_rcontact:11:The service \"echoer\" on \"localhost\" is now running.");
 }
 
-TEST(CcContact, AHostThatIsDownIsWaitedForWithABackOff) {
+TEST_F(CcContact, AHostThatIsDownIsWaitedForWithABackOff) {
   writeServiceFile(freePort());
   Outcome o = commtest::runChild(remoteSettings(), [] {
     start();
@@ -257,7 +267,7 @@ TEST(CcContact, AHostThatIsDownIsWaitedForWithABackOff) {
   EXPECT_EQ(warnings[1], "warning:CC_rcontact:3:Contact with previously unreachable/down host now established");
 }
 
-TEST(CcContact, AServiceThatMovedIsReachedAtItsNewPortAtOnce) {
+TEST_F(CcContact, AServiceThatMovedIsReachedAtItsNewPortAtOnce) {
   int moved = freePort(), old = freePort();
   writeServiceFile(moved);
   Outcome o = commtest::runChild(remoteSettings(), [old, moved] {
@@ -279,7 +289,7 @@ TEST(CcContact, AServiceThatMovedIsReachedAtItsNewPortAtOnce) {
   EXPECT_TRUE(o.reportsFrom("CC_rcontact").empty()) << o.describe();
 }
 
-TEST(CcContact, TheDaemonIsContactedOnce) {
+TEST_F(CcContact, TheDaemonIsContactedOnce) {
   std::string path = pathFor("daemon");
   Outcome o = commtest::runChild({{"CC_LOCALD", path}, {"CC_TWINNING", "no"}}, [path] {
     start();
@@ -296,7 +306,7 @@ TEST(CcContact, TheDaemonIsContactedOnce) {
   EXPECT_EQ(occurrences(contentOf(pathFor("log")), "request -1024 260"), 1);
 }
 
-TEST(CcContact, ABrokenContactIsMadeAgainAndTheMessageSentAgain) {
+TEST_F(CcContact, ABrokenContactIsMadeAgainAndTheMessageSentAgain) {
   std::string path = pathFor("again");
   Outcome o = commtest::runChild({{"CC_TWINNING", "no"}}, [path] {
     ::signal(SIGPIPE, SIG_IGN);

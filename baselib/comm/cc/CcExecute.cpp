@@ -38,6 +38,7 @@
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/oc/OcInteract.h"
+#include "baselib/comm/pc/TcpPeerOwner.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsReport.h"
@@ -553,9 +554,14 @@ int32_t cc_execpeer_(int32_t* socket, int32_t* fd) {
   int32_t command = commandOf(*socket);
   in_addr_t address = reinterpret_cast<sockaddr_in const*>(&peer)->sin_addr.s_addr;
   std::string host = command != 0 ? CcState::text(command, hostText) : std::string();
-  if (command != 0 && fromHost(address, host, thisHost())) return -1;
   char dotted[INET_ADDRSTRLEN] = "";
   ::inet_ntop(AF_INET, &address, dotted, sizeof dotted);
+  if (command != 0 && fromHost(address, host, thisHost())) {
+    // From the right host, and on this host from a process of this user only.
+    if (TcpPeerOwner::mayTake(*fd)) return -1;
+    ErFacility::warn(module, 15, "Connection from %s refused: not this user's command.", dotted);
+    return 0;
+  }
   ErFacility::warn(module, 15, "Connection from %s refused: not the host %s the command was started on.", dotted,
                    host.c_str());
   return 0;

@@ -582,6 +582,34 @@ TEST(CcExecute, OnlyTheCommandsOwnConnectionBackIsTaken) {
   EXPECT_TRUE(o.reported("CC_execute:15:Connection from 127.0.0.1 refused: not the host 192.0.2.77")) << o.describe();
   EXPECT_TRUE(o.reported("fatal:CC_opexec:13:The operator requested an abort.")) << o.describe();
 
+  // Another user's process on the command's host (this machine, over TCP):
+  // closed as well, and the wait goes on to its time-out.
+  if (::geteuid() == 0) {
+    ::unlink(w.rshLog().c_str());
+    std::string const near = otherHost();
+    Outcome other = commtest::runChild(settings("3", "1"), [&] {
+      enter(w);
+      ::setenv("KELVO_RSH_DOWN", near.c_str(), 1);
+      start();
+      oc_fake_();
+      octest::feedInput("ab\ny\n");
+      commtest::Child intruder([&] {
+        std::string log = awaitText(w.rshLog(), "\n");
+        std::smatch port;
+        if (!std::regex_search(log, port, std::regex("port:([0-9]+)"))) return 1;
+        if (::setuid(65534) != 0) return 1;
+        int fd = connectTcp(std::stoi(port[1].str()));
+        ::pause();
+        return fd >= 0 ? 0 : 1;
+      });
+      execute(kSlaveStart, near, kChild, "", "CC_STDOUT", "CC_STDERR");
+      return 0;
+    });
+    EXPECT_TRUE(other.reported("CC_execute:15:Connection from 127.0.0.1 refused: not this user's command."))
+        << other.describe();
+    EXPECT_TRUE(other.reported("fatal:CC_opexec:13:The operator requested an abort.")) << other.describe();
+  }
+
   // This user's processes on a local socket.
   Outcome mine = commtest::runChild([] {
     start();

@@ -3,6 +3,7 @@
 // (magic number, the peer's byte order), reading a whole message into the
 // caller's target, the public send and receive, and the statistics.
 #include <errno.h>
+#include <sys/socket.h>
 #include <sys/uio.h>
 
 #include <algorithm>
@@ -473,7 +474,17 @@ void CC_dosend(int32_t id, int32_t channel, int32_t* record, int32_t* sent, int3
       pieces[count++] = {body + (done - CcRecord::headerBytes), static_cast<size_t>(total - done)};
     }
     errno = 0;
-    ssize_t written = calls.writev(channel, pieces, count);
+    ssize_t written;
+    if (method == CcRecord::split && done < CcRecord::headerBytes && nbytes > 0) {
+      // The header goes alone; the body follows at once, so that TCP may
+      // hold the header for it and the peer wakes once for the message.
+      msghdr message{};
+      message.msg_iov = pieces;
+      message.msg_iovlen = static_cast<size_t>(count);
+      written = calls.sendmsg(channel, &message, MSG_MORE);
+    } else {
+      written = calls.writev(channel, pieces, count);
+    }
     if (written > 0) {
       *sent += static_cast<int32_t>(written);
       continue;

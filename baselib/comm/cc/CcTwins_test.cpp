@@ -37,6 +37,8 @@ using namespace cctest;
 constexpr int32_t kSuccess = CcStatus::success;
 // Base object counters: twins made, messages sent on data and twin channels.
 constexpr int32_t kTwinsMade = 50, kSentNormal = 51, kSentTwin = 52;
+// The code with which the socket side tells the peer that it is done.
+constexpr int32_t kDone = 99;
 
 // Twinning on with a blank twin-network suffix (the peer's own name is its
 // fast-network name) and a threshold of 100 bytes, header included.
@@ -63,11 +65,16 @@ Outcome overTcp(Settings const& settings, std::function<void(int32_t)> socketSid
       cc_connect_(&scope, host.c_str(), &port, &network, &id, &status, static_cast<int32_t>(host.size()));
       if (status != kSuccess) return 1;
       connectionSide(id);
+      // Stays until the socket side has read everything: a peer that ends
+      // at once may reset the data channel before the twin's messages are
+      // read.
+      receive(id);
       return 0;
     });
     int32_t id = m.id, scope = 0, status = 0;
     cc_accept_(&id, &scope, &status);
     socketSide(id);
+    send(id, kDone, "", CcScope::noTwin);
     Outcome p = peer.finish();
     std::fputs(p.out.c_str(), stdout);
     say("peer exit %d", p.exited(0) ? 0 : 1);

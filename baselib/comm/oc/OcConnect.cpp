@@ -1,10 +1,13 @@
 // The connection to the operator daemon's service port.
 #include "baselib/comm/oc/OcConnect.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "baselib/base/ErFacility.h"
+#include "baselib/comm/oc/OcDaemon.h"
 #include "baselib/comm/oc/OcState.h"
 #include "baselib/comm/pc/PcInterface.h"
 #include "baselib/comm/pc/PcState.h"
@@ -20,7 +23,9 @@ bool theDaemonDown = false;
 int32_t connectTo(int32_t port, std::string const& host, int32_t& connection) {
   int32_t status = 0;
   connection = 0;
-  PC_rconnect(port, host.c_str(), &connection, &status);
+  // The connect is bounded as the request's other waits are.
+  auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(OcDaemon::waitLimit()).count();
+  PC_rconnectWithin(port, host.c_str(), static_cast<int32_t>(std::max<long long>(bound, 1)), &connection, &status);
   if (status != PcStatus::success) connection = 0;
   return status;
 }

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,7 @@
 #include "baselib/comm/oc/OcState.h"
 #include "baselib/comm/pc/PcInterface.h"
 #include "baselib/comm/pc/PcState.h"
+#include "baselib/comm/pc/TcpPeerOwner.h"
 #include "baselib/fs/SiteParameters.h"
 
 namespace {
@@ -128,19 +130,39 @@ bool daemonAddress(int fd, std::string const& host) {
   return allowed;
 }
 
-// A local peer is the daemon unless OPDAEMON_USER names another user.
-bool daemonUser(int fd) {
+// The user that OPDAEMON_USER names: false when it names none; found false
+// when it names a user this host does not know.
+bool daemonUserId(uid_t& uid, bool& found) {
   std::string user;
   if (!SiteParameters::text("OPDAEMON_USER", user) || FixedText::trimmed(user.data(), int32_t(user.size())).empty())
-    return true;
-  ucred credentials{};
-  socklen_t length = sizeof credentials;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    return false;
   passwd entry{}, *result = nullptr;
   std::vector<char> buffer(16384);
   std::string name = FixedText::trimmed(user.data(), int32_t(user.size()));
-  if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &result) != 0 || result == nullptr) return false;
-  return credentials.uid == result->pw_uid;
+  found = ::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr;
+  if (found) uid = result->pw_uid;
+  return true;
+}
+
+// A local peer is the daemon unless OPDAEMON_USER names another user.
+bool daemonUser(int fd) {
+  uid_t uid = 0;
+  bool known = false;
+  if (!daemonUserId(uid, known)) return true;
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+  return known && credentials.uid == uid;
+}
+
+// A TCP peer on this host is the daemon when its socket belongs to the user
+// that OPDAEMON_USER names, else to this process's user; a peer of another
+// host is not looked up.
+bool daemonOwner(int fd) {
+  uid_t uid = ::geteuid();
+  bool known = true;
+  daemonUserId(uid, known);
+  return known && TcpPeerOwner::mayTake(fd, uid);
 }
 
 // Accepts the daemon's connection on the process's listening socket within
@@ -161,7 +183,7 @@ bool acceptDaemon(int32_t process) {
       return false;
     }
     int fd = word(socket, PcState::channel);
-    if (remote ? daemonAddress(fd, host) : daemonUser(fd)) break;
+    if (remote ? daemonAddress(fd, host) && daemonOwner(fd) : daemonUser(fd)) break;
     PC_close(socket);
   }
   if (!remote) ::unlink(PcState::text(socket, PcState::path).c_str());
@@ -214,10 +236,14 @@ int handshake(int32_t process) {
       endListener(process);
       ErFacility::failCall("OC_establish", 2, "Could not send connection message.%8d", status);
     }
+    // The whole answer, not only its first bytes, is due within the bound.
     int32_t code = PcStatus::noData, nbytes = 0;
     Clock::time_point until = Clock::now() + OcDaemon::waitLimit();
-    while (code == PcStatus::noData && readable(word(connection, PcState::channel), until))
-      PC_receive(connection, &code, base, OcState::messageBuffer, &nbytes);
+    while (code == PcStatus::noData && readable(word(connection, PcState::channel), until)) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      PC_receiveWithin(connection, &code, base, OcState::messageBuffer, &nbytes,
+                       static_cast<int32_t>(std::max<long long>(left, 0)));
+    }
     if (code == PcStatus::noData) {
       dropConnection(connection);
       ErFacility::warn("OC_establish", 2, "Opdaemon did not make connection.%8d", code);

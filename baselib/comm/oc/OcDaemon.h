@@ -10,10 +10,12 @@
 //
 // A daemon that cannot be reached fails the request at once (warning 7 from
 // the connect); the two waits of the handshake (the 1001 answer and the
-// connect-back) are bounded, warning 2 when one runs out. The connect-back
-// is accepted only from an address of the daemon host (and, for a daemon on
-// this host that a setting OPDAEMON_USER names, only from a process of that
-// user); any other peer is closed and the wait goes on.
+// connect-back) are bounded, the answer as a whole frame, warning 2 when one
+// runs out; the connect to the daemon's port has the same bound. The
+// connect-back is accepted only from an address of the daemon host; a peer on
+// this machine must be a process of the user that OPDAEMON_USER names (over
+// TCP, of this process's user when none is named); any other peer is closed
+// and the wait goes on.
 
 #include <chrono>
 #include <cstdint>

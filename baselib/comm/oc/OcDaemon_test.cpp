@@ -336,6 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"warning:OC_connect:7:Opdaemon not running on nohost.invalid."}},
         AbsentCase{"NeverAnswers", "localhost", "silent\n",
                    {"warning:OC_establish:2:Opdaemon did not make connection.      -4"}},
+        AbsentCase{"AnswersInPart", "localhost", "partial-accept 6\n",
+                   {"warning:OC_establish:2:Opdaemon did not make connection.      -4"}},
         AbsentCase{"NeverConnectsBack", "localhost", "no-connect-back\n",
                    {"warning:OC_establish:2:Opdaemon did not make connection.      -7"}},
         AbsentCase{"StoppedBetweenRequests", "localhost", "stop",
@@ -375,15 +377,19 @@ TEST(OcDaemon, TheSecondaryDaemonServesSsRequestsOnly) {
 }
 
 // A daemon on this host may be named by its user: a connect-back from
-// another user's process is closed and the wait runs out.
+// another user's process is closed and the wait runs out. So it goes on a
+// local socket (the daemon host is this host's name) and over TCP (a name of
+// this machine that is not its host name).
 TEST(OcDaemon, TheConnectBackMustComeFromTheDaemonsUser) {
   passwd const* me = ::getpwuid(::getuid());
   ASSERT_NE(me, nullptr);
   std::string self = me->pw_name;
   std::string other = self == "nobody" ? "root" : "nobody";
+  for (std::string const& host : {thisHost(), std::string("localhost")})
   for (std::string const& user : {self, other}) {
+    SCOPED_TRACE(host + " " + user);
     StandinDaemon daemon("drive 1\n");
-    commtest::Settings settings = daemonSettings(thisHost(), daemon.serviceFile());
+    commtest::Settings settings = daemonSettings(host, daemon.serviceFile());
     settings.push_back({"OPDAEMON_USER", user});
     bool refused = user != self;
     Outcome o = scenario(settings, [refused] {

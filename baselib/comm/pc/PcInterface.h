@@ -78,6 +78,9 @@ void PC_rsocket(int32_t* port, int32_t* id, int32_t* status);
 void pc_rsocket_(int32_t* port, int32_t* id, int32_t* status);
 // A TCP connection to host:port; the id is 0 unless status is -1.
 void PC_rconnect(int32_t port, char const* host, int32_t* id, int32_t* status);
+// The same with the wait for the peer's answer bounded to the milliseconds
+// (above 0): a host that does not answer in time is unreachable (-14).
+void PC_rconnectWithin(int32_t port, char const* host, int32_t milliseconds, int32_t* id, int32_t* status);
 void pc_rconnect_(int32_t* port, char const* host, int32_t* id, int32_t* status, int32_t hostLength);
 // Accepts one connection on a listening socket that has none.
 void PC_accept(int32_t id, int32_t* status);
@@ -90,6 +93,11 @@ void pc_send_(int32_t* id, int32_t* code, void* buf, int32_t* nbytes, int32_t* s
 // structure. A code of 0 or below comes without a body; -4, -5 and -6 come
 // with the bytes that arrived.
 void PC_receive(int32_t id, int32_t* code, int32_t structure, int32_t element, int32_t* nbytes);
+// The same with the whole frame due within the milliseconds: nothing by then
+// answers -4 as a channel without data does; part of a frame by then answers
+// -4 too and leaves the connection broken (out of step).
+void PC_receiveWithin(int32_t id, int32_t* code, int32_t structure, int32_t element, int32_t* nbytes,
+                      int32_t milliseconds);
 void pc_receive_(int32_t* id, int32_t* code, int32_t* structure, int32_t* element, int32_t* nbytes);
 // Closes the connected channel and its twin; the peer gets no notice.
 void PC_close(int32_t id);

@@ -5,9 +5,13 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsStream.h"
@@ -51,11 +55,22 @@ int32_t PcServiceFile::fromFile(std::string const& file, std::string const& serv
 
 bool PcServiceFile::portOf(std::string const& line, std::string const& service, int32_t& port) {
   char word[longestLine + 1] = {};
-  int value = 0;
+  int consumed = 0;
   if (line.size() > longestLine) return false;
-  if (std::sscanf(line.c_str(), "%126s%d", word, &value) != 2) return false;
+  if (std::sscanf(line.c_str(), "%126s%n", word, &consumed) != 1) return false;
   if (service != word) return false;
-  port = value;
+  char const* number = line.c_str() + consumed;
+  char* end = nullptr;
+  errno = 0;
+  long long value = std::strtoll(number, &end, 10);
+  if (end == number) return false;
+  // A number that is no TCP port would reach another port once cut to 16 bits.
+  if (errno == ERANGE || value < 1 || value > 65535) {
+    ErFacility::error("PC_getport", 0, "Port outside 1 to 65535 refused in the service file line \"%s\".",
+                      line.c_str());
+    return false;
+  }
+  port = static_cast<int32_t>(value);
   return true;
 }
 

@@ -9,7 +9,8 @@
 // the command channels read for the TCP ports of named services: one service
 // a line, its name and its port ("opdaemon 1237"). Lines are read with
 // bounded widths: a line longer than 126 characters, and so a name longer
-// than that, matches nothing.
+// than that, matches nothing; a line whose port is outside 1 to 65535 is
+// refused with an error and matches nothing either.
 //
 //   int32_t port = PcServiceFile::find(stream, "opdaemon");   // 0: not there
 class PcServiceFile {
@@ -20,7 +21,8 @@ class PcServiceFile {
   // The port of the first line whose name is the service; 0 when none is.
   static int32_t find(FILE* stream, std::string const& service);
   // The port a line gives the service (name, blanks, number); false when
-  // the line names another service or is not of that form.
+  // the line names another service or is not of that form. A number outside
+  // 1 to 65535 is refused with an error that quotes the line (false).
   static bool portOf(std::string const& line, std::string const& service, int32_t& port);
   // The port the file at path gives the service; 0 when it names none or
   // cannot be opened.

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "baselib/comm/pc/testing/PcTestSupport.h"
 #include "utility/testing/TestDirectory.h"
@@ -37,6 +38,26 @@ TEST(PcServiceFile, Lines) {
     EXPECT_EQ(PcServiceFile::portOf(c.line, c.service, port), c.matches) << c.line;
     EXPECT_EQ(port, c.port) << c.line;
   }
+}
+
+// A port outside 1 to 65535 is refused with its line (it would reach another
+// port once cut to 16 bits); a later good line of the service still serves.
+TEST(PcServiceFile, PortsOutsideTheTcpRangeAreRefusedWithTheLine) {
+  Outcome o = pctest::runPc({}, [] {
+    std::string text = "opdaemon 70000\nopdaemon 0\nopdaemon -5\nopdaemon 99999999999999999999\nopdaemon 65536\n"
+                       "opdaemon 65535\n";
+    FILE* stream = fmemopen(&text[0], text.size(), "r");
+    say("port %d", PcServiceFile::find(stream, "opdaemon"));
+    std::fclose(stream);
+    return 0;
+  });
+  EXPECT_TRUE(o.saw("port 65535\n")) << o.describe();
+  std::vector<std::string> reports = o.reportsFrom("PC_getport");
+  ASSERT_EQ(reports.size(), 5u) << o.describe();
+  for (char const* number : {"70000", "0", "-5", "99999999999999999999", "65536"})
+    EXPECT_TRUE(o.reported(std::string("error:PC_getport:0:Port outside 1 to 65535 refused in the service file line "
+                                       "\"opdaemon ") + number + "\"."))
+        << number << o.describe();
 }
 
 TEST(PcServiceFile, TheFirstMatchingLineOfAFileGivesThePort) {

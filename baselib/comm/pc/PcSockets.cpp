@@ -2,11 +2,14 @@
 // accepted, closing, ending, and the information about a socket.
 #include <arpa/inet.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -130,7 +133,31 @@ int32_t PcState::remote(int32_t& portNumber, int32_t& fd) {
   return PcStatus::success;
 }
 
-int32_t PcState::connect(int32_t portNumber, std::string const& host, int32_t& result) {
+namespace {
+
+// Waits for a connect begun without blocking, at most bound milliseconds:
+// 0 when it completed, else the error of the connect (ETIMEDOUT when the
+// bound ran out).
+int finishConnect(int fd, int32_t bound) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(bound);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return ETIMEDOUT;
+    pollfd p{fd, POLLOUT, 0};
+    int n = ::poll(&p, 1, static_cast<int>(left));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) continue;
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return errno;
+    return error;
+  }
+}
+
+}  // namespace
+
+int32_t PcState::connect(int32_t portNumber, std::string const& host, int32_t& result, int32_t bound) {
   SocketCalls& calls = SocketCalls::get();
   for (int32_t attempt = 1;; ++attempt) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -144,11 +171,15 @@ int32_t PcState::connect(int32_t portNumber, std::string const& host, int32_t& r
       return PcStatus::unreachable;
     }
     address.sin_port = htons(static_cast<uint16_t>(portNumber));
-    if (calls.connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    int flags = bound > 0 ? calls.fcntl(fd, F_GETFL, 0) : 0;
+    if (bound > 0) calls.fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    int e = calls.connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ? 0 : errno;
+    if (bound > 0 && e == EINPROGRESS) e = finishConnect(fd, bound);
+    if (e == 0) {
+      if (bound > 0) calls.fcntl(fd, F_SETFL, flags);
       result = fd;
       return PcStatus::success;
     }
-    int e = errno;
     ::close(fd);
     switch (e) {
       case ENETUNREACH:
@@ -266,11 +297,15 @@ void PC_rsocket(int32_t* port, int32_t* id, int32_t* status) {
 void pc_rsocket_(int32_t* port, int32_t* id, int32_t* status) { PC_rsocket(port, id, status); }
 
 void PC_rconnect(int32_t port, char const* host, int32_t* id, int32_t* status) {
+  PC_rconnectWithin(port, host, 0, id, status);
+}
+
+void PC_rconnectWithin(int32_t port, char const* host, int32_t milliseconds, int32_t* id, int32_t* status) {
   PcState::init();
   *id = 0;
   int32_t channel = -1;
   std::string name = host == nullptr ? "" : host;
-  *status = PcState::connect(port, name, channel);
+  *status = PcState::connect(port, name, channel, milliseconds);
   if (*status != PcStatus::success) return;
   int32_t base = PcState::base();
   int32_t socket = PcState::newSocket(PcState::connection);

@@ -3,12 +3,16 @@
 // (with the peer's short name), closing, ending and the information asked.
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "baselib/comm/pc/testing/PcTestSupport.h"
 #include "utility/testing/TestDirectory.h"
@@ -261,6 +265,41 @@ TEST(PcSockets, ConnectOutcomes) {
                            std::to_string(c.sleeps) + " pauses of " + (c.sleeps ? "1" : "0") + " s\n";
     EXPECT_TRUE(o.saw(expected)) << expected << o.describe();
   }
+}
+
+// A listener whose queue is full drops further connection requests, as a
+// host that drops them does: a bounded connect gives up when the bound runs
+// out; a host that answers is connected within the bound.
+TEST(PcSockets, ABoundedConnectGivesUpOnAHostThatDropsTheRequest) {
+  Outcome o = runPc([] {
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::listen(listener, 0) != 0)
+      return 1;
+    // Queue connections that nobody accepts until one of them stays unanswered.
+    std::vector<int> queued;
+    for (bool dropped = false; !dropped && queued.size() < 16;) {
+      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      queued.push_back(fd);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+      pollfd p{fd, POLLOUT, 0};
+      dropped = ::poll(&p, 1, 200) == 0;
+    }
+    int32_t id = 0, status = 0;
+    PC_rconnectWithin(ntohs(address.sin_port), "localhost", 300, &id, &status);
+    say("dropped %d %s", status, id != 0 ? "made" : "none");
+    commtest::RawListener answering;
+    PC_rconnectWithin(answering.port(), "localhost", 5000, &id, &status);
+    say("answered %d %s", status, id != 0 ? "made" : "none");
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
+    return 0;
+  });
+  EXPECT_TRUE(o.saw("dropped -14 none\nanswered -1 made\n")) << o.describe();
 }
 
 TEST(PcSockets, RefusedAndUnknownHosts) {

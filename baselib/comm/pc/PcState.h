@@ -79,7 +79,10 @@ class PcState {
   // the status, -2 when the address is in use (fd then open, not listening).
   static int32_t remote(int32_t& port, int32_t& fd);
   // TCP connection to host:port (up to four attempts) into channel; the status.
-  static int32_t connect(int32_t port, std::string const& host, int32_t& channel);
+  // A bound above 0 limits the wait for the peer's answer to that many
+  // milliseconds (a host that drops the connection request is then
+  // unreachable); 0 leaves it to the system.
+  static int32_t connect(int32_t port, std::string const& host, int32_t& channel, int32_t boundMilliseconds = 0);
   // Accepts on the listening descriptor into the socket's channel, with the
   // peer's short name looked up for a TCP socket when lookUp is set.
   static int32_t doAccept(int32_t id, int32_t listeningFd, bool lookUp, int32_t& channel);

@@ -5,6 +5,7 @@
 #include <sys/uio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,25 @@ void awaitData(int fd) {
   ::poll(&p, 1, 1000);
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The time by which the frame that this thread receives must have come
+// whole (PC_receiveWithin); none outside such a call.
+thread_local Clock::time_point const* theFrameDeadline = nullptr;
+
+// With a deadline: waits until fd can be read; false when the deadline
+// passed first.
+bool readableInTime(int fd) {
+  if (theFrameDeadline == nullptr) return true;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*theFrameDeadline - Clock::now()).count();
+    pollfd p = {fd, POLLIN, 0};
+    int n = ::poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
+    if (n > 0) return true;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
 // Reads n bytes; idleAllowed lets a non-blocking channel without any data
 // answer -4 at once (nothing of a frame has been taken from it then).
 PcState::ReadResult readBytes(int32_t id, int fd, char* buffer, int32_t n, bool idleAllowed, bool header,
@@ -54,6 +74,14 @@ PcState::ReadResult readBytes(int32_t id, int fd, char* buffer, int32_t n, bool 
   PcState::ReadResult result;
   int32_t done = 0, timeouts = 0;
   while (done < n) {
+    if (!readableInTime(fd)) {
+      // Nothing at all: as a channel without data. Part of a frame: the
+      // stream is out of step, and the frame is given up.
+      if (done > 0 || !idleAllowed) PcState::word(id, PcState::broken) = -1;
+      result.code = PcStatus::noData;
+      result.bytes = done;
+      return result;
+    }
     errno = 0;
     ssize_t got = calls.read(fd, buffer + done, static_cast<size_t>(n - done));
     if (got > 0) {
@@ -351,6 +379,16 @@ void PC_receive(int32_t id, int32_t* code, int32_t structure, int32_t element, i
       *nbytes = r.bytes;
     }
   }
+}
+
+void PC_receiveWithin(int32_t id, int32_t* code, int32_t structure, int32_t element, int32_t* nbytes,
+                      int32_t milliseconds) {
+  Clock::time_point const deadline = Clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+  struct Bounded {
+    explicit Bounded(Clock::time_point const* d) { theFrameDeadline = d; }
+    ~Bounded() { theFrameDeadline = nullptr; }
+  } bounded(&deadline);
+  PC_receive(id, code, structure, element, nbytes);
 }
 
 void pc_receive_(int32_t* id, int32_t* code, int32_t* structure, int32_t* element, int32_t* nbytes) {

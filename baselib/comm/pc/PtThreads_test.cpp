@@ -116,7 +116,10 @@ TEST(PtThreads, DestroyingALockedMutexFailsAndKeepsTheHandle) {
   EXPECT_EQ(mutex, 0);
 }
 
+// The thread counter belongs to the process (a failed create stays counted):
+// a case reads what it changed.
 TEST(PtThreads, AZeroHandleIsRefused) {
+  int32_t const threads = pt_nthreads_();
   intptr_t none = 0;
   int32_t tries = 1;
   EXPECT_EQ(pt_mutex_lock_(&none), EINVAL);
@@ -124,19 +127,20 @@ TEST(PtThreads, AZeroHandleIsRefused) {
   EXPECT_EQ(pt_mutex_trylock_(&none), EINVAL);
   EXPECT_EQ(pt_mutex_spin_lock_(&none, &tries), EINVAL);
   EXPECT_EQ(pt_mutex_destroy_(&none), EINVAL);
-  EXPECT_EQ(pt_join_(&none), EINVAL) << "a join before any create";
-  EXPECT_EQ(pt_nthreads_(), 0);
+  EXPECT_EQ(pt_join_(&none), EINVAL) << "a join of no thread";
+  EXPECT_EQ(pt_nthreads_(), threads);
 }
 
 TEST(PtThreads, TheCounterCountsThreadsUntilJoined) {
+  int32_t const threads = pt_nthreads_();
   intptr_t thread = 0, defaults = 0;
   int value = 5;
   EXPECT_EQ(pt_create_(&thread, &defaults, echoArgument, &value), 0);
   EXPECT_NE(thread, 0);
-  EXPECT_EQ(pt_nthreads_(), 1);
+  EXPECT_EQ(pt_nthreads_(), threads + 1);
   EXPECT_EQ(pt_join_(&thread), 0);
   EXPECT_EQ(thread, 0);
-  EXPECT_EQ(pt_nthreads_(), 0);
+  EXPECT_EQ(pt_nthreads_(), threads);
 }
 
 TEST(PtThreads, TheCounterCountsACreateThatFailed) {
@@ -145,8 +149,9 @@ TEST(PtThreads, TheCounterCountsACreateThatFailed) {
   intptr_t huge = intptr_t(1) << 50;  // no stack of this size can be had
   ASSERT_EQ(pt_attr_setstacksize_(&attributes, &huge), 0);
   intptr_t thread = 0;
+  int32_t const threads = pt_nthreads_();
   EXPECT_NE(pt_create_(&thread, &attributes, echoArgument, nullptr), 0);
-  EXPECT_EQ(pt_nthreads_(), 1);
+  EXPECT_EQ(pt_nthreads_(), threads + 1);
   std::free(reinterpret_cast<void*>(thread));  // no thread to join
   EXPECT_EQ(pt_attr_destroy_(&attributes), 0);
   EXPECT_EQ(attributes, 0);

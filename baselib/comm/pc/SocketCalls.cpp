@@ -17,7 +17,7 @@ void sleepSeconds(unsigned seconds) {
 int fcntlCall(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 
 SocketCalls const theSystem = {::connect,     ::read,       ::writev,     ::accept,
-                               ::getaddrinfo, ::getnameinfo, sleepSeconds, fcntlCall};
+                               ::getaddrinfo, ::getnameinfo, sleepSeconds, fcntlCall, ::sendmsg};
 
 }  // namespace
 

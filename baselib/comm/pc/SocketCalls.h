@@ -28,6 +28,8 @@ struct SocketCalls {
   void (*sleep)(unsigned seconds);
   // Reads or changes a descriptor's flags (fcntl with an integer argument).
   int (*fcntl)(int fd, int command, int argument);
+  // Sends with flags (a piece that more data is to follow, say).
+  ssize_t (*sendmsg)(int fd, msghdr const* message, int flags);
 
   // The process's table.
   static SocketCalls& get();

@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,15 +35,20 @@ struct SlavePeer {
   commtest::RawPeer peer;
   int32_t sequence = 0;
   std::vector<int32_t> codes;  // every code received, in order
+  bool ended = false;          // the channel ended: replies go nowhere
 
   // The next frame from the client; code 0 when the channel ended.
   commtest::Frame next() {
     commtest::Frame f;
-    if (!peer.readFrame(f, true)) return commtest::Frame();
+    if (ended || !peer.readFrame(f, true)) {
+      ended = true;
+      return commtest::Frame();
+    }
     codes.push_back(f.code());
     return f;
   }
   void reply(int32_t code, std::string const& body = "", int32_t type = CcRecord::simple, int32_t nbytes = -1) {
+    if (ended) return;
     if (++sequence > 32767) sequence = 1;
     cctest::Header h;
     h.code = code;
@@ -103,7 +109,11 @@ class FakeSlave {
     threads().emplace_back([path, script] {
       SlavePeer s;
       s.peer = commtest::RawPeer::local(path);
-      script(s);
+      // A script that meets an ended channel (its case failed) stops there.
+      try {
+        script(s);
+      } catch (std::exception const&) {
+      }
     });
     int32_t scope = 0, accepted = 0;
     cc_accept_(&socket, &scope, &accepted);

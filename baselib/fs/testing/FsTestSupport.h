@@ -40,6 +40,15 @@ namespace FsTest {
 
 using namespace Fs;
 
+// The service file of the test program (its name is given to the site
+// parameter CC_SERVICEFILE for the whole program, since the name is read
+// once per process): a case that starts the operator-daemon stand-in writes
+// the stand-in's port into it.
+inline std::string const& processServiceFile() {
+  static std::string const name = "/tmp/kelvo-fs-services." + std::to_string(::getpid());
+  return name;
+}
+
 // A report of the error facility.
 struct Report {
   std::string level;  // "error" or "warning"

@@ -147,8 +147,8 @@ inline std::vector<std::string> labelGroup(std::string const& serial) {
 // "nst1" of the directory, on this host, mounted through the operator
 // daemon (daemon true) or by telling the operator, labels used and mounts
 // logged; a job name of its own. Set before the first call of the file
-// system in the process (every test case runs in a process of its own);
-// the overrides given come last.
+// system in the case (each case starts without one: the reset between
+// cases ends it); the overrides given come last.
 inline void lto2Site(std::string const& directory, bool daemon,
                      std::vector<std::pair<std::string, std::string>> const& overrides = {}) {
   std::vector<std::pair<std::string, std::string>> settings = {
@@ -171,10 +171,12 @@ inline void startUp() {
   sg_open_(" ", &status, 1);
 }
 
-// The operator daemon of the process: the stand-in's port through the
-// site's settings (before the first call of the file system).
+// The operator daemon of the case: the stand-in's port in the process's
+// service file (whose name is read once per process), and the site's
+// settings (before the first call of the file system).
 inline void useDaemon(octest::StandinDaemon const& daemon) {
-  for (auto const& [name, value] : octest::daemonSettings("localhost", daemon.serviceFile()))
+  std::ofstream(FsTest::processServiceFile()) << "opdaemon " << daemon.port() << "\n";
+  for (auto const& [name, value] : octest::daemonSettings("localhost", FsTest::processServiceFile()))
     ::setenv(("SG_" + name).c_str(), value.c_str(), 1);
 }
 

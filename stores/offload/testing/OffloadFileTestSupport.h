@@ -17,7 +17,12 @@
 #include <vector>
 
 #include "baselib/base/FS.h"
+#include "baselib/base/ItemList.h"
 #include "baselib/base/Kelvo.h"
+#include "baselib/base/SsStructure.h"
+#include "baselib/fs/FsConstants.h"
+#include "baselib/fs/FsEntries.h"
+#include "baselib/fs/FsRoot.h"
 #include "geometry/CMPBasicGrid.h"
 #include "geometry/hCoordinate.h"
 #include "model/Attribute.h"
@@ -47,19 +52,42 @@ class OffloadFileSystemFiles : public OffloadSystemFiles {
     ::setenv("HESK_DOMAIN", "example.org", 1);
     ::setenv("HDATABASES_DATABASECONFIG", (systemFilesDirectory() + "none.ini").c_str(), 1);
     system("SystemPropertyTable2.txt", "");
-    // The volumes of data files go to a data area of the test's own.
+    Kelvo::initialise();
+    // The volumes of data files go to a data area of the test's own. The file
+    // system reads its areas once per process, so they are set through it
+    // and given back at the end.
     std::filesystem::create_directories("data");
     std::filesystem::create_directories("scratch");
-    ::setenv("SG_FS_DATADIR", (std::filesystem::current_path() / "data").c_str(), 1);
-    ::setenv("SG_FS_SCRATCHDIR", (std::filesystem::current_path() / "scratch").c_str(), 1);
-    Kelvo::initialise();
+    FsRoot const& root = FsRoot::get();
+    myDataDirs = root.dataDirs;
+    myScratchDirs = root.scratchDirs;
+    setAreas({(std::filesystem::current_path() / "data").string()},
+             {(std::filesystem::current_path() / "scratch").string()});
     releaseDefinitions(std::string(definitions) + moreDefinitions);
     writeKelvoTranslations(std::string(kelvoTranslations) + moreTranslations);
   }
+  ~OffloadFileSystemFiles() { setAreas(myDataDirs, myScratchDirs); }
+  OffloadFileSystemFiles(OffloadFileSystemFiles const&) = delete;
+  OffloadFileSystemFiles& operator=(OffloadFileSystemFiles const&) = delete;
   // A file name in the working directory.
   static hFilename at(std::string const& name) {
     return hFilename(hString((std::filesystem::current_path() / name).string().c_str()));
   }
+
+ private:
+  static void setArea(int32_t about, std::vector<std::string> const& directories) {
+    int32_t format = 12, ident = 0, status = 0;
+    int32_t list = ir_new_(&format);
+    for (std::string const& d : directories) ir_putt_(&list, d.data(), static_cast<int32_t>(d.size()));
+    fs_setinfo_(" ", &ident, &about, &list, &status, 1);
+    ss_remove_(&list);
+  }
+  static void setAreas(std::vector<std::string> const& data, std::vector<std::string> const& scratch) {
+    setArea(Fs::FS_DATADIRS, data);
+    setArea(Fs::FS_SCRATCHDIRS, scratch);
+  }
+
+  std::vector<std::string> myDataDirs, myScratchDirs;
 };
 
 // Reaches the inner operations and state of a file object.

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 
 class OffloadSystemFiles : public TestSystemFiles {
@@ -35,6 +36,10 @@ class OffloadSystemFiles : public TestSystemFiles {
   void writeKelvoTranslations(std::string const& content = kelvoTranslations) const {
     system("KelvoAttributeTranslations3.txt", content);
   }
+
+ private:
+  // The tables of earlier cases are gone before this tree is read.
+  NamingTablesReset myTables;
 };
 
 #endif

@@ -5,7 +5,9 @@
 // definitions know INLINE, CROSSLINE, CMP.FOLD and DEPTH (TIME, X, Y and Z
 // stay unknown), whose SupportFiles/Capi/ may hold the installed predefined
 // specifications, and whose working directory takes specification and data
-// files.
+// files. The definitions and the specification directory and list, which
+// the process keeps, are read again from this release, and again by the
+// next case.
 
 #include <filesystem>
 #include <fstream>
@@ -14,8 +16,10 @@
 #include <vector>
 
 #include "naming/StoreDescription.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "stores/text/AsciiFormat.h"
+#include "stores/text/testing/AsciiFormatProbe.h"
 #include "utility/hFilename.h"
 
 class AsciiTestRelease : public TestSystemFiles {
@@ -23,7 +27,9 @@ class AsciiTestRelease : public TestSystemFiles {
   AsciiTestRelease() {
     releaseDefinitions("INLINE HINT32 1\nCROSSLINE HINT32 1\nCMP.FOLD HINT32 1\nDEPTH HINT64 1\n");
     support("Capi/.keep", "");
+    myForgetProcessTables();
   }
+  ~AsciiTestRelease() { myForgetProcessTables(); }
 
   // Copies the predefined specifications the build installs into SupportFiles/Capi/.
   void installSpecifications() const {
@@ -49,6 +55,12 @@ class AsciiTestRelease : public TestSystemFiles {
     StoreDescription d(file(name, data));
     d.setFormatSpec(AsciiFormat::getDirectory() + specification.c_str());
     return d;
+  }
+
+ private:
+  static void myForgetProcessTables() {
+    NamingTables::resetNaming();
+    AsciiFormatProbe::resetProcessLists();
   }
 };
 

@@ -13,6 +13,7 @@
 
 #include "framework/Project.h"
 #include "naming/StoreDescription.h"
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "stores/text/FdmDiskStore.h"
 #include "stores/text/testing/FdmTestFiles.h"
@@ -22,7 +23,10 @@ class FdmStoreFixture : public ::testing::Test {
  protected:
   FdmStoreFixture() : handling(MessageHandling::optionException, new MessageRecorder(log)) {
     release.releaseDefinitions("INLINE HINT32 1\nCROSSLINE HINT32 1\n");
+    NamingTables::resetNaming();
   }
+  // The next case reads the definitions of its own release.
+  ~FdmStoreFixture() override { NamingTables::resetNaming(); }
 
   // Writes the grid into the working directory; returns its full name.
   std::string write(std::string const& name, fdmtest::Grid const& g) const {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "stores/text/ShapefileDiskStore.h"
 #include "utility/testing/TestSupport.h"
@@ -134,10 +135,16 @@ inline void writeWhole(ShapefileDiskStore& store, char const* name, std::vector<
   store.write(a, 1, store.getNInstances());
 }
 
-// A release with an empty system-property table, and a working directory.
+// A release with an empty system-property table, and a working directory;
+// the attribute definitions the process keeps are read again from it, and
+// again by the next case.
 class ShapeRelease : public TestSystemFiles {
  public:
-  ShapeRelease() { system("SystemPropertyTable2.txt", ""); }
+  ShapeRelease() {
+    system("SystemPropertyTable2.txt", "");
+    NamingTables::resetNaming();
+  }
+  ~ShapeRelease() { NamingTables::resetNaming(); }
 };
 
 }  // namespace shapetest

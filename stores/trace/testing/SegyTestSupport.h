@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "naming/testing/NamingTables.h"
 #include "naming/testing/TestSystemFiles.h"
 #include "stores/trace/SegyBinaryHeader.h"
 #include "utility/DataType.h"
@@ -46,11 +47,19 @@ inline char const* rulmTranslations() {
 }
 
 // A release (HREL) holding those two system files, and a working directory.
+// The definitions and the Rulm translations, which the process keeps, are
+// read from this release; at the end they are left unread for the next case.
 class SegyRelease : public TestSystemFiles {
  public:
   SegyRelease() {
     system("AttributeDefTable4.txt", definitions());
     system("RulmAttributeTranslations3.txt", rulmTranslations());
+    NamingTables::resetNaming();
+  }
+  ~SegyRelease() {
+    removeSystem("AttributeDefTable4.txt");
+    removeSystem("RulmAttributeTranslations3.txt");
+    NamingTables::resetNaming();
   }
 };
 

@@ -2,7 +2,10 @@
 #define STORES_TRACE_TESTING_ZOVSTOREFIXTURE_H
 
 // Test support for the Zov store (included by tests only): a fixture with a
-// scratch directory and the attribute definitions, which writes tape images,
+// scratch directory and the attribute definitions, which puts back the
+// process-wide state the store and the cases change (the store's settings
+// read once, the "SP_ZOVDISKSTORE_" variables, the definitions and the
+// system properties, the trace-file units), and which writes tape images,
 // tape sets (as variable-length-record images), trace files through the
 // trace-file layer and index files, and reads attributes back.
 
@@ -15,22 +18,29 @@
 #include <vector>
 
 #include "framework/Project.h"
+#include "naming/AttributeDefinitionTable.h"
 #include "stores/trace/Ytraceio.h"
 #include "stores/trace/ZovDiskStore.h"
 #include "stores/trace/testing/TapeTestSupport.h"
 #include "stores/trace/testing/TraceFileImage.h"
+#include "stores/trace/testing/ZovDiskStoreProbe.h"
 #include "stores/trace/testing/ZovTestSupport.h"
+#include "utility/SystemPropertyTable.h"
 #include "utility/testing/TestSupport.h"
 
 class ZovStoreFixture : public QuietTest {
  protected:
   void SetUp() override {
+    myResetProcessState();
     useTestRelease(directory, "DatabaseConfig.ini");
     directory.write("DatabaseConfig.ini", "[Example.org]\nProductionDatabase=proddb\n");
     directory.write("rel/SystemFiles/SystemPropertyTable2.txt", "");
     zovtest::defineAttributes();
   }
-  void TearDown() override { tracetest::closeEveryUnit(); }
+  void TearDown() override {
+    tracetest::closeEveryUnit();
+    myResetProcessState();
+  }
 
   // Writes the bytes as the file name of the directory; its path.
   std::string file(std::string const& name, std::string const& bytes) {
@@ -117,6 +127,17 @@ class ZovStoreFixture : public QuietTest {
   }
 
   TestDirectory directory;
+
+ private:
+  // What a fresh process has: the store's settings unread, none of its
+  // variables set, no attribute definition and no system property loaded.
+  static void myResetProcessState() {
+    for (char const* name : {"DEBUG", "SUBCLASS", "AUTOGENERATEINDEX", "BLOCKINGFACTOR"})
+      ::unsetenv((std::string("SP_ZOVDISKSTORE_") + name).c_str());
+    ZovDiskStoreProbe::resetProcessSettings();
+    AttributeDefinitionTable::instance().dropTable();
+    SystemPropertyTable::clear();
+  }
 };
 
 #endif

@@ -1,5 +1,5 @@
-#ifndef CLIENT_TCPPEEROWNER_H
-#define CLIENT_TCPPEEROWNER_H
+#ifndef BASELIB_COMM_PC_TCPPEEROWNER_H
+#define BASELIB_COMM_PC_TCPPEEROWNER_H
 
 #include <netinet/in.h>
 #include <sys/types.h>
@@ -23,6 +23,8 @@ class TcpPeerOwner {
   // peer of another host. A local peer whose socket cannot be found (it went
   // away, or the kernel would not tell) is not taken.
   static bool mayTake(int descriptor);
+  // The same with the local peer's socket owned by the user given.
+  static bool mayTake(int descriptor, uid_t owner);
 
   // Whether the address is one of this host's: loopback (127/8) or the
   // address of one of its interfaces.

@@ -1,4 +1,4 @@
-#include "client/TcpPeerOwner.h"
+#include "baselib/comm/pc/TcpPeerOwner.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>

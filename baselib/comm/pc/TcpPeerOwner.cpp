@@ -1,4 +1,4 @@
-#include "client/TcpPeerOwner.h"
+#include "baselib/comm/pc/TcpPeerOwner.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -178,7 +178,9 @@ TcpPeerOwner::Lookup TcpPeerOwner::fromProcTables(struct sockaddr_in const& peer
   return v4 == unavailable && v6 == unavailable ? unavailable : notFound;
 }
 
-bool TcpPeerOwner::mayTake(int descriptor) {
+bool TcpPeerOwner::mayTake(int descriptor) { return mayTake(descriptor, ::geteuid()); }
+
+bool TcpPeerOwner::mayTake(int descriptor, uid_t allowed) {
   struct sockaddr_in peer;
   struct sockaddr_in local;
   socklen_t peerLength = sizeof peer;
@@ -192,5 +194,5 @@ bool TcpPeerOwner::mayTake(int descriptor) {
   if (!isThisHost(peer.sin_addr)) return true;
   uid_t owner = 0;
   if (fromDiagnostics(peer, local, owner) != found && fromProcTables(peer, local, owner) != found) return false;
-  return owner == ::geteuid();
+  return owner == allowed;
 }

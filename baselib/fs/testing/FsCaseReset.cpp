@@ -1,0 +1,147 @@
+// The reset between the cases of the file system's test program. The cases
+// run together in one process, and each meets the process as the first call
+// of a new process would: when a case ends, whatever it left in the process
+// goes back to the state the program started with.
+//
+// - The file system is shut down (fs_unwind_: every file closed, spools
+//   ended, slaves told to end) and its root ended, so that the next call
+//   starts it afresh from the environment of that moment (preset, site file,
+//   re-initialisation). A shutdown that fails after a case fails the case.
+// - Slave channels still open are closed, the test's slave threads joined,
+//   their scripts and the slave starter dropped.
+// - The site-parameter database is forgotten, the test hooks of the layer
+//   (the lock loop's wait, the tape clock) and of the error facility are
+//   removed, OC's start-up and modes go back to the program's.
+// - Environment variables, the working directory and standard input are
+//   those of the program's start; the caught reports are emptied.
+// - The program names its own service file (processServiceFile) in
+//   SG_CC_SERVICEFILE from the start, since that name is read once.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "baselib/base/ErFacility.h"
+#include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/oc/OcState.h"
+#include "baselib/fs/FsLock.h"
+#include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsSlave.h"
+#include "baselib/fs/FsTape.h"
+#include "baselib/fs/SiteParameters.h"
+#include "baselib/fs/testing/FakeSlave.h"
+#include "baselib/fs/testing/FsTestSupport.h"
+#include "utility/MessageHandling.h"
+#include "utility/UtlExcept.h"
+
+extern char** environ;
+
+namespace FsTest {
+namespace {
+
+std::vector<std::string> environment() {
+  std::vector<std::string> variables;
+  for (char** e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
+  return variables;
+}
+
+// Sets the environment to the variables saved ("NAME=value" each).
+void restoreEnvironment(std::vector<std::string> const& saved) {
+  for (std::string const& now : environment()) {
+    bool kept = false;
+    for (std::string const& s : saved)
+      if (s == now) kept = true;
+    if (!kept) ::unsetenv(now.substr(0, now.find('=')).c_str());
+  }
+  for (std::string const& s : saved) {
+    size_t equals = s.find('=');
+    std::string name = s.substr(0, equals), value = equals == std::string::npos ? "" : s.substr(equals + 1);
+    char const* current = std::getenv(name.c_str());
+    if (current == nullptr || value != current) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
+std::string workingDirectory() {
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
+}
+
+// The shutdown of the file system; the reason when it raised, else empty.
+std::string shutDown() {
+  if (FsRoot::find() == nullptr) return "";
+  MessageHandling quiet(MessageHandling::optionException, nullptr);
+  try {
+    int32_t status = 0;
+    fs_unwind_(&status);
+    return "";
+  } catch (UtlExcept const& e) {
+    return e.getReason().c_str();
+  } catch (std::exception const& e) {
+    return e.what();
+  }
+}
+
+class CaseReset : public testing::EmptyTestEventListener {
+ public:
+  void OnTestProgramStart(testing::UnitTest const&) override {
+    // The service file of the program, empty until a case names a daemon in it.
+    std::ofstream(processServiceFile(), std::ios::trunc);
+    ::setenv("SG_CC_SERVICEFILE", processServiceFile().c_str(), 1);
+    myEnvironment = environment();
+    myDirectory = workingDirectory();
+    myInput = ::dup(0);
+    myOc = oc_common_;
+    mySleep = FsLock::sleepBetweenAttempts();
+  }
+
+  void OnTestProgramEnd(testing::UnitTest const&) override { ::unlink(processServiceFile().c_str()); }
+
+  void OnTestStart(testing::TestInfo const&) override { reports().clear(); }
+
+  void OnTestEnd(testing::TestInfo const&) override {
+    std::string failure = shutDown();
+    if (!failure.empty()) ADD_FAILURE() << "The file system's shutdown after the case failed: " << failure;
+    // Channels that the shutdown did not end are closed, so that the slave
+    // threads of the test see the end.
+    for (auto& slave : FsSlave::all()) {
+      if (slave->channel == 0) continue;
+      int32_t scope = 0, status = 0;
+      cc_close_(&slave->channel, &scope, &status);
+      slave->channel = 0;
+    }
+    FakeSlave::join();
+    FakeSlave::scripts().clear();
+    FsSlaves::setStarter(nullptr);
+    FsRoot::discard();
+    SiteParameters::forget();
+    FsLock::sleepBetweenAttempts() = mySleep;
+    FsTape::setClock(nullptr);
+    er_unseterror_();
+    er_unsetwarn_();
+    oc_common_ = myOc;
+    restoreEnvironment(myEnvironment);
+    if (!myDirectory.empty() && ::chdir(myDirectory.c_str()) != 0) ADD_FAILURE() << "Cannot go back to " << myDirectory;
+    if (myInput >= 0) ::dup2(myInput, 0);
+    reports().clear();
+  }
+
+ private:
+  std::vector<std::string> myEnvironment;
+  std::string myDirectory;
+  int myInput = -1;
+  OcCommon myOc{};
+  FsLock::Sleep mySleep = nullptr;
+};
+
+struct Registration {
+  Registration() { testing::UnitTest::GetInstance()->listeners().Append(new CaseReset); }
+};
+Registration const theRegistration;
+
+}  // namespace
+}  // namespace FsTest
