@@ -345,7 +345,7 @@ TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfr
   script("die:3,noconnect,echo");
   COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
-  testing::internal::CaptureStdout();
+  StdoutCapture capture;
   {
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
     TestCOB catalog("ProjectCatalog", nullptr);
@@ -365,7 +365,7 @@ TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfr
     ASSERT_NO_FATAL_FAILURE(expectEcho(project, again, 31));
     portal = hHandle<COBPortal>();
   }
-  std::string out = testing::internal::GetCapturedStdout();
+  std::string out = capture.take();
   EXPECT_EQ(executed(out, str(myThisHost)).size(), 3u);
   std::vector<std::string> lines = finalLog();
   EXPECT_THAT(without(lines, {"start"}),

@@ -54,21 +54,21 @@ class DataServerReplies : public portaltest::PortalTest, public ::testing::WithP
   // Catalog, project "alpha" and set "big", open; the catalog's own output
   // (its "Executing" lines) is not looked at.
   void open() {
-    testing::internal::CaptureStdout();
+    StdoutCapture capture;
     myCatalog = hHandle<ClientProjectCatalog>(
         new ClientProjectCatalog(GetParam().tcp ? hString("") : hUtl::gethostname(), ProjectType::KELVO, hString()));
     myProject = hHandle<ClientProject>(new ClientProject(myCatalog));
     myProject->open(hLCString("alpha"));
     mySet.reset(new ClientAttributeSet(myProject));
     mySet->open(hLCString("big"), 1, hLCString("seismic"), hLCString("3d"), nullptr);
-    testing::internal::GetCapturedStdout();
   }
   // The read of instances first to last, with its values checked.
   void expectHonestRead(unsigned int first, unsigned int last) {
     Attribute values = rawserver::traces(kSamples, 1, 0);
-    testing::internal::CaptureStdout();
-    mySet->read(values, first, last);
-    testing::internal::GetCapturedStdout();
+    {
+      StdoutCapture capture;
+      mySet->read(values, first, last);
+    }
     ASSERT_EQ(values.getNInstances(), last - first + 1);
     EXPECT_EQ(values.getFloat32Pointer(1)[0], float(100 * first));
     EXPECT_EQ(values.getFloat32Pointer(last - first + 1)[kSamples - 1], float(100 * last + kSamples - 1));
@@ -76,10 +76,8 @@ class DataServerReplies : public portaltest::PortalTest, public ::testing::WithP
 
   // The fatal report of a read of instances first to last.
   std::string failedRead(unsigned int first, unsigned int last, Attribute& values) {
-    testing::internal::CaptureStdout();
-    std::string report = fatalOf([&] { mySet->read(values, first, last); });
-    testing::internal::GetCapturedStdout();
-    return report;
+    StdoutCapture capture;
+    return fatalOf([&] { mySet->read(values, first, last); });
   }
 
   // Lets the read requests (224) be answered by read; every other request
@@ -248,11 +246,13 @@ TEST_P(DataServerReplies, AServerThatStopsAnsweringEndsEachAttemptAtTheReceiveTi
 TEST_P(DataServerReplies, AServerSilentFromTheStartFailsTheCatalog) {
   COBPortal::setConnectTimeout(1.0f);
   myServer.answer([](Request const&) { return Answer(); });
-  testing::internal::CaptureStdout();
-  std::string report = fatalOf([&] {
-    ClientProjectCatalog catalog(GetParam().tcp ? hString("") : hUtl::gethostname(), ProjectType::KELVO, hString());
-  });
-  testing::internal::GetCapturedStdout();
+  std::string report;
+  {
+    StdoutCapture capture;
+    report = fatalOf([&] {
+      ClientProjectCatalog catalog(GetParam().tcp ? hString("") : hUtl::gethostname(), ProjectType::KELVO, hString());
+    });
+  }
   EXPECT_THAT(report, HasSubstr("Status was CommChan::TIMEOUT."));
   // The second connection's announcement, replayed inside the reconnection,
   // meets the same silence, which ends the attempts; the catalog that could
