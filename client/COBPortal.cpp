@@ -82,6 +82,21 @@ std::vector<hString> interfaceAddresses() {
   return list;
 }
 
+// Gives the caller's memory to the array of the reply to the request only
+// (never to a message of the server's own or of another object).
+class ReplyArray : public Packer::ArrayTarget {
+ public:
+  ReplyArray(Packer& reply, int tag, Packer::ArrayTarget* target) : myReply(reply), myTag(tag), myTarget(target) {}
+  void* place(int type, std::int64_t count) override {
+    return myReply.getMessageTag() == myTag ? myTarget->place(type, count) : nullptr;
+  }
+
+ private:
+  Packer& myReply;
+  int myTag;
+  Packer::ArrayTarget* myTarget;
+};
+
 }  // namespace
 
 // --- construction ------------------------------------------------------------------------
@@ -349,11 +364,12 @@ CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message, Packer:
   // Replies this size and smaller are copied out of the kept buffer; a
   // larger one takes the buffer with it.
   constexpr int kCopiedReply = 65536;
+  ReplyArray replyArray(myReply, tag, target);
   int attempts = 0;
   for (;;) {
     CommChan::StatusType status = mySend(tag, message);
     while (status == CommChan::OK) {
-      status = myReceive(myReply, target);
+      status = myReceive(myReply, target != nullptr ? &replyArray : nullptr);
       if (status != CommChan::OK) {
         Message::info(origin, 0, " myReceive returned error %s  ", CommChan::status(status));
         myCloseChannel();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -41,6 +42,19 @@ namespace {
 std::map<hString, hHandle<ProjectCatalog> >& map_projectCatalog = *new std::map<hString, hHandle<ProjectCatalog> >;
 std::map<hString, hHandle<Project> >& map_project = *new std::map<hString, hHandle<Project> >;
 std::map<hString, hHandle<Store> >& map_store = *new std::map<hString, hHandle<Store> >;
+
+// The lock of the library's calls. Java threads call the entry points at
+// once, and their calls share the data-server channels (one conversation
+// each), the caches and the stores; each call holds the lock for its whole
+// exchange, so the calls run one after another and each gets the answer it
+// would get alone. A waiting call waits as long as the running one takes,
+// which its own time-outs bound (a call that waits on a data server that
+// stopped answering ends at the receive time-out). Recursive: a call-back
+// into Java runs under the lock, and may call an entry point again.
+std::recursive_mutex& callLock() {
+  static std::recursive_mutex* const lock = new std::recursive_mutex;
+  return *lock;
+}
 
 char const* const kSeparator = "|";
 char const* const kNotImplemented =
@@ -491,6 +505,7 @@ extern "C" {
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoOpenConnection(
     JNIEnv* env, jobject, jstring jhost_name) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   char const* const failure = "Unable to Open Connection!!!!!!!!!!!";
   return guarded(failure, [&]() -> bool {
     JavaText host(env, jhost_name);
@@ -507,6 +522,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoOpenProject(
     JNIEnv* env, jobject, jstring jhost_name, jstring jproject_name) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   char const* const failure = "Unable to Open Project!!!!!!!!!!!";
   return guarded(failure, [&]() -> bool {
     JavaText host(env, jhost_name);
@@ -529,6 +545,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoGetContents(
     JNIEnv* env, jobject, jstring jhost_name, jstring jproject_name, jstring jtype, jobject data_list) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   if (data_list == nullptr) return JNI_FALSE;
   LocalRef<jclass> listClass(env, env->GetObjectClass(data_list));
   jmethodID append = methodOf(env, listClass.get(), "append", "(Ljava/lang/String;)V");
@@ -554,6 +571,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoGetDataInfo(
     JNIEnv* env, jobject, jobject juriConfig, jobject jdatasetInfo) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   return guarded("Unable to describe the data.", [&]() -> bool {
     hHandle<Store> store;
     if (!openStoreOnData(env, juriConfig, store, 0)) return false;
@@ -569,6 +587,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeI(
     JNIEnv* env, jobject, jobject juriConfig, jstring jattr_name, jintArray jarray) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   return guarded("Unable to load the attribute.", [&]() -> bool {
     hHandle<Store> store;
     if (!openStoreOnData(env, juriConfig, store, 0)) return false;
@@ -588,6 +607,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeF(
     JNIEnv* env, jobject, jobject juriConfig, jstring jattr_name, jfloatArray jarray, jint index, jint nb) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   return guarded("Unable to load the attribute.", [&]() -> bool {
     hHandle<Store> store;
     if (!openStoreOnData(env, juriConfig, store, 1)) return false;
@@ -624,6 +644,7 @@ JNIEXPORT jboolean JNICALL
 Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeFromTabindexF(
     JNIEnv* env, jobject, jobject juriConfig, jstring jattr_name, jintArray jindexArray, jint nbIndex,
     jfloatArray jarray) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   return guarded("Unable to load the attribute.", [&]() -> bool {
     hHandle<Store> store;
     if (!openStoreOnData(env, juriConfig, store, 1)) return false;

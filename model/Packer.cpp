@@ -710,6 +710,9 @@ int Packer::receive(CommChan& channel, ArrayTarget* target) {
   // still reversed after that means the message is in the order the channel
   // did not expect. Either way the entries are in the other order.
   bool const convert = channel.getSwap() != mySwap;
+  // The header is there while the payload comes: a target may ask for the tag.
+  myMessageLength = kHeaderBytes + payload;
+  myWriteHeader(tag);
 
   if (payload <= kLimit && (convert || target != nullptr)) {
     try {

@@ -198,7 +198,8 @@ class Packer {
   // success). A null channel only prepares the message.
   int send(CommChan* channel, int tag);
   // Receives one message into this buffer; answers the channel status. With
-  // a target, its large array may go straight into the target's memory.
+  // a target, its large array may go straight into the target's memory (the
+  // target may ask getMessageTag while it is asked for memory).
   int receive(CommChan& channel, ArrayTarget* target = nullptr);
   // The memory that receive put the next entry's values in (a target's), or
   // null when the next entry is not such an array.
