@@ -261,17 +261,23 @@ TEST(SsStructure, NthEntriesReportBadPositions) {
   EXPECT_THROW(ss_putnth_(&id, &k, &n, &value), UtlExcept);
 
   // Elements that hold no array: the code table, a sub-structure, a
-  // reference, an integer that happens to hold an id. The structures stay
-  // whole.
+  // reference, an integer that happens to hold an id, a text (its own, or a
+  // word that holds another structure's id). The structures stay whole.
   int32_t holder = define({1, 1, 1, 8, 5, 6, 1, 4});
   int32_t other = define({1, 1, 1, 8, 1}, holder);
   for (int32_t e : {4, 5, 6}) ih[holder + e] = other;
   puttext(holder, 7, "text");
-  for (int32_t e : {3, 4, 5, 6}) {
-    SCOPED_TRACE(e);
+  int32_t textHolder = define({1, 1, 1, 8, 4});
+  ih[textHolder + 4] = other;
+  struct Target {
+    int32_t id, k;
+  };
+  for (Target t : {Target{holder, 3}, Target{holder, 4}, Target{holder, 5}, Target{holder, 6}, Target{holder, 7},
+                   Target{textHolder, 4}}) {
+    SCOPED_TRACE(t.k);
     int32_t one = 1;
     try {
-      ss_putnth_(&holder, &e, &one, &value);
+      ss_putnth_(&t.id, &t.k, &one, &value);
       ADD_FAILURE() << "stored";
     } catch (UtlExcept const& x) {
       EXPECT_STREQ(x.getMethod().c_str(), "SS_putnth");
@@ -279,6 +285,7 @@ TEST(SsStructure, NthEntriesReportBadPositions) {
     }
     EXPECT_EQ(ih[other], other);
   }
+  ih[textHolder + 4] = 0;
   EXPECT_EQ(static_cast<uint32_t>(ih[ih[holder + 3]]), 0x11185614u);
 
   int64_t id64 = define64({1, 1, 1, 8, 9});

@@ -428,9 +428,9 @@ void SsWorkspace<Word>::putnth(Word id, int32_t k, int32_t n, Word value) {
   Word held = element("putnth", id, k);
   int32_t c = code(id, k);
   // Only a user element that holds an array has entries to store into (a
-  // sub-structure's id, say, names another structure's words; the code
-  // table is written by putcode).
-  if (k < 4 || !allocatable<Word>(c)) fail("putnth", 0, "Illegal array id");
+  // sub-structure's id, say, names another structure's words, and so may the
+  // word of a text element; the code table is written by putcode).
+  if (k < 4 || c == 4 || !allocatable<Word>(c)) fail("putnth", 0, "Illegal array id");
   if (held == 0 || n < 1) fail("putnth", 0, "Illegal nth value");
   Word p = checkedArray("putnth", c, held);
   bool packed = wide && (c == 3 || c == 11);

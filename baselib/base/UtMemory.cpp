@@ -189,24 +189,32 @@ constexpr CheckTexts resizeTexts = {" Memory overwritten at ih(%d-1).\n", " Memo
 }
 
 // Checks the guard words of the block at address; damage ends the process.
-void checkBlock(char const* name, void* address, CheckTexts const& texts) {
-  if (!arena().owns(address) || reinterpret_cast<uintptr_t>(address) % 8 != 0)
+// The caller holds the allocator's lock (the size of a block is read from
+// the arena, which other threads change), which is let go before a report.
+void checkBlock(char const* name, void* address, CheckTexts const& texts, std::unique_lock<std::mutex>& held) {
+  if (!arena().owns(address) || reinterpret_cast<uintptr_t>(address) % 8 != 0) {
+    held.unlock();
     ErFacility::failCall(name, 4, "Address %p is not a workspace block.", address);
+  }
   int32_t* block = blockOf(address);
   int32_t k = indexOf(address);
   char text[messageBufferSize];
+  auto damagedBlock = [&](int32_t mnemonic) {
+    held.unlock();
+    damaged(name, mnemonic, text);
+  };
   if (block[1] != inUseState) {
     if (block[1] == releasedState) {
       std::snprintf(text, sizeof text, "Memory at ih(%d) already freed once.", k);
-      damaged(name, 3, text);
+      damagedBlock(3);
     }
     std::snprintf(text, sizeof text, texts.stateDamaged, k, static_cast<unsigned>(block[1]));
-    damaged(name, 4, text);
+    damagedBlock(4);
   }
   int32_t n = block[0];
   if (n < 1) {
     std::snprintf(text, sizeof text, texts.sizeDamaged, k, static_cast<unsigned>(n));
-    damaged(name, 4, text);
+    damagedBlock(4);
   }
   // A size that reaches past the block's memory cannot be the block's own.
   bool sizeFits = 4 * static_cast<size_t>(n) + 12 <= arena().usableSize(block);
@@ -217,7 +225,7 @@ void checkBlock(char const* name, void* address, CheckTexts const& texts) {
                     static_cast<unsigned>(n));
     else
       std::snprintf(text, sizeof text, texts.trailerDamaged, k, n, k);
-    damaged(name, 4, text);
+    damagedBlock(4);
   }
 }
 
@@ -376,8 +384,8 @@ void* UT_calloc(int32_t n) { return UT_allocate(n, -1, -1); }
 void* ut_calloc_(int32_t* n) { return UT_calloc(*n); }
 
 void UT_free(void* address) {
-  UT_memok("UT_free", address);
-  std::lock_guard<std::mutex> lock(theLock);
+  std::unique_lock<std::mutex> lock(theLock);
+  checkBlock("UT_free", address, releaseTexts, lock);
   int32_t* block = blockOf(address);
   int32_t n = block[0];
   if (theRecord.trace) {
@@ -403,8 +411,8 @@ void* UT_realloc(void* address, int32_t n) {
     traceback_();
   }
   if (n >= largestRequest) refuseOverflow(4 * static_cast<size_t>(n));
-  checkBlock("UT_realloc", address, resizeTexts);
   std::unique_lock<std::mutex> lock(theLock);
+  checkBlock("UT_realloc", address, resizeTexts, lock);
   int32_t* block = blockOf(address);
   int32_t oldN = block[0];
   if (theRecord.trace) {
@@ -548,7 +556,10 @@ int32_t UT_memvalid(void* address) {
 
 int32_t ut_memvalid_(void* firstWord) { return UT_memvalid(firstWord); }
 
-void UT_memok(char const* name, void* address) { checkBlock(name, address, releaseTexts); }
+void UT_memok(char const* name, void* address) {
+  std::unique_lock<std::mutex> lock(theLock);
+  checkBlock(name, address, releaseTexts, lock);
+}
 
 int32_t UT_memcheck() {
   std::lock_guard<std::mutex> lock(theLock);

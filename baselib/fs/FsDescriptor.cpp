@@ -87,7 +87,7 @@ void FS_copen(int32_t ident, char const* path, int32_t mode, int32_t* fd, int32_
   }
   int descriptor = -1;
   for (int attempt = 0; attempt < 10; ++attempt) {
-    descriptor = ::open(path, flags, 0777);
+    descriptor = ::open(path, flags, 0666);  // the umask decides, as for any new file
     if (descriptor >= 0 || errno != EINTR) break;
   }
   if (descriptor < 0) {
@@ -179,6 +179,10 @@ void FS_cread(int32_t ident, int32_t fd, void* buffer, int32_t count, int32_t as
     }
     if (got == 0) continue;
     int e = errno;
+    if (e == EINTR) {
+      --call;  // an interrupted read is resumed
+      continue;
+    }
     *status |= FS_OSHIT;
     switch (e) {
       case EIO:

@@ -22,6 +22,29 @@ std::string errorOf(int32_t ident) { return FsIdent::of(ident).errorText; }
 
 void onAlarm(int) {}
 
+// Rings the handler every 5 ms without SA_RESTART, so that a blocked call
+// is interrupted, while f runs; f's result.
+template <class F>
+int withAlarms(void (*handler)(int), F f) {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = handler;
+  sigaction(SIGALRM, &action, nullptr);
+  itimerval every{{0, 5000}, {0, 5000}};
+  setitimer(ITIMER_REAL, &every, nullptr);
+  int result = f();
+  itimerval off{{0, 0}, {0, 0}};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  return result;
+}
+
+// The pipe whose writing end the alarm fills on its third ring.
+int theAlarmPipe = -1;
+int theRings = 0;
+void ringAndFill(int) {
+  if (++theRings == 3) (void)!::write(theAlarmPipe, "data", 4);
+}
+
 }  // namespace
 
 TEST(FsDescriptor, OpenModesAndTheirErrors) {
@@ -114,20 +137,48 @@ TEST(FsDescriptor, TenInterruptedOpensAreAFailure) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   int code = inChild([&] {
     int32_t ident = preparedIdent(), fd = -1, status = 0;
-    struct sigaction action;
-    std::memset(&action, 0, sizeof action);
-    action.sa_handler = onAlarm;  // no SA_RESTART: the blocked open is interrupted
-    sigaction(SIGALRM, &action, nullptr);
-    itimerval every{{0, 5000}, {0, 5000}};
-    setitimer(ITIMER_REAL, &every, nullptr);
-    FS_copen(ident, fifo.c_str(), 2, &fd, &status);
-    itimerval off{{0, 0}, {0, 0}};
-    setitimer(ITIMER_REAL, &off, nullptr);
+    withAlarms(onAlarm, [&] {  // the blocked open is interrupted
+      FS_copen(ident, fifo.c_str(), 2, &fd, &status);
+      return 0;
+    });
     return status == FS_OSHIT && fd == 0 && errorOf(ident) == "FS_copen: Interrupted ten times opening " + fifo + "."
                ? 0
                : 1;
   });
   EXPECT_EQ(code, 0);
+}
+
+TEST(FsDescriptor, InterruptedReadsAreResumed) {
+  // A read that waits on an empty pipe is interrupted by two alarms before
+  // the third one puts the data in.
+  int code = inChild([&] {
+    int32_t ident = preparedIdent();
+    int fds[2];
+    if (::pipe(fds) != 0) return 2;
+    theAlarmPipe = fds[1];
+    char buffer[4];
+    int32_t done = 0, status = 0;
+    withAlarms(ringAndFill, [&] {  // the blocked read is interrupted
+      FS_cread(ident, fds[0], buffer, 4, 0, &done, &status);
+      return 0;
+    });
+    return status == 0 && done == 4 && std::string(buffer, 4) == "data" && theRings >= 3 ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+TEST(FsDescriptor, NewFilesTakeTheirModeFromTheUmask) {
+  TestDirectory directory;
+  int32_t ident = preparedIdent();
+  mode_t old = ::umask(022);
+  int32_t fd = -1, status = 0;
+  FS_copen(ident, directory.file("new").c_str(), 1, &fd, &status);
+  ::umask(old);
+  ASSERT_EQ(status, 0);
+  FS_cclose(ident, fd, &status);
+  struct stat s;
+  ASSERT_EQ(::stat(directory.file("new").c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 0777, 0644u);
 }
 
 TEST(FsDescriptor, ReadsStopAtTheEndOfTheFileWithoutStatus) {

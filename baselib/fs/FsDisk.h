@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "baselib/fs/FsIdent.h"
+
 // Disk files of the file system: files of fixed-size records numbered from
 // 1, stored as a header file (the MV header and one volume record per data
 // volume) and data volumes (each with its DV header) spread over the site's
@@ -113,6 +115,14 @@ void fs_partialrd_(int32_t* ident, int32_t* offset, int32_t* bytes, int32_t* fir
 }
 
 namespace FsDisk {
+// Why the DV header image dv (this host's order, version 2) shows a volume
+// that the file does not own: a header length that is not the format's, or
+// another owner (the header file's name as the MV header records it) or
+// volume number than the volume record's; empty when the volume is the file's.
+std::string volumeOwnerProblem(FsDiskRecord const& d, FsDiskRecord::Volume const& v, int32_t const* dv);
+// The same check of the DV header read from the volume's file (not through
+// the ident), magic and version first; empty when the volume is the file's.
+std::string foreignVolume(FsDiskRecord const& d, FsDiskRecord::Volume const& v);
 // The name of a volume after its header file was renamed to newName.
 std::string changedVolumeName(std::string const& newName, std::string const& oldVolume);
 // The text of a 128-byte field of an image at a byte offset, without trailing blanks.

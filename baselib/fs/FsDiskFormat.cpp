@@ -1,5 +1,6 @@
 // The multi-volume disk-file format: MV header, volume records, DV headers.
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,35 @@ void swapDvHeader(int32_t* h) {
 }  // namespace
 
 namespace FsDisk {
+
+std::string volumeOwnerProblem(FsDiskRecord const& d, FsDiskRecord::Volume const& v, int32_t const* dv) {
+  // The header length of the format: the larger of FS_SZHEAD and 256,
+  // rounded up to a multiple of the optimal transfer size.
+  if (dv[2] <= 0 || dv[2] % optimalTransfer != 0)
+    return formatted("Bad header length %d (DV)", static_cast<int>(dv[2]));
+  std::string owner = textOf(dv, 44), file = textOf(d.header, 48);
+  if (owner != file || dv[9] != v.record[0])
+    return formatted("%s is not volume %d of %s", v.name.c_str(), static_cast<int>(v.record[0]), file.c_str());
+  return "";
+}
+
+std::string foreignVolume(FsDiskRecord const& d, FsDiskRecord::Volume const& v) {
+  int fd = ::open(v.name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return formatted("%s cannot be read to check it: %s", v.name.c_str(), std::strerror(errno));
+  int32_t dv[64] = {};
+  ssize_t got = ::pread(fd, dv, sizeof dv, 0);
+  ::close(fd);
+  if (got != static_cast<ssize_t>(sizeof dv)) return v.name + " has no volume header";
+  if (d.byteSwapped) swapDvHeader(dv);
+  if (dv[0] != dvMagic) return v.name + " has no volume header";
+  if (dv[1] == 1) {
+    int32_t number = v.record[0];
+    fs_dv1to2_(dv, &number);
+  } else if (dv[1] != 2) {
+    return v.name + " has a volume header of an unknown version";
+  }
+  return volumeOwnerProblem(d, v, dv);
+}
 
 std::string textOf(int32_t const* image, int32_t offset) {
   char field[128];
@@ -106,8 +136,11 @@ void fs_readmvh_(int32_t* ident, int32_t* status) {
     *status |= FS_ERROR;
     return;
   }
+  // The header and each volume record take at least the 256 bytes the format
+  // defines; shorter ones would make the reader take the header's own words,
+  // or one volume entry for every few bytes of the file, as volume records.
   int32_t headerLength = d.header[2], recordLength = d.header[11];
-  if (headerLength < 0 || recordLength <= 0 || d.header[3] <= 0 || d.header[9] <= 0) {
+  if (headerLength < 256 || recordLength < 256 || d.header[3] <= 0 || d.header[9] <= 0) {
     i.setError("FS_readmvh: Bad header lengths.(MV) This file is corrupted!!!");
     *status |= FS_ERROR;
     return;
@@ -235,14 +268,21 @@ void fs_dvhread_(int32_t* ident, int32_t* status) {
   }
   if (d.byteSwapped) swapDvHeader(v->dv);
   if (v->dv[0] != dvMagic) {
-    i.setError(formatted("FS_dvhread: Bad magic number (DV),This File is corrupted!! vol=%6d", d.currentVolume));
+    i.setError(formatted("FS_dvhread: Bad magic number (DV),This File is corrupted!! vol=%6d %s", d.currentVolume,
+                         v->name.c_str()));
     *status |= FS_ERROR;
     return;
   }
   if (v->dv[1] == 1) {
     fs_dv1to2_(v->dv, &v->record[0]);
   } else if (v->dv[1] != 2) {
-    i.setError("FS_dvhread: Bad version number.(DV)");
+    i.setError("FS_dvhread: Bad version number.(DV) " + v->name);
+    *status |= FS_ERROR;
+    return;
+  }
+  std::string problem = FsDisk::volumeOwnerProblem(d, *v, v->dv);
+  if (!problem.empty()) {
+    i.setError(formatted("FS_dvhread: %s,This File is corrupted!! vol=%6d", problem.c_str(), d.currentVolume));
     *status |= FS_ERROR;
     return;
   }

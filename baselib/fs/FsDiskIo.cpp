@@ -164,7 +164,9 @@ void fs_readd_(int32_t* ident, int32_t* record, void* buffer, int32_t* bytes, in
     fs_domvi_(ident, &r, buffer, bytes, done, status);
   }
   if (locked) FS_alock(*ident, -1, status);
-  if (d.byteSwapped && *done > 0) {
+  // Records of the other byte order come back word-swapped, unless the
+  // caller switched swapping off after the open (as for a remote file).
+  if (d.byteSwapped && !i.noByteSwap && *done > 0) {
     int32_t words = *done / 4;
     ut_byteswapi_(buffer, &words);
   }

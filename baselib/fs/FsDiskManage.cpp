@@ -91,6 +91,22 @@ void fs_unlink_(int32_t* ident, int32_t* status) {
       return;
     }
     if (target.st_dev == link.st_dev && target.st_ino == link.st_ino) {
+      // Every volume that is there must show the file's own volume header
+      // before anything is deleted: a header that names another file (one
+      // with no volume header, or another file's volume) deletes nothing.
+      std::string refused;
+      for (FsDiskRecord::Volume const& v : d->volumes) {
+        if (!entryExists(v.name)) continue;
+        std::string problem = FsDisk::foreignVolume(*d, v);
+        if (problem.empty()) continue;
+        ErFacility::warn("FS_unlink", 54, "%s, not deleted.", problem.c_str());
+        if (refused.empty()) refused = problem;
+      }
+      if (!refused.empty()) {
+        i.setError(i.name + " not deleted, FS_unlink: " + refused + ".");
+        *status |= FS_ERROR;
+        return;
+      }
       for (FsDiskRecord::Volume const& v : d->volumes)
         if (int e = removeWarned(v.name, "Volume not found ")) remembered = e;
     } else {
@@ -179,11 +195,13 @@ void fs_rmmv_(char const* name, int32_t* status, int32_t nameLength) {
     fs_rm_(&plain, file.data(), status, static_cast<int32_t>(file.size()));
     return;
   }
-  i.deleteOnClose = true;
+  // Closed, then deleted here rather than by the close, so that a deletion
+  // that fails (a volume that is not the file's) fails the call.
   int32_t open = root.openDisk;
   ++root.openDisk;
   fs_closed_(&ident, status);
   root.openDisk = open;
+  fs_unlink_(&ident, status);
   FsIdents::discard(ident);
 }
 
@@ -227,18 +245,34 @@ void fs_rename_(char const* oldName, char const* newName, int32_t* status, int32
       return;
     }
     d.keepVolumes = false;
+    // Every volume must show the file's own volume header before anything is
+    // renamed: a header that names another file renames nothing.
+    for (size_t n = 0; n < d.volumes.size(); ++n) {
+      int32_t position = static_cast<int32_t>(n + 1), vs = 0;
+      fs_dvopen_(&ident, &position, &vs);
+      if (d.currentVolume == position) fs_dvclose_(&ident, &vs);
+      if (vs == 0) continue;
+      std::string reason = FsIdent::of(ident).errorText;
+      int32_t keep = FS_KEEP, ignored = 0;
+      fs_close_(&ident, &keep, &ignored);
+      ErFacility::error("FS_rename", 54, "%s not renamed: %s", from.c_str(), reason.c_str());
+      root.errorText = from + " not renamed: " + reason;
+      *status = FS_ERROR;
+      return;
+    }
     FsDisk::putText(d.header, 48, to);
     d.headerDirty = true;
     for (size_t n = 0; n < d.volumes.size(); ++n) {
       int32_t position = static_cast<int32_t>(n + 1), vs = 0;
       fs_dvopen_(&ident, &position, &vs);
-      if (vs != 0) result |= FS_ERROR;
+      if (vs != 0) {
+        result |= FS_ERROR;
+        continue;  // a volume that cannot be opened now keeps its name
+      }
       FsDiskRecord::Volume& v = d.volumes[n];
       FsDisk::putText(v.dv, 44, to);
-      v.hasDv = true;
       FsDisk::putText(v.record, 20, names[n]);
-      vs = 0;
-      if (vs == 0 && d.currentVolume == position) fs_dvclose_(&ident, &vs);
+      if (d.currentVolume == position) fs_dvclose_(&ident, &vs);
       if (vs != 0) result |= FS_ERROR;
       int32_t rs = 0;
       FS_dorename(v.name.c_str(), names[n].c_str(), &rs);

@@ -312,7 +312,17 @@ void fs_dvopen_(int32_t* ident, int32_t* position, int32_t* status) {
   d.currentVolume = *position;
   d.currentFd = fd;
   v.position = 0;
-  if (!v.hasDv) fs_dvhread_(ident, status);
+  if (v.hasDv) return;
+  int32_t local = 0;
+  fs_dvhread_(ident, &local);
+  *status |= local;
+  if (v.hasDv) return;
+  // A volume whose header could not be read, or that is not the file's, does
+  // not stay current: nothing is ever written into it.
+  int32_t ignored = 0;
+  FS_cclose(*ident, fd, &ignored);
+  d.currentVolume = 0;
+  d.currentFd = 0;
 }
 
 int32_t FS_dvopen(int32_t ident, int32_t position, int32_t* status) {

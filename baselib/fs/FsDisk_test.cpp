@@ -740,3 +740,114 @@ TEST_F(DiskFiles, KeptVolumesAndExplicitExtension) {
   EXPECT_EQ(recordBytes(ident, 35, 1), std::string(100, '\0'));
   EXPECT_EQ(closeFile(ident), FS_SUCCESS);
 }
+
+TEST_F(DiskFiles, VolumesThatAreNotTheFilesOwnAreNeverActedOn) {
+  // The second volume record of a header names a file that is not that
+  // volume: a plain file, a volume of another file, or the file's own first
+  // volume (whose number is 1). Removal, an update and a rename each check
+  // the volume's own header first, leave the file untouched and fail.
+  catchReports();
+  char const* const victims[] = {"a plain file", "another file's volume", "the file's first volume"};
+  char const* const operations[] = {"remove", "update", "rename"};
+  for (int which = 0; which < 3; ++which) {
+    for (int operation = 0; operation < 3; ++operation) {
+      SCOPED_TRACE(std::string(victims[which]) + ", " + operations[operation]);
+      std::string tag = std::to_string(which) + std::to_string(operation);
+      int32_t ident = create("a" + tag + ".mv");
+      writeRecords(ident, 1, 15);  // two volumes of 10 records
+      std::vector<std::vector<int32_t>> before = volumes(ident);
+      ASSERT_EQ(before.size(), 2u);
+      std::string first = FsIdent::of(ident).disk()->volumes[0].name;
+      ASSERT_EQ(closeFile(ident), FS_SUCCESS);
+      int32_t other = create("b" + tag + ".mv");
+      writeRecords(other, 1, 1);
+      std::string othersVolume = FsIdent::of(other).disk()->volumes[0].name;
+      ASSERT_EQ(closeFile(other), FS_SUCCESS);
+      std::string victim = which == 0 ? myDirectory.write("victim" + tag, std::string(300, 'v'))
+                                      : which == 1 ? othersVolume : first;
+      std::string file = header("a" + tag + ".mv");
+      std::string field = victim;
+      field.resize(128, ' ');
+      int fd = ::open(file.c_str(), O_WRONLY);
+      ASSERT_EQ(::pwrite(fd, field.data(), 128, 256 + 256 + 20), 128);
+      ::close(fd);
+      std::string victimBytes = readFile(victim), firstBytes = readFile(first);
+      reports().clear();
+
+      int32_t status = 0;
+      if (operation == 0) {
+        int32_t scope = 2;
+        fs_rm_(&scope, file.data(), &status, static_cast<int32_t>(file.size()));
+        EXPECT_TRUE(exists(file));
+        EXPECT_TRUE(reported(victim)) << testing::PrintToString(reportTexts());
+      } else if (operation == 1) {
+        int32_t update = open("a" + tag + ".mv");
+        status = writeRecords(update, 12, 1);
+        EXPECT_NE(FsIdent::of(update).errorText.find(victim), std::string::npos) << FsIdent::of(update).errorText;
+        EXPECT_EQ(closeFile(update), FS_SUCCESS);
+      } else {
+        int32_t scope = 2;
+        std::string to = header("c" + tag + ".mv");
+        fs_mv_(&scope, file.data(), to.data(), &status, static_cast<int32_t>(file.size()),
+               static_cast<int32_t>(to.size()));
+        EXPECT_TRUE(exists(file));
+        EXPECT_FALSE(exists(to));
+        EXPECT_TRUE(reported(victim)) << testing::PrintToString(reportTexts());
+      }
+      EXPECT_EQ(status & FS_ERROR, FS_ERROR) << names(status);
+      EXPECT_EQ(readFile(victim), victimBytes);
+      EXPECT_EQ(readFile(first), firstBytes);
+    }
+  }
+}
+
+TEST_F(DiskFiles, HeaderLengthsOtherThanTheFormatsAreRefused) {
+  // The MV header and each volume record take 256 bytes; a data volume's
+  // records start at a multiple of 65536. A header that says otherwise is a
+  // corrupt file, refused before anything is read on its word.
+  int32_t ident = create("h.mv");
+  writeRecords(ident, 1, 2);
+  std::string volume = FsIdent::of(ident).disk()->volumes[0].name;
+  ASSERT_EQ(closeFile(ident), FS_SUCCESS);
+  std::string file = header("h.mv"), mvImage = readFile(file), dvImage = readFile(volume).substr(0, 256);
+  struct Case {
+    char const* what;
+    std::string const* target;
+    int64_t offset;  // of the word
+    int32_t value;
+    char const* text;
+  };
+  std::vector<Case> cases = {
+      {"volume record length 8", &file, 44, 8, "FS_readmvh: Bad header lengths.(MV)"},
+      {"volume record length 255", &file, 44, 255, "FS_readmvh: Bad header lengths.(MV)"},
+      {"MV header length 0", &file, 8, 0, "FS_readmvh: Bad header lengths.(MV)"},
+      {"DV header length 0", &volume, 8, 0, "FS_dvhread: Bad header length 0 (DV)"},
+      {"DV header length 100", &volume, 8, 100, "FS_dvhread: Bad header length 100 (DV)"},
+      {"DV header length 65537", &volume, 8, 65537, "FS_dvhread: Bad header length 65537 (DV)"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fd = ::open(c.target->c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, &c.value, 4, c.offset), 4);
+    ::close(fd);
+    Opened o = openFile(file, FS_DISK | FS_READONLY | FS_STATUS);
+    int32_t status = o.status;
+    std::string text = FsRoot::get().errorText;
+    if (status == FS_SUCCESS) {
+      char buffer[100];
+      int32_t done = 0;
+      status = readAt(o.ident, 1, buffer, 100, done);
+      text = FsIdent::of(o.ident).errorText;
+      EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
+    }
+    EXPECT_EQ(status & FS_ERROR, FS_ERROR) << names(status);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    writeFile(file, mvImage);
+    fd = ::open(volume.c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, dvImage.data(), 256, 0), 256);
+    ::close(fd);
+  }
+  int32_t again = open("h.mv", FS_READONLY);  // the images put back
+  EXPECT_EQ(recordBytes(again, 1, 2), std::string(100, 'B') + std::string(100, 'C'));
+  EXPECT_EQ(closeFile(again), FS_SUCCESS);
+}

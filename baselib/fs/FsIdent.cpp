@@ -8,6 +8,7 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/fs/FsConstants.h"
+#include "baselib/fs/FsLock.h"
 #include "baselib/fs/FsRoot.h"
 
 using namespace Fs;
@@ -44,6 +45,9 @@ FsTypeRecord::~FsTypeRecord() = default;
 FsIdent* FsIdent::find(int32_t id) {
   FsRoot* root = FsRoot::find();
   if (root == nullptr) return nullptr;
+  // In thread-safe mode the table changes under the file-system mutex (opens
+  // and closes of other threads): every look-up holds it too.
+  FsLock::Guard guard;
   auto found = root->idents.find(id);
   return found == root->idents.end() ? nullptr : found->second.get();
 }
@@ -82,7 +86,9 @@ int32_t file(int32_t& prepared, int32_t tableElement, std::unique_ptr<FsTypeReco
 
 void discard(int32_t ident) {
   FsRoot* root = FsRoot::find();
-  if (root == nullptr || ident == 0 || FsIdent::find(ident) == nullptr) return;
+  if (root == nullptr || ident == 0) return;
+  FsLock::Guard guard;
+  if (FsIdent::find(ident) == nullptr) return;
   root->idents.erase(ident);
   ss_remove_(&ident);
 }
@@ -93,6 +99,7 @@ extern "C" {
 
 int32_t fs_newcmn_(int32_t* parent) {
   FsRoot& root = FsRoot::get();
+  FsLock::Guard guard;
   int32_t length = identLength;
   int32_t id = ss_define_(parent, &length, const_cast<int32_t*>(identCodes));
   std::unique_ptr<FsIdent> ident(new FsIdent);
@@ -113,6 +120,7 @@ void fs_chkid_(int32_t* ident, char const* routine, int32_t routineLength) {
 
 void fs_remid_(int32_t* ident) {
   FsRoot& root = FsRoot::get();
+  FsLock::Guard guard;
   FsIdent* i = FsIdent::find(*ident);
   if (i == nullptr) ErFacility::fatal("FS_remid", 37, "Id not found when trying to remove. Program bug.");
   int32_t element = tableOf(*i);

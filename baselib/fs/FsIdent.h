@@ -105,9 +105,15 @@ struct FsDiskRecord : FsTypeRecord {
 // A variable-length-record file: its header, its loaded index blocks and
 // the end codes of its reads.
 struct FsVlrRecord : FsTypeRecord {
+  // An index block: its place and the records it describes, and its image
+  // (the head and the entries) while it is in use; only the block in use and
+  // the last block keep their images.
   struct Block {
-    std::vector<int32_t> image;
+    std::vector<int32_t> image;  // empty while not in use
     int64_t offset = 0;
+    int32_t first = 0;  // the first record it describes
+    int32_t count = 0;  // its entries
+    bool dirty = false;  // an entry changed since it was read or written
   };
   int32_t header[128] = {};
   int64_t offset = 0;       // current offset of the descriptor (-1 forces a seek)

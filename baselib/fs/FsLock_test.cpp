@@ -352,3 +352,58 @@ TEST(FsLock, ThreadSafeModeCountsTheHoldersNestedTakes) {
   EXPECT_FALSE(root.threadSafe);
   fs_threadsafe_(&off);
 }
+
+TEST(FsLock, ThreadSafeModeGuardsTheIdentTable) {
+  // Sixteen threads open stream files one after another, read every file of
+  // their own after each open, then close them all, three rounds over: the
+  // look-ups of the ident table meet the opens and closes of the others.
+  TestDirectory directory;
+  FsRoot::get();
+  int32_t on = -1, off = 0;
+  fs_threadsafe_(&on);
+  constexpr int threads = 16, files = 40, rounds = 3;
+  std::vector<std::string> contents;
+  for (int t = 0; t < threads; ++t)
+    for (int f = 0; f < files; ++f) {
+      std::string text = "thread " + std::to_string(t) + " file " + std::to_string(f) + ".";
+      contents.push_back(text);
+      directory.write("t" + std::to_string(t) + "f" + std::to_string(f), text);
+    }
+  std::atomic<int> failures{0};
+  std::vector<std::string> firstFailure(threads);
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      auto fail = [&](std::string const& what) {
+        ++failures;
+        if (firstFailure[t].empty()) firstFailure[t] = what;
+      };
+      try {
+        for (int round = 0; round < rounds; ++round) {
+          std::vector<int32_t> mine;
+          for (int f = 0; f < files; ++f) {
+            Opened o = openFile(directory.file("t" + std::to_string(t) + "f" + std::to_string(f)),
+                                FS_C | FS_READONLY | FS_STATUS);
+            if (o.status != FS_SUCCESS) return fail("open: " + names(o.status));
+            mine.push_back(o.ident);
+            for (size_t k = 0; k < mine.size(); ++k) {
+              std::string const& text = contents[static_cast<size_t>(t * files) + k];
+              std::vector<char> buffer((text.size() + 3) / 4 * 4);  // reads fill whole words
+              int32_t done = 0;
+              int32_t status = readAt64(mine[k], 1, buffer.data(), static_cast<int32_t>(text.size()), done);
+              if (status != FS_SUCCESS || std::string(buffer.data(), text.size()) != text)
+                return fail("read of " + text + ": " + names(status));
+            }
+          }
+          for (int32_t ident : mine)
+            if (closeFile(ident) != FS_SUCCESS) return fail("close");
+        }
+      } catch (UtlExcept const& e) {
+        fail(e.getReason().c_str());
+      }
+    });
+  for (std::thread& w : workers) w.join();
+  EXPECT_EQ(failures, 0) << testing::PrintToString(firstFailure);
+  EXPECT_EQ(FsRoot::get().openC, 0);
+  fs_threadsafe_(&off);
+}

@@ -130,6 +130,9 @@ void fs_cp_(int32_t* scope, char const* from, char const* to, int32_t* status, i
   int32_t high = 0;
   int32_t low = fs_fsize64_(&in, " ", &high, 1);
   int64_t n = (int64_t(high) << 32) | uint32_t(low);
+  // A disk file's records begin at its lowest record written, where its open
+  // leaves the next record; the copy keeps their numbers.
+  int64_t first = disk ? std::max(integerInfo(in, FS_POSITION), 1) : 1;
   local = 0;
   int32_t destinationLength = recordLength;
   int32_t out = openFile(target, option | FS_CREATE | FS_STATUS, destinationLength, local);
@@ -139,37 +142,39 @@ void fs_cp_(int32_t* scope, char const* from, char const* to, int32_t* status, i
     *status = local;
     return;
   }
-  if (noSwap && !noByteSwap(out)) {
+  // A copy that fails removes what it made.
+  auto abandon = [&](int32_t failed) {
     closeFile(out);
     closeFile(in);
-    *status = FS_ERROR;
+    int32_t removeScope = disk ? 2 : 1, removed = 0;
+    fs_rm_(&removeScope, target.data(), &removed, static_cast<int32_t>(target.size()));
+    *status = failed;
+  };
+  if (noSwap && !noByteSwap(out)) {
+    abandon(FS_ERROR);
     return;
   }
-  if (n > 0) {
-    int64_t perTransfer = std::min<int64_t>(std::max<int64_t>(10000000, recordLength) / recordLength, n);
+  if (n >= first) {
+    int64_t perTransfer = std::min<int64_t>(std::max<int64_t>(10000000, recordLength) / recordLength, n - first + 1);
     std::vector<int32_t> buffer(static_cast<size_t>((recordLength * perTransfer + 3) / 4));
-    for (int64_t r = 1; r <= n; r += perTransfer) {
+    for (int64_t r = first; r <= n; r += perTransfer) {
       int64_t records = std::min(perTransfer, n - r + 1);
       int32_t count = static_cast<int32_t>(records * recordLength), done = 0, sync = FS_SYNC, st = 0;
       int32_t position[2] = {static_cast<int32_t>(static_cast<uint32_t>(r)), static_cast<int32_t>(r >> 32)};
       int32_t options = sync | (r > INT32_MAX ? FS_POSITION64 : 0);
       fs_read_(&in, position, buffer.data(), &count, &done, &options, &st);
       if (st != FS_SUCCESS) {
-        closeFile(out);
         int32_t noFlag = 0;
         fs_report_(&in, &st, &noFlag);
-        closeFile(in);
-        *status = st;
+        abandon(st);
         return;
       }
       int32_t written = 0;
       fs_write_(&out, position, buffer.data(), &done, &written, &options, &st);
       if (st != FS_SUCCESS) {
-        closeFile(in);
         int32_t noFlag = 0;
         fs_report_(&out, &st, &noFlag);
-        closeFile(out);
-        *status = st;
+        abandon(st);
         return;
       }
     }

@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "baselib/comm/pc/PcInterface.h"
 #include "baselib/comm/testing/RawPeer.h"
 #include "baselib/fs/testing/FsTestSupport.h"
@@ -93,6 +95,88 @@ TEST(FsManage, CopiesOfDiskFiles) {
   closeFile(empty.ident);
   EXPECT_EQ(copy(2, directory.file("e.mv"), directory.file("f.mv")), FS_SUCCESS);
   EXPECT_EQ(fileSize(directory.file("f.mv")), 256);
+}
+
+TEST(FsManage, DiskCopiesKeepTheRecordNumbersAndAFailedCopyLeavesNothing) {
+  TestDirectory directory;
+  catchReports();
+  setenv("SG_FS_DATADIR", directory.path().c_str(), 1);
+  setenv("SG_FS_DVSIZE", "1000", 1);
+  fs_reinit_();
+  // Records 5 to 15 only: the file's first record is 5.
+  Opened o = openFile(directory.file("late.mv"), FS_DISK | FS_CREATE | FS_STATUS, 100);
+  std::string bytes;
+  for (int r = 5; r <= 15; ++r) bytes += std::string(100, static_cast<char>('a' + r));
+  int32_t done = 0;
+  ASSERT_EQ(writeAt(o.ident, 5, bytes.data(), 1100, done), FS_SUCCESS);
+  std::vector<std::string> volumes;
+  for (FsDiskRecord::Volume const& v : FsIdent::of(o.ident).disk()->volumes) volumes.push_back(v.name);
+  closeFile(o.ident);
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_EQ(copy(2, directory.file("late.mv"), directory.file("copy.mv")), FS_SUCCESS);
+  Opened c = openFile(directory.file("copy.mv"), FS_DISK | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(c.status, FS_SUCCESS);
+  EXPECT_EQ(FsIdent::of(c.ident).disk()->header[7], 5);
+  EXPECT_EQ(FsIdent::of(c.ident).disk()->header[8], 15);
+  std::string back(1100, '?');
+  EXPECT_EQ(readAt(c.ident, 5, &back[0], 1100, done), FS_SUCCESS);
+  EXPECT_EQ(back, bytes);
+  closeFile(c.ident);
+
+  // The source's second volume made unreadable: the copy fails and removes
+  // the header and the volumes it made.
+  std::string dv = readFile(volumes[1]);
+  writeFile(volumes[1], "not a volume");
+  auto copyVolumes = [&] {
+    std::vector<std::string> found;
+    for (auto const& e : std::filesystem::directory_iterator(directory.path()))
+      if (e.path().filename().string().find("failed.mv-V") != std::string::npos) found.push_back(e.path());
+    return found;
+  };
+  EXPECT_EQ(copy(2, directory.file("late.mv"), directory.file("failed.mv")) & FS_ERROR, FS_ERROR);
+  EXPECT_FALSE(exists(directory.file("failed.mv")));
+  EXPECT_EQ(copyVolumes(), std::vector<std::string>{});
+  writeFile(volumes[1], dv);
+  EXPECT_EQ(FsRoot::get().openCount, 0);
+}
+
+TEST(FsManage, NoByteSwappingActsOnLocalFilesOfTheOtherByteOrder) {
+  TestDirectory directory;
+  setenv("SG_FS_DATADIR", directory.path().c_str(), 1);
+  fs_reinit_();
+  Opened o = openFile(directory.file("w.mv"), FS_DISK | FS_CREATE | FS_STATUS, 8);
+  int32_t words[2] = {0x01020304, 0x05060708}, done = 0;
+  ASSERT_EQ(writeAt(o.ident, 1, words, 8, done), FS_SUCCESS);
+  std::string volume = FsIdent::of(o.ident).disk()->volumes[0].name;
+  closeFile(o.ident);
+  // The images rewritten as a host of the other byte order writes them.
+  auto swapWords = [](std::string const& file, std::vector<std::pair<int, int>> const& ranges, int64_t at) {
+    std::string bytes = readFile(file);
+    for (auto range : ranges)
+      for (int k = range.first; k <= range.second; ++k) {
+        uint32_t w;
+        std::memcpy(&w, &bytes[at + 4 * k], 4);
+        w = __builtin_bswap32(w);
+        std::memcpy(&bytes[at + 4 * k], &w, 4);
+      }
+    writeFile(file, bytes);
+  };
+  swapWords(directory.file("w.mv"), {{0, 11}, {44, 63}}, 0);
+  swapWords(directory.file("w.mv"), {{0, 4}, {37, 63}}, 256);
+  swapWords(volume, {{0, 10}, {43, 63}}, 0);
+  auto recordOf = [&](std::string const& name) {
+    Opened r = openFile(directory.file(name), FS_DISK | FS_READONLY | FS_STATUS);
+    int32_t got[2] = {0, 0}, n = 0;
+    EXPECT_EQ(readAt(r.ident, 1, got, 8, n), FS_SUCCESS);
+    closeFile(r.ident);
+    return std::vector<int32_t>{got[0], got[1]};
+  };
+  std::vector<int32_t> swapped = {static_cast<int32_t>(0x04030201), static_cast<int32_t>(0x08070605)};
+  EXPECT_EQ(recordOf("w.mv"), swapped);
+  EXPECT_EQ(copy(2, directory.file("w.mv"), directory.file("swapped.mv")), FS_SUCCESS);
+  EXPECT_EQ(recordOf("swapped.mv"), swapped);
+  EXPECT_EQ(copy(0x102, directory.file("w.mv"), directory.file("as-stored.mv")), FS_SUCCESS);
+  EXPECT_EQ(recordOf("as-stored.mv"), (std::vector<int32_t>{0x01020304, 0x05060708}));
 }
 
 TEST(FsManage, CopyFailures) {

@@ -88,10 +88,10 @@ void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size,
   FsIdents::check(-1, "FS_open");
   FsRoot& root = FsRoot::get();
   FsCommon& common = fsCommon();
+  FsLock::Guard guard;  // the counts and tables change under it
   if (root.openCount >= root.maxOpen) ErFacility::failCall("FS_open", 40, "Too many files open.");
   std::string given = FixedText::trimmed(name, nameLength);
   std::string work = given;
-  FsLock::Guard guard;
   if (common.trace) std::printf("FS_open:%s\n", work.c_str());
 
   bool nearline = FsRemote::isNearline(work, *status);

@@ -167,7 +167,9 @@ void fs_setinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* list
         *status |= FS_ERROR;
         break;
       }
-      v.blocks[static_cast<size_t>(block - 1)].image[8 + 4 * (entry - 1) + 2] = first(*list);
+      FsVlrRecord::Block& b = v.blocks[static_cast<size_t>(block - 1)];
+      b.image[8 + 4 * (entry - 1) + 2] = first(*list);
+      b.dirty = true;
       v.indexChanged = true;
       v.written = true;
       break;

@@ -32,20 +32,23 @@ constexpr int32_t longestWord = 75;  // header offset 300
 
 FsVlrRecord& vlrOf(FsIdent& i) { return *i.vlr(); }
 
-// The number of entries a block holds, never more than its image has room for.
-int32_t capacity(FsVlrRecord::Block const& b) {
-  int32_t room = (static_cast<int32_t>(b.image.size()) - 8) / 4;
-  return std::max(0, std::min(b.image.size() > 4 ? b.image[4] : 0, room));
-}
+constexpr int32_t headWords = 8;
 
-int32_t* entry(FsVlrRecord::Block& b, int32_t k) { return b.image.data() + 8 + 4 * (k - 1); }
+// The number of entries a block holds.
+int32_t capacity(FsVlrRecord::Block const& b) { return b.count; }
 
-// The offset of the next block: after the data of the last entry of the block before.
+// The most entries a block of the file's block size has room for.
+int32_t room(FsVlrRecord const& v) { return std::max(0, (v.blockSize / 4 - headWords) / 4); }
+
+int32_t* entry(FsVlrRecord::Block& b, int32_t k) { return b.image.data() + headWords + 4 * (k - 1); }
+
+// The offset of the next block: after the data of the last entry of the
+// block before (the last block keeps its image).
 int64_t nextBlockOffset(FsVlrRecord& v) {
   if (v.blocks.empty()) return v.header[2];
   FsVlrRecord::Block& last = v.blocks.back();
   int32_t n = capacity(last);
-  if (n == 0) return last.offset + v.blockSize;
+  if (n == 0 || last.image.empty()) return last.offset + v.blockSize;
   int32_t const* e = entry(last, n);
   return int64_t(static_cast<uint32_t>(e[1])) + static_cast<uint32_t>(e[0]);
 }
@@ -79,6 +82,39 @@ void writeWithSpace(int32_t* ident, int64_t at, void const* buffer, int32_t coun
 void swapBlock(FsVlrRecord::Block& b) {
   int32_t bytes = static_cast<int32_t>(b.image.size() * 4);
   fs_swapvlrindex_(b.image.data(), &bytes);
+}
+
+// Reads the image of a block whose place and entry count are known (a block
+// in use again); the status of the read.
+int32_t loadImage(int32_t* ident, FsVlrRecord::Block& b) {
+  FsIdent& i = FsIdent::of(*ident);
+  std::vector<int32_t> image(static_cast<size_t>(headWords + 4 * b.count), 0);
+  int32_t done = 0;
+  int32_t local = transfer(ident, 4, b.offset, image.data(), static_cast<int32_t>(image.size() * 4), done);
+  if (local != 0) return local;
+  b.image.swap(image);
+  if (i.byteSwapped) swapBlock(b);
+  if (b.image[0] != blockMagic || b.image[3] != b.first || b.image[4] != b.count) {
+    b.image.clear();
+    i.setError("Bad magic number in index block. This file is corrupted!!!");
+    return FS_ERROR;
+  }
+  b.dirty = false;
+  return 0;
+}
+
+// Lets go of the images of the blocks that are not in use (all but the
+// block given and the last), writing back those that changed.
+void releaseImages(int32_t* ident, int32_t inUse, int32_t* status) {
+  FsIdent& i = FsIdent::of(*ident);
+  FsVlrRecord& v = vlrOf(i);
+  int32_t last = static_cast<int32_t>(v.blocks.size());
+  for (int32_t n = 1; n < last; ++n) {
+    FsVlrRecord::Block& b = v.blocks[static_cast<size_t>(n - 1)];
+    if (n == inUse || b.image.empty()) continue;
+    if (b.dirty && !i.readOnly) fs_writeib_(ident, &n, status);
+    std::vector<int32_t>().swap(b.image);
+  }
 }
 
 }  // namespace
@@ -328,6 +364,7 @@ void fs_writevlr_(int32_t* ident, void const* buffer, int32_t* count, int32_t* d
   e[1] = static_cast<int32_t>(at);
   e[2] = 0;
   e[3] = 1;
+  b->dirty = true;
   v.indexChanged = true;
   v.written = true;
   int32_t local = 0;
@@ -371,18 +408,26 @@ int32_t fs_vlrib_(int32_t* ident, int32_t* status) {
   FsIdent& i = FsIdent::of(*ident);
   FsVlrRecord& v = vlrOf(i);
   FsVlrRecord::Block b;
-  b.image.assign(static_cast<size_t>(v.blockSize / 4), 0);
   b.offset = nextBlockOffset(v);
+  b.first = v.blocks.empty() ? 1 : v.blocks.back().first + v.blocks.back().count;
+  b.count = std::min(entriesPerBlock, room(v));
+  b.image.assign(static_cast<size_t>(headWords + 4 * b.count), 0);
   int32_t number = static_cast<int32_t>(v.blocks.size()) + 1;
   b.image[0] = blockMagic;
   b.image[1] = number;
-  b.image[2] = 8;
-  b.image[3] = v.blocks.empty() ? 1 : v.blocks.back().image[3] + v.blocks.back().image[4];
-  b.image[4] = std::min(entriesPerBlock, (static_cast<int32_t>(b.image.size()) - 8) / 4);
+  b.image[2] = headWords;
+  b.image[3] = b.first;
+  b.image[4] = b.count;
   v.blocks.push_back(b);
   FsVlrRecord::Block image = b;
   if (i.byteSwapped) swapBlock(image);
-  writeWithSpace(ident, b.offset, image.image.data(), v.blockSize, status);
+  int32_t bytes = static_cast<int32_t>(image.image.size() * 4);
+  writeWithSpace(ident, b.offset, image.image.data(), bytes, status);
+  // The file holds the whole block, also where the entries do not reach.
+  if (bytes < v.blockSize) {
+    char zero = 0;
+    writeWithSpace(ident, b.offset + v.blockSize - 1, &zero, 1, status);
+  }
   return number;
 }
 
@@ -391,26 +436,46 @@ int32_t fs_readib_(int32_t* ident, int32_t* status) {
   FsVlrRecord& v = vlrOf(i);
   FsVlrRecord::Block b;
   b.offset = nextBlockOffset(v);
-  b.image.assign(static_cast<size_t>(v.blockSize / 4), 0);
+  // The head first: only the entries it declares are read after it.
+  b.image.assign(headWords, 0);
   int32_t done = 0;
-  int32_t local = transfer(ident, 4, b.offset, b.image.data(), v.blockSize, done);
+  int32_t local = transfer(ident, 4, b.offset, b.image.data(), headWords * 4, done);
   if (local != 0) {
     *status |= local;
     return 0;
   }
   if (i.byteSwapped) swapBlock(b);
-  if (b.image[0] != blockMagic) {
+  if (done < headWords * 4 || b.image[0] != blockMagic) {
     i.setError("Bad magic number in index block. This file is corrupted!!!");
     *status |= FS_ERROR;
     return 0;
   }
   // A block must describe the records that follow those of the block before.
-  int32_t expected = v.blocks.empty() ? 1 : v.blocks.back().image[3] + v.blocks.back().image[4];
-  int32_t room = (static_cast<int32_t>(b.image.size()) - 8) / 4;
+  int32_t expected = v.blocks.empty() ? 1 : v.blocks.back().first + v.blocks.back().count;
   if (b.image[1] != static_cast<int32_t>(v.blocks.size()) + 1 || b.image[3] != expected || b.image[4] < 1 ||
-      b.image[4] > room) {
+      b.image[4] > room(v)) {
     i.setError("Bad index block header. This file is corrupted!!!");
     *status |= FS_ERROR;
+    return 0;
+  }
+  // A block that the file cannot hold is a corrupt file.
+  int64_t size = 0;
+  local = 0;
+  FS_fdsize(i.unit, &size, &local);
+  if (local != FS_SUCCESS) {
+    *status |= local;
+    return 0;
+  }
+  if (b.offset + v.blockSize > size) {
+    i.setError("Index block beyond the end of the file. This file is corrupted!!!");
+    *status |= FS_ERROR;
+    return 0;
+  }
+  b.first = b.image[3];
+  b.count = b.image[4];
+  local = loadImage(ident, b);
+  if (local != 0) {
+    *status |= local;
     return 0;
   }
   v.blocks.push_back(b);
@@ -422,9 +487,14 @@ void fs_writeib_(int32_t* ident, int32_t* block, int32_t* status) {
   FsVlrRecord& v = vlrOf(i);
   if (*block < 1 || *block > static_cast<int32_t>(v.blocks.size()))
     ErFacility::fatal("FS_writeib", 42, "Asked to write bad index block number.");
-  FsVlrRecord::Block image = v.blocks[static_cast<size_t>(*block - 1)];
+  FsVlrRecord::Block& b = v.blocks[static_cast<size_t>(*block - 1)];
+  if (b.image.empty()) return;  // not in use: unchanged since it was written
+  FsVlrRecord::Block image = b;
   if (i.byteSwapped) swapBlock(image);
-  writeWithSpace(ident, image.offset, image.image.data(), static_cast<int32_t>(image.image.size() * 4), status);
+  int32_t local = 0;
+  writeWithSpace(ident, image.offset, image.image.data(), static_cast<int32_t>(image.image.size() * 4), &local);
+  if (local == 0) b.dirty = false;
+  *status |= local;
 }
 
 void fs_findib_(int32_t* ident, int32_t* record, int32_t* block, int32_t* entryOut, int32_t* status) {
@@ -435,7 +505,7 @@ void fs_findib_(int32_t* ident, int32_t* record, int32_t* block, int32_t* entryO
   if (v.blocks.empty()) ErFacility::fatal("FS_findib", 42, "Could not find index block.");
   int32_t found = 0;
   for (size_t n = v.blocks.size(); n-- > 0;)
-    if (v.blocks[n].image[3] <= *record) {
+    if (v.blocks[n].first <= *record) {
       found = static_cast<int32_t>(n + 1);
       break;
     }
@@ -444,7 +514,7 @@ void fs_findib_(int32_t* ident, int32_t* record, int32_t* block, int32_t* entryO
   // by one; an entry is never taken from outside its block.
   for (;;) {
     FsVlrRecord::Block& b = v.blocks[static_cast<size_t>(found - 1)];
-    if (*record < b.image[3] + capacity(b)) break;
+    if (*record < b.first + capacity(b)) break;
     if (found != static_cast<int32_t>(v.blocks.size()) || capacity(b) == 0) return;
     int32_t next = 0, local = 0;
     if (!i.create) next = fs_readib_(ident, &local);
@@ -460,8 +530,17 @@ void fs_findib_(int32_t* ident, int32_t* record, int32_t* block, int32_t* entryO
     if (next == 0) return;
     found = next;
   }
+  FsVlrRecord::Block& b = v.blocks[static_cast<size_t>(found - 1)];
+  if (b.image.empty()) {
+    int32_t local = loadImage(ident, b);
+    if (local != 0) {
+      *status |= local;
+      return;
+    }
+  }
+  releaseImages(ident, found, status);
   *block = found;
-  *entryOut = *record - v.blocks[static_cast<size_t>(found - 1)].image[3] + 1;
+  *entryOut = *record - b.first + 1;
 }
 
 void fs_vlrtrunc_(int32_t* ident, int32_t* block, int32_t* entryNumber, int32_t* status) {
@@ -484,6 +563,7 @@ void fs_vlrtrunc_(int32_t* ident, int32_t* block, int32_t* entryNumber, int32_t*
   fs_trunc_(ident, &i.unit, &at, status);
   int32_t n = capacity(b);
   for (int32_t k = *entryNumber; k <= n; ++k) std::memset(entry(b, k), 0, 4 * sizeof(int32_t));
+  b.dirty = true;
   v.indexChanged = true;
 }
 
@@ -505,6 +585,8 @@ void fs_closevlr_(int32_t* ident, int32_t* status) {
   FsVlrRecord& v = vlrOf(i);
   if (v.written && !v.blocks.empty()) {
     int32_t last = static_cast<int32_t>(v.blocks.size());
+    for (int32_t n = 1; n < last; ++n)
+      if (v.blocks[static_cast<size_t>(n - 1)].dirty) fs_writeib_(ident, &n, status);
     fs_writeib_(ident, &last, status);
     fs_vlrhw_(ident, status);
   }

@@ -252,3 +252,52 @@ TEST(FsVlr, LimitsOfVlrFiles) {
   EXPECT_EQ(openFile(directory.file("n.vlr"), FS_VLR | FS_CREATE | FS_SYNC | FS_ASYNC | FS_STATUS).status,
             FS_BADPARAM);
 }
+
+TEST(FsVlr, IndexBlocksTakeWhatTheFileHoldsAndOnlyTheBlocksInUseStay) {
+  TestDirectory directory;
+  // A header that declares index blocks of 64 MiB in a file of 700 bytes:
+  // a block the file cannot hold is a corrupt file, found before anything
+  // of that size is made.
+  std::vector<int32_t> head(128, 0);
+  head[0] = 0x3d293d29;
+  head[1] = 1;
+  head[2] = 512;
+  head[3] = 64 << 20;
+  std::vector<int32_t> block = {0x3d283d28, 1, 8, 1, 8, 0, 0, 0};
+  for (int32_t k = 0; k < 8; ++k) block.insert(block.end(), {4, 700 + 4 * k, 0, 1});
+  std::string bytes(reinterpret_cast<char const*>(head.data()), 512);
+  bytes += std::string(reinterpret_cast<char const*>(block.data()), block.size() * 4);
+  bytes.resize(700 + 32, 'r');
+  std::string file = directory.write("huge-blocks.vlr", bytes);
+  Opened o = openFile(file, FS_VLR | FS_READONLY | FS_STATUS);
+  EXPECT_EQ(o.status, FS_ERROR);
+  EXPECT_EQ(FsRoot::get().errorText, "Index block beyond the end of the file. This file is corrupted!!! " + file);
+
+  // Four blocks read through: only the block in use and the last keep
+  // their images (here the same block once the reader reaches it).
+  std::string four = directory.file("four.vlr");
+  writeFileOf(four, 3100);
+  Opened r = openFile(four, FS_VLR | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(r.status, FS_SUCCESS);
+  auto held = [&] {
+    size_t n = 0;
+    for (FsVlrRecord::Block const& b : FsIdent::of(r.ident).vlr()->blocks) n += b.image.empty() ? 0 : 1;
+    return n;
+  };
+  for (int32_t k = 1; k <= 3100; ++k) {
+    ASSERT_EQ(next(r.ident), record(k)) << k;
+    ASSERT_LE(held(), 2u) << k;
+  }
+  EXPECT_EQ(FsIdent::of(r.ident).vlr()->blocks.size(), 4u);
+  EXPECT_EQ(held(), 1u);
+  closeFile(r.ident);
+
+  // A status set on a record of a block that is no longer in use reaches the file.
+  Opened u = openFile(four, FS_VLR | FS_STATUS);
+  ASSERT_EQ(u.status, FS_SUCCESS);
+  for (int32_t k = 1; k <= 3; ++k) next(u.ident);
+  EXPECT_EQ(setInfo(u.ident, FS_LASTSTATUS, {FS_ENDFILE}), FS_SUCCESS);
+  for (int32_t k = 4; k <= 3100; ++k) next(u.ident);
+  EXPECT_EQ(closeFile(u.ident), FS_SUCCESS);
+  EXPECT_EQ(words(four, 512 + 32 + 2 * 16, 4)[2], FS_ENDFILE);
+}

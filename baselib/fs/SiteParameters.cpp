@@ -103,6 +103,21 @@ int32_t addEntry(std::string const& name) {
   return static_cast<int32_t>(database().entries.size());
 }
 
+// Whether the integer that a decimal field holds (sign and digits after
+// leading blanks, as the integer reader takes them) fits 32 bits.
+bool fitsInteger(std::string const& field) {
+  size_t at = field.find_first_not_of(' ');
+  if (at == std::string::npos) return true;
+  bool negative = field[at] == '-';
+  if (field[at] == '-' || field[at] == '+') ++at;
+  int64_t magnitude = 0;
+  for (; at < field.size() && field[at] >= '0' && field[at] <= '9'; ++at) {
+    magnitude = magnitude * 10 + (field[at] - '0');
+    if (magnitude > int64_t(INT32_MAX) + 1) return false;
+  }
+  return negative ? magnitude <= int64_t(INT32_MAX) + 1 : magnitude <= INT32_MAX;
+}
+
 class Parser {
  public:
   explicit Parser(std::vector<std::string> const& lines) {
@@ -286,6 +301,15 @@ class Parser {
       if (word == lowerValue) e.hasLower = true;
       e.limits = (e.hasUpper ? 1 : 0) + (e.hasLower ? 2 : 0);
       if (word == currentValue) e.currentSeen = true;
+      if ((myFormat == 1 || myFormat == 9) && !fitsInteger(trim(value).substr(0, 16))) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%4d", static_cast<int>(k));
+        say("integer does not fit: " + trim(value));
+        say(std::string("near or at line: ") + number);
+        say("text line reads: " + trim(line));
+        say("");
+        loadFails();
+      }
       store(e, word, position, value);
       if (word == defaultValue && e.added && !e.currentSeen) store(e, currentValue, position, value);
     }

@@ -169,6 +169,20 @@ TEST(SiteParameters, BadFormatWordsFailTheLoad) {
             " text line reads: WORD\n \n");
 }
 
+TEST(SiteParameters, IntegersThatDoNotFitAreRefused) {
+  EXPECT_EQ(failedLoad({"ENTRY", " A", "FORMAT", " INT", "DATA", " default = 99999999999999999999"}),
+            "SG_getsg: Error loading sg file\n integer does not fit: 99999999999999999999\n near or at line:    6\n"
+            " text line reads: default = 99999999999999999999\n \n");
+  EXPECT_EQ(failedLoad({"ENTRY", " B", "FORMAT", " INTA", "DATA", " default = 1", " default = -2147483649"}),
+            "SG_getsg: Error loading sg file\n integer does not fit: -2147483649\n near or at line:    7\n"
+            " text line reads: default = -2147483649\n \n");
+  // The ends of the range fit.
+  SiteParameters::load({"ENTRY", " C", "FORMAT", " INTA", "DATA", " default = 2147483647", " default = -2147483648"});
+  std::vector<std::string> values;
+  ASSERT_TRUE(SiteParameters::list("C", values));
+  EXPECT_EQ(values, (std::vector<std::string>{"2147483647", "-2147483648"}));
+}
+
 TEST(SiteParameters, DoublesAreRefused) {
   EXPECT_EQ(failedLoad({"ENTRY", " A", "FORMAT", " DBLA"}),
             "SG_getsg: Error loading sg file\n DOUBLE(s) not supported any more\n");

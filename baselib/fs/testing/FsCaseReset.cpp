@@ -20,11 +20,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <fstream>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/comm/cc/CcInterface.h"
@@ -38,38 +37,10 @@
 #include "baselib/fs/testing/FsTestSupport.h"
 #include "utility/MessageHandling.h"
 #include "utility/UtlExcept.h"
-
-extern char** environ;
+#include "utility/testing/ScopedEnvironment.h"
 
 namespace FsTest {
 namespace {
-
-std::vector<std::string> environment() {
-  std::vector<std::string> variables;
-  for (char** e = environ; *e != nullptr; ++e) variables.emplace_back(*e);
-  return variables;
-}
-
-// Sets the environment to the variables saved ("NAME=value" each).
-void restoreEnvironment(std::vector<std::string> const& saved) {
-  for (std::string const& now : environment()) {
-    bool kept = false;
-    for (std::string const& s : saved)
-      if (s == now) kept = true;
-    if (!kept) ::unsetenv(now.substr(0, now.find('=')).c_str());
-  }
-  for (std::string const& s : saved) {
-    size_t equals = s.find('=');
-    std::string name = s.substr(0, equals), value = equals == std::string::npos ? "" : s.substr(equals + 1);
-    char const* current = std::getenv(name.c_str());
-    if (current == nullptr || value != current) ::setenv(name.c_str(), value.c_str(), 1);
-  }
-}
-
-std::string workingDirectory() {
-  char buffer[4096];
-  return ::getcwd(buffer, sizeof buffer) != nullptr ? buffer : "";
-}
 
 // The shutdown of the file system; the reason when it raised, else empty.
 std::string shutDown() {
@@ -92,8 +63,7 @@ class CaseReset : public testing::EmptyTestEventListener {
     // The service file of the program, empty until a case names a daemon in it.
     std::ofstream(processServiceFile(), std::ios::trunc);
     ::setenv("SG_CC_SERVICEFILE", processServiceFile().c_str(), 1);
-    myEnvironment = environment();
-    myDirectory = workingDirectory();
+    myEnvironment.reset(new ScopedEnvironment);
     myInput = ::dup(0);
     myOc = oc_common_;
     mySleep = FsLock::sleepBetweenAttempts();
@@ -124,15 +94,13 @@ class CaseReset : public testing::EmptyTestEventListener {
     er_unseterror_();
     er_unsetwarn_();
     oc_common_ = myOc;
-    restoreEnvironment(myEnvironment);
-    if (!myDirectory.empty() && ::chdir(myDirectory.c_str()) != 0) ADD_FAILURE() << "Cannot go back to " << myDirectory;
+    myEnvironment->restore();
     if (myInput >= 0) ::dup2(myInput, 0);
     reports().clear();
   }
 
  private:
-  std::vector<std::string> myEnvironment;
-  std::string myDirectory;
+  std::unique_ptr<ScopedEnvironment> myEnvironment;  // the program's variables and working directory
   int myInput = -1;
   OcCommon myOc{};
   FsLock::Sleep mySleep = nullptr;
