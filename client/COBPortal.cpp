@@ -235,23 +235,32 @@ void COBPortal::myConnect() {
   hUtl::system(command.c_str(), &myHost, 0);
 }
 
-CommChanAddress* COBPortal::getAddress() { return new CommChanAddress(myChannel->getAddress()); }
+CommChanAddress* COBPortal::getAddress() {
+  Lock lock(myMutex);
+  return new CommChanAddress(myChannel->getAddress());
+}
 
 void COBPortal::accept() {
+  Lock lock(myMutex);
   if (myChannel->accept() == CommChan::OK) myInUse = true;
 }
 
-void COBPortal::setDataserverCommandLine(hString const& commandLine) { myCommandLine = commandLine; }
+void COBPortal::setDataserverCommandLine(hString const& commandLine) {
+  Lock lock(myMutex);
+  myCommandLine = commandLine;
+}
 
 // --- client objects ----------------------------------------------------------------------
 
 int COBPortal::getNewID(COB& object) {
+  Lock lock(myMutex);
   ++myLastID;
   myObjects[myLastID] = &object;
   return myLastID;
 }
 
 void COBPortal::dropID(int portalID) {
+  Lock lock(myMutex);
   if (myObjects.find(portalID) == myObjects.end()) {
     Message::error("COBPortal::dropID", 0, "PortalID %d was not found, ignored.", portalID);
     return;
@@ -260,9 +269,13 @@ void COBPortal::dropID(int portalID) {
   myObjects.erase(portalID);
 }
 
-void COBPortal::myForgetID(int portalID) { myObjects.erase(portalID); }
+void COBPortal::myForgetID(int portalID) {
+  Lock lock(myMutex);
+  myObjects.erase(portalID);
+}
 
 void COBPortal::create(int portalID, hString const& type, int parentPortalID) {
+  Lock lock(myMutex);
   Packer message(200);
   message.pack(1);
   message.pack(portalID);
@@ -275,6 +288,7 @@ void COBPortal::create(int portalID, hString const& type, int parentPortalID) {
 }
 
 void COBPortal::destroy(int portalID) {
+  Lock lock(myMutex);
   Packer message(200);
   message.pack(2);
   message.pack(portalID);
@@ -339,6 +353,7 @@ bool COBPortal::myRecover(char const* origin, int& attempts) {
 }
 
 CommChan::StatusType COBPortal::send(int tag, Packer& message) {
+  Lock lock(myMutex);
   return mySendRecovering(tag, message, "COBPortal::send", 0);
 }
 
@@ -361,6 +376,9 @@ CommChan::StatusType COBPortal::mySendRecovering(int tag, Packer& message, char 
 
 CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message, Packer::ArrayTarget* target) {
   char const* origin = "COBPortal::sendAndReceive()";
+  // The request and its reply are one exchange: no other thread's message
+  // goes between them, so the reply under this tag is this request's.
+  Lock lock(myMutex);
   // Replies this size and smaller are copied out of the kept buffer; a
   // larger one takes the buffer with it.
   constexpr int kCopiedReply = 65536;

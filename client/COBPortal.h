@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "client/CommChan.h"
@@ -31,8 +32,12 @@ class CommChanAddress;
 // for the server's connection is bounded by the connect time-out; a server
 // that does not connect within it is a failed transfer.
 //
-// One portal is used by one thread at a time (shared through
-// hHandle<COBPortal>); several threads may open portals at once.
+// Several threads may share a portal (through hHandle<COBPortal>): each
+// exchange (a request and its reply, a reconnection with the registrations
+// it sends) holds the portal's lock, so the messages of two threads never
+// interleave on the channel and each takes its own reply. A thread waits
+// while another's exchange runs, at most as long as that exchange's own
+// time-outs allow.
 //
 // A reply's wait ends when no byte has come for the receive time-out, which
 // is the connect time-out (120 s unless setConnectTimeout says otherwise; 0
@@ -135,6 +140,10 @@ class COBPortal {
   bool myReconnecting;
   // The reply of the last exchange, its buffer kept for the next one.
   Packer myReply;
+  // Held for each exchange and each change of the objects (recursive: a
+  // reconnection registers the objects again through create).
+  using Lock = std::lock_guard<std::recursive_mutex>;
+  std::recursive_mutex myMutex;
 
   // The time-out of the remote-shell probe in seconds, read once.
   static int rshTimeout;

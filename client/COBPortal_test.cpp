@@ -136,6 +136,7 @@ struct ServerMessageCase {
   char const* script;
   bool ok;             // the reply arrives
   char const* report;  // the fatal report ("origin:text"), or the recorded message when ok; "" none
+  bool closes = false;  // the stream is out of step: the channel is closed, the destroy reconnects
 };
 
 void PrintTo(ServerMessageCase const& c, std::ostream* out) { *out << c.name; }
@@ -165,9 +166,17 @@ TEST_P(ServerMessages, WhileWaitingForTheReply) {
     portal = hHandle<COBPortal>();
   }
   capture.take();
-  // One server, which got the request and, at the end, the shutdown.
-  EXPECT_THAT(without(finalLog(), {"start"}),
-              ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"));
+  if (c.closes) {
+    // The first server's connection was closed after the request; the
+    // catalog's destroy went to a second one, which registered it again.
+    EXPECT_THAT(without(finalLog(), {"start"}),
+                ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "end CommChan::CLOSED",
+                            "create 1 ProjectCatalog 0", "destroy 1", "shutdown"));
+  } else {
+    // One server, which got the request and, at the end, the shutdown.
+    EXPECT_THAT(without(finalLog(), {"start"}),
+                ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,11 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         ServerMessageCase{"Severity1", "severity:1", false,
                           "COBPortal::myMessage:Server said:-o notice from the stand-in"},
         ServerMessageCase{"Severity7", "severity:7", false,
-                          "COBPortal::myMessage:Unexpected exception code 7 from the server."},
+                          "COBPortal::myMessage:Unexpected exception code 7 from the server.", true},
         ServerMessageCase{"Code55", "code:55", false,
-                          "COBPortal::myMessage:Unexpected message code 55 from the server."},
+                          "COBPortal::myMessage:Unexpected message code 55 from the server.", true},
         ServerMessageCase{"WrongTag", "wrongtag", false,
-                          "COBPortal::sendAndReceive():Received message for PortalID 2, expected one for 1."}),
+                          "COBPortal::sendAndReceive():Received message for PortalID 2, expected one for 1.", true}),
     [](auto const& info) { return std::string(info.param.name); });
 
 // --- reconnection ---------------------------------------------------------------------------
