@@ -25,6 +25,7 @@
 #include "framework/testing/ServedStores.h"
 #include "standins/dataserver/ProjectServer.h"
 #include "utility/MessageHandling.h"
+#include "utility/testing/ScopedEnvironment.h"
 
 namespace {
 
@@ -95,8 +96,8 @@ class KelvoEntryPointThreads : public ::testing::Test {
     myHost = hUtl::gethostname().c_str();
   }
 
-  // One call of the mix through jni, written as text: its answer and what it
-  // wrote into its Java objects.
+  // One call of the mix through jni, written as text: its answer and then
+  // what it wrote into its Java objects (read after the call returned).
   std::string call(FakeJni& jni, size_t which) {
     JNIEnv* env = jni.env();
     jobject self = nullptr;
@@ -119,8 +120,8 @@ class KelvoEntryPointThreads : public ::testing::Test {
       case 2: {
         jobject list = jni.list();
         out = answer(Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoGetContents(
-                  env, self, host(), alpha(), name("seismic"), list)) +
-              " " + joined(FakeJni::of(list).fields, ",");
+                  env, self, host(), alpha(), name("seismic"), list));
+        out += " " + joined(FakeJni::of(list).fields, ",");
         break;
       }
       case 3:
@@ -129,8 +130,8 @@ class KelvoEntryPointThreads : public ::testing::Test {
         char const* store = which == 3 ? "lines" : which == 4 ? "section" : "missing";
         jobject info = jni.info();
         out = answer(Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoGetDataInfo(
-                  env, self, d(store), info)) +
-              " " + joined(FakeJni::of(info).calls, "|");
+                  env, self, d(store), info));
+        out += " " + joined(FakeJni::of(info).calls, "|");
         break;
       }
       case 6:
@@ -150,23 +151,23 @@ class KelvoEntryPointThreads : public ::testing::Test {
         Load const& l = loads[which - 6];
         jfloatArray a = jni.floats(l.length);
         out = answer(Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeF(
-                  env, self, d(l.store), name(l.attribute), a, l.index, l.nb)) +
-              " " + floats(a);
+                  env, self, d(l.store), name(l.attribute), a, l.index, l.nb));
+        out += " " + floats(a);
         break;
       }
       case 11: {
         jintArray a = jni.ints({-9, -9, -9, -9, -9});
         out = answer(Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeI(
-                  env, self, d("lines"), name("INLINE"), a)) +
-              " " + text(FakeJni::of(a).ints);
+                  env, self, d("lines"), name("INLINE"), a));
+        out += " " + text(FakeJni::of(a).ints);
         break;
       }
       default: {
         jfloatArray a = jni.floats(13);
         out = answer(
                   Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeFromTabindexF(
-                      env, self, d("section"), name("TRACE"), jni.ints({5, 2, 5}), 3, a)) +
-              " " + floats(a);
+                      env, self, d("section"), name("TRACE"), jni.ints({5, 2, 5}), 3, a));
+        out += " " + floats(a);
         break;
       }
     }
@@ -175,6 +176,7 @@ class KelvoEntryPointThreads : public ::testing::Test {
   }
   static constexpr size_t kCalls = 13;
 
+  ScopedEnvironment myEnvironment;
   channeltest::Release myRelease;
   portaltest::StandinReaper myReaper;
   MessageHandling myQuiet{MessageHandling::optionException, nullptr};
@@ -189,7 +191,7 @@ TEST_F(KelvoEntryPointThreads, EveryThreadGetsTheAnswersOfTheCallsAlone) {
     FakeJni jni;
     for (size_t i = 0; i < kCalls; ++i) alone.push_back(call(jni, i));
   }
-  ASSERT_EQ(alone[2], "true lines,section");
+  ASSERT_EQ(alone[2], "true lines,section") << joined(alone, "\n");
   ASSERT_EQ(alone[6], "true 10,11,12,20,21,22,-99,");
   ASSERT_EQ(alone[9].substr(0, 5), "false");
 
