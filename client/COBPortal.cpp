@@ -135,7 +135,7 @@ COBPortal::~COBPortal() {
   } catch (...) {
   }
   if (!myChannel.isEmpty()) myChannel->close();
-  myChannel = hHandle<CommChan>();
+  setChannel(hHandle<CommChan>());
   myObjects.clear();
 }
 
@@ -183,7 +183,7 @@ std::vector<hString> COBPortal::myPeerAddresses() const {
 void COBPortal::myConnect() {
   char const* origin = "COBPortal::connect()";
   myInUse = false;
-  myChannel = hHandle<CommChan>();
+  setChannel(hHandle<CommChan>());
   // The host's name goes into the remote shell's command line: only a plain
   // host name may.
   if (myCommandLine.length() > 0 && !myHost.isBlank() && !isValidHostName(myHost))
@@ -192,10 +192,10 @@ void COBPortal::myConnect() {
                    "allowed, and it may not begin with '-'.",
                    myHost.c_str());
   if (myIsLocal) {
-    myChannel = CommChanMaker::local(nullptr);
+    setChannel(CommChanMaker::local(nullptr));
   } else {
     myPort = 0;
-    myChannel = CommChanMaker::remote(myPort);
+    setChannel(CommChanMaker::remote(myPort));
     myChannel->setPeerAddresses(myPeerAddresses());
   }
   myChannel->setMiscTimeout(connectTimeout);
@@ -236,8 +236,14 @@ void COBPortal::myConnect() {
 }
 
 CommChanAddress* COBPortal::getAddress() {
-  Lock lock(myMutex);
-  return new CommChanAddress(myChannel->getAddress());
+  // Not behind a running exchange: a server started by other means learns
+  // the address while the exchange waits for its connection.
+  hHandle<CommChan> channel;
+  {
+    std::lock_guard<std::mutex> lock(myChannelMutex);
+    channel = myChannel;
+  }
+  return new CommChanAddress(channel->getAddress());
 }
 
 void COBPortal::accept() {
@@ -304,6 +310,11 @@ CommChan::StatusType COBPortal::mySend(int tag, Packer& message) {
   CommChan::StatusType status = CommChan::StatusType(message.send(myChannel.get(), tag));
   if (status == CommChan::OK) myInUse = true;
   return status;
+}
+
+void COBPortal::setChannel(hHandle<CommChan> const& channel) {
+  std::lock_guard<std::mutex> lock(myChannelMutex);
+  myChannel = channel;
 }
 
 void COBPortal::myCloseChannel() {

@@ -74,7 +74,8 @@ class COBPortal {
   // Sends the destroy message and forgets the PortalID; an error report for
   // a PortalID that is not registered.
   virtual void dropID(int portalID);
-  // The current channel's address; the caller owns the new object.
+  // The current channel's address; the caller owns the new object. It does
+  // not wait for a running exchange.
   virtual CommChanAddress* getAddress();
   // Registers the object under the next PortalID and returns it.
   virtual int getNewID(COB& object);
@@ -120,6 +121,8 @@ class COBPortal {
   // Plain transfers over the current channel.
   CommChan::StatusType mySend(int tag, Packer& message);
   CommChan::StatusType myReceive(Packer& message, Packer::ArrayTarget* target = nullptr);
+  // Replaces the channel (under myChannelMutex, for getAddress).
+  void setChannel(hHandle<CommChan> const& channel);
   // Closes the channel (when there is one), so that the next transfer
   // reconnects.
   void myCloseChannel();
@@ -144,6 +147,8 @@ class COBPortal {
   // reconnection registers the objects again through create).
   using Lock = std::lock_guard<std::recursive_mutex>;
   std::recursive_mutex myMutex;
+  // Held while myChannel is replaced, and while getAddress copies it.
+  std::mutex myChannelMutex;
 
   // The time-out of the remote-shell probe in seconds, read once.
   static int rshTimeout;
