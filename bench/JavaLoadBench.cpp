@@ -1,20 +1,27 @@
-// KelvoLoadAttributeF of a 256 MiB TRACE range from a served SEG-Y store
-// into a Java float array, against the same range read through the C++
-// client's attribute set in the same run.
+// KelvoLoadAttributeF of a 256 MiB TRACE range into a Java float array and
+// the same range read through the C++ client's attribute set, both against a
+// raw socket read loop of the same bytes between two processes, in one run.
 //
-// Setup (untimed): a release with the system tables, a project "bench" whose
-// SEG-Y file holds 65536 traces of 1024 IEEE samples (256 MiB of samples)
-// with a format file beside it, served by the data-server stand-in; a JVM
-// (the release build's libkelvoaccess.so, no -Xcheck:jni) with the
-// connection and project opened and one float array of the whole range.
-// Each iteration loads traces 0 to 65535 through the entry point (the JVM's
+// Setup (untimed): a release with the system tables; a project "bench" whose
+// store "big" (65536 instances of a TRACE of 1024 Float32 samples, 256 MiB)
+// is written through the client and then served by the data-server
+// stand-in; a JVM (the release build's libkelvoaccess.so, no -Xcheck:jni)
+// with the connection and project opened and one float array of the whole
+// range. A round loads traces 0 to 65535 through the entry point (the JVM's
 // library: its own catalog, stand-in and store; one range read, converted
-// into the array) and reads instances 1 to 65536 through the attribute set
-// that the attribute-set factory makes for the served project (the static
-// library in this program, with a stand-in of its own), in alternating
-// order. The reported time is the client's; the counter "vs_client" is the
-// client's time divided by the entry point's, the entry point's throughput
-// relative to the client's (goal: at least 0.8).
+// into the array), reads instances 1 to 65536 through the attribute set that
+// the attribute-set factory makes for the served project (the static library
+// in this program, with a stand-in of its own), and has a child process
+// write the same number of bytes into a Unix-domain socket pair that this
+// process reads into an array, in an order that changes from round to
+// round.
+//
+// The first round of each meets new memory (the entry point's and the
+// client's buffers, a new array for the raw loop), as a first real call
+// does; the timed rounds after it are the steady state. The ratios are the
+// throughput of the path divided by the raw loop's: "client_vs_raw" (goal:
+// at least 0.7), "java_vs_raw" (goal: at least 0.6), and "vs_client", the
+// entry point's relative to the client's.
 
 #include <benchmark/benchmark.h>
 #include <jni.h>
@@ -25,10 +32,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/BigTraceStore.h"
+#include "bench/RawSocketLoop.h"
+#include "client/ClientAttributeSet.h"
 #include "client/ClientProject.h"
 #include "client/ClientProjectCatalog.h"
 #include "model/AttributeSet.h"
@@ -50,8 +61,8 @@ namespace {
 
 using namespace benchsupport;
 
-constexpr int kSamples = 1024;
-constexpr int kTraces = 65536;
+constexpr unsigned int kSamples = 1024;
+constexpr unsigned int kTraces = 65536;
 constexpr std::size_t kBytes = std::size_t(kSamples) * kTraces * sizeof(float);
 
 void writeText(std::string const& path, char const* text) {
@@ -59,35 +70,6 @@ void writeText(std::string const& path, char const* text) {
   if (f == nullptr) return;
   std::fputs(text, f);
   std::fclose(f);
-}
-
-void putBig(unsigned char* p, int width, std::uint32_t value) {
-  for (int i = 0; i < width; ++i) p[i] = static_cast<unsigned char>(value >> (8 * (width - 1 - i)));
-}
-
-// The SEG-Y file: big-endian IEEE samples, sample k of trace t = t + k / 1024.
-bool writeSegy(std::string const& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  std::vector<unsigned char> head(3600, 0);
-  std::memset(head.data(), 0x40, 3200);
-  putBig(&head[3200 + 16], 2, 4000);
-  putBig(&head[3200 + 20], 2, kSamples);
-  putBig(&head[3200 + 24], 2, 5);
-  bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
-  std::vector<unsigned char> record(240 + 4 * kSamples);
-  for (int t = 0; t < kTraces && ok; ++t) {
-    std::memset(record.data(), 0, 240);
-    putBig(&record[20], 4, std::uint32_t(t + 1));
-    for (int k = 0; k < kSamples; ++k) {
-      float const v = float(t) + float(k) / kSamples;
-      std::uint32_t bits;
-      std::memcpy(&bits, &v, 4);
-      putBig(&record[240 + 4 * k], 4, bits);
-    }
-    ok = std::fwrite(record.data(), 1, record.size(), f) == record.size();
-  }
-  return std::fclose(f) == 0 && ok;
 }
 
 std::string scratchDirectory() {
@@ -137,6 +119,14 @@ struct Jvm {
   }
 };
 
+// Writes the store "big" of the project through a client of its own.
+void writeStore() {
+  hHandle<ClientProjectCatalog> catalog(new ClientProjectCatalog(hUtl::gethostname(), ProjectType::KELVO, hString()));
+  hHandle<ClientProject> project(new ClientProject(catalog));
+  project->open(hLCString("bench"));
+  writeBigTraceStore(project, kTraces, kSamples);
+}
+
 void BM_JavaLoadAttributeF(benchmark::State& state) {
   MessageHandling quiet(MessageHandling::optionException, nullptr);
   std::string const dir = scratchDirectory();
@@ -149,11 +139,6 @@ void BM_JavaLoadAttributeF(benchmark::State& state) {
             "TRACE Hesk(float32()) Local(float32()) TRACE HFLOAT32 vector\n"
             "CMP Hesk(int32()) Local(int32()) CMP HINT32 1\n");
   writeText(dir + "/rel/SystemFiles/RulmAttributeTranslations3.txt", "CMP Hesk(int32()) Local(int32()) CMP HINT32 1\n");
-  writeText(dir + "/projects/bench/big.syf", "FORMAT RULM\n");
-  if (!writeSegy(dir + "/projects/bench/big.sgy")) {
-    state.SkipWithError("cannot write the SEG-Y file");
-    return;
-  }
   ::setenv("HREL", (dir + "/rel").c_str(), 1);
   ::setenv("HESK_DOMAIN", "example.org", 1);
   ::setenv("HDATABASES_DATABASECONFIG", (dir + "/missing.ini").c_str(), 1);
@@ -163,6 +148,9 @@ void BM_JavaLoadAttributeF(benchmark::State& state) {
   for (char const* name : {"KELVO_STANDIN_LOG", "KELVO_STANDIN_SCRIPT", "HSERVER", "SP_CAPI_TRANSLATIONS"})
     ::unsetenv(name);
   std::string const host = hUtl::gethostname().c_str();
+  writeStore();
+  // The raw loop's child is forked before the JVM starts its threads.
+  RawSocketLoop raw(kBytes);
 
   Jvm jvm;
   if (!jvm.start() || !jvm.call("KelvoOpenConnection", "(Ljava/lang/String;)Z", jvm.env->NewStringUTF(host.c_str())) ||
@@ -183,24 +171,62 @@ void BM_JavaLoadAttributeF(benchmark::State& state) {
     hHandle<AttributeSet> set = AttributeSetFactory::create(project);
     set->open(hLCString("big"), 1, hLCString(), hLCString(), nullptr);
     Attribute values = set->getAttribute(hUCString("TRACE"));
+    std::unique_ptr<char[]> rawBytes(new char[kBytes]);
 
     bool ok = true;
-    Steps steps;
-    // The counter is the client's time over the entry point's: the entry
-    // point's throughput relative to the client's.
-    steps.op = [&] { set->read(values, 1, kTraces); };
-    steps.baseline = [&] {
+    auto clientRead = [&] { set->read(values, 1, kTraces); };
+    auto javaLoad = [&] {
       ok = jvm.env->CallBooleanMethod(jvm.loader, jvm.loadF, descriptor, trace, samples, jint(0), jint(kTraces)) ==
                JNI_TRUE &&
            ok;
     };
-    steps.baseline();  // warm: the store opened, both processes' buffers filled once
-    steps.op();
-    runAlternating(state, "JavaLoadAttributeF", "vs_client", std::int64_t(kBytes), steps);
+    auto rawRead = [&] { ok = raw.read(rawBytes.get()) && ok; };
+    auto timed = [](auto&& step) {
+      auto const t0 = Clock::now();
+      step();
+      return secondsBetween(t0, Clock::now());
+    };
+    // The entry point's store is opened by a load of one trace (not timed).
+    ok = jvm.env->CallBooleanMethod(jvm.loader, jvm.loadF, descriptor, trace, samples, jint(0), jint(1)) == JNI_TRUE;
+    // The first round: each path's buffers are new.
+    double const firstJava = timed(javaLoad);
+    double const firstClient = timed(clientRead);
+    double const firstRaw = timed(rawRead);
+    std::vector<double> javaSeconds, clientSeconds, rawSeconds;
+    int round = 0;
+    for (auto _ : state) {
+      // Each path goes first, second and last in turn.
+      double j = 0, c = 0, r = 0;
+      for (int step = 0; step < 3; ++step) {
+        switch ((round + step) % 3) {
+          case 0: j = timed(javaLoad); break;
+          case 1: c = timed(clientRead); break;
+          default: r = timed(rawRead); break;
+        }
+      }
+      ++round;
+      javaSeconds.push_back(j);
+      clientSeconds.push_back(c);
+      rawSeconds.push_back(r);
+      state.SetIterationTime(j);
+    }
     float last = 0;
     jvm.env->GetFloatArrayRegion(samples, kSamples * kTraces - 1, 1, &last);
-    if (!ok || values.getNInstances() != unsigned(kTraces) || last != float(kTraces - 1) + float(kSamples - 1) / kSamples)
+    if (!ok || values.getNInstances() != unsigned(kTraces) || last != bigTraceSample(kTraces - 1, kSamples - 1, kSamples))
       state.SkipWithError("a load failed or gave other values");
+    double const java = median(javaSeconds), clientMedian = median(clientSeconds), rawMedian = median(rawSeconds);
+    reportRatio(state, "java_vs_raw", "KelvoLoadAttributeF / raw, steady state", ratioOf(rawMedian, java));
+    reportRatio(state, "client_vs_raw", "client read / raw, steady state", ratioOf(rawMedian, clientMedian));
+    reportRatio(state, "vs_client", "KelvoLoadAttributeF / client, steady state", ratioOf(clientMedian, java));
+    reportRatio(state, "java_first_vs_raw", "KelvoLoadAttributeF / raw, first round", ratioOf(firstRaw, firstJava));
+    reportRatio(state, "client_first_vs_raw", "client read / raw, first round", ratioOf(firstRaw, firstClient));
+    state.counters["java_median_ms"] = java * 1000;
+    state.counters["client_median_ms"] = clientMedian * 1000;
+    state.counters["raw_median_ms"] = rawMedian * 1000;
+    state.counters["java_first_ms"] = firstJava * 1000;
+    state.counters["client_first_ms"] = firstClient * 1000;
+    state.counters["raw_first_ms"] = firstRaw * 1000;
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kBytes));
     set->close();
   }
   std::string const remove = "rm -rf '" + dir + "'";
@@ -208,12 +234,12 @@ void BM_JavaLoadAttributeF(benchmark::State& state) {
   (void)removed;
 }
 
-BENCHMARK(BM_JavaLoadAttributeF)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JavaLoadAttributeF)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!runBenchmarks(argc, argv)) return 1;
-  printRatios("KelvoLoadAttributeF against the C++ client's read (goal >= 0.80x)", 20);
+  printRatios("Throughput ratios (goals: KelvoLoadAttributeF / raw >= 0.60x, client read / raw >= 0.70x)", 44);
   return 0;
 }

@@ -66,8 +66,8 @@ bool COB::serverLost() { return true; }
 
 CommChan::StatusType COB::send(Packer& message) const { return myPortal->send(myPortalID, message); }
 
-CommChan::StatusType COB::sendAndReceive(Packer& message) const {
-  return myPortal->sendAndReceive(myPortalID, message);
+CommChan::StatusType COB::sendAndReceive(Packer& message, Packer::ArrayTarget* target) const {
+  return myPortal->sendAndReceive(myPortalID, message, target);
 }
 
 void COB::commsReinitialize() {

@@ -3,10 +3,10 @@
 
 #include "client/CommChan.h"
 #include "client/TOB.h"
+#include "model/Packer.h"
 #include "utility/hHandle.h"
 
 class COBPortal;
-class Packer;
 
 // A client object: the client side of an object that has a twin inside the
 // data server. It knows the portal that reaches the server, carries the
@@ -38,9 +38,10 @@ class COB : public TOB {
   hHandle<COBPortal> getPortal() const;
 
   virtual bool serverLost();
-  // The portal's transfers with this object's PortalID as the tag.
+  // The portal's transfers with this object's PortalID as the tag; a reply's
+  // large array may go to target's memory.
   virtual CommChan::StatusType send(Packer& message) const;
-  virtual CommChan::StatusType sendAndReceive(Packer& message) const;
+  virtual CommChan::StatusType sendAndReceive(Packer& message, Packer::ArrayTarget* target = nullptr) const;
 
   // Re-registration after a reconnection; the portal calls it.
   void commsReinitialize();

@@ -82,12 +82,27 @@ std::vector<hString> interfaceAddresses() {
   return list;
 }
 
+// Gives the caller's memory to the array of the reply to the request only
+// (never to a message of the server's own or of another object).
+class ReplyArray : public Packer::ArrayTarget {
+ public:
+  ReplyArray(Packer& reply, int tag, Packer::ArrayTarget* target) : myReply(reply), myTag(tag), myTarget(target) {}
+  void* place(int type, std::int64_t count) override {
+    return myReply.getMessageTag() == myTag ? myTarget->place(type, count) : nullptr;
+  }
+
+ private:
+  Packer& myReply;
+  int myTag;
+  Packer::ArrayTarget* myTarget;
+};
+
 }  // namespace
 
 // --- construction ------------------------------------------------------------------------
 
 COBPortal::COBPortal(hString const* host, hString const* commandLine)
-    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false) {
+    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false), myReply(1008) {
   if (host != nullptr) myHost = *host;
   if (commandLine != nullptr) myCommandLine = *commandLine;
   if (myHost.isBlank() || !(myHost == hUtl::gethostname())) {
@@ -107,7 +122,7 @@ COBPortal::COBPortal(hString const* host, hString const* commandLine)
 }
 
 COBPortal::COBPortal(COBPortal const&)
-    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false) {}
+    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false), myReply(1008) {}
 
 COBPortal::~COBPortal() {
   // A destructor cannot pass a failure on: the shutdown is best effort.
@@ -120,7 +135,7 @@ COBPortal::~COBPortal() {
   } catch (...) {
   }
   if (!myChannel.isEmpty()) myChannel->close();
-  myChannel = hHandle<CommChan>();
+  setChannel(hHandle<CommChan>());
   myObjects.clear();
 }
 
@@ -168,7 +183,7 @@ std::vector<hString> COBPortal::myPeerAddresses() const {
 void COBPortal::myConnect() {
   char const* origin = "COBPortal::connect()";
   myInUse = false;
-  myChannel = hHandle<CommChan>();
+  setChannel(hHandle<CommChan>());
   // The host's name goes into the remote shell's command line: only a plain
   // host name may.
   if (myCommandLine.length() > 0 && !myHost.isBlank() && !isValidHostName(myHost))
@@ -177,13 +192,16 @@ void COBPortal::myConnect() {
                    "allowed, and it may not begin with '-'.",
                    myHost.c_str());
   if (myIsLocal) {
-    myChannel = CommChanMaker::local(nullptr);
+    setChannel(CommChanMaker::local(nullptr));
   } else {
     myPort = 0;
-    myChannel = CommChanMaker::remote(myPort);
+    setChannel(CommChanMaker::remote(myPort));
     myChannel->setPeerAddresses(myPeerAddresses());
   }
   myChannel->setMiscTimeout(connectTimeout);
+  // A server that stops answering in the middle of an exchange is given up
+  // as one that never connected.
+  myChannel->setReceiveTimeout(connectTimeout);
 
   int probeSeconds;
   {
@@ -217,23 +235,38 @@ void COBPortal::myConnect() {
   hUtl::system(command.c_str(), &myHost, 0);
 }
 
-CommChanAddress* COBPortal::getAddress() { return new CommChanAddress(myChannel->getAddress()); }
+CommChanAddress* COBPortal::getAddress() {
+  // Not behind a running exchange: a server started by other means learns
+  // the address while the exchange waits for its connection.
+  hHandle<CommChan> channel;
+  {
+    std::lock_guard<std::mutex> lock(myChannelMutex);
+    channel = myChannel;
+  }
+  return new CommChanAddress(channel->getAddress());
+}
 
 void COBPortal::accept() {
+  Lock lock(myMutex);
   if (myChannel->accept() == CommChan::OK) myInUse = true;
 }
 
-void COBPortal::setDataserverCommandLine(hString const& commandLine) { myCommandLine = commandLine; }
+void COBPortal::setDataserverCommandLine(hString const& commandLine) {
+  Lock lock(myMutex);
+  myCommandLine = commandLine;
+}
 
 // --- client objects ----------------------------------------------------------------------
 
 int COBPortal::getNewID(COB& object) {
+  Lock lock(myMutex);
   ++myLastID;
   myObjects[myLastID] = &object;
   return myLastID;
 }
 
 void COBPortal::dropID(int portalID) {
+  Lock lock(myMutex);
   if (myObjects.find(portalID) == myObjects.end()) {
     Message::error("COBPortal::dropID", 0, "PortalID %d was not found, ignored.", portalID);
     return;
@@ -242,9 +275,13 @@ void COBPortal::dropID(int portalID) {
   myObjects.erase(portalID);
 }
 
-void COBPortal::myForgetID(int portalID) { myObjects.erase(portalID); }
+void COBPortal::myForgetID(int portalID) {
+  Lock lock(myMutex);
+  myObjects.erase(portalID);
+}
 
 void COBPortal::create(int portalID, hString const& type, int parentPortalID) {
+  Lock lock(myMutex);
   Packer message(200);
   message.pack(1);
   message.pack(portalID);
@@ -257,6 +294,7 @@ void COBPortal::create(int portalID, hString const& type, int parentPortalID) {
 }
 
 void COBPortal::destroy(int portalID) {
+  Lock lock(myMutex);
   Packer message(200);
   message.pack(2);
   message.pack(portalID);
@@ -274,14 +312,23 @@ CommChan::StatusType COBPortal::mySend(int tag, Packer& message) {
   return status;
 }
 
-CommChan::StatusType COBPortal::myReceive(Packer& message) {
+void COBPortal::setChannel(hHandle<CommChan> const& channel) {
+  std::lock_guard<std::mutex> lock(myChannelMutex);
+  myChannel = channel;
+}
+
+void COBPortal::myCloseChannel() {
+  if (!myChannel.isEmpty()) myChannel->close();
+}
+
+CommChan::StatusType COBPortal::myReceive(Packer& message, Packer::ArrayTarget* target) {
   CommChan::StatusType status;
   try {
-    status = CommChan::StatusType(message.receive(*myChannel));
+    status = CommChan::StatusType(message.receive(*myChannel, target));
   } catch (...) {
     // Where a message broke off is not known: the next call must not read
     // on from there. It finds the channel closed and reconnects.
-    if (!myChannel.isEmpty()) myChannel->close();
+    myCloseChannel();
     throw;
   }
   if (status == CommChan::OK) myInUse = true;
@@ -317,6 +364,7 @@ bool COBPortal::myRecover(char const* origin, int& attempts) {
 }
 
 CommChan::StatusType COBPortal::send(int tag, Packer& message) {
+  Lock lock(myMutex);
   return mySendRecovering(tag, message, "COBPortal::send", 0);
 }
 
@@ -325,40 +373,61 @@ CommChan::StatusType COBPortal::mySendRecovering(int tag, Packer& message, char 
   for (;;) {
     CommChan::StatusType status = mySend(tag, message);
     if (status == CommChan::OK) return status;
-    if (!myRecover(origin, attempts)) return status;
+    if (!myRecover(origin, attempts)) {
+      // Nothing of the last attempt is kept (a listener whose server may
+      // never come): the next transfer starts afresh.
+      myCloseChannel();
+      return status;
+    }
     // The reconnection registered every object again, this one included:
     // its create went out with the others.
     if (creating != 0 && myObjects.count(creating) != 0) return CommChan::OK;
   }
 }
 
-CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message) {
+CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message, Packer::ArrayTarget* target) {
   char const* origin = "COBPortal::sendAndReceive()";
-  Packer reply(1008);
+  // The request and its reply are one exchange: no other thread's message
+  // goes between them, so the reply under this tag is this request's.
+  Lock lock(myMutex);
+  // Replies this size and smaller are copied out of the kept buffer; a
+  // larger one takes the buffer with it.
+  constexpr int kCopiedReply = 65536;
+  ReplyArray replyArray(myReply, tag, target);
   int attempts = 0;
   for (;;) {
     CommChan::StatusType status = mySend(tag, message);
     while (status == CommChan::OK) {
-      status = myReceive(reply);
+      status = myReceive(myReply, target != nullptr ? &replyArray : nullptr);
       if (status != CommChan::OK) {
         Message::info(origin, 0, " myReceive returned error %s  ", CommChan::status(status));
-        if (!myChannel.isEmpty()) myChannel->close();
+        myCloseChannel();
         break;
       }
-      int replyTag = reply.getMessageTag();
+      int replyTag = myReply.getMessageTag();
       if (replyTag == tag) {
-        // The reply takes the request's place; its buffer moves, it is not
-        // copied (a reply may hold hundreds of megabytes).
-        message = std::move(reply);
+        // The reply takes the request's place.
+        if (myReply.getCapacity() <= kCopiedReply) {
+          message = myReply;
+          myReply.discard();
+        } else {
+          message = std::move(myReply);
+        }
         return CommChan::OK;
       }
       if (replyTag != -1) {
-        reply.discard();
+        myReply.discard();
+        // The reply to this request may still come: the channel is out of
+        // step with the requests.
+        myCloseChannel();
         Message::fatal(origin, 0, "Received message for PortalID %d, expected one for %d.", replyTag, tag);
       }
-      myMessages(reply);
+      myMessages(myReply);
     }
-    if (!myRecover(origin, attempts)) return status;
+    if (!myRecover(origin, attempts)) {
+      myCloseChannel();
+      return status;
+    }
   }
 }
 
@@ -377,11 +446,18 @@ void COBPortal::myMessages(Packer& message) {
     }
   } catch (...) {
     message.discard();
+    myCloseChannel();
     throw;
   }
   message.discard();
+  // A server's own failure (99, or 100 of severity 1) takes the place of the
+  // reply; after a message the portal does not know, the reply may still
+  // come, and the channel is closed.
   if (code == 99) Message::fatal(origin, 0, "%s", (hString("Server said:- ") + text).c_str());
-  if (code != 100) Message::fatal(origin, 0, "Unexpected message code %d from the server.", code);
+  if (code != 100) {
+    myCloseChannel();
+    Message::fatal(origin, 0, "Unexpected message code %d from the server.", code);
+  }
   hString said = hString("Server said:-o ") + text;
   switch (severity) {
     case 1:
@@ -393,6 +469,7 @@ void COBPortal::myMessages(Packer& message) {
       Message::info(origin, 0, "%s", said.c_str());
       break;
     default:
+      myCloseChannel();
       Message::fatal(origin, 0, "Unexpected exception code %d from the server.", severity);
   }
 }

@@ -3,15 +3,16 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <vector>
 
 #include "client/CommChan.h"
+#include "model/Packer.h"
 #include "utility/hHandle.h"
 #include "utility/hString.h"
 
 class COB;
 class CommChanAddress;
-class Packer;
 
 // This process's end of one connection to one data-server process. It
 // starts the data-server program on the data host with the address of a
@@ -31,12 +32,27 @@ class Packer;
 // for the server's connection is bounded by the connect time-out; a server
 // that does not connect within it is a failed transfer.
 //
-// One portal is used by one thread at a time (shared through
-// hHandle<COBPortal>); several threads may open portals at once.
+// Several threads may share a portal (through hHandle<COBPortal>): each
+// exchange (a request and its reply, a reconnection with the registrations
+// it sends) holds the portal's lock, so the messages of two threads never
+// interleave on the channel and each takes its own reply. A thread waits
+// while another's exchange runs, at most as long as that exchange's own
+// time-outs allow.
 //
-// A reply's wait ends at the channel's receive time-out when one is set. A
-// receive that raises (a broken message) closes the channel, so that the
-// next transfer reconnects instead of reading on in the middle of a message.
+// A reply's wait ends when no byte has come for the receive time-out, which
+// is the connect time-out (120 s unless setConnectTimeout says otherwise; 0
+// waits without limit); the wait counts as a lost connection.
+//
+// Whatever leaves the stream out of step with the requests closes the
+// channel, so that the next transfer reconnects instead of taking another
+// request's reply as its own: a receive that raises (a broken message), a
+// reply for another client object, a server message of an unknown code or
+// severity. A transfer that gives up after its reconnections closes the
+// channel as well: the next one starts the server afresh at once instead of
+// waiting for one that an earlier attempt started.
+//
+// The reply buffer is kept between exchanges; a large array of a reply can
+// go straight into the caller's memory (Packer::ArrayTarget).
 class COBPortal {
  public:
   // The place of the channel's address in a data-server command line.
@@ -58,7 +74,8 @@ class COBPortal {
   // Sends the destroy message and forgets the PortalID; an error report for
   // a PortalID that is not registered.
   virtual void dropID(int portalID);
-  // The current channel's address; the caller owns the new object.
+  // The current channel's address; the caller owns the new object. It does
+  // not wait for a running exchange.
   virtual CommChanAddress* getAddress();
   // Registers the object under the next PortalID and returns it.
   virtual int getNewID(COB& object);
@@ -66,7 +83,8 @@ class COBPortal {
   virtual CommChan::StatusType send(int tag, Packer& message);
   // Sends one message and waits for the reply under the same tag, which then
   // replaces the message; reconnects and sends again when the channel fails.
-  virtual CommChan::StatusType sendAndReceive(int tag, Packer& message);
+  // The reply's large array may go to target's memory.
+  virtual CommChan::StatusType sendAndReceive(int tag, Packer& message, Packer::ArrayTarget* target = nullptr);
 
   // Lets the current channel accept the waiting connection now.
   void accept();
@@ -74,7 +92,8 @@ class COBPortal {
   void setDataserverCommandLine(hString const& commandLine);
 
   // The longest wait, in seconds, for the server to connect to a new channel
-  // (120 at the start); 0 waits without limit.
+  // (120 at the start), and for the next byte of a reply; 0 waits without
+  // limit. A channel takes the value when it is made.
   static float getConnectTimeout();
   static void setConnectTimeout(float seconds);
 
@@ -101,7 +120,12 @@ class COBPortal {
   CommChan::StatusType mySendRecovering(int tag, Packer& message, char const* origin, int creating);
   // Plain transfers over the current channel.
   CommChan::StatusType mySend(int tag, Packer& message);
-  CommChan::StatusType myReceive(Packer& message);
+  CommChan::StatusType myReceive(Packer& message, Packer::ArrayTarget* target = nullptr);
+  // Replaces the channel (under myChannelMutex, for getAddress).
+  void setChannel(hHandle<CommChan> const& channel);
+  // Closes the channel (when there is one), so that the next transfer
+  // reconnects.
+  void myCloseChannel();
   // Forgets a PortalID without a message (an object that could not be made).
   void myForgetID(int portalID);
 
@@ -117,6 +141,14 @@ class COBPortal {
   // A reconnection is running: a transfer that fails inside it does not
   // start another one.
   bool myReconnecting;
+  // The reply of the last exchange, its buffer kept for the next one.
+  Packer myReply;
+  // Held for each exchange and each change of the objects (recursive: a
+  // reconnection registers the objects again through create).
+  using Lock = std::lock_guard<std::recursive_mutex>;
+  std::recursive_mutex myMutex;
+  // Held while myChannel is replaced, and while getAddress copies it.
+  std::mutex myChannelMutex;
 
   // The time-out of the remote-shell probe in seconds, read once.
   static int rshTimeout;

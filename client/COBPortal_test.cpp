@@ -136,6 +136,7 @@ struct ServerMessageCase {
   char const* script;
   bool ok;             // the reply arrives
   char const* report;  // the fatal report ("origin:text"), or the recorded message when ok; "" none
+  bool closes = false;  // the stream is out of step: the channel is closed, the destroy reconnects
 };
 
 void PrintTo(ServerMessageCase const& c, std::ostream* out) { *out << c.name; }
@@ -165,9 +166,17 @@ TEST_P(ServerMessages, WhileWaitingForTheReply) {
     portal = hHandle<COBPortal>();
   }
   capture.take();
-  // One server, which got the request and, at the end, the shutdown.
-  EXPECT_THAT(without(finalLog(), {"start"}),
-              ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"));
+  if (c.closes) {
+    // The first server's connection was closed after the request; the
+    // catalog's destroy went to a second one, which registered it again.
+    EXPECT_THAT(without(finalLog(), {"start"}),
+                ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "end CommChan::CLOSED",
+                            "create 1 ProjectCatalog 0", "destroy 1", "shutdown"));
+  } else {
+    // One server, which got the request and, at the end, the shutdown.
+    EXPECT_THAT(without(finalLog(), {"start"}),
+                ElementsAre("create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,11 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         ServerMessageCase{"Severity1", "severity:1", false,
                           "COBPortal::myMessage:Server said:-o notice from the stand-in"},
         ServerMessageCase{"Severity7", "severity:7", false,
-                          "COBPortal::myMessage:Unexpected exception code 7 from the server."},
+                          "COBPortal::myMessage:Unexpected exception code 7 from the server.", true},
         ServerMessageCase{"Code55", "code:55", false,
-                          "COBPortal::myMessage:Unexpected message code 55 from the server."},
+                          "COBPortal::myMessage:Unexpected message code 55 from the server.", true},
         ServerMessageCase{"WrongTag", "wrongtag", false,
-                          "COBPortal::sendAndReceive():Received message for PortalID 2, expected one for 1."}),
+                          "COBPortal::sendAndReceive():Received message for PortalID 2, expected one for 1.", true}),
     [](auto const& info) { return std::string(info.param.name); });
 
 // --- reconnection ---------------------------------------------------------------------------
@@ -332,6 +341,47 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
   EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on " +
                                                str(myThisHost) + " was lost.\nWill attempt to re-connect."});
   EXPECT_THAT(without(finalLog(), {"start"}), ::testing::IsEmpty());
+  messages.clear();
+}
+
+// A server that cannot be started again: the transfer fails, and nothing of
+// its last attempt is kept (the listener that waited for that server is
+// closed and its socket file gone), so that the next transfer starts a
+// server afresh at once.
+TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfresh) {
+  // The first server ends on the third message it receives; the second never
+  // connects; the third serves.
+  script("die:3,noconnect,echo");
+  COBPortal::setConnectTimeout(0.3f);
+  hString command = commandLine();
+  StdoutCapture capture;
+  {
+    hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    TestCOB catalog("ProjectCatalog", nullptr);
+    catalog.setPortal(portal);
+    TestCOB project("Project", &catalog);
+    Packer message(100);
+    fill(message, 30);
+    EXPECT_EQ(project.sendAndReceive(message), CommChan::CLOSED);
+    std::vector<std::string> starts;
+    for (std::string const& line : log())
+      if (line.compare(0, 6, "start ") == 0) starts.push_back(line);
+    ASSERT_EQ(starts.size(), 2u);
+    std::string const waited = addressOf(starts[1]).substr(std::string("Address:").size());
+    EXPECT_NE(::access(waited.c_str(), F_OK), 0) << waited;
+    EXPECT_LT(channeltest::rawConnectLocal(waited).get(), 0);
+    Packer again(100);
+    ASSERT_NO_FATAL_FAILURE(expectEcho(project, again, 31));
+    portal = hHandle<COBPortal>();
+  }
+  std::string out = capture.take();
+  EXPECT_EQ(executed(out, str(myThisHost)).size(), 3u);
+  std::vector<std::string> lines = finalLog();
+  EXPECT_THAT(without(lines, {"start"}),
+              ElementsAre("create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 30", "die",
+                          // the third server
+                          "create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 31", "destroy 2",
+                          "destroy 1", "shutdown"));
   messages.clear();
 }
 

@@ -130,9 +130,11 @@ TEST_F(COBTest, ObjectWhoseCreateFailsIsNotKeptByThePortal) {
   // Not registered: it keeps the portal, and the portal forgets it.
   EXPECT_EQ(catalog.getID(), 0);
   EXPECT_FALSE(catalog.getPortal().isEmpty());
+  // The failed registration closed the channel: the next finds it closed,
+  // and its reconnection fails in its turn.
   std::vector<std::string> events;
   EXPECT_EQ(fatalOf([&] { TestCOB project("Project", &catalog, &events); }),
-            "COBPortal::create:Failed to create SOB for Project, CommChan::StatusType=CommChan::TIMEOUT");
+            "COBPortal::create:Failed to create SOB for Project, CommChan::StatusType=CommChan::CLOSED");
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(catalog.begin(), catalog.end());

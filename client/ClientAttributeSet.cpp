@@ -1,5 +1,9 @@
 #include "client/ClientAttributeSet.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <iterator>
 
 #include "client/ClientExchange.h"
@@ -11,6 +15,7 @@
 #include "naming/FullStoreName.h"
 #include "naming/StoreCreationOptions.h"
 #include "utility/Message.h"
+#include "utility/DataType.h"
 #include "utility/UtlExcept.h"
 
 namespace {
@@ -23,6 +28,61 @@ hHandle<Project> asProject(hHandle<ClientProject> const& project) {
 
 void packUnsignedList(Packer& message, std::vector<unsigned int> const& values) {
   pack(message, values.begin(), values.end());
+}
+
+// Asks the system to back a large buffer that is about to be filled with
+// large pages where it can: a buffer touched for the first time then takes
+// one page fault in 512 instead of one a page.
+void adviseLargePages(void* buffer, std::int64_t bytes) {
+  std::uintptr_t const large = std::uintptr_t(2) << 20;
+  if (bytes < std::int64_t(4 * large)) return;
+  std::uintptr_t const begin = (reinterpret_cast<std::uintptr_t>(buffer) + large - 1) & ~(large - 1);
+  std::uintptr_t const end = (reinterpret_cast<std::uintptr_t>(buffer) + std::uintptr_t(bytes)) & ~(large - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+// Puts the values of a read's reply straight into the caller's attribute
+// when they have the layout it describes: its buffer (kept when it already
+// holds that many instances) receives them from the channel.
+class IntoAttribute : public Packer::ArrayTarget {
+ public:
+  IntoAttribute(Attribute& values, unsigned int instances) : myValues(values), myInstances(instances) {}
+
+  void* place(int type, std::int64_t count) override {
+    if (myInstances == 0 || myValues.hasDataHandler() || myValues.isVariableLength() || myValues.getLength() <= 0 ||
+        myValues.getDataType() == hSTRING || type != int(myValues.getDataType()) ||
+        count != std::int64_t(myInstances) * myValues.getLength())
+      return nullptr;
+    myValues.resize(myInstances, nullptr, nullptr, nullptr);
+    void* into = myValues.getPointer(1);
+    adviseLargePages(into, count * hUtl::dataTypeSize(myValues.getDataType()));
+    return into;
+  }
+
+ private:
+  Attribute& myValues;
+  unsigned int myInstances;
+};
+
+// Why a read's reply does not answer the request for description (and
+// instances, when not 0); empty when it does.
+hString mismatch(Attribute const& description, unsigned int instances, Attribute const& reply) {
+  char text[512];
+  text[0] = '\0';
+  hString const name = description.getName();
+  if (instances != 0 && reply.getNInstances() != instances) {
+    std::snprintf(text, sizeof text, "The data server sent %u instances of attribute %s where %u were asked for.",
+                  reply.getNInstances(), name.c_str(), instances);
+  } else if (description.getDataType() != hNOTYPE && reply.getDataType() != description.getDataType()) {
+    std::snprintf(text, sizeof text, "The data server sent attribute %s as %s where %s was asked for.", name.c_str(),
+                  hUtl::dataTypeName(reply.getDataType()).c_str(),
+                  hUtl::dataTypeName(description.getDataType()).c_str());
+  } else if (description.getLength() != Attribute::VECTOR_LENGTH && reply.getLength() != description.getLength()) {
+    std::snprintf(text, sizeof text,
+                  "The data server sent attribute %s with %d values an instance where %d were asked for.",
+                  name.c_str(), reply.getLength(), description.getLength());
+  }
+  return hString(text);
 }
 
 }  // namespace
@@ -60,10 +120,25 @@ void ClientAttributeSet::myGetOK(Packer& message, char const* origin, int expect
                            myProject->getProjectHost(), ClientExchange::Wording::AttributeSet);
 }
 
-void ClientAttributeSet::myReadAttribute(Packer& message, char const* origin, int code, Attribute& values) const {
-  myGetOK(message, origin, code);
-  message.unpack(values);
-  ClientExchange::finish(message);
+void ClientAttributeSet::myReadAttribute(Packer& message, char const* origin, int code, Attribute& values,
+                                         unsigned int instances, bool checked) const {
+  Attribute const description(values);
+  IntoAttribute into(values, instances);
+  try {
+    ClientExchange::exchange(*this, message, origin, code, myProject->getProjectType(), myProject->getProjectHost(),
+                             ClientExchange::Wording::AttributeSet, &into);
+    message.unpack(values);
+    ClientExchange::finish(message);
+  } catch (...) {
+    // Values half received are not the caller's.
+    values = description;
+    throw;
+  }
+  if (!checked) return;
+  hString const wrong = mismatch(description, instances, values);
+  if (wrong.length() == 0) return;
+  values = description;
+  Message::fatal(origin, 0, "%s", wrong.c_str());
 }
 
 unsigned int ClientAttributeSet::myGetNInstances() const {
@@ -352,7 +427,7 @@ Attribute ClientAttributeSet::getAttribute(hUCString const& name) const {
   message.pack(221);
   message.pack(name);
   Attribute attribute;
-  myReadAttribute(message, "ClientAttributeSet::getAttribute", 221, attribute);
+  myReadAttribute(message, "ClientAttributeSet::getAttribute", 221, attribute, 0, false);
   return attribute;
 }
 
@@ -446,7 +521,7 @@ void ClientAttributeSet::getUnique(Attribute& values, hUtlSort::SortOrder::SortO
   message.pack(219);
   message.pack(values.getName());
   message.pack(static_cast<int>(order));
-  myReadAttribute(message, "ClientAttributeSet::getUnique", 219, values);
+  myReadAttribute(message, "ClientAttributeSet::getUnique", 219, values, 0, false);
 }
 
 void ClientAttributeSet::read(Attribute& values, unsigned int first, unsigned int last) const {
@@ -455,7 +530,9 @@ void ClientAttributeSet::read(Attribute& values, unsigned int first, unsigned in
   message.pack(values.getName());
   message.pack(first);
   message.pack(last);
-  myReadAttribute(message, "ClientAttributeSet::read(range)", 224, values);
+  // The last instance 0 reads to the end, whose number the server knows.
+  unsigned int const instances = last != 0 && first <= last ? last - first + 1 : 0;
+  myReadAttribute(message, "ClientAttributeSet::read(range)", 224, values, instances, true);
 }
 
 void ClientAttributeSet::read(Attribute& values, std::vector<unsigned int> const& instances) const {
@@ -463,7 +540,8 @@ void ClientAttributeSet::read(Attribute& values, std::vector<unsigned int> const
   message.pack(225);
   message.pack(values.getName());
   packUnsignedList(message, instances);
-  myReadAttribute(message, "ClientAttributeSet::read(list)", 225, values);
+  myReadAttribute(message, "ClientAttributeSet::read(list)", 225, values, static_cast<unsigned int>(instances.size()),
+                  true);
 }
 
 void ClientAttributeSet::read(Attribute& values, Attribute const& groups, unsigned int first,
@@ -474,7 +552,7 @@ void ClientAttributeSet::read(Attribute& values, Attribute const& groups, unsign
   message.pack(groups);
   message.pack(first);
   message.pack(last);
-  myReadAttribute(message, "ClientAttributeSet::read(group)", 226, values);
+  myReadAttribute(message, "ClientAttributeSet::read(group)", 226, values, 0, true);
 }
 
 void ClientAttributeSet::read(Attribute& values, KeyList const& keys) const {
@@ -482,7 +560,7 @@ void ClientAttributeSet::read(Attribute& values, KeyList const& keys) const {
   message.pack(227);
   message.pack(values.getName());
   message.pack(keys);
-  myReadAttribute(message, "ClientAttributeSet::read(keys)", 227, values);
+  myReadAttribute(message, "ClientAttributeSet::read(keys)", 227, values, 0, true);
 }
 
 void ClientAttributeSet::getGroupsAndSizes(Attribute& groups, std::vector<unsigned int>& sizes,

@@ -123,8 +123,14 @@ class ClientAttributeSet : public AttributeSet, public COB {
   void myResetCache();
   void myCheckWriteable(char const* operation) const;
   void myAddProperty(Property const& property);
-  // A request with one text argument and an Attribute frame in reply.
-  void myReadAttribute(Packer& message, char const* origin, int code, Attribute& values) const;
+  // A request with one text argument and an Attribute frame in reply, read
+  // into values. instances is the number of instances asked for (0: not
+  // known). The values may come straight into values' own buffer. When
+  // checked, a reply of another instance count, length or type than values
+  // describes is fatal; a failed read leaves values with its description and
+  // no instances.
+  void myReadAttribute(Packer& message, char const* origin, int code, Attribute& values, unsigned int instances,
+                       bool checked) const;
 
   hHandle<ClientProject> myProject;
   bool myIsOpen;

@@ -8,8 +8,8 @@
 namespace ClientExchange {
 
 void exchange(COB const& object, Packer& message, char const* origin, int expected, ProjectType::PROJECT_TYPE type,
-              hString const& dataHost, Wording wording) {
-  CommChan::StatusType const status = object.sendAndReceive(message);
+              hString const& dataHost, Wording wording, Packer::ArrayTarget* target) {
+  CommChan::StatusType const status = object.sendAndReceive(message, target);
   if (status != CommChan::OK) {
     hString const typeName = ProjectType::getProjectTypeName(type);
     if (wording == Wording::AttributeSet)

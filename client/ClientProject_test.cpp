@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -204,7 +205,7 @@ TEST_F(ClientProjectTest, ServesSegyFilesInTheirOneVersion) {
     set.open(hLCString("shots"), version, hLCString(), hLCString(), nullptr);
     EXPECT_EQ(set.getNInstances(), 4u) << version;
     EXPECT_EQ(set.getVersion(), 1) << version;
-    Attribute trace = described("TRACE", hFLOAT32);
+    Attribute trace = described("TRACE", hFLOAT32, 3);
     set.read(trace, 2, 3);
     EXPECT_EQ(attributeValues(trace), (std::vector<double>{10, 11, 12, 20, 21, 22})) << version;
     set.close();
@@ -218,6 +219,29 @@ TEST_F(ClientProjectTest, ServesSegyFilesInTheirOneVersion) {
   for (std::string const& line : log())
     if (line.rfind("open ", 0) == 0) opens.push_back(line);
   EXPECT_THAT(opens, ElementsAre("open shots 0", "open shots 1", "open shots -1", "open shots 2", "open shots 1"));
+}
+
+// A file that does not open (an empty SEG-Y file) is left out of the
+// listing and reported as the server's error; the other stores are listed.
+TEST_F(ClientProjectTest, AStoreThatDoesNotOpenIsLeftOutOfTheListingAndReported) {
+  myRelease.dir().write("rel/SystemFiles/AttributeDefTable4.txt", segytest::definitions());
+  myRelease.dir().write("rel/SystemFiles/RulmAttributeTranslations3.txt", segytest::rulmTranslations());
+  segytest::SegyFileBytes file(true, 5, 3, 4);
+  file.write(myRoot + "/alpha/shots.sgy");
+  file.write(myRoot + "/alpha/zebra.sgy");
+  std::FILE* empty = std::fopen((myRoot + "/alpha/broken.sgy").c_str(), "w");
+  ASSERT_NE(empty, nullptr);
+  std::fclose(empty);
+  hHandle<ClientProject> p = project(catalog());
+  messages.clear();
+  EXPECT_THAT(texts(*p->getStoreList(hLCString("seismic"), hLCString())), ElementsAre("shots.1", "zebra.1"));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_THAT(messages[0], ::testing::StartsWith("ERROR:COBPortal::myMessage:Server said:-o Store broken ("));
+  EXPECT_THAT(messages[0], ::testing::HasSubstr("broken.sgy) cannot be read and is not listed: "));
+  messages.clear();
+  EXPECT_EQ(p->getStoreDetailsList(hLCString(), hLCString())->size(), 2u);
+  EXPECT_EQ(messages.size(), 1u);
+  messages.clear();
 }
 
 }  // namespace

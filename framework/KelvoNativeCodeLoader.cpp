@@ -8,6 +8,7 @@
 #include <limits>
 #include <list>
 #include <map>
+#include <mutex>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -23,6 +24,7 @@
 #include "framework/StoreFactory.h"
 #include "model/Attribute.h"
 #include "model/KeyList.h"
+#include "utility/Message.h"
 #include "utility/UtlExcept.h"
 #include "utility/hHandle.h"
 #include "utility/hLCString.h"
@@ -40,6 +42,19 @@ namespace {
 std::map<hString, hHandle<ProjectCatalog> >& map_projectCatalog = *new std::map<hString, hHandle<ProjectCatalog> >;
 std::map<hString, hHandle<Project> >& map_project = *new std::map<hString, hHandle<Project> >;
 std::map<hString, hHandle<Store> >& map_store = *new std::map<hString, hHandle<Store> >;
+
+// The lock of the library's calls. Java threads call the entry points at
+// once, and their calls share the data-server channels (one conversation
+// each), the caches and the stores; each call holds the lock for its whole
+// exchange, so the calls run one after another and each gets the answer it
+// would get alone. A waiting call waits as long as the running one takes,
+// which its own time-outs bound (a call that waits on a data server that
+// stopped answering ends at the receive time-out). Recursive: a call-back
+// into Java runs under the lock, and may call an entry point again.
+std::recursive_mutex& callLock() {
+  static std::recursive_mutex* const lock = new std::recursive_mutex;
+  return *lock;
+}
 
 char const* const kSeparator = "|";
 char const* const kNotImplemented =
@@ -330,6 +345,27 @@ long long fixedLength(Attribute const& a) {
   return length > 0 ? length : 0;
 }
 
+// The attribute the loads read into, kept from one load to the next so that
+// a repeated load reuses its buffer (the pages of a large one are touched
+// once): the attribute of the description, with the values of the last load
+// when that was of the same name, type and length.
+Attribute& loadBuffer(Attribute const& description) {
+  static Attribute& kept = *new Attribute();
+  if (!(kept.getNameID() == description.getNameID() && kept.getDataType() == description.getDataType() &&
+        kept.getLength() == description.getLength() && !kept.hasDataHandler()))
+    kept = description;
+  return kept;
+}
+
+// A read that gave other instances or another length than asked for is
+// fatal: nothing of it goes to Java.
+void checkRead(Attribute const& values, unsigned int instances, long long length) {
+  if (values.getNInstances() == instances && fixedLength(values) == length && isNumeric(values.getDataType())) return;
+  Message::fatal("KelvoNativeCodeLoader", 0,
+                 "The store gave %u instances of %lld values of attribute %s where %u of %lld were asked for.",
+                 values.getNInstances(), fixedLength(values), values.getName().c_str(), instances, length);
+}
+
 // --- the information object -----------------------------------------------------
 
 // The five methods of the information object; found() is false when one is
@@ -469,6 +505,7 @@ extern "C" {
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoOpenConnection(
     JNIEnv* env, jobject, jstring jhost_name) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   char const* const failure = "Unable to Open Connection!!!!!!!!!!!";
   return guarded(failure, [&]() -> bool {
     JavaText host(env, jhost_name);
@@ -485,6 +522,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoOpenProject(
     JNIEnv* env, jobject, jstring jhost_name, jstring jproject_name) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   char const* const failure = "Unable to Open Project!!!!!!!!!!!";
   return guarded(failure, [&]() -> bool {
     JavaText host(env, jhost_name);
@@ -507,6 +545,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoGetContents(
     JNIEnv* env, jobject, jstring jhost_name, jstring jproject_name, jstring jtype, jobject data_list) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   if (data_list == nullptr) return JNI_FALSE;
   LocalRef<jclass> listClass(env, env->GetObjectClass(data_list));
   jmethodID append = methodOf(env, listClass.get(), "append", "(Ljava/lang/String;)V");
@@ -532,6 +571,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoGetDataInfo(
     JNIEnv* env, jobject, jobject juriConfig, jobject jdatasetInfo) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   return guarded("Unable to describe the data.", [&]() -> bool {
     hHandle<Store> store;
     if (!openStoreOnData(env, juriConfig, store, 0)) return false;
@@ -547,6 +587,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeI(
     JNIEnv* env, jobject, jobject juriConfig, jstring jattr_name, jintArray jarray) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   return guarded("Unable to load the attribute.", [&]() -> bool {
     hHandle<Store> store;
     if (!openStoreOnData(env, juriConfig, store, 0)) return false;
@@ -554,29 +595,34 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
     if (!name.ok() || jarray == nullptr) return false;
     unsigned int const n = store->getNInstances();
     if (n == 0) return false;
-    Attribute values = store->getAttribute(hUCString(name.text()));
-    if (!isNumeric(values.getDataType()) || fixedLength(values) == 0) return false;
+    Attribute& values = loadBuffer(store->getAttribute(hUCString(name.text())));
+    long long const length = fixedLength(values);
+    if (!isNumeric(values.getDataType()) || length == 0) return false;
     if (static_cast<long long>(env->GetArrayLength(jarray)) < static_cast<long long>(n)) return false;
     store->read(values, 1, n);
+    checkRead(values, n, length);
     return putInts(env, jarray, values, n);
   });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeF(
     JNIEnv* env, jobject, jobject juriConfig, jstring jattr_name, jfloatArray jarray, jint index, jint nb) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   return guarded("Unable to load the attribute.", [&]() -> bool {
     hHandle<Store> store;
     if (!openStoreOnData(env, juriConfig, store, 1)) return false;
     JavaText name(env, jattr_name);
     if (!name.ok() || jarray == nullptr) return false;
     unsigned int const n = store->getNInstances();
-    Attribute values = store->getAttribute(hUCString(name.text()));
+    Attribute& values = loadBuffer(store->getAttribute(hUCString(name.text())));
     long long const arrayLength = env->GetArrayLength(jarray);
     if (index == -1 || nb == -1) {
       // The whole attribute: n values from instance 1 on.
-      if (n == 0 || !isNumeric(values.getDataType()) || fixedLength(values) == 0) return false;
+      long long const length = fixedLength(values);
+      if (n == 0 || !isNumeric(values.getDataType()) || length == 0) return false;
       if (arrayLength < static_cast<long long>(n)) return false;
       store->read(values, 1, n);
+      checkRead(values, n, length);
       return putFloats(env, jarray, 0, values, 1, n);
     }
     if (std::string(name.chars()) != "TRACE") {
@@ -589,6 +635,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
     if (arrayLength < length * nb) return false;
     unsigned int const first = static_cast<unsigned int>(index) + 1;
     store->read(values, first, first + static_cast<unsigned int>(nb) - 1);
+    checkRead(values, static_cast<unsigned int>(nb), length);
     return putFloats(env, jarray, 0, values, 1, length * nb);
   });
 }
@@ -597,12 +644,13 @@ JNIEXPORT jboolean JNICALL
 Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeFromTabindexF(
     JNIEnv* env, jobject, jobject juriConfig, jstring jattr_name, jintArray jindexArray, jint nbIndex,
     jfloatArray jarray) {
+  std::lock_guard<std::recursive_mutex> serial(callLock());
   return guarded("Unable to load the attribute.", [&]() -> bool {
     hHandle<Store> store;
     if (!openStoreOnData(env, juriConfig, store, 1)) return false;
     JavaText name(env, jattr_name);
     if (!name.ok()) return false;
-    Attribute values = store->getAttribute(hUCString(name.text()));
+    Attribute& values = loadBuffer(store->getAttribute(hUCString(name.text())));
     if (std::string(name.chars()) != "TRACE") {
       std::cout << kNotImplemented << std::endl;
       return false;
@@ -618,12 +666,17 @@ Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAtt
     if (env->ExceptionCheck()) return false;
     for (jint i : indexes)
       if (i < 0 || static_cast<long long>(i) >= static_cast<long long>(n)) return false;
-    // One read per listed trace, in list order, repeats included.
+    // One read per listed trace, in list order, repeats included. Each is
+    // checked before anything goes to Java.
+    std::vector<jfloat> traces(static_cast<size_t>(length * nbIndex));
     for (jint c = 0; c < nbIndex; ++c) {
       unsigned int const instance = static_cast<unsigned int>(indexes[static_cast<size_t>(c)]) + 1;
       store->read(values, instance, instance);
-      if (!putFloats(env, jarray, static_cast<jsize>(c * length), values, 1, length)) return false;
+      checkRead(values, 1, length);
+      convertValues(values, 1, length, traces.data() + c * length, ToFloat());
     }
+    env->SetFloatArrayRegion(jarray, 0, static_cast<jsize>(traces.size()), traces.data());
+    return !env->ExceptionCheck();
     return true;
   });
 }

@@ -22,9 +22,16 @@
 // the Java process and never leaves the method as a native exception: it is
 // written to standard output and the answer is false. A Java exception that a
 // call-back or a failed method look-up raises stays pending and the answer is
-// false. Arrays shorter than what a call would write are left untouched.
-// Trace numbers given by Java count from 0 (trace i is instance i + 1). The
-// caches are unguarded: one Java thread at a time.
+// false. Arrays shorter than what a call would write are left untouched, and
+// so are the arrays of a load whose read gave other instances or another
+// length than asked (a short reply of a data server).
+// Trace numbers given by Java count from 0 (trace i is instance i + 1).
+//
+// Any number of Java threads may call at once. The calls share the data
+// server's channel, the caches and the stores, so each holds one lock of
+// the library for its whole exchange: they run one after another, and a
+// call waits while another runs (at most as long as that call's own
+// time-outs allow). Call-backs into Java run under the lock.
 extern "C" {
 
 // Finds or makes the Kelvo catalog of the data host (starting its data server).

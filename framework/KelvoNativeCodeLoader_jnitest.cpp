@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "client/testing/RawDataServer.h"
 #include "framework/testing/KelvoJniTestSupport.h"
 
 namespace {
@@ -363,6 +365,83 @@ TEST_F(KelvoJniTest, LoadFromIndexesReadsTracesInListOrderWithRepeats) {
   }
   EXPECT_FALSE(loadByIndex(section, "TRACE", nullptr, 1, floats(4)));
   EXPECT_FALSE(loadByIndex(section, "TRACE", ints({1}), 1, nullptr));
+}
+
+// A data server of the test's own whose read replies are short: the loads
+// answer false and leave the arrays as they were; the next honest reply is
+// loaded.
+TEST_F(KelvoJniTest, ALoadWhoseReplyIsShortAnswersFalseAndWritesNothing) {
+  rawserver::RawDataServer server(release.dir().file("addresses"), true, 4, 3);
+  ::setenv("SP_CAPI_DATASERVER", server.propertyValue().c_str(), 1);
+  server.answer([&server](rawserver::Request const& r) {
+    if (r.code != 224) return server.honest(r);
+    unsigned int first = 0, last = 0;
+    rawserver::RawDataServer::rangeOf(r, first, last);
+    rawserver::Answer a;
+    a.messages.push_back(rawserver::RawDataServer::readReply(r.tag, rawserver::traces(3, first, last - 1)));
+    return a;
+  });
+  start();
+  capturedStdout([&] { open(); });
+  jfloatArray range = floats(7);
+  std::string out = capturedStdout([&] { EXPECT_FALSE(loadF(descriptor("big"), "TRACE", range, 1, 2)); });
+  EXPECT_NE(out.find("The data server sent 1 instances of attribute TRACE where 2 were asked for."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(values(range), std::vector<float>(7, -99));
+  jfloatArray whole = floats(4);
+  capturedStdout([&] { EXPECT_FALSE(loadF(descriptor("big"), "TRACE", whole, -1, -1)); });
+  EXPECT_EQ(values(whole), std::vector<float>(4, -99));
+  jintArray ints4 = ints({-9, -9, -9, -9});
+  capturedStdout([&] { EXPECT_FALSE(loadI(descriptor("big"), "TRACE", ints4)); });
+  EXPECT_EQ(values(ints4), (std::vector<int>{-9, -9, -9, -9}));
+
+  server.answer([&server](rawserver::Request const& r) { return server.honest(r); });
+  EXPECT_TRUE(loadF(descriptor("big"), "TRACE", range, 1, 2));
+  EXPECT_EQ(values(range), (std::vector<float>{200, 201, 202, 300, 301, 302, -99}));
+}
+
+// Eight Java threads call every entry point at once over a store in memory,
+// a SEG-Y store, a file that is no store and a store that does not exist:
+// each answer is that of the same call made alone, and the JVM lives on.
+TEST_F(KelvoJniTest, EightJavaThreadsGetTheAnswersOfTheirCallsAlone) {
+  std::vector<double> samples;
+  for (int i = 0; i < 24; ++i) samples.push_back(1000 + i);
+  serve("alpha", InMemoryStoreBuilder("grid", "seismic", "3d")
+                     .attribute("INLINE", hINT32, {1, 1, 1, 2, 2, 2})
+                     .samples("TRACE", hFLOAT32, 4, 4.0, 0.0, samples));
+  serveSegy("alpha", "section", kelvojni::segyTraces(6, 4), kelvojni::segyLayout());
+  std::fclose(std::fopen((root + "/alpha/broken.sgy").c_str(), "w"));
+  start();
+  open();
+  jclass threads = javaClass(env, TESTING "KelvoCallThreads");
+  ASSERT_NE(threads, nullptr);
+  jmethodID run = env->GetStaticMethodID(threads, "run",
+                                         "(L" KELVO_PACKAGE "KelvoNativeCodeLoader;Ljava/lang/String;Ljava/lang/String;"
+                                         "[Ljava/lang/String;IIII)[Ljava/lang/String;");
+  ASSERT_NE(run, nullptr) << takeException(env);
+  jobjectArray stores = env->NewObjectArray(3, javaClass(env, "java/lang/String"), nullptr);
+  char const* const names[] = {"grid", "section", "broken"};
+  for (jsize i = 0; i < 3; ++i) env->SetObjectArrayElement(stores, i, javaString(env, names[i]));
+  int const nThreads = 8;
+  int const rounds = 2000;
+  jobjectArray lines = nullptr;
+  capturedStdout([&] {
+    lines = static_cast<jobjectArray>(env->CallStaticObjectMethod(threads, run, loader, javaString(env, host),
+                                                                  javaString(env, "alpha"), stores, 6, 4, nThreads,
+                                                                  rounds));
+  });
+  ASSERT_EQ(takeException(env), "");
+  ASSERT_EQ(env->GetArrayLength(lines), nThreads + 1);
+  std::string const alone = javaText(env, static_cast<jstring>(env->GetObjectArrayElement(lines, 0)));
+  // The calls alone: the two stores load, the others do not.
+  EXPECT_NE(alone.find("true [1000.0, 1001.0, 1002.0, 1003.0, -99.0"), std::string::npos) << alone;
+  EXPECT_NE(alone.find("true [300.0, 301.0, 302.0, 303.0, -99.0"), std::string::npos) << alone;
+  EXPECT_NE(alone.find("true grid,section |"), std::string::npos) << alone;
+  for (int t = 1; t <= nThreads; ++t)
+    EXPECT_EQ(javaText(env, static_cast<jstring>(env->GetObjectArrayElement(lines, t))),
+              "ok " + std::to_string(rounds))
+        << "thread " << t;
 }
 
 TEST_F(KelvoJniTest, TheLoadsAnswerFalseOnAnEmptyStore) {

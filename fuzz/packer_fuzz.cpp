@@ -116,6 +116,19 @@ void readAll(Packer& p) {
   }
 }
 
+// Takes every array offered into memory of its own, as a reader of a reply
+// does with the array it expects.
+class AnyArray : public Packer::ArrayTarget {
+ public:
+  void* place(int type, std::int64_t count) override {
+    myBytes.assign(static_cast<std::size_t>(count) * static_cast<std::size_t>(hUtl::dataTypeSize(DataType(type))), 0);
+    return myBytes.data();
+  }
+
+ private:
+  std::vector<unsigned char> myBytes;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size) {
@@ -132,5 +145,20 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     MemoryCommChan out;
     p.send(&out, 1);
   });
+  // The same bytes received entry by entry, an array placed in memory of the
+  // receiver's.
+  if (size < 1) return 0;
+  MemoryCommChan channel((data[0] & 1) != 0);
+  channel.feed(data + 1, size - 1);
+  for (int i = 0; i < 8; ++i) {
+    AnyArray target;
+    Packer packer(0);
+    try {
+      if (packer.receive(channel, &target) != CommChan::OK) break;
+      readAll(packer);
+    } catch (UtlExcept const&) {
+      break;
+    }
+  }
   return 0;
 }

@@ -1042,6 +1042,39 @@ void Attribute::pack(Packer& packer) const {
     Message::fatal(origin, 0, "Attribute %s holds %s values, more than a frame can carry.", getName().c_str(),
                    hString::number(total).c_str());
   }
+  myPackFrame(packer, myNInstances, myValues, total, false);
+}
+
+void Attribute::packRange(Packer& packer, unsigned int first, unsigned int last) const {
+  static char const* const origin = "Attribute::packRange";
+  if (isVariableLength() || myDataType == hSTRING || !isSupported(myDataType))
+    Message::fatal(origin, 0, "Attribute %s is not of a fixed length and a numeric type.", getName().c_str());
+  if (first < 1 || first > last || last > myNInstances)
+    Message::fatal(origin, 0, "Instances %u to %u are outside the %u instances of attribute %s.", first, last,
+                   myNInstances, getName().c_str());
+  long long const total = static_cast<long long>(last - first + 1) * myLength;
+  if (total > INT_MAX) {
+    Message::fatal(origin, 0, "Attribute %s holds %s values, more than a frame can carry.", getName().c_str(),
+                   hString::number(total).c_str());
+  }
+  myPackFrame(packer, last - first + 1, getPointer(first), total, true);
+}
+
+namespace {
+
+template <class T>
+void writeValues(Packer& packer, void const* values, long long n, bool byAddress) {
+  T const* typed = static_cast<T const*>(values);
+  if (byAddress && n != 0)
+    packer.packAddressOf(typed, static_cast<unsigned int>(n));
+  else
+    writeArray(packer, typed, n);
+}
+
+}  // namespace
+
+void Attribute::myPackFrame(Packer& packer, unsigned int n, void const* values, long long total,
+                            bool byAddress) const {
   packer.packFrame(Magic, Version);
   packer.pack(getName());
   packer.pack(getClass());
@@ -1050,27 +1083,27 @@ void Attribute::pack(Packer& packer) const {
   packer.pack(mySampleRate);
   packer.pack(myFirstTime);
   packer.packBool(myIsVector);
-  packer.pack(static_cast<long long>(myNInstances));
-  if (myNInstances != 0) {
-    if (isVariableLength()) writeArray(packer, static_cast<int const*>(myLengths), myNInstances);
+  packer.pack(static_cast<long long>(n));
+  if (n != 0) {
+    if (isVariableLength()) writeArray(packer, static_cast<int const*>(myLengths), n);
     switch (myDataType) {
       case hINT16:
-        writeArray(packer, static_cast<short const*>(myValues), total);
+        writeValues<short>(packer, values, total, byAddress);
         break;
       case hINT32:
-        writeArray(packer, static_cast<int const*>(myValues), total);
+        writeValues<int>(packer, values, total, byAddress);
         break;
       case hINT64:
-        writeArray(packer, static_cast<long long const*>(myValues), total);
+        writeValues<long long>(packer, values, total, byAddress);
         break;
       case hFLOAT32:
-        writeArray(packer, static_cast<float const*>(myValues), total);
+        writeValues<float>(packer, values, total, byAddress);
         break;
       case hFLOAT64:
-        writeArray(packer, static_cast<double const*>(myValues), total);
+        writeValues<double>(packer, values, total, byAddress);
         break;
       default:
-        writeArray(packer, static_cast<hString const*>(myValues), total);
+        writeArray(packer, static_cast<hString const*>(values), total);
         break;
     }
   }
@@ -1180,7 +1213,18 @@ void Attribute::unpack(Packer& packer) {
     }
   }
   ValuesGuard values{type, nullptr};
-  if (n != 0) {
+  // Values that the message's receive placed in this attribute's own buffer
+  // (of the same type and size) stay there: nothing is allocated or copied.
+  bool reused = false;
+  void* valuesKept = nullptr;
+  if (n != 0 && total != 0 && length != VARIABLE_LENGTH && type != hSTRING && myValues != nullptr &&
+      myDataHandler == nullptr && !isVariableLength() && type == myDataType && myNInstances != 0 &&
+      getTotalLength() == total && packer.getNextPlacedArray() == myValues) {
+    checkArray(packer, upperName, total, elementSize);
+    packer.next();
+    reused = true;
+    valuesKept = myValues;
+  } else if (n != 0) {
     checkArray(packer, upperName, total, type == hSTRING ? 1 : elementSize);
     switch (type) {
       case hINT16:
@@ -1226,6 +1270,7 @@ void Attribute::unpack(Packer& packer) {
     packer.endFrame();
   }
 
+  if (reused) myValues = nullptr;  // kept, not freed, by the clearing below
   myClear();
   myNameID = myIntern(upperName);
   myClassID = myIntern(hUCString(className));
@@ -1239,7 +1284,10 @@ void Attribute::unpack(Packer& packer) {
   myMinimum = minimum;
   myMaximum = maximum;
   myCount = statCount;
-  if (n != 0) {
+  if (reused) {
+    myValues = valuesKept;
+    myNInstances = n;
+  } else if (n != 0) {
     if (length == VARIABLE_LENGTH) myOffsets = myBuildOffsets(lengths.get(), n, origin);
     myLengths = lengths.release();
     myValues = values.release();

@@ -63,6 +63,11 @@ class Attribute : public Packable {
   // attribute as it was.
   void pack(Packer& packer) const override;
   void unpack(Packer& packer) override;
+  // The frame pack() writes for an attribute holding only instances first to
+  // last of this one (fixed length, numeric), with the values by reference
+  // (Packer::packAddressOf): they must stay as they are until the message is
+  // sent. A range outside the instances is fatal.
+  void packRange(Packer& packer, unsigned int first, unsigned int last) const;
 
   // The description only; an attribute with instances is emptied first.
   virtual Attribute& operator=(Attribute const& other);
@@ -221,6 +226,9 @@ class Attribute : public Packable {
   void myFreeLengths();
   // Frees values, lengths and offsets: no instances afterwards.
   void myClear();
+  // The frame of n instances whose total values start at values; the
+  // numbers by reference when byAddress.
+  void myPackFrame(Packer& packer, unsigned int n, void const* values, long long total, bool byAddress) const;
   // Offsets for the lengths, or fatal when the values would not fit in the
   // 32-bit byte offsets.
   int* myBuildOffsets(int const* lengths, unsigned int n, char const* origin) const;

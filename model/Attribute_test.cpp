@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/testing/MemoryCommChan.h"
 #include "model/Packer.h"
 #include "model/testing/PackerTestSupport.h"
 #include "utility/Message.h"
@@ -664,6 +665,82 @@ TEST_F(AttributeTest, FrameRoundTrip) {
     other.unpack(again);
     expectSameAttribute(*a, other);
   }
+}
+
+TEST_F(AttributeTest, PackRangeWritesTheFrameOfTheRangeWithTheValuesByReference) {
+  Attribute trace("TRACE", "seismic", hFLOAT32, 3, 4.0, 0.0);
+  std::vector<float> values;
+  for (int v = 1; v <= 15; ++v) values.push_back(float(v));
+  trace.copyData(5, values.data(), nullptr);
+  Frame range;
+  trace.packRange(range.writer, 2, 4);
+  // The values go in by reference: a change before the message is made
+  // goes with it.
+  trace.getFloat32Pointer(3)[0] = 70;
+  range.finish();
+  Attribute sub(trace);
+  sub.copyData(3, trace.getPointer(2), nullptr);
+  Frame whole;
+  whole.writer.pack(sub);
+  whole.finish();
+  EXPECT_EQ(range.bytes, whole.bytes);
+  Packer reader = range.reader();
+  Attribute back(reader);
+  ASSERT_EQ(back.getNInstances(), 3u);
+  EXPECT_EQ(back.getFloat32Pointer(1)[0], 4.0f);
+  EXPECT_EQ(back.getFloat32Pointer(2)[0], 70.0f);
+
+  struct Refusal {
+    Attribute attribute;
+    unsigned int first;
+    unsigned int last;
+    char const* reason;
+  } const refusals[] = {
+      {trace, 0, 2, "Instances 0 to 2 are outside the 5 instances of attribute TRACE."},
+      {trace, 4, 6, "Instances 4 to 6 are outside the 5 instances of attribute TRACE."},
+      {trace, 3, 2, "Instances 3 to 2 are outside the 5 instances of attribute TRACE."},
+      {Attribute("TEXT", "", hSTRING, 1, 0.0, 0.0), 1, 1,
+       "Attribute TEXT is not of a fixed length and a numeric type."},
+  };
+  for (Refusal const& r : refusals) {
+    Attribute a(r.attribute);
+    if (a.getDataType() == hFLOAT32) a.copyData(trace);
+    Packer p(64);
+    EXPECT_EQ(failure([&] { a.packRange(p, r.first, r.last); }), std::string("Attribute::packRange: ") + r.reason);
+  }
+}
+
+// A target that places a received array in the attribute's own buffer.
+class IntoBuffer : public Packer::ArrayTarget {
+ public:
+  explicit IntoBuffer(Attribute& a) : myAttribute(a) {}
+  void* place(int, std::int64_t) override { return myAttribute.getPointer(1); }
+
+ private:
+  Attribute& myAttribute;
+};
+
+TEST_F(AttributeTest, ValuesReceivedIntoTheAttributesOwnBufferStayThere) {
+  Attribute trace("TRACE", "seismic", hFLOAT32, 1000, 4.0, 0.0);
+  trace.resize(20, nullptr, nullptr, nullptr);
+  for (int i = 0; i < 20000; ++i) trace.getFloat32Pointer(1)[i] = float(i);
+  Frame frame;
+  frame.writer.pack(trace);
+  frame.finish();
+  MemoryCommChan channel;
+  channel.feed(frame.bytes);
+  // An attribute of the same layout, with a buffer of its own.
+  Attribute into("TRACE", "", hFLOAT32, 1000, 0.0, 0.0);
+  into.resize(20, nullptr, nullptr, nullptr);
+  float const* buffer = into.getFloat32Pointer(1);
+  IntoBuffer target(into);
+  Packer received(0);
+  ASSERT_EQ(received.receive(channel, &target), CommChan::OK);
+  into.unpack(received);
+  EXPECT_EQ(into.getFloat32Pointer(1), buffer);
+  EXPECT_EQ(into.getFloat32Pointer(20)[999], 19999.0f);
+  EXPECT_EQ(into.getClass(), hUCString("SEISMIC"));
+  EXPECT_EQ(into.getSampleRate(), 4.0);
 }
 
 // Writes the description entries shared by the hand-built frames.

@@ -16,6 +16,7 @@
 
 const short Packer::STLPackMagic = 67;
 const short Packer::STLPackVersion = 1;
+const std::int64_t Packer::placedArrayBytes = 65536;
 
 namespace {
 
@@ -33,6 +34,13 @@ const std::int64_t kDateBytes = 5;
 // announcing more than the peer sends does not commit that much memory.
 const std::int64_t kReceiveStep = std::int64_t(16) << 20;
 const int kDrainPiece = 65536;
+// Bytes taken from the channel at a time while a payload is received entry by
+// entry: small enough that a piece converted to this byte order is still in
+// the cache.
+const std::int64_t kEntryPiece = std::int64_t(256) << 10;
+// Bytes of the reference that stands in a received message for an array
+// placed in a target's memory: tag, count, address and byte count.
+const std::int64_t kPlacedReference = 5 + kAddressExtra;
 
 // State machine: the state after each operation code (100 + column).
 // 0: illegal; -1: the state stays; -2: "No more data to unpack."; -3: the
@@ -170,7 +178,9 @@ Packer::Packer(Packer const& other)
       myNEntries(other.myNEntries),
       myLastTag(other.myLastTag),
       myDataEnd(other.myDataEnd),
-      myFromPeer(other.myFromPeer) {
+      myFromPeer(other.myFromPeer),
+      myPlacedAt(other.myPlacedAt),
+      myPlacedBytes(other.myPlacedBytes) {
   myBuffer = copiedBuffer(other.myBuffer, other.myCapacity, std::max(other.myWritePosition, other.myDataEnd),
                           "Packer::Packer");
   myCapacity = myBuffer ? other.myCapacity : 0;
@@ -192,6 +202,8 @@ Packer& Packer::operator=(Packer const& other) {
   myNEntries = other.myNEntries;
   myDataEnd = other.myDataEnd;
   myFromPeer = other.myFromPeer;
+  myPlacedAt = other.myPlacedAt;
+  myPlacedBytes = other.myPlacedBytes;
   // The reader's place goes with the read position: open frames and last tag.
   myFrameDepth = other.myFrameDepth;
   myLastTag = other.myLastTag;
@@ -218,6 +230,8 @@ Packer& Packer::operator=(Packer&& other) noexcept {
   myLastTag = std::exchange(other.myLastTag, 0);
   myDataEnd = std::exchange(other.myDataEnd, 0);
   myFromPeer = std::exchange(other.myFromPeer, false);
+  myPlacedAt = std::exchange(other.myPlacedAt, 0);
+  myPlacedBytes = std::exchange(other.myPlacedBytes, 0);
   return *this;
 }
 
@@ -350,6 +364,8 @@ void Packer::myStartEntry(std::int64_t payloadBytes) {
     myFrameDepth = 0;
     myFromPeer = false;
     myDataEnd = 0;
+    myPlacedAt = 0;
+    myPlacedBytes = 0;
   }
   myCheckCapacity(payloadBytes);
   ++myNEntries;
@@ -561,7 +577,7 @@ void Packer::myPrepare(int tag, char const* origin) {
 // Rewrites the address-of entries of a prepared local message into ordinary
 // arrays holding their values, so that the buffer is the message as sent.
 void Packer::myFlattenAddresses() {
-  if (myNAddressEntries == 0 || myWritePosition != 0) return;
+  if ((myNAddressEntries == 0 && myPlacedAt == 0) || myWritePosition != 0) return;
   std::int64_t bytes = (std::int64_t(myMessageLength) + 3) & ~std::int64_t(3);
   unsigned char* flat = static_cast<unsigned char*>(std::malloc(size_t(bytes)));
   if (flat == nullptr) Message::fatal("Packer::getBuffer", 0, "Cannot allocate buffer of size %d.", myMessageLength);
@@ -590,12 +606,14 @@ void Packer::myFlattenAddresses() {
   myDataEnd = myMessageLength;
   myNAddressEntries = 0;
   myAddressBytes = 0;
+  myPlacedAt = 0;
+  myPlacedBytes = 0;
 }
 
 int Packer::send(CommChan* channel, int tag) {
   myPrepare(tag, "Packer::send");
   if (channel == nullptr) return CommChan::OK;
-  if (myNAddressEntries == 0) return channel->sendUInt8(myBuffer, myMessageLength);
+  if (myNAddressEntries == 0 && myPlacedAt == 0) return channel->sendUInt8(myBuffer, myMessageLength);
   int status = channel->sendUInt8(myBuffer, kHeaderBytes);
   if (status != CommChan::OK) return status;
   return mySendWalk(*channel);
@@ -608,7 +626,9 @@ int Packer::mySendWalk(CommChan& channel) {
   int status = CommChan::OK;
   std::int64_t at = kHeaderBytes;
   std::int64_t run = at;
-  for (std::int32_t i = 0; i < myNEntries && at < myDataEnd; ++i) {
+  // A received message (with a placed array) is sent whole; a written one
+  // entry by entry as counted.
+  for (std::int32_t i = 0; (myFromPeer || i < myNEntries) && at < myDataEnd; ++i) {
     Entry e = myReadEntry(at, true, "Packer::send");
     if (e.isAddress) {
       if (at > run) {
@@ -638,7 +658,7 @@ int Packer::mySendWalk(CommChan& channel) {
 
 // --- receiving -------------------------------------------------------------------------
 
-int Packer::receive(CommChan& channel) {
+int Packer::receive(CommChan& channel, ArrayTarget* target) {
   char const* origin = "Packer::receive";
   mySetMyState(opReceive);
   if (myCapacity < kHeaderBytes) setCapacity(1000);
@@ -652,11 +672,14 @@ int Packer::receive(CommChan& channel) {
   myNEntries = 0;
   myLastTag = 0;
   myFromPeer = true;
+  myPlacedAt = 0;
+  myPlacedBytes = 0;
   // A message that cannot be taken leaves nothing to read.
   auto failed = [this]() {
     myState = PACKUNPACKED;
     myMessageLength = 0;
     myDataEnd = 0;
+    myPlacedAt = 0;
   };
   int words[4];
   int status = channel.receiveInt32(words, 4);
@@ -683,55 +706,249 @@ int Packer::receive(CommChan& channel) {
     Message::fatal(origin, 0, "Bad message received. Payload length was %d.", payload);
   }
   myDataEnd = kHeaderBytes;
-
-  // The payload: at once up to a step, else in pieces that double the buffer,
-  // so that memory follows the bytes actually received. A payload beyond what
-  // a buffer can hold is refused at once (and drained).
-  std::int64_t got = 0;
-  while (got < payload) {
-    std::int64_t target;
-    if (got == 0)
-      target = payload > kLimit ? payload : std::min<std::int64_t>(payload, kReceiveStep);
-    else
-      target = std::min<std::int64_t>(payload, 2 * got);
-    try {
-      if (myCapacity < kHeaderBytes + target) setCapacity(int(target));
-    } catch (UtlExcept const&) {
-      failed();
-      Message::info(origin, 0,
-                    "Ran out of memory allocating buffer of %d bytes. Press OK, but it might take a while to tidy up, "
-                    "be patient.",
-                    payload);
-      myDrain(channel, payload - got);
-      throw;
-    }
-    status = channel.receiveUInt8(myBuffer + kHeaderBytes + got, int(target - got));
-    if (status != CommChan::OK) {
-      failed();
-      return status;
-    }
-    got = target;
-    myDataEnd = std::int32_t(kHeaderBytes + got);
-  }
+  // The channel reversed the header when the peer's order differs; a magic
+  // still reversed after that means the message is in the order the channel
+  // did not expect. Either way the entries are in the other order.
+  bool const convert = channel.getSwap() != mySwap;
+  // The header is there while the payload comes: a target may ask for the tag.
   myMessageLength = kHeaderBytes + payload;
-  myDataEnd = myMessageLength;
-  // The buffer keeps exactly the message (a larger one from an earlier
-  // message is given back).
-  if (myCapacity != ((std::int64_t(payload) + kHeaderBytes + 3) & ~std::int64_t(3))) setCapacity(payload);
   myWriteHeader(tag);
 
-  // Convert when the message's byte order differs from ours: the channel
-  // reversed the header when the peer's order differs; a magic still reversed
-  // after that means the message is in the order the channel did not expect.
-  if (channel.getSwap() != mySwap) {
+  if (payload <= kLimit && (convert || target != nullptr)) {
     try {
-      mySwapWalk(origin);
+      status = myReceiveEntries(channel, payload, convert, target, origin);
     } catch (...) {
       failed();
       throw;
     }
+    if (status != CommChan::OK) {
+      failed();
+      return status;
+    }
+  } else {
+    // The payload: at once up to a step, else in pieces that double the
+    // buffer, so that memory follows the bytes actually received. A payload
+    // beyond what a buffer can hold is refused at once (and drained).
+    std::int64_t got = 0;
+    while (got < payload) {
+      std::int64_t want;
+      if (got == 0)
+        want = payload > kLimit ? payload : std::min<std::int64_t>(payload, kReceiveStep);
+      else
+        want = std::min<std::int64_t>(payload, 2 * got);
+      try {
+        if (myCapacity < kHeaderBytes + want) setCapacity(int(want));
+      } catch (UtlExcept const&) {
+        failed();
+        Message::info(origin, 0,
+                      "Ran out of memory allocating buffer of %d bytes. Press OK, but it might take a while to tidy "
+                      "up, be patient.",
+                      payload);
+        myDrain(channel, payload - got);
+        throw;
+      }
+      status = channel.receiveUInt8(myBuffer + kHeaderBytes + got, int(want - got));
+      if (status != CommChan::OK) {
+        failed();
+        return status;
+      }
+      got = want;
+      myDataEnd = std::int32_t(kHeaderBytes + got);
+    }
   }
+  myMessageLength = kHeaderBytes + payload;
+  // The buffer keeps the message and little more (a larger one from an
+  // earlier message is given back).
+  std::int64_t const held = std::max<std::int64_t>(myDataEnd, kHeaderBytes);
+  if (myCapacity != ((held + 3) & ~std::int64_t(3)) && (myCapacity > 2 * held || held > myCapacity))
+    setCapacity(int(held - kHeaderBytes));
+  myWriteHeader(tag);
   myReadPosition = kHeaderBytes;
+  return CommChan::OK;
+}
+
+void Packer::myGrowForReceive(std::int64_t bytes, std::int64_t limit, CommChan& channel, std::int32_t payload,
+                              std::int64_t left, char const* origin) {
+  if (myCapacity >= bytes) return;
+  // Doubling, so that a payload that comes in many pieces is not copied
+  // over and over, and never beyond what the message can still need.
+  std::int64_t grown = std::min(std::max(bytes, 2 * std::int64_t(myCapacity)), limit);
+  try {
+    setCapacity(int(std::max(grown, bytes) - kHeaderBytes));
+  } catch (UtlExcept const&) {
+    Message::info(origin, 0,
+                  "Ran out of memory allocating buffer of %d bytes. Press OK, but it might take a while to tidy up, "
+                  "be patient.",
+                  payload);
+    myDrain(channel, left);
+    throw;
+  }
+}
+
+namespace {
+
+// The bytes of one unit that the conversion to this byte order reverses in
+// the values of an entry of the type; 0: none (bytes, texts, dates apart).
+int swapUnit(int base) {
+  switch (base) {
+    case hINT16:
+    case hUINT16:
+    case hPACKFRAME:
+      return 2;
+    case hINT32:
+    case hUINT32:
+    case hFLOAT32:
+      return 4;
+    case hINT64:
+    case hUINT64:
+    case hFLOAT64:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+bool isNumber(int base) { return swapUnit(base) != 0 && base != hPACKFRAME; }
+
+}  // namespace
+
+// The payload is taken entry by entry as it arrives. The numbers of a
+// message in the other byte order are reversed piece by piece while the
+// piece is still in the cache. The first numeric array of at least
+// placedArrayBytes for which target gives memory goes from the channel
+// straight into that memory; a reference to it takes its place in the
+// buffer. Offsets in the buffer then run behind those of the message by
+// the bytes the reference saves (shift).
+int Packer::myReceiveEntries(CommChan& channel, std::int64_t payload, bool convert, ArrayTarget* target,
+                             char const* origin) {
+  std::int64_t const wireEnd = kHeaderBytes + payload;
+  std::int64_t wire = kHeaderBytes;   // the next byte of the message to come
+  std::int64_t local = kHeaderBytes;  // the end of the bytes held
+  std::int64_t shift = 0;             // message offset minus buffer offset
+  std::int64_t at = kHeaderBytes;     // the next entry, in the buffer
+  bool placed = target == nullptr;
+  int status = CommChan::OK;
+  char const* pastEnd = "Bad message: entry at byte %d runs past the end of the message (%d bytes).";
+
+  // Takes up to n more bytes of the message into the buffer.
+  auto take = [&](std::int64_t n) {
+    n = std::min(n, wireEnd - wire);
+    if (n <= 0) return true;
+    myGrowForReceive(local + n, wireEnd - shift, channel, std::int32_t(payload), wireEnd - wire, origin);
+    status = channel.receiveUInt8(myBuffer + local, int(n));
+    if (status != CommChan::OK) return false;
+    local += n;
+    wire += n;
+    myDataEnd = std::int32_t(local);
+    return true;
+  };
+  // Holds the buffer up to end: false on a failed receive (status), fatal
+  // when the message ends before.
+  auto hold = [&](std::int64_t end, std::int64_t entry) {
+    while (local < end) {
+      if (wire >= wireEnd) myBadMessage(origin, pastEnd, entry + shift, wireEnd);
+      if (!take(std::max(end - local, kEntryPiece))) return false;
+    }
+    return true;
+  };
+
+  while (at + shift < wireEnd) {
+    if (!hold(at + 1, at)) return status;
+    int const tag = myBuffer[at];
+    if ((tag & 96) == 64)
+      myBadMessage(origin, "Bad message: address-of entry at byte %d of a message of %d bytes.", at + shift, wireEnd);
+    bool const isArray = (tag & 128) != 0;
+    int const base = tag & 127;
+    std::int64_t const head = isArray ? 5 : 1;
+    if (!hold(at + head, at)) return status;
+    std::int64_t count = base == hENDFRAME ? 0 : base == hPACKFRAME ? 2 : 1;
+    if (isArray) {
+      if (convert) hUtl::swapBytes(myBuffer + at + 1, 1, 4);
+      count = get32(myBuffer + at + 1);
+      if (count < 0) myBadMessage(origin, "Bad message: negative count %d at byte %d.", count, at + shift);
+    }
+    std::int64_t const data = at + head;
+    if (isArray && base == hSTRING) {
+      // Texts one after another, each ended by a NUL inside the message.
+      std::int64_t p = data;
+      for (std::int64_t i = 0; i < count; ++i) {
+        for (;;) {
+          void const* nul = p < local ? std::memchr(myBuffer + p, 0, size_t(local - p)) : nullptr;
+          if (nul != nullptr) {
+            p = static_cast<unsigned char const*>(nul) - myBuffer + 1;
+            break;
+          }
+          if (!hold(local + 1, at)) return status;
+        }
+      }
+      at = p;
+      continue;
+    }
+    std::int64_t const size = myWireElementSize(base);
+    if (isArray && size == 0 && count > 0)
+      myBadMessage(origin, "Bad message: array of %d elements of a type without size at byte %d.", count, at + shift);
+    std::int64_t const bytes = count * size;
+    std::int64_t const end = data + bytes;
+    if (end + shift > wireEnd) myBadMessage(origin, pastEnd, at + shift, wireEnd);
+
+    if (isArray && !placed && bytes >= placedArrayBytes && isNumber(base)) {
+      void* into = target->place(base, count);
+      if (into != nullptr) {
+        placed = true;
+        unsigned char* to = static_cast<unsigned char*>(into);
+        int const unit = convert ? swapUnit(base) : 0;
+        std::int64_t got = std::min(local, end) - data;
+        if (got > 0) std::memcpy(to, myBuffer + data, size_t(got));
+        std::int64_t const tail = local - std::min(local, end);  // held bytes after the array
+        std::int64_t swapped = 0;
+        for (;;) {
+          if (unit > 0) {
+            std::int64_t const upTo = got / unit * unit;
+            if (upTo > swapped) hUtl::swapBytes(to + swapped, int((upTo - swapped) / unit), unit);
+            swapped = upTo;
+          }
+          if (got >= bytes) break;
+          std::int64_t const n = unit > 0 ? std::min(bytes - got, kEntryPiece) : bytes - got;
+          status = channel.receiveUInt8(to + got, int(n));
+          if (status != CommChan::OK) return status;
+          got += n;
+          wire += n;
+        }
+        // The reference stands where the array began; what was read after the
+        // array moves up behind it.
+        std::int32_t put = std::int32_t(at);
+        put8(myBuffer, put, base | 192);
+        put32(myBuffer, put, std::int32_t(count));
+        std::memcpy(myBuffer + put, &into, sizeof into);
+        put += std::int32_t(sizeof into);
+        put32(myBuffer, put, std::int32_t(bytes));
+        if (tail > 0) std::memmove(myBuffer + put, myBuffer + end, size_t(tail));
+        myPlacedAt = std::int32_t(at);
+        myPlacedBytes = bytes;
+        shift += end - put;
+        at = put;
+        local = at + tail;
+        myDataEnd = std::int32_t(local);
+        continue;
+      }
+    }
+
+    // The entry in the buffer, its numbers converted piece by piece.
+    int const unit = convert ? swapUnit(base) : 0;
+    std::int64_t swapped = data;
+    for (;;) {
+      if (unit > 0) {
+        std::int64_t const upTo = data + (std::min(local, end) - data) / unit * unit;
+        if (upTo > swapped) hUtl::swapBytes(myBuffer + swapped, int((upTo - swapped) / unit), unit);
+        swapped = upTo;
+      }
+      if (local >= end) break;
+      if (!take(kEntryPiece)) return status;
+    }
+    if (convert && base == hDATE)
+      for (std::int64_t i = 0; i < count; ++i) hUtl::swapBytes(myBuffer + data + kDateBytes * i + 1, 1, 4);
+    at = end;
+  }
   return CommChan::OK;
 }
 
@@ -763,6 +980,7 @@ void Packer::myFromBytes(int size, char const* origin) {
   myMessageLength = kHeaderBytes + payload;
   myDataEnd = myMessageLength;
   myReadPosition = kHeaderBytes;
+  myPlacedAt = 0;
   if (mySwap) {
     mySwapWalk(origin);
     myWriteHeader(reversed(words[3]));
@@ -843,7 +1061,10 @@ Packer::Entry Packer::myReadEntry(std::int64_t at, bool addressHolder, char cons
   std::int64_t p = at + 1;
   e.isAddress = (e.tag & 96) == 64;
   if (e.isAddress) {
-    if (myFromPeer) myBadMessage(origin, "Bad message: address-of entry at byte %d of a message of %d bytes.", at, end);
+    // The one reference a message from outside may hold is the one receive
+    // left for a placed array.
+    if (myFromPeer && (myPlacedAt == 0 || at != myPlacedAt))
+      myBadMessage(origin, "Bad message: address-of entry at byte %d of a message of %d bytes.", at, end);
     if (!addressHolder)
       Message::fatal("Packer::myPrepareNextEntry", 0, "Address of element found but no address holder supplied");
     if (p + 4 + kAddressExtra > end) myBadMessage(origin, pastEnd, at, end);
@@ -937,7 +1158,8 @@ int Packer::myUnpackArray(int type, T* values) {
     checkTag(e.tag, type | 128);
     std::int64_t bytes = e.count * std::int64_t(sizeof(T));
     void const* from = e.isAddress ? e.address : myBuffer + e.data;
-    if (bytes > 0) std::memcpy(values, from, size_t(bytes));
+    // Values that receive placed where they are asked for are there already.
+    if (bytes > 0 && from != values) std::memcpy(values, from, size_t(bytes));
     return int(e.count);
   });
 }
@@ -1078,7 +1300,18 @@ int Packer::getNextDataType() {
   if (myState != PACKSENT && myState != PACKUNPACKING) return 0;
   std::int64_t at = myReadPosition == 0 ? kHeaderBytes : myReadPosition;
   if (at >= myDataEnd) return 0;
+  // A placed array reads as the array it was.
+  if (myFromPeer && at == myPlacedAt && myPlacedAt != 0) return myBuffer[at] & ~64;
   return myBuffer[at];
+}
+
+void const* Packer::getNextPlacedArray() {
+  if (myState != PACKUNPACKING || myPlacedAt == 0) return nullptr;
+  std::int64_t at = myReadPosition == 0 ? kHeaderBytes : myReadPosition;
+  if (at != myPlacedAt) return nullptr;
+  void const* address = nullptr;
+  std::memcpy(&address, myBuffer + at + 5, sizeof address);
+  return address;
 }
 
 int Packer::getNElements() {
@@ -1091,7 +1324,11 @@ int Packer::getNElements() {
 int Packer::getNRemainingBytes() {
   if (myState != PACKSENT && myState != PACKUNPACKING) return 0;
   std::int64_t at = myReadPosition == 0 ? kHeaderBytes : myReadPosition;
-  return at >= myDataEnd ? 0 : int(myDataEnd - at);
+  if (at >= myDataEnd) return 0;
+  std::int64_t left = myDataEnd - at;
+  // A placed array still to come counts with the bytes it had in the message.
+  if (myFromPeer && myPlacedAt != 0 && at <= myPlacedAt) left += myPlacedBytes + 5 - kPlacedReference;
+  return clampInt(left);
 }
 
 void Packer::first() {

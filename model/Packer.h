@@ -33,11 +33,32 @@ class hString;
 // message and may not be an address-of entry; a bad message is a fatal
 // report, never a read past the buffer.
 //
+// A receiver may name memory of its own for the one large array it expects
+// (an ArrayTarget): the array's bytes then go from the channel straight into
+// that memory, and the message keeps a reference to it in the array's place,
+// which reads as the array did (a read into that same memory copies
+// nothing). A message of the other byte order is converted while it
+// arrives, each piece while it is still in the cache.
+//
 // Every operation is first announced to a state machine of six states (see
 // the .cpp); an operation the current state does not allow is fatal.
 class Packer {
  public:
   enum PackerState { PACKINIT = 1, PACKPACKING, PACKSENT, PACKUNPACKING, PACKUNPACKED, PACKDELETED };
+
+  // Where receive puts a large array of a message instead of the message's
+  // own buffer. It is asked once for each numeric array of at least
+  // placedArrayBytes bytes until it gives memory; the memory must stay valid
+  // while the message is read.
+  class ArrayTarget {
+   public:
+    virtual ~ArrayTarget() = default;
+    // Memory for count elements of type (a DataType code), or null to leave
+    // the array in the message.
+    virtual void* place(int type, std::int64_t count) = 0;
+  };
+  // The smallest array that receive offers to a target.
+  static const std::int64_t placedArrayBytes;
 
   // The frame of the range operations pack(packer, first, last) and
   // unpack(packer, inserter).
@@ -176,8 +197,13 @@ class Packer {
   // Prepares and sends the message; answers the channel status (1 is
   // success). A null channel only prepares the message.
   int send(CommChan* channel, int tag);
-  // Receives one message into this buffer; answers the channel status.
-  int receive(CommChan& channel);
+  // Receives one message into this buffer; answers the channel status. With
+  // a target, its large array may go straight into the target's memory (the
+  // target may ask getMessageTag while it is asked for memory).
+  int receive(CommChan& channel, ArrayTarget* target = nullptr);
+  // The memory that receive put the next entry's values in (a target's), or
+  // null when the next entry is not such an array.
+  void const* getNextPlacedArray();
 
  private:
   struct Entry;
@@ -205,6 +231,15 @@ class Packer {
   void myEndCheck(char const* origin);
   void myFromBytes(int size, char const* origin);
   void mySwapWalk(char const* origin);
+  // receive's payload taken entry by entry: numbers converted as they come,
+  // one large array placed through the target.
+  int myReceiveEntries(CommChan& channel, std::int64_t payload, bool convert, ArrayTarget* target,
+                       char const* origin);
+  // Makes room for bytes in all (header included) while receiving a payload
+  // of payload bytes; on failure drains the rest of the payload (left bytes)
+  // and raises.
+  void myGrowForReceive(std::int64_t bytes, std::int64_t limit, CommChan& channel, std::int32_t payload,
+                        std::int64_t left, char const* origin);
   int mySendWalk(CommChan& channel);
   void myDrain(CommChan& channel, std::int64_t bytes);
   void myFree();
@@ -230,6 +265,10 @@ class Packer {
   // The buffer when it was adopted from the caller (new[]); null when the
   // buffer is malloc'ed.
   unsigned char* myAdopted = nullptr;
+  // Where receive left the reference to a placed array (0: none), and the
+  // array's bytes.
+  std::int32_t myPlacedAt = 0;
+  std::int64_t myPlacedBytes = 0;
 };
 
 // --- range operations: the container frame -----------------------------------

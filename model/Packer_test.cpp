@@ -1732,6 +1732,139 @@ TEST_F(PackerTest, ContainerFrameRefusals) {
   }
 }
 
+// --- arrays placed in the receiver's memory -----------------------------------------------------
+
+// A target that gives its own memory for arrays of the type and records
+// every offer.
+class VectorTarget : public Packer::ArrayTarget {
+ public:
+  explicit VectorTarget(bool accepts = true) : myAccepts(accepts) {}
+  void* place(int type, std::int64_t count) override {
+    offers.push_back(std::to_string(type) + "x" + std::to_string(count));
+    if (!myAccepts || type != hFLOAT32) return nullptr;
+    values.assign(size_t(count), -1.0f);
+    return values.data();
+  }
+  std::vector<std::string> offers;
+  std::vector<float> values;
+
+ private:
+  bool myAccepts;
+};
+
+// The message: a code, a small float array (not offered), a large one, a
+// text and a code after it.
+Bytes messageWithALargeArray(size_t n) {
+  std::vector<float> small(10, 0.5f);
+  std::vector<float> large(n);
+  for (size_t i = 0; i < n; ++i) large[i] = float(i) * 0.25f;
+  return packedMessage([&](Packer& p) {
+    p.pack(224);
+    p.pack(small.data(), unsigned(small.size()));
+    p.pack(large.data(), unsigned(large.size()));
+    p.pack(hString("after"));
+    p.pack(7);
+  });
+}
+
+void expectLargeArrayMessage(Packer& r, size_t n, float const* placed) {
+  int code = 0;
+  r.unpack(code);
+  EXPECT_EQ(code, 224);
+  float small[10];
+  EXPECT_EQ(r.unpack(small), 10);
+  EXPECT_EQ(r.getNextDataType(), hFLOAT32 | 128);
+  EXPECT_EQ(r.getNElements(), int(n));
+  // What is left counts the array's bytes as they were in the message.
+  EXPECT_EQ(r.getNRemainingBytes(), int(5 + 4 * n + 5 + 6 + 5));
+  EXPECT_EQ(r.getNextPlacedArray(), static_cast<void const*>(placed));
+  std::vector<float> copy(n);
+  EXPECT_EQ(r.unpack(copy.data()), int(n));
+  EXPECT_EQ(copy[1], 0.25f);
+  EXPECT_EQ(copy[n - 1], float(n - 1) * 0.25f);
+  hString text;
+  r.unpack(text);
+  EXPECT_STREQ(text.c_str(), "after");
+  int last = 0;
+  r.unpack(last);
+  EXPECT_EQ(last, 7);
+}
+
+TEST_F(PackerTest, ALargeArrayIsPlacedInTheTargetsMemoryAndReadsAsTheArray) {
+  struct Case {
+    char const* name;
+    size_t n;          // elements of the large array
+    bool otherOrder;   // the peer writes in the other byte order
+  } const cases[] = {
+      {"inside the first piece", 20000, false},
+      {"beyond the first piece", 300000, false},
+      {"other order, inside the first piece", 20000, true},
+      {"other order, beyond the first piece", 300000, true},
+      {"exactly the smallest placed", size_t(Packer::placedArrayBytes / 4), true},
+  };
+  for (Case const& c : cases) {
+    Bytes const native = messageWithALargeArray(c.n);
+    MemoryCommChan chan(c.otherOrder);
+    chan.feed(c.otherOrder ? inOtherOrder(native) : native);
+    VectorTarget target;
+    Packer r(0);
+    ASSERT_EQ(r.receive(chan, &target), CommChan::OK) << c.name;
+    EXPECT_EQ(target.offers, std::vector<std::string>{"11x" + std::to_string(c.n)}) << c.name;
+    ASSERT_EQ(target.values.size(), c.n) << c.name;
+    EXPECT_EQ(target.values[3], 0.75f) << c.name;
+    EXPECT_EQ(target.values[c.n - 1], float(c.n - 1) * 0.25f) << c.name;
+    // The buffer holds the rest, not the array.
+    EXPECT_LT(r.getCapacity(), 1000) << c.name;
+    // A copy reads the same.
+    Packer copy(r);
+    expectLargeArrayMessage(copy, c.n, target.values.data());
+    // Read into the placed memory itself: nothing is copied.
+    int code = 0;
+    float small[10];
+    r.unpack(code);
+    r.unpack(small);
+    target.values[2] = 99;
+    EXPECT_EQ(r.unpack(target.values.data()), int(c.n));
+    EXPECT_EQ(target.values[2], 99.0f) << c.name;
+    // The message goes on as it came, in this order: sent, and as bytes.
+    target.values[2] = 0.5f;
+    MemoryCommChan out;
+    EXPECT_EQ(r.send(&out, 0), CommChan::OK);
+    EXPECT_EQ(out.sent(), native) << c.name;
+    EXPECT_EQ(messageBytes(r, 0), native) << c.name;
+  }
+}
+
+TEST_F(PackerTest, AnArrayTheTargetDeclinesStaysInTheMessage) {
+  Bytes const native = messageWithALargeArray(30000);
+  for (bool otherOrder : {false, true}) {
+    MemoryCommChan chan(otherOrder);
+    chan.feed(otherOrder ? inOtherOrder(native) : native);
+    VectorTarget target(false);
+    Packer r(0);
+    ASSERT_EQ(r.receive(chan, &target), CommChan::OK);
+    EXPECT_EQ(target.offers, std::vector<std::string>{"11x30000"});
+    expectLargeArrayMessage(r, 30000, nullptr);
+  }
+  // Without a target, a message of the other order is converted all the same.
+  MemoryCommChan chan(true);
+  chan.feed(inOtherOrder(native));
+  Packer r(0);
+  ASSERT_EQ(r.receive(chan), CommChan::OK);
+  expectLargeArrayMessage(r, 30000, nullptr);
+}
+
+TEST_F(PackerTest, AMessageThatEndsInsideAPlacedArrayIsAFailedReceive) {
+  Bytes native = messageWithALargeArray(300000);
+  native.resize(native.size() / 2);
+  MemoryCommChan chan;
+  chan.feed(native);
+  VectorTarget target;
+  Packer r(0);
+  EXPECT_EQ(r.receive(chan, &target), CommChan::INCOMPLETE);
+  EXPECT_EQ(r.getNextDataType(), 0);
+}
+
 TEST_F(PackerTest, RemainingBytes) {
   Packer p(0);
   p.pack(1);

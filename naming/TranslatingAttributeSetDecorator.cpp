@@ -191,6 +191,15 @@ hHandle<Attribute> TranslatingAttributeSetDecorator::myConvertGroup(Attribute co
 template <class Read>
 void TranslatingAttributeSetDecorator::myRead(Attribute& values, Read const& readCapi) const {
   hHandle<Attribute> toRead = myCreateAttributeToBeRead(values);
+  // The caller's buffer is lent to the read when it has the layout the read
+  // gives, so that a repeated read fills memory already in use; a
+  // conversion that leaves the values as they are hands it back.
+  if (values.getNInstances() != 0 && !values.hasDataHandler() && !values.isVariableLength() &&
+      values.getDataType() != hSTRING && values.getDataType() == toRead->getDataType() &&
+      values.getLength() == toRead->getLength() && !toRead->isVariableLength()) {
+    unsigned int const n = values.getNInstances();
+    toRead->resize(n, values.releaseData(), nullptr, nullptr);
+  }
   readCapi(*toRead);
   myConvertAndTransferReadData(values, *toRead);
 }

@@ -104,6 +104,15 @@ void HeskDebug::myClose() {
 
 void HeskDebug::myWriteLine(unsigned lineFlags, char const* text) {
   if (!myEnabled) return;
+  // One hold of the (recursive) lock over the indent, the line, and its
+  // open, write and close, so that lines of several threads keep their
+  // levels and another thread's open or close cannot take the stream away
+  // mid-line.
+  myMutex.lock();
+  struct Unlock {
+    hMutex& mutex;
+    ~Unlock() { mutex.unlock(); }
+  } unlock{myMutex};
 
   std::string line(9, ' ');
   std::time_t now = std::time(nullptr);
@@ -113,7 +122,7 @@ void HeskDebug::myWriteLine(unsigned lineFlags, char const* text) {
     line.assign(clock, 9);
   line += (lineFlags & flagEntry) ? '>' : (lineFlags & flagExit) ? '<' : ' ';
   line += (lineFlags & flagError) ? '!' : ' ';
-  line.append(static_cast<std::size_t>(myIndent) * 2, ' ');
+  line.append(static_cast<std::size_t>(myIndent.load()) * 2, ' ');
 
   if (lineFlags & flagEntry) {
     ++myIndent;
@@ -127,16 +136,12 @@ void HeskDebug::myWriteLine(unsigned lineFlags, char const* text) {
 
   if (myFilename.length() == 0) return;
   bool commitEachLine = (myFlags & flagNoCommit) == 0;
-  // One hold of the (recursive) lock over open, write and close, so that
-  // another thread's open or close cannot take the stream away mid-line.
-  myMutex.lock();
   if (commitEachLine) myOpen();
   if (myStream != nullptr) {
     std::fwrite(line.data(), 1, line.size(), myStream);
     std::fflush(myStream);
   }
   if (commitEachLine) myClose();
-  myMutex.unlock();
 }
 
 void HeskDebug::myVWrite(unsigned lineFlags, char const* format, va_list args) {

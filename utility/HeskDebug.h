@@ -1,6 +1,7 @@
 #ifndef UTILITY_HESKDEBUG_H
 #define UTILITY_HESKDEBUG_H
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 
@@ -17,7 +18,8 @@
 //
 // Lines are appended to the file, which is opened and closed for each line
 // unless flagNoCommit keeps it open. The mutex keeps lines of several threads
-// sharing one trace whole; the indent and the settings are not guarded.
+// sharing one trace whole, each with the indent it was written at; the
+// settings are not guarded (they are set before tracing starts).
 class HeskDebug {
  public:
   static constexpr unsigned flagNone = 0;
@@ -64,7 +66,9 @@ class HeskDebug {
   void setIndent(int indent) { myIndent = indent < 0 ? 0 : indent; }
   void indentUp() { ++myIndent; }
   void indentDown() {
-    if (myIndent > 0) --myIndent;
+    int level = myIndent;
+    while (level > 0 && !myIndent.compare_exchange_weak(level, level - 1)) {
+    }
   }
   HeskDebug& operator++(int) {
     indentUp();
@@ -83,7 +87,7 @@ class HeskDebug {
   void myClose();
 
   bool myEnabled;
-  int myIndent;
+  std::atomic<int> myIndent;
   hString myFilename;
   hString myDumpHeader;
   unsigned myFlags;

@@ -313,4 +313,30 @@ TEST_F(HeskDebugTest, LinesOfSeveralThreadsStayWholeAndNoneIsLost) {
   }
 }
 
+// Entries and exits of several threads: each line carries one level, and
+// when every entry has had its exit the trace is back at the first level.
+TEST(HeskDebug, EntriesAndExitsOfSeveralThreadsComeBackToTheFirstLevel) {
+  TestDirectory dir;
+  makeRelease(dir);
+  std::string file = dir.file("levels.log");
+  HeskDebug trace;
+  trace.initializeDirect(true, file.c_str(), HeskDebug::flagNoCommit);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&trace] {
+      for (int i = 0; i < 300; ++i) {
+        trace.entry("in");
+        trace++;
+        trace--;
+        trace.exit("out");
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  trace.printf("last");
+  trace.terminate();
+  std::vector<std::string> got = untimed(file);
+  ASSERT_EQ(got.size(), 2401u);
+  EXPECT_EQ(got.back(), "  last");
+}
+
 }  // namespace

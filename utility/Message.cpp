@@ -8,8 +8,8 @@
 #include "utility/hString.h"
 #include "utility/hUtl.h"
 
-int Message::myNFatals = 0;
-int Message::myNErrors = 0;
+std::atomic<int> Message::myNFatals(0);
+std::atomic<int> Message::myNErrors(0);
 
 namespace {
 

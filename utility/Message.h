@@ -1,6 +1,7 @@
 #ifndef UTILITY_MESSAGE_H
 #define UTILITY_MESSAGE_H
 
+#include <atomic>
 #include <type_traits>
 
 // The process-wide message facility. A report names its origin (class name,
@@ -10,6 +11,8 @@
 //
 // Formats pass through the 64-bit fix-up (hUtl::reformatInt64), so "%lld"
 // prints a 32-bit argument.
+//
+// Any thread may report (see RaiseError); the counts are the process's.
 class Message {
  public:
   // The arguments are checked when compiled: the fix-up reads "%lld" as 32
@@ -48,8 +51,8 @@ class Message {
   static void myError(char const* origin, int msgID, char const* format, ...);
   static void myInfo(char const* origin, int msgID, char const* format, ...);
 
-  static int myNFatals;
-  static int myNErrors;
+  static std::atomic<int> myNFatals;
+  static std::atomic<int> myNErrors;
 };
 
 #endif

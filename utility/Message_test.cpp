@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -13,9 +15,11 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "utility/ErrorHandler.h"
+#include "utility/ExceptionErrorHandler.h"
 #include "utility/MessageHandling.h"
 #include "utility/RaiseError.h"
 #include "utility/UtlExcept.h"
@@ -324,6 +328,54 @@ TEST(MessageDeathTest, FatalWhoseChainReturnsPrintsStackAndAborts) {
         Message::fatal("A::b", 0, "nobody raises");
       },
       testing::KilledBySignal(SIGABRT), "STAND-IN STACK [0-9]+\n");
+}
+
+// A handler that records each fatal report and stays in it a little, so
+// that the other thread reports while this one is in the chain.
+class Lingering : public ErrorHandler {
+ public:
+  explicit Lingering(std::vector<std::string>& log) : ErrorHandler(new ExceptionErrorHandler(nullptr)), myLog(log) {}
+
+ protected:
+  void doFatal(char const* o, int, char const* t) override {
+    myLog.push_back(std::string(o) + ":" + t);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  void doError(char const*, int, char const*) override {}
+  void doInfo(char const*, int, char const*) override {}
+
+ private:
+  std::vector<std::string>& myLog;
+};
+
+TEST_F(MessageTest, TwoThreadsRaisingFatalsAtOnceEachCatchTheirOwn) {
+  std::vector<std::string> log;
+  Lingering handler(log);
+  testing::internal::CaptureStderr();
+  constexpr int kReports = 200;
+  std::vector<std::string> wrong(2);
+  auto raise = [&](int t) {
+    for (int i = 0; i < kReports && wrong[size_t(t)].empty(); ++i) {
+      std::string const expected = "thread " + std::to_string(t) + " report " + std::to_string(i);
+      try {
+        Message::fatal("Thread::raise", t, "thread %d report %d", t, i);
+        wrong[size_t(t)] = "nothing raised";
+      } catch (UtlExcept const& e) {
+        if (e.getReason().c_str() != expected) wrong[size_t(t)] = std::string("caught ") + e.getReason().c_str();
+      }
+    }
+  };
+  std::thread first(raise, 0);
+  std::thread second(raise, 1);
+  first.join();
+  second.join();
+  std::string const printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(wrong, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(log.size(), size_t(2 * kReports));
+  EXPECT_EQ(printed.find("RECURSIVE"), std::string::npos) << printed;
+  // Each report went through the chain once, whole.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Thread::raise:thread 1 report 199"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "Thread::raise:thread 0 report 0"), 1);
 }
 
 TEST_F(MessageTest, FatalAfterUtlExceptStillRaises) {

@@ -14,6 +14,12 @@
 
 namespace {
 
+// A message is being raised on this thread.
+thread_local bool busy = false;
+// The nesting of install() and uninstall() on this thread.
+thread_local int installDepth = 0;
+thread_local int uninstallDepth = 0;
+
 // Sets a flag for the lifetime of the guard and clears it on every way out,
 // an exception of any type included.
 class BusyGuard {
@@ -46,7 +52,7 @@ RaiseError& RaiseError::getInstance() {
   return *instance;
 }
 
-RaiseError::RaiseError() : myTraceback(false), myBusy(false) {
+RaiseError::RaiseError() : myTraceback(false) {
   hString value;
   myTraceback = hUtl::getenv("SP_UTL_TRACEBACK", value);
 }
@@ -56,9 +62,9 @@ RaiseError::~RaiseError() = default;
 bool RaiseError::isTracebackOn() const { return myTraceback; }
 
 void RaiseError::install(ErrorHandler* h) {
-  static int depth = 0;
-  if (depth > 0 || h == nullptr) return;
-  DepthGuard guard(depth);
+  if (installDepth > 0 || h == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(myMutex);
+  DepthGuard guard(installDepth);
 
   if (!myTraceback) {
     myHandlers.push_front(h);
@@ -73,9 +79,9 @@ void RaiseError::install(ErrorHandler* h) {
 }
 
 void RaiseError::uninstall(ErrorHandler* h) {
-  static int depth = 0;
-  if (depth > 0 || h == nullptr) return;
-  DepthGuard guard(depth);
+  if (uninstallDepth > 0 || h == nullptr) return;
+  std::lock_guard<std::recursive_mutex> lock(myMutex);
+  DepthGuard guard(uninstallDepth);
 
   ErrorHandler* element = h;
   if (myTraceback) {
@@ -110,13 +116,14 @@ void RaiseError::myReportRecursive(char const* level, char const* origin, int ms
 }
 
 void RaiseError::fatal(char const* origin, int msgID, char const* text) {
-  if (myBusy) {
+  if (busy) {
     myReportRecursive("FATAL", origin, msgID, text);
     hUtl::printStack();
     std::abort();
   }
   {
-    BusyGuard busy(myBusy);
+    std::lock_guard<std::recursive_mutex> lock(myMutex);
+    BusyGuard guard(busy);
     try {
       myCurrentHandler()->fatal(origin, msgID, text);
     } catch (UtlExcept const& e) {
@@ -129,19 +136,21 @@ void RaiseError::fatal(char const* origin, int msgID, char const* text) {
 }
 
 void RaiseError::error(char const* origin, int msgID, char const* text) {
-  if (myBusy) {
+  if (busy) {
     myReportRecursive("ERROR", origin, msgID, text);
     return;
   }
-  BusyGuard busy(myBusy);
+  std::lock_guard<std::recursive_mutex> lock(myMutex);
+  BusyGuard guard(busy);
   myCurrentHandler()->error(origin, msgID, text);
 }
 
 void RaiseError::info(char const* origin, int msgID, char const* text) {
-  if (myBusy) {
+  if (busy) {
     myReportRecursive("INFO", origin, msgID, text);
     return;
   }
-  BusyGuard busy(myBusy);
+  std::lock_guard<std::recursive_mutex> lock(myMutex);
+  BusyGuard guard(busy);
   myCurrentHandler()->info(origin, msgID, text);
 }

@@ -3,6 +3,7 @@
 
 #include <list>
 #include <map>
+#include <mutex>
 
 #include "utility/ErrorInterface.h"
 
@@ -18,7 +19,12 @@ class TracebackErrorHandler;
 // handler installed is wrapped in a TracebackErrorHandler, so every fatal
 // message prints the process stack first.
 //
-// Not thread-safe: used from the one thread that runs each library call.
+// Several threads may raise at once. The handler stack is the process's,
+// and one message at a time goes through it (the others wait), so a
+// handler's output and state stay whole. Whether a message is being raised
+// belongs to the thread that raises it: a message raised while the same
+// thread's handlers run is recursive (printed to standard error; a
+// recursive fatal aborts), one of another thread is not.
 class RaiseError : public ErrorInterface {
  public:
   // The raiser, made on first use and never destroyed, so that handlers
@@ -51,7 +57,10 @@ class RaiseError : public ErrorInterface {
   std::list<ErrorHandler*> myHandlers;
   bool myTraceback;
   std::map<ErrorHandler*, TracebackErrorHandler*> myWrappers;
-  bool myBusy;
+  // Guards the handler stack and the wrappers, and is held while a message
+  // goes through the handlers (recursive: a handler may install, uninstall
+  // and raise on its own thread).
+  std::recursive_mutex myMutex;
 };
 
 #endif

@@ -4,12 +4,15 @@
 // Test support (included by tests only): messages written with a Packer and
 // read back as bytes from a peer, and messages of a peer written by hand.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "model/Packer.h"
+#include "utility/DataType.h"
 
 // Golden byte arrays in tests are those of a little-endian sender.
 inline bool littleEndianHost() {
@@ -54,6 +57,44 @@ inline std::unique_ptr<Packer> received(Packer& packer) {
   int length = 0;
   packer.getBuffer(&buffer, length, 0);
   return std::make_unique<Packer>(length, buffer);
+}
+
+// The message (header and entries, as written in this host's byte order) as
+// a peer of the other byte order writes it: every number reversed, texts and
+// bytes as they are.
+inline std::vector<unsigned char> inOtherOrder(std::vector<unsigned char> m) {
+  auto reverse = [&m](std::size_t at, std::size_t size) {
+    for (std::size_t i = 0; i < size / 2; ++i) std::swap(m[at + i], m[at + size - 1 - i]);
+  };
+  for (std::size_t word = 0; word < 4 && 4 * word + 4 <= m.size(); ++word) reverse(4 * word, 4);
+  std::size_t at = 16;
+  while (at < m.size()) {
+    int const tag = m[at];
+    bool const array = (tag & 128) != 0;
+    int const base = tag & 127;
+    std::int32_t count = base == hENDFRAME ? 0 : base == hPACKFRAME ? 2 : 1;
+    std::size_t data = at + 1;
+    if (array) {
+      std::memcpy(&count, &m[at + 1], 4);
+      reverse(at + 1, 4);
+      data = at + 5;
+    }
+    if (array && base == hSTRING) {
+      for (std::int32_t i = 0; i < count; ++i)
+        data = std::size_t(std::find(m.begin() + long(data), m.end(), 0) - m.begin()) + 1;
+      at = data;
+      continue;
+    }
+    std::size_t const unit = base == hPACKFRAME ? 2 : base == hDATE ? 5 : std::size_t(hUtl::dataTypeSize(DataType(base)));
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (base == hDATE)
+        reverse(data + 5 * std::size_t(i) + 1, 4);
+      else if (unit > 1)
+        reverse(data + unit * std::size_t(i), unit);
+    }
+    at = data + unit * std::size_t(count);
+  }
+  return m;
 }
 
 // Writes entries by hand in either byte order, as a peer would, and wraps

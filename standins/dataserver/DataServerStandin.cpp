@@ -29,7 +29,14 @@ std::vector<std::string> split(std::string const& text, char separator) {
 DataServerStandin::DataServerStandin(std::string const& logFile, Mode mode, float idleSeconds,
                                      std::string const& projectRoot)
     : myLogFile(logFile), myMode(mode), myIdleSeconds(idleSeconds), myNMessages(0) {
-  if (!projectRoot.empty()) myProjects.reset(new ProjectServer(projectRoot, [this](std::string const& line) { log(line); }));
+  if (!projectRoot.empty())
+    myProjects.reset(new ProjectServer(
+        projectRoot, [this](std::string const& line) { log(line); },
+        [this](std::string const& text) {
+          // Reported before the reply, as an error of the server's.
+          log("notice " + text);
+          mySendPortalMessage(100, 2, text.c_str());
+        }));
 }
 
 DataServerStandin::Mode DataServerStandin::modeOf(std::string const& script, std::string const& logFile) {

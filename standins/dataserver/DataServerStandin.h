@@ -30,6 +30,8 @@ class Packer;
 //   open NAME VERSION             an open of a served store (requests 212, 213),
 //                                 with the version as asked
 //   failed TEXT                   a served request failed (sent as message 99)
+//   notice TEXT                   a served request left something out (sent as
+//                                 message 100 of severity 2, before the reply)
 //   end STATUS                    the connection ended
 //   die | close | idle | error TEXT
 //

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <list>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "naming/StoreDescription.h"
 #include "naming/StoreDetails.h"
 #include "utility/Message.h"
+#include "utility/UtlExcept.h"
 #include "utility/hDate.h"
 #include "utility/hUtl.h"
 
@@ -120,8 +122,9 @@ StoreDetails details(Store const& store, std::string const& name, std::string co
 
 }  // namespace
 
-ProjectServer::ProjectServer(std::string root, std::function<void(std::string const&)> log)
-    : myRoot(std::move(root)), myLog(std::move(log)) {}
+ProjectServer::ProjectServer(std::string root, std::function<void(std::string const&)> log,
+                             std::function<void(std::string const&)> notice)
+    : myRoot(std::move(root)), myLog(std::move(log)), myNotice(std::move(notice)) {}
 
 hHandle<Store> ProjectServer::myOpenServed(std::string const& file) {
   if (servedSuffix(file) == kSuffix) {
@@ -150,10 +153,18 @@ void ProjectServer::save(InMemoryStore const& store, std::string const& file) {
 }
 
 hHandle<InMemoryStore> ProjectServer::load(std::string const& file) {
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
   if (!in.is_open()) Message::fatal("ProjectServer::load", 0, "Store %s does not exist.", file.c_str());
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Packer packed(static_cast<int>(bytes.size()), static_cast<unsigned char const*>(bytes.data()));
+  std::streamoff const size = in.tellg();
+  if (size < 0 || size > std::streamoff(2100000000))
+    Message::fatal("ProjectServer::load", 0, "Store %s cannot be read.", file.c_str());
+  // Read in one go into a buffer the message adopts: the bytes are not copied
+  // again before the store takes its values from them.
+  std::unique_ptr<unsigned char[]> bytes(new unsigned char[size_t(size) + 1]);
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.get()), size))
+    Message::fatal("ProjectServer::load", 0, "Store %s cannot be read.", file.c_str());
+  Packer packed(static_cast<int>(size), bytes.release());
   hHandle<InMemoryStore> store(new InMemoryStore(storeProject()));
   packed.unpack(*store);
   packed.discard();
@@ -240,7 +251,15 @@ void ProjectServer::myProject(int id, int code, Packer& request, Packer& reply) 
       for (std::string const& entry : entries(directory, false)) {
         std::string const file = directory + "/" + entry;
         std::string const name = storeName(entry);
-        hHandle<Store> store = myOpenServed(file);
+        hHandle<Store> store;
+        try {
+          store = myOpenServed(file);
+        } catch (UtlExcept const& e) {
+          // One bad file does not hide the others.
+          if (myNotice)
+            myNotice("Store " + name + " (" + file + ") cannot be read and is not listed: " + e.getReason().c_str());
+          continue;
+        }
         if (!storeClass.isBlank() && store->getClass() != storeClass) continue;
         if (!subClass.isBlank() && store->getSubClass() != subClass) continue;
         // Listed as the data server names its stores: "NAME.VERSION".
@@ -298,6 +317,47 @@ void ProjectServer::myClose(SetState& set) {
   set.writeable = false;
   if (writeable && !set.memory.isEmpty()) save(*set.memory, set.file);
   set.store->close();
+}
+
+namespace {
+
+// Values that can go out by reference: numbers of a fixed length.
+bool byReference(Attribute const& a) {
+  return !a.isVariableLength() && a.getLength() > 0 && a.getDataType() != hSTRING;
+}
+
+}  // namespace
+
+void ProjectServer::myReadRange(SetState& set, Packer& request, Packer& reply) {
+  Store& store = *set.store;
+  hUCString const name(text(request));
+  unsigned int const first = uint32(request);
+  unsigned int const last = uint32(request);
+  if (!set.memory.isEmpty() && store.hasAttribute(name)) {
+    Attribute const& stored = set.memory->readAttributeAndData(name);
+    if (byReference(stored) && first >= 1 && first <= last && last <= stored.getNInstances()) {
+      reply.pack(224);
+      stored.packRange(reply, first, last);
+      return;
+    }
+  }
+  // The description as the store gives it, over the buffer of the last read
+  // when that has the same layout.
+  Attribute& values = set.reads;
+  Attribute const description = store.getAttribute(name);
+  unsigned int const kept = values.getNInstances();
+  bool const sameLayout = kept != 0 && !values.hasDataHandler() && byReference(values) &&
+                          values.getDataType() == description.getDataType() &&
+                          values.getLength() == description.getLength();
+  void* buffer = sameLayout ? values.releaseData() : nullptr;
+  values = description;
+  if (buffer != nullptr) values.resize(kept, buffer, nullptr, nullptr);
+  store.read(values, first, last);
+  reply.pack(224);
+  if (values.getNInstances() != 0 && byReference(values))
+    values.packRange(reply, 1, values.getNInstances());
+  else
+    reply.pack(values);
 }
 
 void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer& reply) {
@@ -451,8 +511,10 @@ void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer&
       store->write(values, keys);
       break;
     }
-    case 219:
     case 224:
+      myReadRange(set, request, reply);
+      return;
+    case 219:
     case 225:
     case 226:
     case 227:
@@ -461,10 +523,6 @@ void ProjectServer::mySet(int id, int parent, int code, Packer& request, Packer&
       std::vector<unsigned int> sizes;
       if (code == 219) {
         store->getUnique(values, hUtlSort::SortOrder::SortOrderType(int32(request)));
-      } else if (code == 224) {
-        unsigned int const first = uint32(request);
-        unsigned int const last = uint32(request);
-        store->read(values, first, last);
       } else if (code == 225) {
         store->read(values, uint32List(request));
       } else if (code == 226) {

@@ -7,6 +7,7 @@
 
 #include "framework/InMemoryStore.h"
 #include "framework/Store.h"
+#include "model/Attribute.h"
 #include "utility/hHandle.h"
 
 class Packer;
@@ -22,14 +23,20 @@ class Packer;
 // Every store is served in one version, servedVersion: listings name it
 // "NAME.1"; an open (212, 213) asks for version 1, or for 0 or a negative
 // version, which mean the current one; any other version does not exist.
+//
+// A listing of a project's stores (requests 103, 104) lists every store that
+// opens; a file that does not open is left out and reported through the
+// notice call-back, as a server reports it to its client.
 class ProjectServer {
  public:
   // The one version of every served store.
   static int const servedVersion = 1;
 
   // log (may be empty) receives a line "open NAME VERSION" for every open
-  // request, with the version as asked.
-  explicit ProjectServer(std::string root, std::function<void(std::string const&)> log = nullptr);
+  // request, with the version as asked; notice (may be empty) the text of
+  // every file a listing leaves out.
+  explicit ProjectServer(std::string root, std::function<void(std::string const&)> log = nullptr,
+                         std::function<void(std::string const&)> notice = nullptr);
 
   // Answers one request of the twin id of the given type (its parent twin
   // is parent): reads the request after its code and packs the reply,
@@ -55,6 +62,9 @@ class ProjectServer {
     std::string name;  // as opened
     int version = -1;
     bool writeable = false;
+    // The attribute range reads of a store on disk go through, its buffer
+    // kept from one read to the next.
+    Attribute reads;
   };
 
   void myCatalog(int code, Packer& request, Packer& reply);
@@ -68,10 +78,15 @@ class ProjectServer {
   std::string myStoreFile(int project, std::string const& name) const;
   // The served store of a file, open for reading.
   static hHandle<Store> myOpenServed(std::string const& file);
+  // The reply of a range read (request 224): an attribute of a fixed length
+  // and a numeric type goes out by reference, from the stored values of a
+  // store in memory, else from the set's read buffer.
+  void myReadRange(SetState& set, Packer& request, Packer& reply);
   void myClose(SetState& set);
 
   std::string myRoot;
   std::function<void(std::string const&)> myLog;
+  std::function<void(std::string const&)> myNotice;
   std::map<int, ProjectState> myProjects;
   std::map<int, SetState> mySets;
 };

@@ -2,7 +2,6 @@ package com.zov.pylo.testing;
 
 import com.zov.pylo.business.io.protocols.file.attr.PosixFileInfoProvider;
 import java.util.Arrays;
-import java.util.concurrent.CyclicBarrier;
 
 /** Resolves user and group ids in several Java threads at once, for the tests of libfsutils. */
 public final class NameResolutionThreads {
@@ -15,33 +14,18 @@ public final class NameResolutionThreads {
    * thread that failed gives its exception.
    */
   public static String[] resolve(int[] uids, int[] gids, int threads, int rounds) throws InterruptedException {
-    String[] lines = new String[threads];
-    CyclicBarrier start = new CyclicBarrier(threads);
-    Thread[] workers = new Thread[threads];
-    for (int t = 0; t < threads; ++t) {
-      final int index = t;
-      workers[t] = new Thread(() -> {
-        try {
-          start.await();
-          String[] first = null;
-          String line = null;
-          for (int round = 0; round < rounds && line == null; ++round) {
-            String[] answers = answers(uids, gids);
-            if (first == null) {
-              first = answers;
-            } else if (!Arrays.equals(first, answers)) {
-              line = "rounds differ: " + String.join("|", first) + " / " + String.join("|", answers);
-            }
-          }
-          lines[index] = line != null ? line : String.join("|", first);
-        } catch (Throwable e) {
-          lines[index] = e.toString();
+    return ThreadsTogether.run(threads, index -> {
+      String[] first = null;
+      for (int round = 0; round < rounds; ++round) {
+        String[] answers = answers(uids, gids);
+        if (first == null) {
+          first = answers;
+        } else if (!Arrays.equals(first, answers)) {
+          return "rounds differ: " + String.join("|", first) + " / " + String.join("|", answers);
         }
-      });
-      workers[t].start();
-    }
-    for (Thread worker : workers) worker.join();
-    return lines;
+      }
+      return String.join("|", first);
+    });
   }
 
   private static String[] answers(int[] uids, int[] gids) {

@@ -1,0 +1,74 @@
+#ifndef BENCH_RAWSOCKETLOOP_H
+#define BENCH_RAWSOCKETLOOP_H
+
+// The baseline of the data-server read benchmarks: the same number of bytes
+// moved between two processes over a Unix-domain socket pair with plain
+// write and read calls. A child process writes `bytes` bytes for every
+// command byte it reads; this process reads them into the caller's buffer.
+
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "bench/EchoPeer.h"
+
+namespace benchsupport {
+
+class RawSocketLoop {
+ public:
+  explicit RawSocketLoop(std::size_t bytes) : myBytes(bytes) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+    myChild = ::fork();
+    if (myChild == 0) {
+      ::close(fds[0]);
+      std::vector<char> data(myBytes, 1);
+      char command = 0;
+      while (::read(fds[1], &command, 1) == 1 && command == 1)
+        if (!writeAll(fds[1], data.data(), data.size())) break;
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    myFd = fds[0];
+  }
+  ~RawSocketLoop() {
+    if (myFd >= 0) {
+      char quit = 0;
+      ssize_t w = ::write(myFd, &quit, 1);
+      (void)w;
+      ::close(myFd);
+    }
+    if (myChild > 0) ::waitpid(myChild, nullptr, 0);
+  }
+  RawSocketLoop(RawSocketLoop const&) = delete;
+  RawSocketLoop& operator=(RawSocketLoop const&) = delete;
+
+  // Has the child send its bytes and reads them into `into` (at least
+  // `bytes` long); false when the transfer failed.
+  bool read(char* into) {
+    char command = 1;
+    return myFd >= 0 && ::write(myFd, &command, 1) == 1 && echopeer::readAll(myFd, into, myBytes);
+  }
+
+ private:
+  static bool writeAll(int fd, char const* p, std::size_t n) {
+    while (n > 0) {
+      ssize_t w = ::write(fd, p, n);
+      if (w <= 0) return false;
+      p += w;
+      n -= std::size_t(w);
+    }
+    return true;
+  }
+
+  std::size_t myBytes;
+  int myFd = -1;
+  pid_t myChild = -1;
+};
+
+}  // namespace benchsupport
+
+#endif
