@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <string>
 
@@ -12,12 +13,19 @@ std::string str(hString const& s) { return std::string(s.c_str(), static_cast<st
 TEST(hUtlTime, ClocksFollowTheSystemClocks) {
   long before = static_cast<long>(std::time(nullptr));
   long now = hUtl::unixTime();
-  double precise = hUtl::theTime();
   long after = static_cast<long>(std::time(nullptr));
   EXPECT_GE(now, before);
   EXPECT_LE(now, after);
-  EXPECT_GE(precise, static_cast<double>(before));
-  EXPECT_LT(precise, static_cast<double>(after + 1));
+  // time() reads the kernel's coarse clock, which may lag the precise one
+  // by a tick: the precise time is bracketed by the precise clock.
+  auto seconds = [] {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+  double preciseBefore = seconds();
+  double precise = hUtl::theTime();
+  double preciseAfter = seconds();
+  EXPECT_GE(precise, preciseBefore - 1e-6);
+  EXPECT_LE(precise, preciseAfter + 1e-6);
 
   double cpu = hUtl::cpuTime();
   volatile double x = 0.0;
