@@ -1,5 +1,4 @@
 // The one door through which every object of the file system is opened.
-// (Alone in its file: test programs of the base library replace it.)
 #include <unistd.h>
 
 #include <cstdio>
