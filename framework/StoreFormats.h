@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "framework/Project.h"
 #include "framework/Store.h"
 #include "utility/hHandle.h"
 #include "utility/hLCString.h"
@@ -65,6 +66,23 @@ class StoreFormats {
   StoreFormats() = default;
   std::vector<StoreFormat> myFormats;
 };
+
+// The open and create of a format whose disk store takes the description:
+// a new store of no project, opened or created.
+template <class DiskStore>
+hHandle<Store> openDiskStore(StoreDescription const& description) {
+  DiskStore* disk = new DiskStore(hHandle<Project>());
+  hHandle<Store> store(disk);
+  disk->open(description);
+  return store;
+}
+template <class DiskStore>
+hHandle<Store> createDiskStore(StoreDescription const& description, hLCString const&) {
+  DiskStore* disk = new DiskStore(hHandle<Project>());
+  hHandle<Store> store(disk);
+  disk->create(description);
+  return store;
+}
 
 // The registrations of the store components, each defined in its component.
 void registerTraceStoreFormats(StoreFormats& formats);

@@ -1,6 +1,5 @@
 // The text-file formats the store factory serves: ASCII column files,
 // shapefiles and FDM files.
-#include "framework/Project.h"
 #include "framework/StoreFormats.h"
 #include "naming/StoreDescription.h"
 #include "stores/text/AsciiDiskStore.h"
@@ -9,21 +8,6 @@
 #include "stores/text/ShapefileDiskStore.h"
 
 namespace {
-
-template <class DiskStore>
-hHandle<Store> opened(StoreDescription const& description) {
-  DiskStore* disk = new DiskStore(hHandle<Project>());
-  hHandle<Store> store(disk);
-  disk->open(description);
-  return store;
-}
-
-hHandle<Store> createdAscii(StoreDescription const& description, hLCString const&) {
-  AsciiDiskStore* ascii = new AsciiDiskStore(hHandle<Project>());
-  hHandle<Store> store(ascii);
-  ascii->create(description);
-  return store;
-}
 
 hHandle<Store> createdShapefile(StoreDescription const& description, hLCString const& subClass) {
   ShapefileDiskStore* shapefile = new ShapefileDiskStore(hHandle<Project>());
@@ -50,8 +34,8 @@ void registerTextStoreFormats(StoreFormats& formats) {
   StoreFormat ascii;
   ascii.names = {"ascii", "txt"};
   ascii.search = searchAsciiSpecification;
-  ascii.open = opened<AsciiDiskStore>;
-  ascii.create = createdAscii;
+  ascii.open = openDiskStore<AsciiDiskStore>;
+  ascii.create = createDiskStore<AsciiDiskStore>;
   formats.add(ascii);
 
   StoreFormat shapefile;
@@ -59,12 +43,12 @@ void registerTextStoreFormats(StoreFormats& formats) {
   shapefile.extensions = {{"shp", "shapefile"}, {"shx", "shapefile"}, {"dbf", "shapefile"}};
   shapefile.exactExtensions = true;
   shapefile.storeClass = "shapes";
-  shapefile.open = opened<ShapefileDiskStore>;
+  shapefile.open = openDiskStore<ShapefileDiskStore>;
   shapefile.create = createdShapefile;
   formats.add(shapefile);
 
   StoreFormat fdm;
   fdm.names = {"fdm"};
-  fdm.open = opened<FdmDiskStore>;
+  fdm.open = openDiskStore<FdmDiskStore>;
   formats.add(fdm);
 }

@@ -1,5 +1,4 @@
 // The trace-file formats the store factory serves: SEG-Y, SEG-D and Zov.
-#include "framework/Project.h"
 #include "framework/StoreFormats.h"
 #include "framework/StoreOpenOptions.h"
 #include "naming/StoreDescription.h"
@@ -9,21 +8,6 @@
 #include "stores/trace/ZovFormat.h"
 
 namespace {
-
-template <class DiskStore>
-hHandle<Store> opened(StoreDescription const& description) {
-  DiskStore* disk = new DiskStore(hHandle<Project>());
-  hHandle<Store> store(disk);
-  disk->open(description);
-  return store;
-}
-
-hHandle<Store> createdZov(StoreDescription const& description, hLCString const&) {
-  ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
-  hHandle<Store> store(zov);
-  zov->create(description);
-  return store;
-}
 
 // A Zov file without a specification gets the one found for it when the
 // open options ask for that.
@@ -40,12 +24,12 @@ void registerTraceStoreFormats(StoreFormats& formats) {
   segy.names = {"segy", "sgy", "dsegy"};
   segy.extensions = {{"sgy", "segy"}};
   segy.storeClass = "seismic";
-  segy.open = opened<SegyDiskStore>;
+  segy.open = openDiskStore<SegyDiskStore>;
   formats.add(segy);
 
   StoreFormat segd;
   segd.names = {"segd", "sgd", "dsegd"};
-  segd.open = opened<SegdDiskStore>;
+  segd.open = openDiskStore<SegdDiskStore>;
   formats.add(segd);
 
   StoreFormat zov;
@@ -53,8 +37,8 @@ void registerTraceStoreFormats(StoreFormats& formats) {
   zov.extensions = {{"cst", "zovcst"}, {"zov", "zovcst"}, {"dat", "zovdat"}};
   zov.storeClass = "seismic";
   zov.completeIdentification = findZovSpecification;
-  zov.open = opened<ZovDiskStore>;
+  zov.open = openDiskStore<ZovDiskStore>;
   zov.attributeMapping = true;
-  zov.create = createdZov;
+  zov.create = createDiskStore<ZovDiskStore>;
   formats.add(zov);
 }
