@@ -556,6 +556,19 @@ TEST(CcExecute, HostsAndStreamNamesThatCannotGoIntoALineAreRefused) {
   }
 }
 
+// Connects to the port the remote-shell stand-in logged for the command's
+// connection back, before the command does, as another user's process when
+// asNobody; stays connected. 0 when connected.
+int connectFirst(World& w, bool asNobody) {
+  std::string log = awaitText(w.rshLog(), "\n");
+  std::smatch port;
+  if (!std::regex_search(log, port, std::regex("port:([0-9]+)"))) return 1;
+  if (asNobody && ::setuid(65534) != 0) return 1;
+  int fd = connectTcp(std::stoi(port[1].str()));
+  ::pause();
+  return fd >= 0 ? 0 : 1;
+}
+
 TEST(CcExecute, OnlyTheCommandsOwnConnectionBackIsTaken) {
   TestDirectory scratch;
   World w{scratch.path()};
@@ -568,14 +581,7 @@ TEST(CcExecute, OnlyTheCommandsOwnConnectionBackIsTaken) {
     start();
     oc_fake_();
     octest::feedInput("ab\ny\n");
-    commtest::Child intruder([&] {
-      std::string log = awaitText(w.rshLog(), "\n");
-      std::smatch port;
-      if (!std::regex_search(log, port, std::regex("port:([0-9]+)"))) return 1;
-      int fd = connectTcp(std::stoi(port[1].str()));
-      ::pause();
-      return fd >= 0 ? 0 : 1;
-    });
+    commtest::Child intruder([&] { return connectFirst(w, false); });
     execute(kSlaveStart, far, kChild, "", "CC_STDOUT", "CC_STDERR");
     return 0;
   });
@@ -593,15 +599,7 @@ TEST(CcExecute, OnlyTheCommandsOwnConnectionBackIsTaken) {
       start();
       oc_fake_();
       octest::feedInput("ab\ny\n");
-      commtest::Child intruder([&] {
-        std::string log = awaitText(w.rshLog(), "\n");
-        std::smatch port;
-        if (!std::regex_search(log, port, std::regex("port:([0-9]+)"))) return 1;
-        if (::setuid(65534) != 0) return 1;
-        int fd = connectTcp(std::stoi(port[1].str()));
-        ::pause();
-        return fd >= 0 ? 0 : 1;
-      });
+      commtest::Child intruder([&] { return connectFirst(w, true); });
       execute(kSlaveStart, near, kChild, "", "CC_STDOUT", "CC_STDERR");
       return 0;
     });
