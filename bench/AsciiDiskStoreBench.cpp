@@ -1,8 +1,8 @@
 // The ASCII store over a 1,000,000-line XYZ file: reading every attribute
 // (open, load, collate, parse X, Y and Z) against a strtod() loop over the
 // same bytes, and writing the same file through a created store against a
-// buffered std::ofstream of the same text. Goal for both: at least half as
-// fast (time ratio at most 2.0).
+// buffered std::ofstream of the same text. Goals: reading at most 1.5 times
+// the strtod() loop's time, writing at least half as fast (at most 2.0).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -168,6 +168,6 @@ int main(int argc, char** argv) {
       ->Unit(benchmark::kMillisecond)
       ->MinTime(2.0);
   if (!benchsupport::runBenchmarks(argc, argv)) return 1;
-  benchsupport::printRatios("Time relative to the baseline (goal: at most 2.0)", 45);
+  benchsupport::printRatios("Time relative to the baseline (goals: read at most 1.5, write at most 2.0)", 45);
   return 0;
 }

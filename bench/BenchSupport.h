@@ -51,6 +51,12 @@ inline void reportRatio(benchmark::State& state, char const* counter, std::strin
   ratios()[name] = ratio;
 }
 
+// Sets the counter <counter>_first to the ratio of the first iteration
+// alone: in a program's first run, the cold round.
+inline void reportFirstRatio(benchmark::State& state, char const* counter, double ratio) {
+  state.counters[std::string(counter) + "_first"] = ratio;
+}
+
 // The steps of one iteration: op and baseline are timed, each apart; the
 // preparations (either may be empty) are not.
 struct Steps {
@@ -67,6 +73,7 @@ inline void runAgainst(benchmark::State& state, std::string const& name, char co
                        Steps const& steps) {
   double opSeconds = 0;
   double baseSeconds = 0;
+  double firstRatio = -1;
   for (auto _ : state) {
     if (steps.beforeOp) steps.beforeOp();
     auto const t0 = Clock::now();
@@ -84,9 +91,11 @@ inline void runAgainst(benchmark::State& state, std::string const& name, char co
     double const s = secondsBetween(t0, t1);
     opSeconds += s;
     baseSeconds += secondsBetween(t2, t3);
+    if (firstRatio < 0) firstRatio = ratioOf(s, secondsBetween(t2, t3));
     state.SetIterationTime(s);
   }
   reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
+  reportFirstRatio(state, counter, firstRatio);
   if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 
@@ -97,6 +106,7 @@ inline void runAlternating(benchmark::State& state, std::string const& name, cha
                            Steps const& steps) {
   double opSeconds = 0;
   double baseSeconds = 0;
+  double firstRatio = -1;
   bool baselineFirst = false;
   auto timed = [](std::function<void()> const& prepare, std::function<void()> const& step) {
     if (prepare) prepare();
@@ -107,18 +117,22 @@ inline void runAlternating(benchmark::State& state, std::string const& name, cha
   };
   for (auto _ : state) {
     double s = 0;
+    double b = 0;
     if (baselineFirst) {
-      baseSeconds += timed(steps.beforeBaseline, steps.baseline);
+      b = timed(steps.beforeBaseline, steps.baseline);
       s = timed(steps.beforeOp, steps.op);
     } else {
       s = timed(steps.beforeOp, steps.op);
-      baseSeconds += timed(steps.beforeBaseline, steps.baseline);
+      b = timed(steps.beforeBaseline, steps.baseline);
     }
     opSeconds += s;
+    baseSeconds += b;
+    if (firstRatio < 0) firstRatio = ratioOf(s, b);
     state.SetIterationTime(s);
     baselineFirst = !baselineFirst;
   }
   reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
+  reportFirstRatio(state, counter, firstRatio);
   if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
 

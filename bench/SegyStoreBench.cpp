@@ -1,9 +1,13 @@
-// Reading every trace of a SEG-Y file through the SEG-Y disk store, in
+// Reading the traces of a SEG-Y file through the SEG-Y disk store, in
 // sample formats 1 (IBM, converted) and 5 (IEEE), against segyio
 // (python3-segyio, run by the system's Python) reading the same file in the
-// same run, and against plain reads of the file. Both readers take the
-// samples in runs of 1000 traces; segyio's time is the time it reports for
-// its reads alone (its start-up is not counted). The file is 1 GiB
+// same run, and against plain reads of the file. Against segyio, both
+// readers take the samples three ways: every trace in runs of 1000, the
+// whole file in one range (trace.raw[:], into a new array, as a viewer's
+// first look), and 10,000 single traces in a scattered order; segyio's
+// time is the time it reports for its reads alone (its start-up is not
+// counted). Against the plain reads (runs of 1000 traces): at most 1.5
+// times their time. The file is 1 GiB
 // (KELVO_SEGY_BENCH_MB sets another size) and lies in the scratch directory
 // (TMPDIR, else /tmp); goal: at least segyio's throughput (segyio/store
 // ratio 1.0 or more).
@@ -105,20 +109,34 @@ void makeRelease(std::string const& dir) {
   ::setenv("HREL", (dir + "/rel").c_str(), 1);
 }
 
-// The seconds segyio takes to read every trace of the file, runs of 1000.
-double segyioSeconds(std::string const& path) {
+// How a reader takes the samples: every trace in runs of 1000, the whole
+// file in one read, or single traces in a scattered order.
+enum class Access { runs, whole, single };
+
+constexpr unsigned int singleReads = 10000;
+
+// The k-th trace (0-based) of the scattered single-trace reads over n traces.
+unsigned int scattered(unsigned int k, unsigned int n) {
+  return static_cast<unsigned int>((static_cast<unsigned long long>(k) * 7919u) % n);
+}
+
+// The seconds segyio takes for the reads of the access (its start-up not counted).
+double segyioSeconds(std::string const& path, Access access) {
   std::string const out = path + ".seconds";
-  std::string const command =
-      "/usr/bin/python3 -c \"import sys, time, segyio\n"
-      "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
-      "    n = f.tracecount\n"
-      "    t0 = time.perf_counter()\n"
-      "    s = 0.0\n"
-      "    for i in range(0, n, 1000):\n"
-      "        s += float(f.trace.raw[i:min(i + 1000, n)][0, 0])\n"
-      "    t1 = time.perf_counter()\n"
-      "open(sys.argv[2], 'w').write(repr(t1 - t0))\n\" " +
-      path + " " + out;
+  char const* const reads = access == Access::runs    ? "    for i in range(0, n, 1000):\n"
+                                                       "        s += float(f.trace.raw[i:min(i + 1000, n)][0, 0])\n"
+                            : access == Access::whole ? "    s += float(f.trace.raw[:][0, 0])\n"
+                                                      : "    for k in range(10000):\n"
+                                                        "        s += float(f.trace.raw[k * 7919 % n][0])\n";
+  std::string const command = std::string("/usr/bin/python3 -c \"import sys, time, segyio\n"
+                                          "with segyio.open(sys.argv[1], ignore_geometry=True) as f:\n"
+                                          "    n = f.tracecount\n"
+                                          "    t0 = time.perf_counter()\n"
+                                          "    s = 0.0\n") +
+                              reads +
+                              "    t1 = time.perf_counter()\n"
+                              "open(sys.argv[2], 'w').write(repr(t1 - t0))\n\" " +
+                              path + " " + out;
   if (std::system(command.c_str()) != 0) return 0.0;
   double seconds = 0.0;
   std::ifstream(out) >> seconds;
@@ -131,6 +149,24 @@ void storeRead(SegyDiskStore const& store, Attribute& trace) {
   for (unsigned int first = 1; first <= n; first += tracesPerRead) {
     unsigned int const last = std::min(n, first + tracesPerRead - 1);
     store.read(trace, first, last);
+    sum += trace.getFloat32Pointer(1)[0];
+  }
+  benchmark::DoNotOptimize(sum);
+}
+
+// The whole file in one range, into a new attribute as a viewer's first look takes it.
+void storeReadWhole(SegyDiskStore const& store) {
+  Attribute trace = store.getAttribute("TRACE");
+  store.read(trace, 1, store.getNInstances());
+  benchmark::DoNotOptimize(trace.getFloat32Pointer(1)[0]);
+}
+
+void storeReadSingle(SegyDiskStore const& store, Attribute& trace) {
+  unsigned int const n = store.getNInstances();
+  float sum = 0;
+  for (unsigned int k = 0; k < singleReads; ++k) {
+    unsigned int const i = scattered(k, n) + 1;
+    store.read(trace, i, i);
     sum += trace.getFloat32Pointer(1)[0];
   }
   benchmark::DoNotOptimize(sum);
@@ -159,24 +195,34 @@ struct Files {
 
 Files* files = nullptr;
 
-void ReadAgainstSegyio(benchmark::State& state, int format) {
+void ReadAgainstSegyio(benchmark::State& state, int format, Access access) {
   std::string const& path = format == 1 ? files->ibm : files->ieee;
   SegyDiskStore store{hHandle<Project>()};
   store.open(StoreDescription(hFilename(hString(path.c_str()))));
   Attribute trace = store.getAttribute("TRACE");
-  long long const bytes = static_cast<long long>(store.getNInstances()) * traceBytes;
-  double storeSeconds = 0, peerSeconds = 0;
+  long long const bytes =
+      static_cast<long long>(access == Access::single ? singleReads : store.getNInstances()) * traceBytes;
+  double storeSeconds = 0, peerSeconds = 0, firstRatio = -1;
   plainRead(path);  // into the page cache
   for (auto _ : state) {
     auto const t0 = benchsupport::Clock::now();
-    storeRead(store, trace);
+    if (access == Access::runs)
+      storeRead(store, trace);
+    else if (access == Access::whole)
+      storeReadWhole(store);
+    else
+      storeReadSingle(store, trace);
     double const s = benchsupport::secondsBetween(t0, benchsupport::Clock::now());
+    double const peer = segyioSeconds(path, access);
     storeSeconds += s;
-    peerSeconds += segyioSeconds(path);
+    peerSeconds += peer;
+    if (firstRatio < 0) firstRatio = benchsupport::ratioOf(peer, s);
     state.SetIterationTime(s);
   }
-  std::string const name = std::string("segyio/store, format ") + std::to_string(format);
+  char const* const how = access == Access::runs ? "" : access == Access::whole ? "whole file, " : "single traces, ";
+  std::string const name = std::string("segyio/store, ") + how + "format " + std::to_string(format);
   benchsupport::reportRatio(state, "segyio/store", name, benchsupport::ratioOf(peerSeconds, storeSeconds));
+  benchsupport::reportFirstRatio(state, "segyio/store", firstRatio);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
 }
 
@@ -197,11 +243,13 @@ int main(int argc, char** argv) {
   Files made;
   files = &made;
   for (int format : {1, 5}) {
-    benchmark::RegisterBenchmark(("SegyStoreVsSegyio/format" + std::to_string(format)).c_str(), ReadAgainstSegyio,
-                                 format)
-        ->UseManualTime()
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
+    for (auto const& [label, access] : {std::make_pair("", Access::runs), std::make_pair("Whole", Access::whole),
+                                         std::make_pair("Single", Access::single)})
+      benchmark::RegisterBenchmark(("SegyStoreVsSegyio" + std::string(label) + "/format" + std::to_string(format)).c_str(),
+                                   ReadAgainstSegyio, format, access)
+          ->UseManualTime()
+          ->Iterations(3)
+          ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("SegyStoreVsRead/format" + std::to_string(format)).c_str(), ReadAgainstPlainRead,
                                  format)
         ->UseManualTime()

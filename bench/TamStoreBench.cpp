@@ -3,13 +3,13 @@
 // of 10^6 rows, each against a baseline in the same run:
 // - the first value access, which loads the whole dataset, against a plain
 //   read of the dataset's file plus memcpy of its four columns (goal: at
-//   least 0.4x the speed, a time ratio of at most 2.5);
+//   least 0.5x the speed, a time ratio of at most 2);
 // - a read by a random list of 10^6 instances against a plain gather loop
 //   (goal: at least 0.5x, a ratio of at most 2);
 // - getGroupsAndSizes of 10^6 integers against std::sort plus a counting
 //   pass (goal: a ratio of at most 2);
 // - a read by keys of 10^5 combinations against a std::unordered_map built
-//   over the keys and looked up (goal: a ratio of at most 3).
+//   over the keys and looked up (goal: a ratio of at most 2).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -227,8 +227,8 @@ int main(int argc, char** argv) {
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   if (!runBenchmarks(argc, argv)) return 1;
-  printRatios("Tamsu dataset store, time relative to its baseline (goals: load at most 2.5, list at most 2, "
-              "groups at most 2, keys at most 3)",
+  printRatios("Tamsu dataset store, time relative to its baseline (goals: load at most 2, list at most 2, "
+              "groups at most 2, keys at most 2)",
               34);
   return 0;
 }

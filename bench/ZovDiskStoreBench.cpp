@@ -3,9 +3,9 @@
 // of 1,000 instances, against a plain read() loop over the same file in
 // 1 MiB pieces; and a header attribute (INLINE) over 100,000 instances of
 // 4,000-sample traces through the index against the same read without one.
-// Goals: at least 0.7 times read()'s speed for float data (vs_read at most
-// 1.43), 0.5 for format 2 (at most 2.0); the index at least 5 times faster
-// (vs_no_index at most 0.2). Files are in the page cache for both paths.
+// Goals: at least 0.8 times read()'s speed for float data (vs_read at most
+// 1.25), 0.5 for format 2 (at most 2.0); the index at least 10 times faster
+// (vs_no_index at most 0.1). Files are in the page cache for both paths.
 // And writing a 1 GiB trace file through the store, TRACE of 1,000 samples
 // range after range (1,000 instances a range) from create to close, against
 // a plain write() loop of the same bytes in 1 MiB pieces: at least half
@@ -249,8 +249,8 @@ int main(int argc, char** argv) {
                         std::make_pair("Zov write, 1 GiB trace file", &writeBench)})
     benchmark::RegisterBenchmark(b.first, b.second)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
   if (!benchsupport::runBenchmarks(argc, argv)) return 1;
-  benchsupport::printRatios("Time relative to the baseline (goals: vs_read <= 1.43 float, <= 2.0 format 2; "
-                            "vs_no_index <= 0.2; vs_write <= 2.0)",
+  benchsupport::printRatios("Time relative to the baseline (goals: vs_read <= 1.25 float, <= 2.0 format 2; "
+                            "vs_no_index <= 0.1; vs_write <= 2.0)",
                             45);
   return 0;
 }

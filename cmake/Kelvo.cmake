@@ -10,7 +10,7 @@ set_property(GLOBAL PROPERTY KELVO_COMPONENT_LIBRARIES "")
 # kelvo_component(<name> <sources...>)
 function(kelvo_component name)
   if("${ARGN}" STREQUAL "")
-    return()  # a directory whose code has not been written yet
+    return()  # a directory with no sources of its own builds no library
   endif()
   add_library(${name} OBJECT ${ARGN})
   target_link_libraries(${name} PUBLIC Threads::Threads)

@@ -24,7 +24,6 @@ char const* const notForCreate = "Store not opened for create!";
 char const* const readOrigin = "AttributeMappingDecorator::myAddExpressionForRead";
 char const* const writeOrigin = "AttributeMappingDecorator::myAddExpressionForWrite";
 
-[[noreturn]] void refuse(char const* origin) { Message::fatal(origin, 0, notSupported); }
 
 // The types a computed attribute may have.
 bool isSupportedDataType(DataType type) {
@@ -126,7 +125,7 @@ AttributeMappingDecorator::LocalData& AttributeMappingDecorator::myOpenState(cha
 }
 
 void AttributeMappingDecorator::myRefuseInWriteMode(char const* origin) const {
-  if (myWriteMode) refuse(origin);
+  if (myWriteMode) refuse(origin, notSupported);
 }
 
 void AttributeMappingDecorator::myRequireWriteMode(char const* origin) const {
@@ -359,38 +358,38 @@ void AttributeMappingDecorator::myAfterWrite() {
 
 void AttributeMappingDecorator::create(hLCString const&, hLCString const&, hLCString const&, KeyList const&,
                                        StoreCreationOptions const*) {
-  refuse("AttributeMappingDecorator::create(name)");
+  refuse("AttributeMappingDecorator::create(name)", notSupported);
 }
 
 void AttributeMappingDecorator::create(FullStoreName const&, hLCString const&, hLCString const&, KeyList const&,
                                        StoreCreationOptions const*) {
-  refuse("AttributeMappingDecorator::create(fsn)");
+  refuse("AttributeMappingDecorator::create(fsn)", notSupported);
 }
 
 void AttributeMappingDecorator::update(hLCString const&, int, hLCString const&, hLCString const&,
                                        StoreOpenOptions const*) {
-  refuse("AttributeMappingDecorator::update(name)");
+  refuse("AttributeMappingDecorator::update(name)", notSupported);
 }
 
 void AttributeMappingDecorator::update(FullStoreName const&, hLCString const&, hLCString const&,
                                        StoreOpenOptions const*) {
-  refuse("AttributeMappingDecorator::update(fsn)");
+  refuse("AttributeMappingDecorator::update(fsn)", notSupported);
 }
 
 void AttributeMappingDecorator::write(Attribute const&, unsigned int, unsigned int) {
-  refuse("AttributeMappingDecorator::write(range)");
+  refuse("AttributeMappingDecorator::write(range)", notSupported);
 }
 
 void AttributeMappingDecorator::write(Attribute const&, std::vector<unsigned int> const&) {
-  refuse("AttributeMappingDecorator::write(list)");
+  refuse("AttributeMappingDecorator::write(list)", notSupported);
 }
 
 void AttributeMappingDecorator::write(Attribute const&, Attribute const&, unsigned int, unsigned int) {
-  refuse("AttributeMappingDecorator::write(groups)");
+  refuse("AttributeMappingDecorator::write(groups)", notSupported);
 }
 
 void AttributeMappingDecorator::write(Attribute const&, KeyList const&) {
-  refuse("AttributeMappingDecorator::write(keys)");
+  refuse("AttributeMappingDecorator::write(keys)", notSupported);
 }
 
 // --- open and close ------------------------------------------------------------

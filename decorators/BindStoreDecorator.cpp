@@ -11,7 +11,8 @@ namespace {
 // The no-value byte of the instances of a store that lacks the attribute.
 unsigned char const noValueByte = 0xFE;
 
-void notWritten(char const* origin) { Message::fatal(origin, 0, "Has not been written yet."); }
+// The text of the operations this decorator refuses.
+char const* const refused = "Has not been written yet.";
 
 // The store number into every value of count instances from position pos.
 void writeStoreNumber(Attribute& values, unsigned int pos, unsigned int count, int number) {
@@ -196,7 +197,7 @@ void BindStoreDecorator::openAttributeSet(hLCString const& name) {
 
 void BindStoreDecorator::updateAttributeSet(hLCString const& name) {
   myCheckSetName("BindStoreDecorator::updateAttributeSet", name);
-  notWritten("BindStoreDecorator::updateAttributeSet");
+  refuse("BindStoreDecorator::updateAttributeSet", refused);
 }
 
 std::list<hLCString> BindStoreDecorator::getAttributeSetList() const { return myAttributeSetNames; }
@@ -207,23 +208,23 @@ Store& BindStoreDecorator::operator=(PropertyI const& properties) { return Store
 
 // --- refusals ------------------------------------------------------------------
 
-void BindStoreDecorator::addInstances(unsigned int) { notWritten("BindStoreDecorator::addInstances"); }
+void BindStoreDecorator::addInstances(unsigned int) { refuse("BindStoreDecorator::addInstances", refused); }
 
 void BindStoreDecorator::write(Attribute const&, unsigned int, unsigned int) {
-  notWritten("BindStoreDecorator::write(range)");
+  refuse("BindStoreDecorator::write(range)", refused);
 }
 
 void BindStoreDecorator::write(Attribute const&, std::vector<unsigned int> const&) {
-  notWritten("BindStoreDecorator::write(list)");
+  refuse("BindStoreDecorator::write(list)", refused);
 }
 
 void BindStoreDecorator::write(Attribute const&, Attribute const&, unsigned int, unsigned int) {
-  notWritten("BindStoreDecorator::write(groups)");
+  refuse("BindStoreDecorator::write(groups)", refused);
 }
 
-void BindStoreDecorator::write(Attribute const&, KeyList const&) { notWritten("BindStoreDecorator::write(keys)"); }
+void BindStoreDecorator::write(Attribute const&, KeyList const&) { refuse("BindStoreDecorator::write(keys)", refused); }
 
-void BindStoreDecorator::addAttribute(Attribute const&) { notWritten("BindStoreDecorator::addAttribute"); }
+void BindStoreDecorator::addAttribute(Attribute const&) { refuse("BindStoreDecorator::addAttribute", refused); }
 
 void BindStoreDecorator::read(Attribute&, Attribute const&, unsigned int, unsigned int) const {
   Message::fatal("BindStoreDecorator::read", 0, "Not implemented yet.");

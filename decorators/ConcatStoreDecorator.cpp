@@ -15,7 +15,8 @@ namespace {
 
 char const* const validateOrigin = "ConcatStoreDecorator::myValidateStore";
 
-[[noreturn]] void refuse(char const* origin) { Message::fatal(origin, 0, "Has not been written yet!"); }
+// The text of the operations this decorator refuses.
+char const* const refused = "Has not been written yet!";
 
 bool holdsTexts(Attribute const& a) { return a.getDataType() == hSTRING; }
 
@@ -114,29 +115,33 @@ Store& ConcatStoreDecorator::operator=(PropertyI const& properties) { return Sto
 
 // --- refused --------------------------------------------------------------------------
 
-void ConcatStoreDecorator::addInstances(unsigned int) { refuse("ConcatStoreDecorator::addInstances"); }
+void ConcatStoreDecorator::addInstances(unsigned int) { refuse("ConcatStoreDecorator::addInstances", refused); }
 
 void ConcatStoreDecorator::write(Attribute const&, unsigned int, unsigned int) {
-  refuse("ConcatStoreDecorator::write(range)");
+  refuse("ConcatStoreDecorator::write(range)", refused);
 }
 
 void ConcatStoreDecorator::write(Attribute const&, std::vector<unsigned int> const&) {
-  refuse("ConcatStoreDecorator::write(list)");
+  refuse("ConcatStoreDecorator::write(list)", refused);
 }
 
 void ConcatStoreDecorator::write(Attribute const&, Attribute const&, unsigned int, unsigned int) {
-  refuse("ConcatStoreDecorator::write(groups)");
+  refuse("ConcatStoreDecorator::write(groups)", refused);
 }
 
-void ConcatStoreDecorator::write(Attribute const&, KeyList const&) { refuse("ConcatStoreDecorator::write(keys)"); }
+void ConcatStoreDecorator::write(Attribute const&, KeyList const&) {
+  refuse("ConcatStoreDecorator::write(keys)", refused);
+}
 
-void ConcatStoreDecorator::addAttribute(Attribute const&) { refuse("ConcatStoreDecorator::addAttribute"); }
+void ConcatStoreDecorator::addAttribute(Attribute const&) { refuse("ConcatStoreDecorator::addAttribute", refused); }
 
 void ConcatStoreDecorator::read(Attribute&, Attribute const&, unsigned int, unsigned int) const {
-  refuse("ConcatStoreDecorator::read(groups)");
+  refuse("ConcatStoreDecorator::read(groups)", refused);
 }
 
-void ConcatStoreDecorator::read(Attribute&, KeyList const&) const { refuse("ConcatStoreDecorator::read(keys)"); }
+void ConcatStoreDecorator::read(Attribute&, KeyList const&) const {
+  refuse("ConcatStoreDecorator::read(keys)", refused);
+}
 
 // --- reads ----------------------------------------------------------------------------
 

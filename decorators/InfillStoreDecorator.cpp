@@ -10,7 +10,8 @@
 
 namespace {
 
-[[noreturn]] void refuse(char const* origin) { Message::fatal(origin, 0, "Not implemented"); }
+// The text of the operations this decorator refuses.
+char const* const refused = "Not implemented";
 
 bool isNumeric(DataType type) {
   return type == hINT16 || type == hINT32 || type == hINT64 || type == hFLOAT32 || type == hFLOAT64;
@@ -29,28 +30,28 @@ InfillStoreDecorator::~InfillStoreDecorator() {}
 
 // --- refused ------------------------------------------------------------------
 
-void InfillStoreDecorator::addInstances(unsigned int) { refuse("InfillStoreDecorator::addInstances"); }
+void InfillStoreDecorator::addInstances(unsigned int) { refuse("InfillStoreDecorator::addInstances", refused); }
 
 void InfillStoreDecorator::write(Attribute const&, unsigned int, unsigned int) {
-  refuse("InfillStoreDecorator::write(const Attribute&,hInstance,hInstance)");
+  refuse("InfillStoreDecorator::write(const Attribute&,hInstance,hInstance)", refused);
 }
 
 void InfillStoreDecorator::write(Attribute const&, std::vector<unsigned int> const&) {
-  refuse("InfillStoreDecorator::write(const Attribute&, const hInstanceList&)");
+  refuse("InfillStoreDecorator::write(const Attribute&, const hInstanceList&)", refused);
 }
 
 void InfillStoreDecorator::write(Attribute const&, Attribute const&, unsigned int, unsigned int) {
-  refuse("InfillStoreDecorator::write(const Attribute&,const Attribute&,hInstance,hInstance)");
+  refuse("InfillStoreDecorator::write(const Attribute&,const Attribute&,hInstance,hInstance)", refused);
 }
 
 void InfillStoreDecorator::write(Attribute const&, KeyList const&) {
-  refuse("InfillStoreDecorator::write(const Attribute&,const KeyList&)");
+  refuse("InfillStoreDecorator::write(const Attribute&,const KeyList&)", refused);
 }
 
-void InfillStoreDecorator::addAttribute(Attribute const&) { refuse("InfillStoreDecorator::addAttribute"); }
+void InfillStoreDecorator::addAttribute(Attribute const&) { refuse("InfillStoreDecorator::addAttribute", refused); }
 
 void InfillStoreDecorator::setAttributeClass(hUCString const&, hUCString const&) {
-  refuse("InfillStoreDecorator::setAttributeClass(AttributeName&, AttributeClass& ");
+  refuse("InfillStoreDecorator::setAttributeClass(AttributeName&, AttributeClass& ", refused);
 }
 
 // --- the grid -----------------------------------------------------------------

@@ -4,7 +4,8 @@
 
 namespace {
 
-void refuse(char const* origin) { Message::fatal(origin, 0, "Has not been written yet!"); }
+// The text of the operations this decorator refuses.
+char const* const refused = "Has not been written yet!";
 
 }  // namespace
 
@@ -25,23 +26,25 @@ KeyList MergeStoreDecorator::getKeyList() const { return myMergeMethod.getKeyLis
 
 void MergeStoreDecorator::getKeyList(KeyList& keys) const { myMergeMethod.getKeyList(keys); }
 
-void MergeStoreDecorator::addInstances(unsigned int) { refuse("MergeStoreDecorator::addInstances"); }
+void MergeStoreDecorator::addInstances(unsigned int) { refuse("MergeStoreDecorator::addInstances", refused); }
 
 void MergeStoreDecorator::write(Attribute const&, unsigned int, unsigned int) {
-  refuse("MergeStoreDecorator::write(range)");
+  refuse("MergeStoreDecorator::write(range)", refused);
 }
 
 void MergeStoreDecorator::write(Attribute const&, std::vector<unsigned int> const&) {
-  refuse("MergeStoreDecorator::write(list)");
+  refuse("MergeStoreDecorator::write(list)", refused);
 }
 
 void MergeStoreDecorator::write(Attribute const&, Attribute const&, unsigned int, unsigned int) {
-  refuse("MergeStoreDecorator::write(groups)");
+  refuse("MergeStoreDecorator::write(groups)", refused);
 }
 
-void MergeStoreDecorator::write(Attribute const&, KeyList const&) { refuse("MergeStoreDecorator::write(keys)"); }
+void MergeStoreDecorator::write(Attribute const&, KeyList const&) {
+  refuse("MergeStoreDecorator::write(keys)", refused);
+}
 
-void MergeStoreDecorator::addAttribute(Attribute const&) { refuse("MergeStoreDecorator::addAttribute"); }
+void MergeStoreDecorator::addAttribute(Attribute const&) { refuse("MergeStoreDecorator::addAttribute", refused); }
 
 std::list<Attribute> MergeStoreDecorator::getAttributeList() const { return myMergeMethod.getAttributeList(); }
 
@@ -61,10 +64,10 @@ void MergeStoreDecorator::read(Attribute& values, std::vector<unsigned int> cons
 }
 
 void MergeStoreDecorator::read(Attribute&, Attribute const&, unsigned int, unsigned int) const {
-  refuse("MergeStoreDecorator::read(groups)");
+  refuse("MergeStoreDecorator::read(groups)", refused);
 }
 
-void MergeStoreDecorator::read(Attribute&, KeyList const&) const { refuse("MergeStoreDecorator::read(keys)"); }
+void MergeStoreDecorator::read(Attribute&, KeyList const&) const { refuse("MergeStoreDecorator::read(keys)", refused); }
 
 Attribute MergeStoreDecorator::getAttribute(hUCString const& name) const { return myMergeMethod.getAttribute(name); }
 

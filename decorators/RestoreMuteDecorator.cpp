@@ -9,7 +9,8 @@
 
 namespace {
 
-void refuse(char const* origin) { Message::fatal(origin, 0, "Not Supported."); }
+// The text of the operations this decorator refuses.
+char const* const refused = "Not Supported.";
 
 }  // namespace
 
@@ -20,38 +21,40 @@ RestoreMuteDecorator::~RestoreMuteDecorator() {}
 
 void RestoreMuteDecorator::create(hLCString const&, hLCString const&, hLCString const&, KeyList const&,
                                   StoreCreationOptions const*) {
-  refuse("RestoreMuteDecorator::create(storename)");
+  refuse("RestoreMuteDecorator::create(storename)", refused);
 }
 
 void RestoreMuteDecorator::create(FullStoreName const&, hLCString const&, hLCString const&, KeyList const&,
                                   StoreCreationOptions const*) {
-  refuse("RestoreMuteDecorator::create(fsn)");
+  refuse("RestoreMuteDecorator::create(fsn)", refused);
 }
 
 void RestoreMuteDecorator::update(hLCString const&, int, hLCString const&, hLCString const&,
                                   StoreOpenOptions const*) {
-  refuse("RestoreMuteDecorator::update(storename)");
+  refuse("RestoreMuteDecorator::update(storename)", refused);
 }
 
 void RestoreMuteDecorator::update(FullStoreName const&, hLCString const&, hLCString const&, StoreOpenOptions const*) {
-  refuse("RestoreMuteDecorator::update(fsn)");
+  refuse("RestoreMuteDecorator::update(fsn)", refused);
 }
 
 void RestoreMuteDecorator::write(Attribute const&, unsigned int, unsigned int) {
-  refuse("RestoreMuteDecorator::write(range)");
+  refuse("RestoreMuteDecorator::write(range)", refused);
 }
 
 void RestoreMuteDecorator::write(Attribute const&, std::vector<unsigned int> const&) {
-  refuse("RestoreMuteDecorator::write(list)");
+  refuse("RestoreMuteDecorator::write(list)", refused);
 }
 
 void RestoreMuteDecorator::write(Attribute const&, Attribute const&, unsigned int, unsigned int) {
-  refuse("RestoreMuteDecorator::write(groups)");
+  refuse("RestoreMuteDecorator::write(groups)", refused);
 }
 
-void RestoreMuteDecorator::write(Attribute const&, KeyList const&) { refuse("RestoreMuteDecorator::write(keys)"); }
+void RestoreMuteDecorator::write(Attribute const&, KeyList const&) {
+  refuse("RestoreMuteDecorator::write(keys)", refused);
+}
 
-void RestoreMuteDecorator::addAttribute(Attribute const&) { refuse("RestoreMuteDecorator::addAttribute"); }
+void RestoreMuteDecorator::addAttribute(Attribute const&) { refuse("RestoreMuteDecorator::addAttribute", refused); }
 
 Store& RestoreMuteDecorator::operator=(PropertyI const& properties) {
   return StoreDecoratorImp::operator=(properties);

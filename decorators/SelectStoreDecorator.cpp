@@ -6,7 +6,8 @@
 
 namespace {
 
-void refuseWrite(char const* origin) { Message::fatal(origin, 0, "Has not been written yet."); }
+// The text of the operations this decorator refuses.
+char const* const refused = "Has not been written yet.";
 
 int asInt(unsigned int n) { return n > static_cast<unsigned int>(INT_MAX) ? INT_MAX : static_cast<int>(n); }
 
@@ -52,23 +53,25 @@ unsigned int SelectStoreDecorator::getNInstances() const {
   return static_cast<unsigned int>(myCurrentSelection.size());
 }
 
-void SelectStoreDecorator::addInstances(unsigned int) { refuseWrite("SelectStoreDecorator::addInstances"); }
+void SelectStoreDecorator::addInstances(unsigned int) { refuse("SelectStoreDecorator::addInstances", refused); }
 
 void SelectStoreDecorator::write(Attribute const&, unsigned int, unsigned int) {
-  refuseWrite("SelectStoreDecorator::write(range)");
+  refuse("SelectStoreDecorator::write(range)", refused);
 }
 
 void SelectStoreDecorator::write(Attribute const&, std::vector<unsigned int> const&) {
-  refuseWrite("SelectStoreDecorator::write(list)");
+  refuse("SelectStoreDecorator::write(list)", refused);
 }
 
 void SelectStoreDecorator::write(Attribute const&, Attribute const&, unsigned int, unsigned int) {
-  refuseWrite("SelectStoreDecorator::write(groups)");
+  refuse("SelectStoreDecorator::write(groups)", refused);
 }
 
-void SelectStoreDecorator::write(Attribute const&, KeyList const&) { refuseWrite("SelectStoreDecorator::write(keys)"); }
+void SelectStoreDecorator::write(Attribute const&, KeyList const&) {
+  refuse("SelectStoreDecorator::write(keys)", refused);
+}
 
-void SelectStoreDecorator::addAttribute(Attribute const&) { refuseWrite("SelectStoreDecorator::addAttribute"); }
+void SelectStoreDecorator::addAttribute(Attribute const&) { refuse("SelectStoreDecorator::addAttribute", refused); }
 
 Store& SelectStoreDecorator::operator=(PropertyI const& properties) { return StoreDecoratorImp::operator=(properties); }
 

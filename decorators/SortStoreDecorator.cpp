@@ -52,7 +52,8 @@ void sortTwoKeys(int n, P* primary, Attribute& secondary, unsigned int* index, O
   }
 }
 
-void refuseWrite(char const* origin) { Message::fatal(origin, 0, "Has not been written yet."); }
+// The text of the operations this decorator refuses.
+char const* const refused = "Has not been written yet.";
 
 }  // namespace
 
@@ -64,23 +65,23 @@ KeyList SortStoreDecorator::getKeyList() const { return myKeyList; }
 
 void SortStoreDecorator::getKeyList(KeyList& keys) const { keys = myKeyList; }
 
-void SortStoreDecorator::addInstances(unsigned int) { refuseWrite("SortStoreDecorator::addInstances"); }
+void SortStoreDecorator::addInstances(unsigned int) { refuse("SortStoreDecorator::addInstances", refused); }
 
 void SortStoreDecorator::write(Attribute const&, unsigned int, unsigned int) {
-  refuseWrite("SortStoreDecorator::write(range)");
+  refuse("SortStoreDecorator::write(range)", refused);
 }
 
 void SortStoreDecorator::write(Attribute const&, std::vector<unsigned int> const&) {
-  refuseWrite("SortStoreDecorator::write(list)");
+  refuse("SortStoreDecorator::write(list)", refused);
 }
 
 void SortStoreDecorator::write(Attribute const&, Attribute const&, unsigned int, unsigned int) {
-  refuseWrite("SortStoreDecorator::write(groups)");
+  refuse("SortStoreDecorator::write(groups)", refused);
 }
 
-void SortStoreDecorator::write(Attribute const&, KeyList const&) { refuseWrite("SortStoreDecorator::write(keys)"); }
+void SortStoreDecorator::write(Attribute const&, KeyList const&) { refuse("SortStoreDecorator::write(keys)", refused); }
 
-void SortStoreDecorator::addAttribute(Attribute const&) { refuseWrite("SortStoreDecorator::addAttribute"); }
+void SortStoreDecorator::addAttribute(Attribute const&) { refuse("SortStoreDecorator::addAttribute", refused); }
 
 Store& SortStoreDecorator::operator=(PropertyI const& properties) { return StoreDecoratorImp::operator=(properties); }
 

@@ -302,18 +302,17 @@ void TimesliceToMapdataDecorator::myReadSliceToTraces(float t) const {
 }
 
 void TimesliceToMapdataDecorator::read(Attribute&, std::vector<unsigned int> const&) const {
-  Message::fatal("TimesliceToMapdataDecorator::read(Attribute&, const hInstanceList&)const", 0, notImplemented);
+  refuse("TimesliceToMapdataDecorator::read(Attribute&, const hInstanceList&)const", notImplemented);
 }
 
 void TimesliceToMapdataDecorator::read(Attribute&, Attribute const&, unsigned int, unsigned int) const {
-  Message::fatal("TimesliceToMapdataDecorator::read(Attribute&, const Attribute&, hInstance, hInstance)const", 0,
-                 notImplemented);
+  refuse("TimesliceToMapdataDecorator::read(Attribute&, const Attribute&, hInstance, hInstance)const", notImplemented);
 }
 
 void TimesliceToMapdataDecorator::read(Attribute&, KeyList const&) const {
-  Message::fatal("TimesliceToMapdataDecorator::read(Attribute&, const KeyList&)const", 0, notImplemented);
+  refuse("TimesliceToMapdataDecorator::read(Attribute&, const KeyList&)const", notImplemented);
 }
 
 Store& TimesliceToMapdataDecorator::operator=(PropertyI const&) {
-  Message::fatal("TimesliceToMapdataDecorator::read(const PropertyI &rhs)const", 0, notImplemented);
+  refuse("TimesliceToMapdataDecorator::read(const PropertyI &rhs)const", notImplemented);
 }

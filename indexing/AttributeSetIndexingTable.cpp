@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 
 #include "model/AttributeSet.h"
@@ -115,6 +114,43 @@ std::uint64_t rowHash(std::vector<KeyColumn> const& columns, bool tuples, unsign
   return hash;
 }
 
+// Row hashes, each to an unsigned int (~0u until set), in an open-addressed
+// table of a power of two slots, at least twice the rows, probed linearly
+// from the hash's top bits: a look-up mostly reads one slot.
+class TupleTable {
+ public:
+  explicit TupleTable(unsigned int rows) {
+    std::size_t size = 2;
+    int bits = 1;
+    while (size < 2 * std::size_t(rows)) size <<= 1, ++bits;
+    myShift = 64 - bits;
+    mySlots.assign(size, Slot{0, ~0u});
+  }
+  // The value of the hash, made (~0u) when the table lacks it.
+  unsigned int& slot(std::uint64_t hash) {
+    Slot& s = mySlots[myFind(hash)];
+    s.hash = hash;
+    return s.value;
+  }
+  // The value of the hash, ~0u when the table lacks it.
+  unsigned int first(std::uint64_t hash) const { return mySlots[myFind(hash)].value; }
+
+ private:
+  struct Slot {
+    std::uint64_t hash;
+    unsigned int value;
+  };
+  // The hash's slot, or the free slot where it would go.
+  std::size_t myFind(std::uint64_t hash) const {
+    std::size_t const mask = mySlots.size() - 1;
+    std::size_t k = static_cast<std::size_t>(hash >> myShift);
+    while (mySlots[k].value != ~0u && mySlots[k].hash != hash) k = (k + 1) & mask;
+    return k;
+  }
+  std::vector<Slot> mySlots;
+  int myShift = 63;
+};
+
 }  // namespace
 
 AttributeSetIndexingTable::AttributeSetIndexingTable(AttributeSet& attributeSet)
@@ -186,8 +222,8 @@ unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, s
 
   unsigned long long const n = myDataAdaptor->getNInstances();
   unsigned int const nTuples = firstKey.getNInstances();
+  // A tuple's entry is the instance found for it, 0 while none is.
   list.assign(nTuples, 0);
-  std::vector<bool> found(nTuples, false);
   unsigned int nMatches = 0;
   if (nTuples == 0) return 0;
 
@@ -197,21 +233,19 @@ unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, s
   // The tuples by the hash of their values, each hash's tuples in ascending
   // order: an instance is compared only with the tuples of its own hash, in
   // the order a walk over all tuples would meet them. Tuples holding a NaN
-  // match nothing and are left out.
-  // Each hash leads to its first tuple, each tuple to the next of its hash.
+  // match nothing and are left out. The hashes lie in an open-addressed
+  // table of at least twice as many slots, each leading to its hash's first
+  // tuple; each tuple leads to the next of its hash.
   unsigned int const none = ~0u;
-  std::unordered_map<std::uint64_t, unsigned int> firstByHash;
-  firstByHash.reserve(nTuples);
+  TupleTable table(nTuples);
   std::vector<unsigned int> nextOfHash(nTuples, none);
   for (unsigned int j = nTuples; j-- > 0;) {
     bool nan = false;
     std::uint64_t const hash = rowHash(columns, true, j, nan);
     if (nan) continue;
-    auto const slot = firstByHash.emplace(hash, j);
-    if (!slot.second) {
-      nextOfHash[j] = slot.first->second;
-      slot.first->second = j;
-    }
+    unsigned int& first = table.slot(hash);
+    nextOfHash[j] = first;
+    first = j;
   }
 
   for (unsigned long long first = 1; first <= n; first += myGetBatch()) {
@@ -227,9 +261,9 @@ unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, s
       bool matched = false;
       bool duplicate = false;
       bool nan = false;
-      auto const candidates = firstByHash.find(rowHash(columns, false, i, nan));
-      if (nan || candidates == firstByHash.end()) continue;
-      for (unsigned int j = candidates->second; j != none; j = nextOfHash[j]) {
+      std::uint64_t const hash = rowHash(columns, false, i, nan);
+      if (nan) continue;
+      for (unsigned int j = table.first(hash); j != none; j = nextOfHash[j]) {
         if (!allowDuplicates && matched) break;
         bool equal = true;
         for (KeyColumn const& column : columns) {
@@ -239,13 +273,12 @@ unsigned int AttributeSetIndexingTable::myBuildListByKeys(KeyList const& keys, s
           }
         }
         if (!equal) continue;
-        if (!allowDuplicates && found[j]) {
+        if (!allowDuplicates && list[j] != 0) {
           duplicate = true;
           continue;
         }
         matched = true;
         ++nMatches;
-        found[j] = true;
         list[j] = static_cast<unsigned int>(first + i);
       }
       if (!matched && duplicate) {

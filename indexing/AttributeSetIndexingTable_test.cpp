@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -508,6 +509,35 @@ TEST_F(KeyLookupTest, ReadsInBatches) {
   EXPECT_EQ(list, (List{12000, 1, 5001}));
   EXPECT_EQ(set.data.readsOf("OFFSET"),
             (std::vector<Read>{{"OFFSET", 1, 5000}, {"OFFSET", 5001, 10000}, {"OFFSET", 10001, 12000}}));
+}
+
+// Thousands of tuples, a fifth of them carried by no instance and some
+// asked for twice: each finds the instance that carries it.
+TEST_F(KeyLookupTest, ManyTuples) {
+  std::vector<double> inlines(6000), offsets(6000);
+  for (std::size_t i = 0; i < inlines.size(); ++i) {
+    inlines[i] = double(i % 100);
+    offsets[i] = double(i / 100) + 0.25;
+  }
+  set.data.columns.clear();
+  set.data.add("INLINE", hINT32, inlines);
+  set.data.add("OFFSET", hFLOAT64, offsets);
+  std::vector<double> wantedInlines, wantedOffsets;
+  List expected;
+  for (unsigned int t = 0; t < 5000; ++t) {
+    unsigned int const instance = (t * 7919u) % 7500u;  // beyond 6000: carried by none
+    wantedInlines.push_back(double(instance % 100));
+    wantedOffsets.push_back(double(instance / 100) + 0.25);
+    expected.push_back(instance < 6000 ? instance + 1 : 0);
+  }
+  wantedInlines.push_back(wantedInlines[0]);
+  wantedOffsets.push_back(wantedOffsets[0]);
+  expected.push_back(expected[0]);
+  AttributeSetIndexingTable table(set);
+  List list;
+  auto const found = static_cast<unsigned int>(expected.size() - std::count(expected.begin(), expected.end(), 0u));
+  EXPECT_EQ(table.locateByKeys(inlineOffset(wantedInlines, wantedOffsets), list, true), found);
+  EXPECT_EQ(list, expected);
 }
 
 TEST_F(KeyLookupTest, RefusedKeyLists) {

@@ -8,6 +8,7 @@
 
 #include "model/DataConversion.h"
 #include "model/Packer.h"
+#include "utility/LargePages.h"
 #include "utility/Message.h"
 #include "utility/UtlExcept.h"
 
@@ -659,18 +660,24 @@ void* Attribute::myAllocateMemory(long long n) const {
   if (n == 0) return nullptr;
   // The count comes from the data: an allocation that fails fails the call
   // through the message facility, as other bad data does.
+  // Numbers of a long range are mostly filled at once: large pages spare
+  // the first touch most of its page faults.
+  auto numbers = [n](auto* values) {
+    LargePages::advise(values, static_cast<std::size_t>(n) * sizeof(*values));
+    return static_cast<void*>(values);
+  };
   try {
     switch (myDataType) {
       case hINT16:
-        return new short[n];
+        return numbers(new short[n]);
       case hINT32:
-        return new int[n];
+        return numbers(new int[n]);
       case hINT64:
-        return new long long[n];
+        return numbers(new long long[n]);
       case hFLOAT32:
-        return new float[n];
+        return numbers(new float[n]);
       case hFLOAT64:
-        return new double[n];
+        return numbers(new double[n]);
       case hSTRING:
         return new hString[n];
       default:

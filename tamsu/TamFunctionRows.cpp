@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "model/AttributeHelper.h"
 #include "naming/AttributeDefinition.h"
@@ -24,23 +26,28 @@ void TamFunctionRows::read(QvdObject table, std::vector<Column> const& keyColumn
   TamQvd::getLength(table, n);
   if (n < 1) return;
   std::size_t const rows = static_cast<std::size_t>(n);
-  std::vector<std::vector<std::int32_t>> keyRows(keyColumns.size(), std::vector<std::int32_t>(rows));
+  // The read fills every row of each bound column (or fails): the buffers
+  // are not zeroed first.
   std::size_t const xWidth = static_cast<std::size_t>(xValues.getDataTypeSize());
   std::size_t const yWidth = static_cast<std::size_t>(yValues.getDataTypeSize());
-  std::vector<unsigned char> xRows(rows * xWidth);
-  std::vector<unsigned char> yRows(rows * yWidth);
+  std::vector<std::unique_ptr<std::int32_t[]>> keyRows;
+  for (std::size_t k = 0; k < keyColumns.size(); ++k) keyRows.emplace_back(new std::int32_t[rows]);
+  std::unique_ptr<unsigned char[]> const xRows(new unsigned char[rows * xWidth]);
+  std::unique_ptr<unsigned char[]> const yRows(new unsigned char[rows * yWidth]);
   for (std::size_t k = 0; k < keyColumns.size(); ++k)
-    bind(table, keyColumns[k], qvd::formatINT, keyRows[k].data(), origin);
-  bind(table, x, TamBuildAttribute::getFormat(xValues.getDataType()), xRows.data(), origin);
-  bind(table, y, TamBuildAttribute::getFormat(yValues.getDataType()), yRows.data(), origin);
+    bind(table, keyColumns[k], qvd::formatINT, keyRows[k].get(), origin);
+  bind(table, x, TamBuildAttribute::getFormat(xValues.getDataType()), xRows.get(), origin);
+  bind(table, y, TamBuildAttribute::getFormat(yValues.getDataType()), yRows.get(), origin);
   if (QvdRead(table, n) != n)
     Message::fatal(origin, 0, "Error reading table for %s. %s", storeName.c_str(), qvdErrorString);
 
   // A function starts wherever the location differs from the row before.
+  std::vector<std::int32_t const*> columns;
+  for (std::unique_ptr<std::int32_t[]> const& key : keyRows) columns.push_back(key.get());
   std::vector<std::size_t> starts;
   for (std::size_t r = 0; r < rows; ++r) {
     bool changed = r == 0;
-    for (std::size_t k = 0; k < keyRows.size() && !changed; ++k) changed = keyRows[k][r] != keyRows[k][r - 1];
+    for (std::size_t k = 0; k < columns.size() && !changed; ++k) changed = columns[k][r] != columns[k][r - 1];
     if (changed) starts.push_back(r);
   }
   unsigned int const m = static_cast<unsigned int>(starts.size());
@@ -57,8 +64,8 @@ void TamFunctionRows::read(QvdObject table, std::vector<Column> const& keyColumn
   }
   xValues.resize(m, nullptr, xLengths, nullptr);
   yValues.resize(m, nullptr, yLengths, nullptr);
-  std::memcpy(xValues.getPointer(1), xRows.data(), xRows.size());
-  std::memcpy(yValues.getPointer(1), yRows.data(), yRows.size());
+  std::memcpy(xValues.getPointer(1), xRows.get(), rows * xWidth);
+  std::memcpy(yValues.getPointer(1), yRows.get(), rows * yWidth);
 }
 
 int TamFunctionRows::bindForWrite(QvdObject table, std::vector<Column> const& keyColumns,

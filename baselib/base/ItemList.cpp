@@ -8,6 +8,7 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsText.h"
 #include "baselib/base/SsWorkspace.h"
@@ -377,8 +378,12 @@ struct Lists {
     return Ws::code(list, valueElement);
   }
 
-  static bool scalar(int32_t f) { return f == 1 || f == 2 || f == 4 || (!wide && f == 3); }
-  static bool array(int32_t f) { return (f >= 9 && f <= 12) || (wide && f == 3); }
+  static bool scalar(int32_t f) {
+    return f == SsCode::FT_INT || f == SsCode::FT_REAL || f == SsCode::FT_TEXTA || (!wide && f == SsCode::FT_DOUBLE);
+  }
+  static bool array(int32_t f) {
+    return (f >= SsCode::FT_INTA && f <= SsCode::FT_TEXTPA) || (wide && f == SsCode::FT_I4A);
+  }
 
   // The store of a list's values; None for an unknown format (or one that
   // its value element's code does not match).
@@ -386,15 +391,15 @@ struct Lists {
     if (!scalar(f) && !array(f)) return Store::None;
     if (Ws::code(list, valueElement) != f) return Store::None;
     switch (f) {
-      case 1:
-      case 9:
+      case SsCode::FT_INT:
+      case SsCode::FT_INTA:
         return wide ? Store::Int64 : Store::Int32;
-      case 2:
-      case 10:
+      case SsCode::FT_REAL:
+      case SsCode::FT_FLOATA:
         return wide ? Store::Double : Store::Float;
-      case 3:
+      case SsCode::FT_DOUBLE:  // FT_I4A in the 64-bit workspace
         return wide ? Store::Int32 : Store::Double;
-      case 11:
+      case SsCode::FT_DOUBLEA:  // FT_R4A in the 64-bit workspace
         return wide ? Store::Float : Store::Double;
       default:
         return Store::Text;
@@ -542,7 +547,7 @@ struct Lists {
     check(routine, list);
     int32_t f = format(list);
     Store s = store(list, f);
-    if (s == Store::None || (wide && logical && (f == 3 || f == 11))) {
+    if (s == Store::None || (wide && logical && SsCode::packs32(f))) {
       if (wide) fail(routine, unknown);
       return Item();
     }
@@ -553,7 +558,7 @@ struct Lists {
     check(routine, list);
     int32_t f = format(list);
     Store s = store(list, f);
-    if (s == Store::None || (wide && g.kind == Given::Logical && (f == 3 || f == 11))) {
+    if (s == Store::None || (wide && g.kind == Given::Logical && SsCode::packs32(f))) {
       if (wide) fail(routine, unknown);
       return;
     }
@@ -597,7 +602,7 @@ struct Lists {
     check("putnt", list);
     int32_t f = format(list);
     Store s = store(list, f);
-    bool accepted = s != Store::None && !(wide && (f == 3 || f == 11));
+    bool accepted = s != Store::None && !(wide && SsCode::packs32(f));
     if (!accepted) {
       if (wide) fail("putnt", "Unknown code.");
       return;
@@ -734,21 +739,21 @@ int32_t ir_convert_(int64_t* list) {
   enum { Integer, Real, Double, Text } by;
   int32_t to;
   switch (from) {
-    case 1:
-    case 9:
+    case SsCode::FT_INT:
+    case SsCode::FT_INTA:
       to = from, by = Integer;
       break;
-    case 2:
-      to = 3, by = Double;
+    case SsCode::FT_REAL:
+      to = SsCode::FT_DOUBLE, by = Double;
       break;
-    case 10:
-      to = 11, by = Double;
+    case SsCode::FT_FLOATA:
+      to = SsCode::FT_DOUBLEA, by = Double;
       break;
-    case 3:
-      to = 9, by = Integer;
+    case SsCode::FT_I4A:
+      to = SsCode::FT_INTA, by = Integer;
       break;
-    case 11:
-      to = 10, by = Real;
+    case SsCode::FT_R4A:
+      to = SsCode::FT_FLOATA, by = Real;
       break;
     default:
       to = from, by = Text;
@@ -784,23 +789,23 @@ int64_t ir_convert8_(int32_t* list) {
   enum { Integer, Real, Double, Text } by;
   int32_t to;
   switch (from) {
-    case 1:
-      to = 1, by = Integer;
+    case SsCode::FT_INT:
+      to = SsCode::FT_INT, by = Integer;
       break;
-    case 9:
-      to = 3, by = Integer;
+    case SsCode::FT_INTA:
+      to = SsCode::FT_I4A, by = Integer;
       break;
-    case 2:
-      to = 2, by = Real;
+    case SsCode::FT_REAL:
+      to = SsCode::FT_REAL, by = Real;
       break;
-    case 10:
-      to = 11, by = Real;
+    case SsCode::FT_FLOATA:
+      to = SsCode::FT_R4A, by = Real;
       break;
-    case 3:
-      to = 2, by = Double;
+    case SsCode::FT_DOUBLE:
+      to = SsCode::FT_REAL, by = Double;
       break;
-    case 11:
-      to = 10, by = Double;
+    case SsCode::FT_DOUBLEA:
+      to = SsCode::FT_FLOATA, by = Double;
       break;
     default:
       to = from, by = Text;

@@ -3,7 +3,8 @@
 
 // The element-code table that ss_define_ takes, built from pairs of element
 // number and code: 4 bits per element, eight a word, element j in bits
-// 28 - 4 * (j % 8) of word j / 8. Elements not named stay undefined (0).
+// 28 - 4 * (j % 8) of word j / 8 (the codes are named in SsCode.h).
+// Elements not named stay undefined (0).
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -15,8 +14,9 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/FsByName.h"
-#include "baselib/base/SsOwners.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsStructure.h"
+#include "baselib/base/SsTreeReader.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtMemory.h"
 #include "baselib/fs/FsConstants.h"
@@ -31,12 +31,6 @@ int64_t ceilDiv(int64_t a, int64_t b) { return (a + b - 1) / b; }
 
 uint32_t reversed(uint32_t value) { return __builtin_bswap32(value); }
 uint64_t reversed(uint64_t value) { return __builtin_bswap64(value); }
-
-// Reverses the bytes of each unit of width bytes in place.
-void reverseUnits(void* data, int64_t bytes, int width) {
-  auto* p = static_cast<unsigned char*>(data);
-  for (int64_t i = 0; i + width <= bytes; i += width) std::reverse(p + i, p + i + width);
-}
 
 // --- the attachment ---------------------------------------------------------------
 
@@ -202,443 +196,65 @@ void cacheRead(Word cache, int64_t offset, int32_t count, void* destination) {
     S8_cacheread32(cache, offset, count, destination);
 }
 
-// --- file layouts -------------------------------------------------------------------
-
-// The type word of the array record an element of this code refers to: the
-// block type of the workspace whose words are as wide as the file's.
-template <typename FileWord>
-int64_t recordType(int32_t code) {
-  return SsWorkspace<FileWord>::typeWord(code);
-}
-
-// The shape of an array record: its data words and entries, from its size word.
-template <typename FileWord>
-bool recordShape(int32_t code, int64_t size, int64_t& data, int64_t& entries) {
-  if (sizeof(FileWord) == 8) {
-    if (size < 0) return false;
-    data = (code == 3 || code == 11) ? ceilDiv(size, 2) : (code == 14 ? 2 * size : size);
-    entries = size;
-  } else {
-    if (size < 3) return false;
-    data = size - 3;
-    entries = (code == 11 || code == 14) ? data / 2 : data;
-  }
-  return true;
-}
-
 // --- reading -------------------------------------------------------------------------
 
-// Reads the structure at one position of a file, and what it holds, into
-// the workspace. A checking pass walks everything that will be read without
-// building anything; the building pass follows.
+// The words of a file for the tree reader: positions from 1, read through the
+// file cache.
 template <typename Word, typename FileWord>
-class Reader {
+class FileWords {
  public:
-  using Ws = SsWorkspace<Word>;
-  static constexpr bool wideFile = sizeof(FileWord) == 8;
-  // The 4-byte layout read into the 64-bit workspace.
-  static constexpr bool widening = sizeof(Word) == 8 && !wideFile;
-  using Unsigned = typename std::conditional<wideFile, uint64_t, uint32_t>::type;
+  static constexpr bool image = false;
 
-  // The file of the cache (words of the layout), in the other byte order when
-  // swap; readAll reads deferred members; known structures (ids by position,
-  // from an earlier read of the same file) are taken as they are; new ones
-  // are entered in table.
-  Reader(Word cache, std::string name, int64_t words, bool swap, bool readAll, PositionTable const* known,
-         PositionTable& table)
-      : myCache(cache), myName(std::move(name)), myWords(words), mySwap(swap), myReadAll(readAll), myKnown(known),
-        myTable(table) {}
+  // The file of the cache (words of the layout), in the other byte order when swap.
+  FileWords(Word cache, std::string name, int64_t words, bool swap)
+      : myCache(cache), myName(std::move(name)), myWords(words), mySwap(swap) {}
 
-  Word run(int64_t position, Word parent) {
-    check(position);
-    return build(position, parent);
-  }
-
-  // The structures this reader made, with their positions in the file.
-  std::vector<std::pair<int64_t, Word>> const& created() const { return myCreated; }
-
- private:
-  static constexpr int width = sizeof(FileWord);
-
-  [[noreturn]] void bad(char const* what) {
-    ErFacility::failCall(Ws::name("in").c_str(), 0, "Bad structure file %s (%s).", myName.c_str(), what);
-  }
-
-  [[noreturn]] void unsupported(char const* routine, char const* text) {
-    ErFacility::failCall(routine, 0, "%s", text);
-  }
-
-  // count file words from position on, as they lie in the file.
-  void raw(int64_t position, int64_t count, void* destination) {
-    if (position < 1 || count < 0 || position - 1 + count > myWords) bad("a position lies outside the file");
-    if (count == 0) return;
+  int64_t first() const { return 1; }
+  int64_t words() const { return myWords; }
+  bool swapped() const { return mySwap; }
+  void read(int64_t position, int64_t count, void* destination) const {
     for (int64_t done = 0; done < count;) {
       int32_t n = static_cast<int32_t>(std::min<int64_t>(count - done, INT32_MAX));
-      cacheRead<Word, FileWord>(myCache, position - 1 + done, n, static_cast<char*>(destination) + done * width);
+      cacheRead<Word, FileWord>(myCache, position - 1 + done, n,
+                                static_cast<char*>(destination) + done * static_cast<int64_t>(sizeof(FileWord)));
       done += n;
     }
   }
-
-  // The file word at position, in this machine's order, sign-extended.
-  int64_t at(int64_t position) {
-    Unsigned value;
-    raw(position, 1, &value);
-    if (mySwap) value = reversed(value);
-    return static_cast<int64_t>(static_cast<typename std::make_signed<Unsigned>::type>(value));
+  [[noreturn]] void bad(char const* what) const {
+    ErFacility::failCall(SsWorkspace<Word>::name("in").c_str(), 0, "Bad structure file %s (%s).", myName.c_str(),
+                         what);
   }
+  char const* routine() const { return "in"; }
 
-  // The data words of a record: raw bytes.
-  std::vector<char> dataBytes(int64_t q, int64_t words) {
-    std::vector<char> bytes(static_cast<size_t>(words * width));
-    raw(q, words, bytes.data());
-    return bytes;
-  }
-
-  bool known(int64_t position, Word* id = nullptr) {
-    if (myKnown == nullptr) return false;
-    auto found = myKnown->ids.find(position);
-    if (found == myKnown->ids.end() || !Ws::valid(static_cast<Word>(found->second))) return false;
-    if (id != nullptr) *id = static_cast<Word>(found->second);
-    return true;
-  }
-
-  struct Block {
-    int64_t q;  // position of the first data word
-    int64_t size;
-    int64_t data;
-    int64_t entries;
-  };
-
-  // The record an element of the code refers to (the position of its first
-  // data word), checked to be of that type and to lie in the file; in the
-  // checking pass each record may be claimed once.
-  Block block(int64_t q, int32_t code, bool claim) {
-    // (An empty array at the end of the file has its first data position just past it.)
-    if (q < 4 || q > myWords + 1) bad("an array lies outside the file");
-    int64_t type = at(q - 3);
-    if (type != recordType<FileWord>(code)) {
-      if (widening) unsupported("S8_ain32", "Unknown array format");
-      bad("an array has the wrong type");
-    }
-    Block b{q, at(q - 2), 0, 0};
-    if (b.size > myWords || !recordShape<FileWord>(code, b.size, b.data, b.entries)) bad("an array has a bad size");
-    if (b.data > myWords - q + 1) bad("an array reaches past the end of the file");
-    if ((code == 4 || code == 8) && b.data < 1) bad("an array has a bad size");
-    if ((code == 11 || code == 14) && !wideFile && b.data % 2 != 0) bad("an array has a bad size");
-    if (claim && !myClaimed.insert(q).second) bad("an array is used twice");
-    return b;
-  }
-
-  // The position of the first data word of an array reference.
-  int64_t arrayPosition(int32_t code, int64_t value) {
-    if (wideFile && (code == 3 || code == 11)) {
-      if (value < 1 || value % 2 == 0) bad("an array reference is not a 32-bit position");
-      return value / 2 + 1;
-    }
-    return value;
-  }
-
-  int64_t textLength(Block const& b) {
-    int64_t length = at(b.q);
-    if (length < 0 || length > (b.data - 1) * width) bad("a text has a bad length");
-    return length;
-  }
-
-  struct Header {
-    int32_t length;
-    std::vector<uint32_t> codes;
-    int32_t code(int32_t k) const { return static_cast<int32_t>((codes[k / 8] >> (28 - 4 * (k % 8))) & 0xF); }
-  };
-
-  Header header(int64_t position, bool claim) {
-    if (position < 1 || position > myWords) bad("a structure lies outside the file");
-    if (at(position) != position) bad("a structure does not name its own position");
-    int64_t length = at(position + 1);
-    if (length < 4 || length > INT32_MAX || length > myWords - position + 1) bad("a structure has a bad length");
-    Block bitmap = block(at(position + 3), 8, claim);
-    int64_t codeWords = ceilDiv(length, 8);
-    if (codeWords > (wideFile ? 2 * bitmap.data : bitmap.data)) bad("a code table is too short");
-    std::vector<char> bytes = dataBytes(bitmap.q, bitmap.data);
-    Header h{static_cast<int32_t>(length), std::vector<uint32_t>(static_cast<size_t>(codeWords))};
-    std::memcpy(h.codes.data(), bytes.data(), static_cast<size_t>(codeWords) * 4);
-    if (mySwap) reverseUnits(h.codes.data(), codeWords * 4, 4);
-    if (h.code(0) != 1 || h.code(1) != 1 || h.code(2) != 1 || h.code(3) != 8)
-      bad("a structure's header codes are not 1, 1, 1, 8");
-    return h;
-  }
-
-  // --- the checking pass ---
-
-  void link(int64_t position, int64_t owner) {
-    if (known(position)) return;
-    if (position < 1 || position > myWords) bad("a structure lies outside the file");
-    SsOwners::Link linked = myOwners.link(position, owner);
-    if (linked == SsOwners::ownedTwice) bad("a structure is owned twice");
-    if (linked == SsOwners::added) myQueue.push_back(position);
-  }
-
-  void check(int64_t top) {
-    myOwners.link(top, SsOwners::caller);
-    myQueue.push_back(top);
-    while (!myQueue.empty()) {
-      int64_t position = myQueue.front();
-      myQueue.pop_front();
-      Header h = header(position, true);
-      for (int32_t k = 4; k < h.length; ++k) {
-        int32_t code = h.code(k);
-        if (code == 3 && !wideFile) {
-          ++k;  // a double takes two words
-          continue;
-        }
-        if (code == 0 || code == 1 || code == 2 || code == 7 || code == 8 || code == 15) continue;
-        int64_t value = at(position + k);
-        if (value == 0) continue;
-        switch (code) {
-          case 3:
-          case 9:
-          case 10:
-            block(arrayPosition(code, value), code, true);
-            break;
-          case 11:
-            if (widening) unsupported("S8_in32", "A double(*) array cannot be read into the 64-bit workspace.");
-            block(arrayPosition(code, value), code, true);
-            break;
-          case 4:
-            textLength(block(value, 4, true));
-            break;
-          case 5:
-            link(value, position);
-            break;
-          case 6:
-            link(value, SsOwners::none);
-            break;
-          case 12:
-          case 13: {
-            Block array = block(value, code, true);
-            for (int64_t i = 0; i < array.entries; ++i) {
-              int64_t entry = at(array.q + i);
-              if (entry == 0) continue;
-              if (code == 12)
-                textLength(block(entry, 4, true));
-              else
-                link(entry, position);
-            }
-            break;
-          }
-          case 14: {
-            if (widening) unsupported("S8_ain32", "SD arrays are not supported in the 32-bit layout.");
-            Block array = block(value, 14, true);
-            for (int64_t i = 0; i < array.entries; ++i) {
-              int64_t member = at(array.q + array.entries + i);
-              if (member == 0) continue;
-              if (member < 0 || member > myWords) bad("a deferred member lies outside the file");
-              if (myReadAll) link(member, position);
-            }
-            break;
-          }
-          default:
-            break;
-        }
-      }
-    }
-    // Each structure has one owner at most (see link), and following the
-    // owners always ends.
-    SsOwners::Shape shape = myOwners.shape();
-    if (shape == SsOwners::cycle) bad("structures own each other");
-    if (shape == SsOwners::tooDeep) bad("structures are nested too deeply");
-    myClaimed.clear();
-  }
-
-  // --- the building pass ---
-
-  Word define(int64_t position, Word parent) {
-    Header h = header(position, false);
-    if (widening) {
-      // A double of the 4-byte layout becomes a real of the 64-bit workspace.
-      for (int32_t k = 4; k < h.length; ++k)
-        if (h.code(k) == 3) {
-          h.codes[static_cast<size_t>(k / 8)] &= ~(uint32_t(0xF) << (28 - 4 * (k % 8)));
-          h.codes[static_cast<size_t>(k / 8)] |= uint32_t(2) << (28 - 4 * (k % 8));
-          ++k;
-        }
-    }
-    Word id = Ws::define(parent, h.length, reinterpret_cast<int32_t const*>(h.codes.data()), "in");
-    myBuilt.emplace(position, id);
-    myTable.ids[position] = id;
-    myCreated.emplace_back(position, id);
-    myQueue.push_back(position);
-    return id;
-  }
-
-  Word structureAt(int64_t position, Word referrer) {
-    Word id = 0;
-    if (known(position, &id)) return id;
-    auto found = myBuilt.find(position);
-    return found != myBuilt.end() ? found->second : define(position, referrer);
-  }
-
-  Word build(int64_t top, Word parent) {
-    Word root = define(top, parent);
-    while (!myQueue.empty()) {
-      int64_t position = myQueue.front();
-      myQueue.pop_front();
-      fill(position, myBuilt.find(position)->second);
-    }
-    // Every owned structure lives under its owner, wherever it was met first.
-    for (auto const& entry : myOwners.owners())
-      if (entry.second >= 0) Ws::word(myBuilt.find(entry.first)->second + 2) = myBuilt.find(entry.second)->second;
-    return root;
-  }
-
-  // The file words of an element, in this machine's order.
-  Unsigned fileWord(std::vector<Unsigned> const& words, int32_t k) {
-    Unsigned value = words[static_cast<size_t>(k - 4)];
-    return mySwap ? reversed(value) : value;
-  }
-
-  void fill(int64_t position, Word id) {
-    Header h = header(position, false);
-    std::vector<Unsigned> words(static_cast<size_t>(h.length - 4));
-    raw(position + 4, h.length - 4, words.data());
-    for (int32_t k = 4; k < h.length; ++k) {
-      int32_t code = h.code(k);
-      if (code == 3 && !wideFile) {
-        // A double: the two words hold the 8 bytes in the writer's order.
-        if (k + 1 >= h.length) {
-          if (!widening) Ws::word(id + k) = static_cast<Word>(static_cast<int32_t>(fileWord(words, k)));
-          continue;
-        }
-        uint32_t pair[2] = {static_cast<uint32_t>(words[static_cast<size_t>(k - 4)]),
-                            static_cast<uint32_t>(words[static_cast<size_t>(k - 3)])};
-        if (mySwap) reverseUnits(pair, 8, 8);
-        if constexpr (widening) {
-          double value;
-          std::memcpy(&value, pair, sizeof value);
-          std::memcpy(&Ws::word(id + k), &value, sizeof value);
-          Ws::word(id + k + 1) = 0;
-        } else {
-          std::memcpy(&Ws::word(id + k), pair, sizeof pair);
-        }
-        ++k;
-        continue;
-      }
-      if (code == 0 || code == 7 || code == 8 || code == 15) continue;
-      Unsigned value = fileWord(words, k);
-      if (code == 1) {
-        Ws::word(id + k) = static_cast<Word>(static_cast<typename std::make_signed<Unsigned>::type>(value));
-        continue;
-      }
-      if (code == 2) {
-        if constexpr (widening) {
-          float single;
-          std::memcpy(&single, &value, sizeof single);
-          double real = single;
-          std::memcpy(&Ws::word(id + k), &real, sizeof real);
-        } else {
-          std::memcpy(&Ws::word(id + k), &value, sizeof value);
-        }
-        continue;
-      }
-      int64_t reference = static_cast<int64_t>(static_cast<typename std::make_signed<Unsigned>::type>(value));
-      if (reference == 0) continue;
-      Ws::word(id + k) = element(code, reference, id);
-    }
-  }
-
-  Word text(int64_t q, Word owner) {
-    Block b = block(q, 4, false);
-    int64_t length = textLength(b);
-    std::vector<char> bytes = dataBytes(b.q + 1, b.data - 1);
-    return Ws::newText(owner, bytes.data(), length);
-  }
-
-  Word element(int32_t code, int64_t reference, Word id) {
-    switch (code) {
-      case 4:
-        return text(reference, id);
-      case 3:
-      case 9:
-      case 10:
-      case 11:
-        return numbers(code, reference, id);
-      case 5:
-      case 6:
-        return structureAt(reference, id);
-      case 12:
-      case 13: {
-        Block b = block(reference, code, false);
-        Word p = Ws::newArray(id, code, b.entries, true);
-        for (int64_t i = 0; i < b.entries; ++i) {
-          int64_t entry = at(b.q + i);
-          if (entry == 0) continue;
-          Word value = code == 12 ? text(entry, id) : structureAt(entry, id);
-          Ws::word(static_cast<Word>(p + i)) = value;
-        }
-        return p;
-      }
-      case 14: {
-        Block b = block(reference, 14, false);
-        Word p = Ws::newArray(id, 14, b.entries, true);
-        for (int64_t i = 0; i < b.entries; ++i) {
-          int64_t member = at(b.q + b.entries + i);
-          Ws::word(static_cast<Word>(p + b.entries + i)) = static_cast<Word>(member);
-          if (member != 0 && myReadAll) Ws::word(static_cast<Word>(p + i)) = structureAt(member, id);
-        }
-        return p;
-      }
-      default:
-        return 0;
-    }
-  }
-
-  // An integer or real array.
-  Word numbers(int32_t code, int64_t reference, Word id) {
-    Block b = block(arrayPosition(code, reference), code, false);
-    std::vector<char> bytes = dataBytes(b.q, b.data);
-    Word p = Ws::newArray(id, code, b.entries, false);
-    if constexpr (widening) {
-      // 4-byte integers and reals widened entry by entry.
-      for (int64_t i = 0; i < b.entries; ++i) {
-        uint32_t item;
-        std::memcpy(&item, bytes.data() + 4 * i, 4);
-        if (mySwap) item = reversed(item);
-        if (code == 9) {
-          Ws::word(static_cast<Word>(p + i)) = static_cast<int32_t>(item);
-        } else {
-          float single;
-          std::memcpy(&single, &item, sizeof single);
-          double real = single;
-          std::memcpy(&Ws::word(static_cast<Word>(p + i)), &real, sizeof real);
-        }
-      }
-      return p;
-    } else {
-      int64_t copied = std::min<int64_t>(static_cast<int64_t>(bytes.size()),
-                                         Ws::dataWords(code, b.entries) * static_cast<int64_t>(sizeof(Word)));
-      if (copied > 0) std::memcpy(&Ws::word(p), bytes.data(), static_cast<size_t>(copied));
-      if (mySwap) {
-        // 8-byte doubles of the 4-byte layout and the packed 4-byte entries
-        // of the 8-byte layout keep their own width.
-        int unit = wideFile ? ((code == 3 || code == 11) ? 4 : 8) : (code == 11 ? 8 : 4);
-        reverseUnits(&Ws::word(p), copied, unit);
-      }
-      return Ws::valueOf(code, p);
-    }
-  }
-
+ private:
   Word myCache;
   std::string myName;
   int64_t myWords;
   bool mySwap;
-  bool myReadAll;
-  PositionTable const* myKnown;
-  PositionTable& myTable;
-  SsOwners myOwners;
-  std::unordered_set<int64_t> myClaimed;
-  std::unordered_map<int64_t, Word> myBuilt;
-  std::deque<int64_t> myQueue;
-  std::vector<std::pair<int64_t, Word>> myCreated;
 };
+
+// Reads the structure at one position of a file, and what it holds, into the
+// workspace: the file of the cache (words of the layout), in the other byte
+// order when swap; readAll reads deferred members; known structures (ids by
+// position, from an earlier read of the same file) are taken as they are;
+// new ones are entered in table. The structures made, with their positions,
+// go to created when there is one (also when the read fails).
+template <typename Word, typename FileWord>
+Word readTree(Word cache, std::string const& name, int64_t words, bool swap, bool readAll, PositionTable const* known,
+              PositionTable& table, int64_t position, Word parent,
+              std::vector<std::pair<int64_t, Word>>* created = nullptr) {
+  FileWords<Word, FileWord> source(cache, name, words, swap);
+  SsTreeReader<Word, FileWord, FileWords<Word, FileWord>> reader(source, known ? &known->ids : nullptr, &table.ids,
+                                                                 readAll);
+  try {
+    Word id = reader.run(position, parent);
+    if (created != nullptr) *created = reader.created();
+    return id;
+  } catch (...) {
+    if (created != nullptr) *created = reader.created();
+    throw;
+  }
+}
 
 // The byte order of a file from its first word (the top structure's own
 // position, 1): false for this machine's order, true for the other; a bad
@@ -673,8 +289,9 @@ class Writer {
   Writer(FILE* out, Word readCache, std::string readName, PositionTable const* known)
       : myOut(out), myReadCache(readCache), myReadName(std::move(readName)), myKnown(known) {}
 
-  // Writes the structure (once) with the owner's position: its position.
-  int64_t structure(Word id, int64_t owner) {
+  // SS_out (S8_out, S8_out32): writes the structure (once) with the owner's
+  // position; its position.
+  int64_t SS_out(Word id, int64_t owner) {
     if (id == 0) return 0;
     int64_t key = keyOf(id);
     auto found = myPositions.find(key);
@@ -690,25 +307,23 @@ class Writer {
     std::vector<uint32_t> codes(static_cast<size_t>(ceilDiv(length, 8)), 0);
     Word bitmap = Ws::word(id + 3);
     if (bitmap != 0) {
-      if (!Ws::inHeap(Ws::arrayOf(8, bitmap) - 3, 3)) fail("export", "Illegal array id");
+      if (!Ws::inHeap(Ws::arrayOf(SsCode::FT_BITMAPA, bitmap) - 3, 3)) fail("export", "Illegal array id");
       for (size_t j = 0; j < codes.size(); ++j) codes[j] = Ws::codeWord(bitmap, static_cast<int32_t>(j));
     }
-    auto code = [&](int32_t k) { return static_cast<int32_t>((codes[static_cast<size_t>(k / 8)] >> (28 - 4 * (k % 8))) & 0xF); };
     if (narrowing) {
       // The packed 4-byte arrays of the 64-bit workspace are written as the
       // integer and real arrays of the 4-byte layout.
       for (int32_t k = 4; k < length; ++k) {
-        int32_t c = code(k);
-        if (c != 3 && c != 11) continue;
-        codes[static_cast<size_t>(k / 8)] &= ~(uint32_t(0xF) << (28 - 4 * (k % 8)));
-        codes[static_cast<size_t>(k / 8)] |= uint32_t(c == 3 ? 9 : 10) << (28 - 4 * (k % 8));
+        int32_t c = SsCode::of(codes.data(), k);
+        if (SsCode::packs32(c))
+          SsCode::set(codes.data(), k, c == SsCode::FT_I4A ? SsCode::FT_INTA : SsCode::FT_FLOATA);
       }
     }
     record[3] = static_cast<Unsigned>(codeTable(codes, position));
     for (int32_t k = 4; k < length; ++k) {
       int32_t c = Ws::code(id, k);
       Word value = Ws::word(id + k);
-      if (c == 3 && !Ws::wide) {
+      if (c == SsCode::FT_DOUBLE && !Ws::wide) {
         record[static_cast<size_t>(k)] = static_cast<Unsigned>(value);
         if (k + 1 < length) record[static_cast<size_t>(k + 1)] = static_cast<Unsigned>(Ws::word(id + k + 1));
         ++k;
@@ -771,11 +386,13 @@ class Writer {
     return words;
   }
 
+  // The code table, written as SS_aout writes a bitmap.
   int64_t codeTable(std::vector<uint32_t> const& codes, int64_t owner) {
     int64_t words = wideFile ? ceilDiv(static_cast<int64_t>(codes.size()), 2) : static_cast<int64_t>(codes.size());
     std::vector<Unsigned> data = wordsOf(codes.data(), static_cast<int64_t>(codes.size()) * 4);
     data.resize(static_cast<size_t>(words), 0);
-    return arrayRecord("aout", -8, wideFile ? words : words + 3, data, owner) + 3;
+    return arrayRecord("aout", SsWorkspace<FileWord>::typeWord(SsCode::FT_BITMAPA), wideFile ? words : words + 3, data,
+                       owner) + 3;
   }
 
   // The block of an element, checked to lie in the workspace.
@@ -783,16 +400,15 @@ class Writer {
     Word p = Ws::arrayOf(code, value);
     if (!Ws::inHeap(p - 3, 3)) fail("aout", "Illegal array id");
     Word type = Ws::word(p - 3);
-    if (type == -7) return p;  // a byte buffer: never written
-    Word expected = Ws::wide && code == 3 ? -2 : (Ws::wide && code == 11 ? -3 : -code);
+    if (type == Ws::typeWord(SsCode::FT_TEMPA)) return p;  // a byte buffer: never written
     int64_t total = Ws::blockWords(code, p);
-    if (type != expected || total < 3 || !Ws::inHeap(p - 3, total)) fail("aout", "Illegal array id");
+    if (type != Ws::typeWord(code) || total < 3 || !Ws::inHeap(p - 3, total)) fail("aout", "Illegal array id");
     return p;
   }
 
   Unsigned elementWord(int32_t code, Word value, Word id, int64_t position) {
-    if (code == 1) return static_cast<Unsigned>(value);
-    if (code == 2) {
+    if (code == SsCode::FT_INT) return static_cast<Unsigned>(value);
+    if (code == SsCode::FT_REAL) {
       if constexpr (narrowing) {
         double real;
         std::memcpy(&real, &value, sizeof real);
@@ -806,48 +422,51 @@ class Writer {
     }
     if (value == 0) return 0;
     switch (code) {
-      case 3:
-      case 4:
-      case 9:
-      case 10:
-      case 11:
-        return static_cast<Unsigned>(array(code, value, position));
-      case 5:
-      case 6:
-        return static_cast<Unsigned>(structure(value, position));
-      case 12:
-      case 13:
-        return static_cast<Unsigned>(entries(code, value, position));
-      case 14:
+      case SsCode::FT_I4A:  // (a double of the 32-bit workspace is written above)
+      case SsCode::FT_TEXTA:
+      case SsCode::FT_INTA:
+      case SsCode::FT_FLOATA:
+      case SsCode::FT_DOUBLEA:
+        return static_cast<Unsigned>(SS_aout(code, value, position));
+      case SsCode::FT_STRUCT:
+      case SsCode::FT_REF:
+        return static_cast<Unsigned>(SS_out(value, position));
+      case SsCode::FT_TEXTPA:
+        return static_cast<Unsigned>(SS_taout(value, position));
+      case SsCode::FT_STRUCTA:
+        return static_cast<Unsigned>(SS_paout(value, position));
+      case SsCode::FT_SDA:
         if (narrowing) ErFacility::failCall("S8_out32", 0, "An SD array cannot be written in the 32-bit layout.");
-        return static_cast<Unsigned>(deferred(value, id, position));
+        return static_cast<Unsigned>(SS_sdout(value, id, position));
       default:
-        return 0;  // 0, 7, 8 and 15: nothing is written
+        return 0;  // none, byte buffers, bitmaps and buffer(*) arrays: nothing is written
     }
   }
 
-  // A text, integer or real array: the reference to its record.
-  int64_t array(int32_t code, Word value, int64_t owner) {
+  // SS_aout (S8_aout and S8_i4aout; S8_aout32 and S8_i4aout32): writes a
+  // text, integer or real array; the reference to its record.
+  int64_t SS_aout(int32_t code, Word value, int64_t owner) {
     Word p = checkedBlock(code, value);
     Word type = Ws::word(p - 3);
-    if (type == -7) return 0;  // byte buffers are never written
+    if (type == Ws::typeWord(SsCode::FT_TEMPA)) return 0;  // byte buffers are never written
     int64_t total = Ws::blockWords(code, p);
     if constexpr (narrowing) {
       // The 64-bit workspace in the 4-byte layout.
       std::vector<Unsigned> data;
-      if (code == 4) {
+      if (code == SsCode::FT_TEXTA) {
         int64_t length = Ws::word(p);
         if (length < 0 || length > (total - 4) * 8) fail("aout32", "Illegal array id");
         data = wordsOf(&Ws::word(p + 1), length);
         data.insert(data.begin(), static_cast<Unsigned>(length));
-        return arrayRecord("aout32", -4, static_cast<int64_t>(data.size()) + 3, data, owner) + 3;
+        return arrayRecord("aout32", SsWorkspace<FileWord>::typeWord(SsCode::FT_TEXTA),
+                           static_cast<int64_t>(data.size()) + 3, data, owner) + 3;
       }
       int64_t n = Ws::entries(code, p);
       data.resize(static_cast<size_t>(n));
       for (int64_t i = 0; i < n; ++i) {
-        if (code == 3 || code == 11) {
+        if (SsCode::packs32(code)) {
           data[static_cast<size_t>(i)] = static_cast<Unsigned>(Ws::half(2 * p - 1 + i));
-        } else if (code == 9) {
+        } else if (code == SsCode::FT_INTA) {
           data[static_cast<size_t>(i)] = static_cast<Unsigned>(Ws::word(static_cast<Word>(p + i)));
         } else {
           double real;
@@ -856,36 +475,44 @@ class Writer {
           std::memcpy(&data[static_cast<size_t>(i)], &single, sizeof single);
         }
       }
-      int64_t type32 = (code == 3 || code == 9) ? -9 : -10;
-      return arrayRecord(code == 3 || code == 11 ? "i4aout32" : "aout32", type32, n + 3, data, owner) + 3;
+      int32_t as = (code == SsCode::FT_I4A || code == SsCode::FT_INTA) ? SsCode::FT_INTA : SsCode::FT_FLOATA;
+      return arrayRecord(SsCode::packs32(code) ? "i4aout32" : "aout32", SsWorkspace<FileWord>::typeWord(as), n + 3,
+                         data, owner) + 3;
     } else {
       std::vector<Unsigned> data = wordsOf(&Ws::word(p), (total - 3) * width);
       int64_t at = arrayRecord("aout", type, Ws::word(p - 2), data, owner);
-      return wideFile && (code == 3 || code == 11) ? 2 * (at + 3) - 1 : at + 3;
+      return wideFile && SsCode::packs32(code) ? 2 * (at + 3) - 1 : at + 3;
     }
   }
 
+  // SS_taout (S8_taout, S8_taout32): writes a text(*) array, its texts first.
+  int64_t SS_taout(Word value, int64_t owner) { return arrayOfEntries(SsCode::FT_TEXTPA, value, owner); }
+
+  // SS_paout (S8_paout, S8_paout32): writes a struct(*) array, its structures first.
+  int64_t SS_paout(Word value, int64_t owner) { return arrayOfEntries(SsCode::FT_STRUCTA, value, owner); }
+
   // A text(*) or struct(*) array: its entries first, then the array.
-  int64_t entries(int32_t code, Word value, int64_t owner) {
+  int64_t arrayOfEntries(int32_t code, Word value, int64_t owner) {
     Word p = checkedBlock(code, value);
     int64_t n = Ws::entries(code, p);
     std::vector<Unsigned> data(static_cast<size_t>(n), 0);
     for (int64_t i = 0; i < n; ++i) {
       Word entry = Ws::word(static_cast<Word>(p + i));
       if (entry == 0) continue;
-      data[static_cast<size_t>(i)] =
-          static_cast<Unsigned>(code == 12 ? array(4, entry, owner) : structure(entry, owner));
+      data[static_cast<size_t>(i)] = static_cast<Unsigned>(
+          code == SsCode::FT_TEXTPA ? SS_aout(SsCode::FT_TEXTA, entry, owner) : SS_out(entry, owner));
     }
-    char const* routine = code == 12 ? "taout" : "paout";
+    char const* routine = code == SsCode::FT_TEXTPA ? "taout" : "paout";
     int64_t size = wideFile ? n : n + 3;
-    return arrayRecord(routine, -code, size, data, owner) + 3;
+    return arrayRecord(routine, SsWorkspace<FileWord>::typeWord(code), size, data, owner) + 3;
   }
 
-  // An SD array: each member (in memory, or read from the file being read
-  // for the while), then the array with the members' new positions in both halves.
-  int64_t deferred(Word value, Word id, int64_t owner) {
-    Word p = checkedBlock(14, value);
-    int64_t m = Ws::entries(14, p);
+  // SS_sdout (S8_sdout): writes an SD array: each member (in memory, or read
+  // from the file being read for the while), then the array with the
+  // members' new positions in both halves.
+  int64_t SS_sdout(Word value, Word id, int64_t owner) {
+    Word p = checkedBlock(SsCode::FT_SDA, value);
+    int64_t m = Ws::entries(SsCode::FT_SDA, p);
     std::vector<Unsigned> data(static_cast<size_t>(2 * m), 0);
     PositionTable scratch;
     std::vector<Word> read;
@@ -895,7 +522,7 @@ class Writer {
         int64_t old = static_cast<int64_t>(Ws::word(static_cast<Word>(p + m + i)));
         int64_t at = 0;
         if (member != 0) {
-          at = structure(member, owner);
+          at = SS_out(member, owner);
         } else if (old != 0) {
           at = fromFile(old, id, owner, scratch, read);
         }
@@ -906,7 +533,7 @@ class Writer {
       throw;
     }
     int64_t size = wideFile ? m : 2 * m + 3;
-    int64_t at = arrayRecord("sdout", -14, size, data, owner);
+    int64_t at = arrayRecord("sdout", SsWorkspace<FileWord>::typeWord(SsCode::FT_SDA), size, data, owner);
     release(read);
     return at + 3;
   }
@@ -916,32 +543,33 @@ class Writer {
     if (myKnown != nullptr) {
       auto known = myKnown->ids.find(old);
       if (known != myKnown->ids.end() && Ws::valid(static_cast<Word>(known->second)))
-        return structure(static_cast<Word>(known->second), owner);
+        return SS_out(static_cast<Word>(known->second), owner);
     }
     auto written = myPositions.find(-old);
     if (written != myPositions.end()) return written->second;
     auto scratchId = scratch.ids.find(old);
-    if (scratchId != scratch.ids.end()) return structure(static_cast<Word>(scratchId->second), owner);
+    if (scratchId != scratch.ids.end()) return SS_out(static_cast<Word>(scratchId->second), owner);
     if (myReadCache == 0) fail("sdout", "A deferred member cannot be read: the attachment has no file being read.");
     if (!myReadOpened) {
       myReadWords = fileWords<Word>(myReadCache, sizeof(FileWord));
       myReadSwap = otherByteOrder<Word, FileWord>(myReadCache, myReadWords, myReadName);
       myReadOpened = true;
     }
-    Reader<Word, FileWord> reader(myReadCache, myReadName, myReadWords, myReadSwap, true, myKnown, scratch);
+    std::vector<std::pair<int64_t, Word>> created;
     Word temporary = 0;
     try {
-      temporary = reader.run(old, holder);
+      temporary = readTree<Word, FileWord>(myReadCache, myReadName, myReadWords, myReadSwap, true, myKnown, scratch,
+                                           old, holder, &created);
     } catch (...) {
       // What the failed read made is removed with the other temporaries.
-      for (auto const& made : reader.created()) read.push_back(made.second);
+      for (auto const& made : created) read.push_back(made.second);
       throw;
     }
-    for (auto const& made : reader.created()) {
+    for (auto const& made : created) {
       myTemporaries.emplace(made.second, made.first);
       read.push_back(made.second);
     }
-    return structure(temporary, owner);
+    return SS_out(temporary, owner);
   }
 
   // Removes the temporary structures: links they own to structures that are
@@ -955,7 +583,7 @@ class Writer {
       int32_t length = static_cast<int32_t>(Ws::word(id + 1));
       for (int32_t k = 4; k < length; ++k) {
         int32_t c = Ws::code(id, k);
-        if (c == 3 && !Ws::wide) {
+        if (c == SsCode::FT_DOUBLE && !Ws::wide) {
           ++k;
           continue;
         }
@@ -968,9 +596,9 @@ class Writer {
           else
             owned.insert(target);
         };
-        if (c == 5) {
+        if (c == SsCode::FT_STRUCT) {
           claim(value);
-        } else if (c == 13 || c == 14) {
+        } else if (c == SsCode::FT_STRUCTA || c == SsCode::FT_SDA) {
           Word p = Ws::arrayOf(c, value);
           int64_t n = Ws::entries(c, p);
           for (int64_t i = 0; i < n; ++i) claim(Ws::word(static_cast<Word>(p + i)));
@@ -1055,8 +683,7 @@ Word import(Word parent, Word attachment) {
   int64_t words = fileWords<Word>(cache, sizeof(FileWord));
   bool swap = otherByteOrder<Word, FileWord>(cache, words, name);
   int32_t mode = static_cast<int32_t>(Ws::word(attachment + elementOptions)) & 0xF;
-  Reader<Word, FileWord> reader(cache, name, words, swap, mode == modeReadAll, nullptr, *table);
-  Word id = reader.run(1, parent);
+  Word id = readTree<Word, FileWord>(cache, name, words, swap, mode == modeReadAll, nullptr, *table, 1, parent);
   if (!Ws::wide && parent == Ws::root() && !Ws::debug()) Ws::registerTop(id);
   return id;
 }
@@ -1072,7 +699,7 @@ void exportTree(Word id, Word attachment) {
   Word cache = mode != modeCreate && reading != 0 ? Cache<Word>::open(attachment, reading) : 0;
   try {
     Writer<Word, FileWord> writer(out, cache, fileName(attachment), tableOf<Word>(attachment));
-    writer.structure(id, 1);
+    writer.SS_out(id, 1);
   } catch (...) {
     if (cache != 0) Ws::remove(cache);
     throw;

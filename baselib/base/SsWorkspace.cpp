@@ -8,6 +8,7 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsText.h"
 #include "baselib/base/UtEnvironment.h"
@@ -135,21 +136,21 @@ int32_t SsWorkspace<Word>::code(Word id, int32_t k) {
 
 template <typename Word>
 Word SsWorkspace<Word>::arrayOf(int32_t code, Word value) {
-  if (wide && (code == 3 || code == 7 || code == 11)) return (value + 1) / 2;
+  if (wide && (SsCode::packs32(code) || code == SsCode::FT_TEMPA)) return (value + 1) / 2;
   return value;
 }
 
 template <typename Word>
 Word SsWorkspace<Word>::valueOf(int32_t code, Word p) {
-  if (wide && (code == 3 || code == 7 || code == 11)) return 2 * p - 1;
+  if (wide && (SsCode::packs32(code) || code == SsCode::FT_TEMPA)) return 2 * p - 1;
   return p;
 }
 
 template <typename Word>
 int64_t SsWorkspace<Word>::dataWords(int32_t code, int64_t n) {
-  if (code == 14) return 2 * n;
-  if (wide) return (code == 3 || code == 11) ? ceilDiv(n, 2) : n;
-  return code == 11 ? 2 * n : n;
+  if (code == SsCode::FT_SDA) return 2 * n;
+  if (wide) return SsCode::packs32(code) ? ceilDiv(n, 2) : n;
+  return code == SsCode::FT_DOUBLEA ? 2 * n : n;
 }
 
 namespace {
@@ -161,7 +162,8 @@ Word sizeWordFor(int32_t code, int64_t n) {
 
 template <typename Word>
 bool allocatable(int32_t code) {
-  return code == 4 || (code >= 8 && code <= 15) || (sizeof(Word) == 8 && code == 3);
+  return code == SsCode::FT_TEXTA || (code >= SsCode::FT_BITMAPA && code <= SsCode::FT_BUFFERA) ||
+         (sizeof(Word) == 8 && code == SsCode::FT_I4A);
 }
 }  // namespace
 
@@ -169,7 +171,7 @@ template <typename Word>
 int64_t SsWorkspace<Word>::entries(int32_t code, Word p) {
   Word size = word(p - 2);
   if (wide) return size;
-  return (code == 11 || code == 14) ? (size - 3) / 2 : size - 3;
+  return (code == SsCode::FT_DOUBLEA || code == SsCode::FT_SDA) ? (size - 3) / 2 : size - 3;
 }
 
 // Words of the block and its header.
@@ -177,8 +179,8 @@ template <typename Word>
 int64_t SsWorkspace<Word>::blockWords(int32_t code, Word p) {
   Word size = word(p - 2);
   if (!wide) return size;
-  if (code == 3 || code == 11) return ceilDiv(size, 2) + 3;
-  if (code == 14) return 2 * size + 3;
+  if (SsCode::packs32(code)) return ceilDiv(size, 2) + 3;
+  if (code == SsCode::FT_SDA) return 2 * size + 3;
   return size + 3;
 }
 
@@ -189,7 +191,7 @@ Word SsWorkspace<Word>::newArray(Word owner, int32_t code, int64_t n, bool clear
   word(p - 3) = SsWorkspace<Word>::typeWord(code);
   word(p - 2) = sizeWordFor<Word>(code, n);
   word(p - 1) = owner;
-  if (code == 8 && data > 0) codeWord(p, 0) |= headerCodes;
+  if (code == SsCode::FT_BITMAPA && data > 0) codeWord(p, 0) |= headerCodes;
   return p;
 }
 
@@ -229,11 +231,12 @@ Word SsWorkspace<Word>::checkedArray(char const* routine, int32_t code, Word val
 // Frees or removes what entries from..to (from 1) of the array own.
 template <typename Word>
 void SsWorkspace<Word>::releaseEntries(int32_t code, Word p, int64_t from, int64_t to) {
-  if (code != 12 && code != 13 && code != 14 && code != 15) return;
+  if (code != SsCode::FT_TEXTPA && code != SsCode::FT_STRUCTA && code != SsCode::FT_SDA && code != SsCode::FT_BUFFERA)
+    return;
   for (int64_t i = from; i <= to; ++i) {
     Word entry = word(p + i - 1);
     if (entry == 0) continue;
-    if (code == 12 || code == 15)
+    if (code == SsCode::FT_TEXTPA || code == SsCode::FT_BUFFERA)
       freeArray(entry);
     else
       remove(entry);
@@ -247,16 +250,16 @@ template <typename Word>
 Word SsWorkspace<Word>::resizeArray(int32_t code, Word p, int64_t m, int64_t n) {
   if (n < m) {
     releaseEntries(code, p, n + 1, m);
-    if (code == 14) std::memmove(&word(p + n), &word(p + m), sizeof(Word) * static_cast<size_t>(n));
+    if (code == SsCode::FT_SDA) std::memmove(&word(p + n), &word(p + m), sizeof(Word) * static_cast<size_t>(n));
   }
   p = reallocWords(p - 3, dataWords(code, n) + 3) + 3;
   word(p - 2) = sizeWordFor<Word>(code, n);
   if (n > m) {
-    if (code == 14) {
+    if (code == SsCode::FT_SDA) {
       std::memmove(&word(p + n), &word(p + m), sizeof(Word) * static_cast<size_t>(m));
       std::memset(&word(p + m), 0, sizeof(Word) * static_cast<size_t>(n - m));
       std::memset(&word(p + n + m), 0, sizeof(Word) * static_cast<size_t>(n - m));
-    } else if (wide && (code == 3 || code == 11)) {
+    } else if (wide && SsCode::packs32(code)) {
       int64_t halves = 2 * dataWords(code, n);
       std::memset(&half(2 * p - 1 + m), 0, 4 * static_cast<size_t>(halves - m));
     } else {
@@ -337,7 +340,8 @@ Word SsWorkspace<Word>::allocate(Word id, int32_t k, int32_t n, int32_t clear) {
   int32_t c = code(id, k);
   if (!allocatable<Word>(c)) fail("allocate", 10, "Illegal allocate attempt");
   if (n < 0) fail("allocate", 10, "Illegal allocate attempt");
-  bool alwaysCleared = c == 8 || c == 12 || c == 13 || c == 14 || c == 15;
+  bool alwaysCleared = c == SsCode::FT_BITMAPA || c == SsCode::FT_TEXTPA || c == SsCode::FT_STRUCTA ||
+                       c == SsCode::FT_SDA || c == SsCode::FT_BUFFERA;
   Word p = newArray(id, c, n, alwaysCleared || (clear & 1) != 0);
   value = valueOf(c, p);
   return value;
@@ -375,7 +379,7 @@ Word SsWorkspace<Word>::calloc(Word id, int32_t k, int32_t n) {
   Word fresh = newArray(id, c, n, true);
   if (n < m) releaseEntries(c, p, n + 1, m);
   int64_t kept = n < m ? n : m;
-  if (c == 14) {
+  if (c == SsCode::FT_SDA) {
     std::memcpy(&word(fresh), &word(p), sizeof(Word) * static_cast<size_t>(kept));
     std::memcpy(&word(fresh + n), &word(p + m), sizeof(Word) * static_cast<size_t>(kept));
   } else {
@@ -417,7 +421,7 @@ Word SsWorkspace<Word>::getnth(Word id, int32_t k, int32_t n) {
   if (value == 0) return 0;
   int32_t c = code(id, k);
   Word p = checkedArray("getnth", c, value);
-  bool packed = wide && (c == 3 || c == 11);
+  bool packed = wide && SsCode::packs32(c);
   int64_t limit = wide ? (packed ? word(p - 2) : dataWords(c, word(p - 2))) : word(p - 2) - 3;
   if (n > limit) return 0;
   return packed ? static_cast<Word>(half(2 * p - 1 + n - 1)) : word(p + n - 1);
@@ -430,10 +434,10 @@ void SsWorkspace<Word>::putnth(Word id, int32_t k, int32_t n, Word value) {
   // Only a user element that holds an array has entries to store into (a
   // sub-structure's id, say, names another structure's words, and so may the
   // word of a text element; the code table is written by putcode).
-  if (k < 4 || c == 4 || !allocatable<Word>(c)) fail("putnth", 0, "Illegal array id");
+  if (k < 4 || c == SsCode::FT_TEXTA || !allocatable<Word>(c)) fail("putnth", 0, "Illegal array id");
   if (held == 0 || n < 1) fail("putnth", 0, "Illegal nth value");
   Word p = checkedArray("putnth", c, held);
-  bool packed = wide && (c == 3 || c == 11);
+  bool packed = wide && SsCode::packs32(c);
   int64_t limit = wide ? (packed ? word(p - 2) : dataWords(c, word(p - 2))) : word(p - 2) - 3;
   if (n > limit) fail("putnth", 0, "Illegal nth value");
   if (packed)
@@ -448,13 +452,13 @@ void SsWorkspace<Word>::delnth(Word id, int32_t k, Word sub) {
   if (value == 0) return;
   int32_t c = code(id, k);
   Word p = checkedArray("delnth", c, value);
-  int64_t count = c == 14 ? entries(c, p) : (wide ? dataWords(c, word(p - 2)) : word(p - 2) - 3);
-  if (wide && (c == 3 || c == 11)) return;  // packed 32-bit entries hold no ids
+  int64_t count = c == SsCode::FT_SDA ? entries(c, p) : (wide ? dataWords(c, word(p - 2)) : word(p - 2) - 3);
+  if (wide && SsCode::packs32(c)) return;  // packed 32-bit entries hold no ids
   bool removed = false;
   for (int64_t i = 1; i <= count; ++i) {
     if (word(p + i - 1) != sub) continue;
     word(p + i - 1) = 0;
-    if (c == 13 && !removed && sub != 0) {
+    if (c == SsCode::FT_STRUCTA && !removed && sub != 0) {
       removed = true;
       remove(sub);
     }
@@ -488,7 +492,7 @@ void SsWorkspace<Word>::puttext(Word id, int32_t k, char const* text, int32_t le
 template <typename Word>
 void SsWorkspace<Word>::copyText(char* field, int32_t fieldLength, Word p) {
   int64_t length = word(p);
-  int64_t room = (blockWords(4, p) - 4) * static_cast<int64_t>(sizeof(Word));
+  int64_t room = (blockWords(SsCode::FT_TEXTA, p) - 4) * static_cast<int64_t>(sizeof(Word));
   if (length < 0) length = 0;
   if (length > room) length = room;
   FixedText::fill(field, fieldLength, reinterpret_cast<char const*>(&word(p + 1)), static_cast<size_t>(length));
@@ -517,7 +521,7 @@ template <typename Word>
 int32_t SsWorkspace<Word>::lentext(Word id, int32_t k) {
   Word value = element("lentext", id, k);
   if (value == 0) return 0;
-  Word p = checkedArray("lentext", 4, value);
+  Word p = checkedArray("lentext", SsCode::FT_TEXTA, value);
   return static_cast<int32_t>(word(p));
 }
 
@@ -563,7 +567,7 @@ template <typename Word>
 int32_t SsWorkspace<Word>::gettype(Word id, int32_t k) {
   Word value = element("gettype", id, k);
   int32_t c = code(id, k);
-  bool blockCode = c >= 7 || (wide && c == 3);
+  bool blockCode = c >= SsCode::FT_TEMPA || (wide && c == SsCode::FT_I4A);
   if (!blockCode || value == 0) return c;
   Word type = word(checkedArray("gettype", c, value) - 3);
   if (type != SsWorkspace<Word>::typeWord(c)) warn("gettype", 8, "Mis-matched array type");
@@ -588,23 +592,23 @@ void SsWorkspace<Word>::del(Word id, int32_t k) {
   int32_t c = code(id, k);
   Word length = word(id + 1);
   switch (c) {
-    case 1:
-    case 2:
+    case SsCode::FT_INT:
+    case SsCode::FT_REAL:
       value = 0;
       return;
-    case 6:
+    case SsCode::FT_REF:
       warn("delete", 7, "Illegal code");
       return;
-    case 5:
+    case SsCode::FT_STRUCT:
       if (value != 0) {
         Word sub = value;
         remove(sub);
       }
       value = 0;
       return;
-    case 0:
-    case 3:
-      if (c == 0 || !wide) {
+    case SsCode::FT_UNDEF:
+    case SsCode::FT_DOUBLE:  // (i4(*) in the 64-bit workspace: an array, below)
+      if (c == SsCode::FT_UNDEF || !wide) {
         // The next element goes too, but never past the structure.
         value = 0;
         if (k + 1 < length) word(id + k + 1) = 0;
@@ -616,7 +620,7 @@ void SsWorkspace<Word>::del(Word id, int32_t k) {
   }
   if (value == 0) return;
   Word p = checkedArray("delete", c, value);
-  if (c >= 12) releaseEntries(c, p, 1, entries(c, p));
+  if (c >= SsCode::FT_TEXTPA) releaseEntries(c, p, 1, entries(c, p));
   freeArray(p);
   value = 0;
 }
@@ -631,18 +635,19 @@ void SsWorkspace<Word>::remove(Word id) {
   for (int32_t k = 4; k < length; ++k) {
     int32_t c = code(id, k);
     Word value = word(id + k);
-    if (c == 3 && !wide) {
+    if (c == SsCode::FT_DOUBLE && !wide) {
       ++k;
       continue;
     }
-    if (value == 0 || c == 0 || c == 1 || c == 2 || c == 6) continue;
-    if (c == 5) {
+    if (value == 0 || c == SsCode::FT_UNDEF || c == SsCode::FT_INT || c == SsCode::FT_REAL || c == SsCode::FT_REF)
+      continue;
+    if (c == SsCode::FT_STRUCT) {
       remove(value);
-    } else if (c == 7) {
+    } else if (c == SsCode::FT_TEMPA) {
       untalloc(id, k);
     } else {
       Word p = checkedArray("remove", c, value);
-      if (c >= 12) releaseEntries(c, p, 1, entries(c, p));
+      if (c >= SsCode::FT_TEXTPA) releaseEntries(c, p, 1, entries(c, p));
       freeArray(p);
     }
   }
@@ -674,7 +679,7 @@ template <typename Word>
 void SsWorkspace<Word>::untalloc(Word id, int32_t k) {
   Word& value = element("untalloc", id, k);
   if (value == 0) return;
-  Word p = checkedArray("untalloc", 7, value);
+  Word p = checkedArray("untalloc", SsCode::FT_TEMPA, value);
   if (word(p - 3) != -7) fail("untalloc", 5, "Bad array type");
   if (word(p - 1) != id) fail("untalloc", 5, "Illegal array id");
   freeArray(p);
@@ -689,34 +694,35 @@ Word SsWorkspace<Word>::size(Word id) {
   for (int32_t k = 3; k < length; ++k) {
     int32_t c = code(id, k);
     Word value = word(id + k);
-    if (c == 3 && !wide) {
+    if (c == SsCode::FT_DOUBLE && !wide) {
       ++k;
       continue;
     }
     if (value == 0) continue;
     switch (c) {
-      case 3:
-      case 4:
-      case 8:
-      case 9:
-      case 10:
-      case 11:
-      case 15:
+      case SsCode::FT_I4A:  // (a double of the 32-bit workspace is skipped above)
+      case SsCode::FT_TEXTA:
+      case SsCode::FT_BITMAPA:
+      case SsCode::FT_INTA:
+      case SsCode::FT_FLOATA:
+      case SsCode::FT_DOUBLEA:
+      case SsCode::FT_BUFFERA:
         total += blockWords(c, checkedArray("size", c, value));
         break;
-      case 5:
+      case SsCode::FT_STRUCT:
         total += size(value);
         break;
-      case 12:
-      case 13:
-      case 14: {
+      case SsCode::FT_TEXTPA:
+      case SsCode::FT_STRUCTA:
+      case SsCode::FT_SDA: {
         Word p = checkedArray("size", c, value);
         total += blockWords(c, p);
         int64_t count = entries(c, p);
         for (int64_t i = 1; i <= count; ++i) {
           Word entry = word(p + i - 1);
           if (entry == 0) continue;
-          total += c == 12 ? blockWords(4, checkedArray("size", 4, entry)) : size(entry);
+          total += c == SsCode::FT_TEXTPA ? blockWords(SsCode::FT_TEXTA, checkedArray("size", SsCode::FT_TEXTA, entry))
+                                          : size(entry);
         }
         break;
       }
@@ -793,7 +799,7 @@ template <typename Word>
 Word SsWorkspace<Word>::allocb(Word id, int32_t k, int32_t n) {
   if (n < 0) fail("allocb", 10, "Illegal allocate attempt");
   Word& value = element("allocb", id, k);
-  if (value != 0) freeArray(checkedArray("allocb", 8, value));
+  if (value != 0) freeArray(checkedArray("allocb", SsCode::FT_BITMAPA, value));
   value = 0;
   Word p = newArray(id, 8, n, true);
   value = p;
@@ -813,7 +819,7 @@ template <typename Word>
 void SsWorkspace<Word>::putcode(Word id, int32_t k, int32_t j, int32_t newCode) {
   Word bitmap = element("putcode", id, k);
   if (bitmap == 0 || j < 0) fail("putcode", 0, "Illegal element number %d", j);
-  Word p = checkedArray("putcode", 8, bitmap);
+  Word p = checkedArray("putcode", SsCode::FT_BITMAPA, bitmap);
   int64_t codeWordsHeld = wide ? 2 * word(p - 2) : word(p - 2) - 3;
   if (j / 8 >= codeWordsHeld) fail("putcode", 0, "Illegal element number %d", j);
   codeWord(p, j / 8) |= (static_cast<uint32_t>(newCode) & 0xFu) << (28 - 4 * (j % 8));
@@ -845,12 +851,13 @@ void SsWorkspace<Word>::adoptarray(Word sourceId, int32_t sourceK, Word targetId
   int32_t c = code(sourceId, sourceK);
   if (c != code(targetId, targetK))
     fail("adoptarray", 0, "The array codes for the adopter and adoptee do not match.");
-  if (c != 7 && c != 9 && c != 10 && c != 11 && c != 13)
+  if (c != SsCode::FT_TEMPA && c != SsCode::FT_INTA && c != SsCode::FT_FLOATA && c != SsCode::FT_DOUBLEA &&
+      c != SsCode::FT_STRUCTA)
     fail("adoptarray", 0, "%s only works for int(*), float(*), double(*) and point(*).", name("adoptarray").c_str());
   if (source == 0 || (sourceId == targetId && sourceK == targetK)) return;
   Word p = checkedArray("adoptarray", c, source);
   word(p - 1) = targetId;
-  if (c == 13) {
+  if (c == SsCode::FT_STRUCTA) {
     int64_t count = entries(c, p);
     for (int64_t i = 1; i <= count; ++i)
       if (word(p + i - 1) != 0 && valid(word(p + i - 1))) word(word(p + i - 1) + 2) = targetId;
@@ -874,23 +881,23 @@ Word SsWorkspace<Word>::relocate(Word id, Word newParent) {
   for (int32_t k = 4; k < length; ++k) {
     int32_t c = code(id, k);
     Word value = word(id + k);
-    if (c == 3 && !wide) {
+    if (c == SsCode::FT_DOUBLE && !wide) {
       word(copy + k) = value;
       if (k + 1 < length) word(copy + k + 1) = word(id + k + 1);
       ++k;
       continue;
     }
-    if (c == 1 || c == 2 || c == 6) {
+    if (c == SsCode::FT_INT || c == SsCode::FT_REAL || c == SsCode::FT_REF) {
       word(copy + k) = value;
       continue;
     }
     if (value == 0) continue;
     switch (c) {
-      case 3:
-      case 4:
-      case 9:
-      case 10:
-      case 11: {
+      case SsCode::FT_I4A:  // (a double of the 32-bit workspace is copied above)
+      case SsCode::FT_TEXTA:
+      case SsCode::FT_INTA:
+      case SsCode::FT_FLOATA:
+      case SsCode::FT_DOUBLEA: {
         Word p = checkedArray("relocate", c, value);
         int64_t count = entries(c, p);
         Word q = newArray(copy, c, count, false);
@@ -898,10 +905,10 @@ Word SsWorkspace<Word>::relocate(Word id, Word newParent) {
         word(copy + k) = valueOf(c, q);
         break;
       }
-      case 5:
+      case SsCode::FT_STRUCT:
         word(copy + k) = relocate(value, copy);
         break;
-      case 12: {
+      case SsCode::FT_TEXTPA: {
         int32_t count = static_cast<int32_t>(entries(c, checkedArray("relocate", c, value)));
         allocate(copy, k, count, -1);
         for (int32_t i = 1; i <= count; ++i) {
@@ -914,8 +921,8 @@ Word SsWorkspace<Word>::relocate(Word id, Word newParent) {
         }
         break;
       }
-      case 13:
-      case 14: {
+      case SsCode::FT_STRUCTA:
+      case SsCode::FT_SDA: {
         Word p = checkedArray("relocate", c, value);
         int64_t count = entries(c, p);
         Word q = arrayOf(c, allocate(copy, k, static_cast<int32_t>(count), -1));
@@ -923,7 +930,7 @@ Word SsWorkspace<Word>::relocate(Word id, Word newParent) {
           if (word(p + i - 1) != 0) word(q + i - 1) = relocate(word(p + i - 1), copy);
         break;
       }
-      case 15:
+      case SsCode::FT_BUFFERA:
         allocate(copy, k, static_cast<int32_t>(entries(c, checkedArray("relocate", c, value))), -1);
         break;
       default:
@@ -942,7 +949,7 @@ Word SsWorkspace<Word>::makenth(Word id, int32_t k, int32_t n) {
   }
   int32_t c = code(id, k);
   if (value == 0 || entries(c, checkedArray("makenth", c, value)) < n) return alloc(id, k, n);
-  if (c != 9 && c != 10 && c != 12 && c != 13) {
+  if (c != SsCode::FT_INTA && c != SsCode::FT_FLOATA && c != SsCode::FT_TEXTPA && c != SsCode::FT_STRUCTA) {
     warn("makenth", 0, "Illegal array format for operation");
     return value;
   }
@@ -969,13 +976,13 @@ Word SsWorkspace<Word>::remnth(Word id, int32_t k, int32_t n) {
     warn("remnth", 0, "Illegal nth value");
     return value;
   }
-  if (c != 9 && c != 10 && c != 12 && c != 13) {
+  if (c != SsCode::FT_INTA && c != SsCode::FT_FLOATA && c != SsCode::FT_TEXTPA && c != SsCode::FT_STRUCTA) {
     warn("remnth", 0, "Illegal array format for operation");
     return value;
   }
   Word entry = word(p + n - 1);
-  if (entry != 0 && c == 13) remove(entry);
-  if (entry != 0 && c == 12) freeArray(entry);
+  if (entry != 0 && c == SsCode::FT_STRUCTA) remove(entry);
+  if (entry != 0 && c == SsCode::FT_TEXTPA) freeArray(entry);
   Word q = newArray(id, c, count - 1, false);
   std::memcpy(&word(q), &word(p), sizeof(Word) * static_cast<size_t>(n - 1));
   std::memcpy(&word(q + n - 1), &word(p + n), sizeof(Word) * static_cast<size_t>(count - n));
@@ -1039,8 +1046,8 @@ void SsWorkspace<Word>::verify() {
 
 template <typename Word>
 Word SsWorkspace<Word>::typeWord(int32_t code) {
-  if (sizeof(Word) == 8 && code == 3) return -2;
-  if (sizeof(Word) == 8 && code == 11) return -3;
+  if (sizeof(Word) == 8 && code == SsCode::FT_I4A) return -2;
+  if (sizeof(Word) == 8 && code == SsCode::FT_R4A) return -3;
   return -code;
 }
 

@@ -3,7 +3,13 @@
 
 // For tests: an attribute set that answers every operation the interface
 // leaves to implementations trivially (nothing, zero, false, empty), so that a
-// test overrides only what it exercises. It keeps no buffer.
+// test overrides only what it exercises. It keeps no buffer. The template
+// puts the same answers on any base that is an attribute set (the store stub,
+// framework/testing/StoreTestStub.h, adds the store's own operations).
+//
+//   class OneInstance : public AttributeSetTestStub {
+//     unsigned int getNInstances() const override { return 1; }
+//   };
 
 #include <list>
 #include <vector>
@@ -11,9 +17,10 @@
 #include "framework/Project.h"
 #include "model/AttributeSet.h"
 
-class AttributeSetTestStub : public AttributeSet {
+template <typename Base>
+class TrivialAttributeSet : public Base {
  public:
-  AttributeSetTestStub() : AttributeSet(hHandle<Project>()) {}
+  TrivialAttributeSet() : Base(hHandle<Project>()) {}
 
   bool isOpen() const override { return false; }
   void create(hLCString const&, hLCString const&, hLCString const&, KeyList const&,
@@ -30,7 +37,7 @@ class AttributeSetTestStub : public AttributeSet {
   hLCString getName() const override { return hLCString(); }
   int getVersion() const override { return 0; }
   void close() override {}
-  using AttributeSet::getKeyList;
+  using Base::getKeyList;
   KeyList getKeyList() const override { return KeyList(); }
   void addInstances(unsigned int) override {}
   void write(Attribute const&, unsigned int, unsigned int) override {}
@@ -39,7 +46,7 @@ class AttributeSetTestStub : public AttributeSet {
   void write(Attribute const&, KeyList const&) override {}
   void addAttribute(Attribute const&) override {}
   void getUnique(Attribute&, hUtlSort::SortOrder::SortOrderType) const override {}
-  using AttributeSet::getAttributeList;
+  using Base::getAttributeList;
   std::list<Attribute> getAttributeList() const override { return std::list<Attribute>(); }
   std::list<Attribute> getAttributeList(hUCString const&, AttributeMatch::AttributeMatchType) const override {
     return std::list<Attribute>();
@@ -55,5 +62,7 @@ class AttributeSetTestStub : public AttributeSet {
   void getGroupsAndSizes(Attribute&, std::vector<unsigned int>&, hUtlSort::SortOrder::SortOrderType) const override {}
   hHandle<Project> getProject() const override { return hHandle<Project>(); }
 };
+
+using AttributeSetTestStub = TrivialAttributeSet<AttributeSet>;
 
 #endif

@@ -245,6 +245,12 @@ class OffloadAttributeFile : public AttributeFile {
                      int byteOffset);
   void myDoReadList(Attribute& attribute, std::vector<unsigned int> const& instances);
   // The stored or compressed values of the loaded live range into attribute.
+  // readRange of a plain file (no polygon mask, no compression, no mute to
+  // restore) into an attribute of the stored form when the cache does not
+  // hold the live range: the records are read into the cache a piece at a
+  // time and each piece extracted at once. False when the path does not apply.
+  bool myReadLiveInPieces(Attribute& attribute, unsigned int first, unsigned int last, unsigned int liveFirst,
+                          unsigned int liveLast);
   void myReadLive(Attribute& attribute, Attribute& kelvo, unsigned int first, unsigned int last,
                   unsigned int liveFirst, unsigned int liveLast);
   // Fills myScatterAttribute (attribute's kind) for first..last; false when

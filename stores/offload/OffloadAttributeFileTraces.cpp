@@ -26,6 +26,9 @@ constexpr unsigned int cmpWindow = 4096;
 constexpr float smallestScale = 1.0e-20f;
 // One write of the record cache moves at most this many bytes.
 constexpr long long largestWrite = 1LL << 30;
+// Bytes of records a piecewise range read takes at a time: small enough to
+// stay in the processor's caches until their values are extracted.
+constexpr long long pieceBytes = 1LL << 20;
 
 // An attribute of the same kind without instances.
 Attribute describedAs(Attribute const& a) {
@@ -281,8 +284,41 @@ void OffloadAttributeFile::readRange(Attribute& attribute, unsigned int first, u
     zeroed(attribute, last - first + 1);
     return;
   }
+  if (myReadLiveInPieces(attribute, first, last, liveFirst, liveLast)) return;
   myLoadBuffer(liveFirst, liveLast);
   myReadLive(attribute, myRangeKelvoAttribute, first, last, liveFirst, liveLast);
+}
+
+bool OffloadAttributeFile::myReadLiveInPieces(Attribute& attribute, unsigned int first, unsigned int last,
+                                              unsigned int liveFirst, unsigned int liveLast) {
+  RecordBuffer& buffer = *myRecordBuffer;
+  if (!buffer.isEmpty() && buffer.isRange() && buffer.inside(liveFirst, liveLast)) return false;
+  if (!myPolygonMask.empty() || myIsCompressed() || (getRestoreMute() && attribute.getNameID() == myTraceID))
+    return false;
+  Attribute& kelvo = myRangeKelvoAttribute;
+  myGetKelvoAttribute(attribute, kelvo);
+  if (myNeedsConversionOf(kelvo) || attribute.getDataType() != kelvo.getDataType() ||
+      attribute.getLength() != kelvo.getLength() || attribute.isVariableLength())
+    return false;
+  int const offset = myGetAttributeOffset(attribute);
+  unsigned int const n = last - first + 1;
+  if (attribute.getNInstances() != n) attribute.resize(n, nullptr, nullptr, nullptr);
+  // The records come into the cache a piece at a time and each piece's
+  // values go to the attribute while the processor's caches still hold it.
+  myWriteBuffer();
+  myDirtyRecords.clear();
+  buffer.allocateUnfilled(liveFirst, liveLast);
+  myDirtyRecords.assign(static_cast<std::size_t>(liveLast) - liveFirst + 1, 0);
+  long long const length = buffer.getRecordLength();
+  unsigned int const perRead = static_cast<unsigned int>(std::max(1LL, pieceBytes / std::max(1LL, length)));
+  for (unsigned int i = liveFirst; i <= liveLast;) {
+    unsigned int const k = std::min(perRead, liveLast - i + 1);
+    myReadRecords(static_cast<long long>(myFirstRecord()) + i - 1, buffer.getBuffer(i, 0), k);
+    buffer.extractRange(attribute.getPointer(i - first + 1), attribute.getNBytes(), k, offset, i);
+    i += k;
+  }
+  myZapDead(attribute, first, last, liveFirst, liveLast);
+  return true;
 }
 
 void OffloadAttributeFile::myReadLive(Attribute& attribute, Attribute& kelvo, unsigned int first, unsigned int last,

@@ -768,3 +768,34 @@ TEST_F(OffloadTracesTest, WithoutGeneratedAttributesTheFoldIsNotARecordField) {
   EXPECT_EQ(int32Of(fold), (std::vector<int>{1, 0}));
   unsetenv("SP_OFFLOADATTRIBUTEFILE_USEGENERATEDATTRS");
 }
+
+TEST_F(OffloadTracesTest, LongRangesAreReadInPiecesAfterChangedRecordsGoOut) {
+  // Traces of 200,000 bytes: five records a piece, the live range 3..10 two pieces.
+  Layout layout;
+  layout.samples = 50000;
+  hFilename const name = populated("long.dat", layout);
+  OffloadAttributeFile file(name, AttributeFile::UPDATE);
+  // Records 4 and 5 changed in the cache, not yet written out.
+  Attribute changed = traces(file, 40, 2);
+  file.writeRange(changed, 4, 5);
+  long long const reads = Probe::recordReads(file);
+  Attribute t = attribute(file, "TRACE");
+  file.readRange(t, 1, 12);
+  EXPECT_EQ(Probe::recordReads(file), reads + 2);
+  ASSERT_EQ(t.getNInstances(), 12u);
+  for (unsigned int i : {1u, 2u, 11u, 12u}) EXPECT_EQ(trace(t, i), std::vector<float>(50000, 0.0f)) << i;
+  for (unsigned int i : {3u, 6u, 7u, 10u}) EXPECT_EQ(trace(t, i), expected(i, 50000)) << i;
+  EXPECT_EQ(trace(t, 4), expected(40, 50000));
+  EXPECT_EQ(trace(t, 5), expected(41, 50000));
+  // The cache holds the live range: another attribute costs no read.
+  Attribute cdp = attribute(file, "CDP");
+  file.readRange(cdp, 1, 12);
+  EXPECT_EQ(int32Of(cdp), (std::vector<int>{0, 0, 103, 104, 105, 106, 107, 108, 109, 110, 0, 0}));
+  EXPECT_EQ(Probe::recordReads(file), reads + 2);
+  // A list read from the file gives the same traces.
+  Attribute listed = attribute(file, "TRACE");
+  file.readList(listed, std::vector<unsigned int>{10, 4, 3});
+  EXPECT_EQ(trace(listed, 1), trace(t, 10));
+  EXPECT_EQ(trace(listed, 2), trace(t, 4));
+  EXPECT_EQ(trace(listed, 3), trace(t, 3));
+}

@@ -1,7 +1,10 @@
 #include "stores/trace/SegyDiskStore.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
+#include "baselib/base/FS.h"
 #include "baselib/base/FcConvert.h"
 #include "framework/ByteSwappedRecordBuffer.h"
 #include "framework/Project.h"
@@ -16,6 +19,7 @@
 #include "utility/DataType.h"
 #include "utility/Message.h"
 #include "utility/hInstance.h"
+#include "utility/hUtl.h"
 
 namespace {
 
@@ -102,7 +106,7 @@ void SegyDiskStore::myOpen(hFilename const& file) {
 
   setAttributes(myLayout->getAttributeList());
   myGetNInstances();
-  myIntitializeRecordBuffer();
+  myInitializeRecordBuffer();
   myBuildKeyList();
   nameAttributeSet();
 }
@@ -144,7 +148,7 @@ void SegyDiskStore::myGetNInstances() {
                    mySamplesPerTrace);
 }
 
-void SegyDiskStore::myIntitializeRecordBuffer() {
+void SegyDiskStore::myInitializeRecordBuffer() {
   if (myBinaryHeader->isByteSwapped()) {
     ByteSwappedRecordBuffer* buffer = new ByteSwappedRecordBuffer(myTraceSize);
     myRecordBuffer = buffer;
@@ -203,24 +207,22 @@ DataType SegyDiskStore::myCheckedFileType(Attribute const& values) const {
   requireOpen("read");
   DataType const fileType = myLayout->getSegyType(values.getName());
   // The raw values are extracted into the attribute's own storage before
-  // they are converted, so a pair the conversion refuses (a narrower
-  // attribute type) is refused here, before a byte moves.
-  if (values.getName() == nameTRACE) {
-    if (values.getDataType() != hFLOAT32)
-      Message::fatal("SegyDiskFile::local_doConversion", 0, "Cannot convert from Float32 to %s for Attribute %s.",
-                     hUtl::dataTypeName(values.getDataType()).c_str(), values.getName().c_str());
-  } else {
-    Attribute probe(values.getName(), values.getClass(), values.getDataType(), values.getLength(), 0.0, 0.0);
-    SegyValueConversion::convert(probe, fileType, *myBinaryHeader);
-  }
+  // they are converted, so a pair the conversion refuses is refused here,
+  // before a byte moves.
+  SegyValueConversion::check(values, fileType);
   return fileType;
 }
 
 void SegyDiskStore::read(Attribute& values, unsigned int first, unsigned int last) const {
   TraceRecordWindow::checkRange(first, last, myNInstances, "SegyDiskStore::read");
   DataType const fileType = myCheckedFileType(values);
-  myAllocateRecordBuffer(first, last);
   unsigned int const n = last - first + 1;
+  if (values.getName() == nameTRACE && !myMapper &&
+      (myRecordBuffer->isEmpty() || !myRecordBuffer->isRange() || !myRecordBuffer->inside(first, last))) {
+    values.resize(n, nullptr, nullptr, nullptr);
+    if (myReadTraces(values, fileType, first, last)) return;
+  }
+  myAllocateRecordBuffer(first, last);
   values.resize(n, nullptr, nullptr, nullptr);
   int const bytes = hUtl::dataTypeSize(fileType) * values.getLength();
   int const offset = myLayout->getAttributeOffset(values.getName());
@@ -246,6 +248,48 @@ void SegyDiskStore::read(Attribute& values, std::vector<unsigned int> const& ins
   int const offset = myLayout->getAttributeOffset(values.getName());
   myRecordBuffer->extractList(values.getPointer(1), bytes, n, offset, instances);
   SegyValueConversion::convert(values, fileType, *myBinaryHeader);
+}
+
+bool SegyDiskStore::myReadTraces(Attribute& values, DataType fileType, unsigned int first, unsigned int last) const {
+  int const code = myBinaryHeader->getFormatCode();
+  int const offset = myLayout->getAttributeOffset(nameTRACE);
+  int const samples = values.getLength();
+  if (hUtl::dataTypeSize(fileType) != 4 || samples <= 0 || offset < 0 ||
+      static_cast<long long>(offset) + 4LL * samples > myTraceSize || (code != 1 && code != 5 && code != 6))
+    return false;
+  // IEEE samples of the other byte order are turned as they are copied; IBM
+  // words are put most significant byte first and converted.
+  bool const littleEndianFile = hUtl::isLittleEndian() != myBinaryHeader->isByteSwapped();
+  bool const turn = code == 1 ? littleEndianFile : myBinaryHeader->isByteSwapped();
+  // A piece of about 1 MiB: the file's bytes are still in the caches when they are converted.
+  long long const traceSize = myTraceSize;
+  long long const perRead = std::max(1LL, (1LL << 20) / traceSize);
+  if (myStaging.size() < static_cast<size_t>(perRead * traceSize)) myStaging.resize(static_cast<size_t>(perRead * traceSize));
+  float* out = values.getFloat32Pointer(1);
+  for (unsigned int i = first; i <= last;) {
+    long long const count = std::min<long long>(perRead, static_cast<long long>(last - i) + 1);
+    if (!TraceRecordWindow::read(myFile, SEGY_HEADER_LENGTH + static_cast<long long>(i - 1) * traceSize,
+                                 myStaging.data(), count * traceSize))
+      Message::fatal("SegyDiskStore::myAllocateRecordBuffer(range)", 0, "Failed to read instances %lld:%lld",
+                     static_cast<long long>(first), static_cast<long long>(last));
+    for (long long k = 0; k < count; ++k) {
+      unsigned char const* from = myStaging.data() + k * traceSize + offset;
+      float* to = out + (static_cast<long long>(i - first) + k) * samples;
+      if (turn) {
+        for (int j = 0; j < samples; ++j) {
+          uint32_t w;
+          std::memcpy(&w, from + 4 * j, 4);
+          w = __builtin_bswap32(w);
+          std::memcpy(to + j, &w, 4);
+        }
+      } else {
+        std::memcpy(to, from, 4 * static_cast<size_t>(samples));
+      }
+      if (code == 1) FC_ibmtoieee(samples, to, to);
+    }
+    i += static_cast<unsigned int>(count);
+  }
+  return true;
 }
 
 void SegyDiskStore::myAllocateRecordBuffer(unsigned int first, unsigned int last) const {

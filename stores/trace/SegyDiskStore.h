@@ -1,14 +1,11 @@
 #ifndef STORES_TRACE_SEGYDISKSTORE_H
 #define STORES_TRACE_SEGYDISKSTORE_H
 
-#include <list>
-#include <map>
 #include <memory>
 #include <vector>
 
-#include "baselib/base/FS.h"
-#include "stores/trace/FlatTraceStore.h"
 #include "model/KeyList.h"
+#include "stores/trace/FlatTraceStore.h"
 #include "stores/trace/SegyBinaryHeader.h"
 #include "stores/trace/SegyFormatBase.h"
 #include "stores/trace/SegyTressalInstanceMapper.h"
@@ -16,7 +13,6 @@
 #include "utility/hHandle.h"
 #include "utility/hLCString.h"
 #include "utility/hString.h"
-#include "utility/hUCString.h"
 
 class RecordBuffer;
 class StoreDescription;
@@ -95,10 +91,15 @@ class SegyDiskStore : public FlatTraceStore {
   // Reads the 400 bytes at byte offset into the binary header (made on first use).
   void myCreateBinaryHeader(long long offset);
   void myGetNInstances();
-  void myIntitializeRecordBuffer();
+  void myInitializeRecordBuffer();
   void myBuildKeyList();
   // Puts the records of first..last (or of the list) into the record window.
   void myAllocateRecordBuffer(unsigned int first, unsigned int last) const;
+  // Reads the samples of instances first to last straight into the values
+  // (sized already), a piece of the file at a time, in the conversion the
+  // record buffer and SegyValueConversion would give; false when the layout
+  // or the file's coding asks for the record buffer's path.
+  bool myReadTraces(Attribute& values, DataType fileType, unsigned int first, unsigned int last) const;
   void myAllocateRecordBuffer(std::vector<unsigned int> const& instances) const;
   // The file type of the attribute values names, refusing before any byte
   // moves a pair the value conversion would refuse.
@@ -114,6 +115,8 @@ class SegyDiskStore : public FlatTraceStore {
   hString myLayoutSpecName;
   std::vector<char> myAsciiHeader;
   std::unique_ptr<SegyTressalInstanceMapper> myMapper;
+  // The bytes of the file read for myReadTraces, kept from call to call.
+  mutable std::vector<unsigned char> myStaging;
 };
 
 #endif

@@ -386,3 +386,35 @@ TEST_F(BlockedSegyTest, AFailedBlockReadNamesBytesAndPosition) {
 }
 
 }  // namespace
+
+TEST_F(SegyDiskStoreTest, LongTraceRangesReadInPiecesAsListsAndTheWindowDo) {
+  // 6,000 traces: a range of them takes several reads of the file.
+  constexpr unsigned int n = 6000;
+  for (int code : {1, 5}) {
+    for (bool bigEndian : {true, false}) {
+      SCOPED_TRACE("format " + std::to_string(code) + (bigEndian ? ", big-endian" : ", little-endian"));
+      SegyDiskStore reader{hHandle<Project>()};
+      openOn(reader, makeFile(bigEndian, code, static_cast<int>(n)), "long.sgy");
+      std::vector<float> const ranged = samples(reader, 1, n);
+      std::vector<unsigned int> reversed;
+      for (unsigned int i = n; i >= 1; --i) reversed.push_back(i);
+      Attribute trace = reader.getAttribute("TRACE");
+      reader.read(trace, reversed);
+      // A header read first puts the range in the window, which then serves the samples.
+      EXPECT_EQ(ints(reader, "CMP", {1, 2, 3})[2], 102);
+      Attribute cmp = reader.getAttribute("CMP");
+      reader.read(cmp, 1, n);
+      std::vector<float> const windowed = samples(reader, 1, n);
+      ASSERT_EQ(ranged.size(), 4u * n);
+      EXPECT_EQ(windowed, ranged);
+      std::vector<float> unreversed;
+      for (unsigned int i = 1; i <= n; ++i)
+        unreversed.insert(unreversed.end(), trace.getFloat32Pointer(n + 1 - i), trace.getFloat32Pointer(n + 1 - i) + 4);
+      EXPECT_EQ(ranged, unreversed);
+      std::vector<float> const expected =
+          code == 1 ? std::vector<float>{1.0f, -0.5f, 100.0f, 0.0f} : std::vector<float>{5999.5f, -5999.0f, 2.25f, 100.0f};
+      EXPECT_EQ(std::vector<float>(ranged.end() - 4, ranged.end()), expected);
+      reader.close();
+    }
+  }
+}

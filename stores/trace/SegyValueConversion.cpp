@@ -44,16 +44,11 @@ void (*conversionFrom(DataType to))(void*, int) {
   }
 }
 
-}  // namespace
-
-void SegyValueConversion::convert(Attribute& attribute, DataType fileType, SegyBinaryHeader& header) {
-  static const hUCString nameTRACE("TRACE");
-  if (attribute.getName() == nameTRACE) {
-    convertSamples(attribute, header);
-    return;
-  }
+// The conversion of a header field of fileType into the attribute's type
+// (null when the types are the same); a pair that is not converted is fatal.
+void (*headerConversion(Attribute const& attribute, DataType fileType))(void*, int) {
   DataType const to = attribute.getDataType();
-  if (to == fileType) return;
+  if (to == fileType) return nullptr;
   void (*conversion)(void*, int) = nullptr;
   char const* fromName = nullptr;
   switch (fileType) {
@@ -77,6 +72,31 @@ void SegyValueConversion::convert(Attribute& attribute, DataType fileType, SegyB
   if (!conversion)
     Message::fatal(origin, 0, "Cannot convert from %s to %s for Attribute %s.", fromName,
                    hUtl::dataTypeName(to).c_str(), attribute.getName().c_str());
+  return conversion;
+}
+
+bool isTrace(Attribute const& attribute) {
+  static const hUCString nameTRACE("TRACE");
+  return attribute.getName() == nameTRACE;
+}
+
+}  // namespace
+
+void SegyValueConversion::check(Attribute const& attribute, DataType fileType) {
+  if (!isTrace(attribute)) {
+    headerConversion(attribute, fileType);
+  } else if (attribute.getDataType() != hFLOAT32) {
+    Message::fatal(origin, 0, "Cannot convert from Float32 to %s for Attribute %s.",
+                   hUtl::dataTypeName(attribute.getDataType()).c_str(), attribute.getName().c_str());
+  }
+}
+
+void SegyValueConversion::convert(Attribute& attribute, DataType fileType, SegyBinaryHeader& header) {
+  if (isTrace(attribute)) {
+    convertSamples(attribute, header);
+    return;
+  }
+  void (*conversion)(void*, int) = headerConversion(attribute, fileType);
   long long const n = attribute.getTotalLength();
-  if (n > 0) conversion(attribute.getPointer(1), static_cast<int>(n));
+  if (conversion && n > 0) conversion(attribute.getPointer(1), static_cast<int>(n));
 }

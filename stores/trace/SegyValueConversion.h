@@ -28,6 +28,10 @@ class SegyValueConversion {
   // Converts attribute in place from fileType, the field's type in the file;
   // header gives the sample format code and the file's byte order.
   static void convert(Attribute& attribute, DataType fileType, SegyBinaryHeader& header);
+  // Refuses, as convert would and before any value is extracted, a field of
+  // fileType that convert does not turn into the attribute's type; samples
+  // ("TRACE") must be read as hFLOAT32. Converts nothing.
+  static void check(Attribute const& attribute, DataType fileType);
 };
 
 #endif

@@ -115,6 +115,36 @@ TEST(SegyValueConversion, NarrowingAndOtherTypesAreRefusedBeforeAnyValueChanges)
   }
 }
 
+TEST(SegyValueConversion, CheckRefusesWhatConvertRefusesAndConvertsNothing) {
+  struct Case {
+    char const* name;
+    DataType from;
+    DataType to;
+    char const* reason;  // null: accepted
+  };
+  const Case cases[] = {
+      {"WORD", hINT16, hINT16, nullptr},
+      {"WORD", hINT16, hFLOAT64, nullptr},
+      {"WORD", hFLOAT32, hINT32, nullptr},
+      {"WORD", hINT32, hINT16, "Cannot convert from Int32 to hINT16 for Attribute WORD."},
+      {"WORD", hINT16, hSTRING, "Cannot convert from Int16 to hSTRING for Attribute WORD."},
+      {"WORD", hINT64, hFLOAT64, "Cannot convert from hINT64 to hFLOAT64 for Attribute WORD."},
+      {"TRACE", hFLOAT32, hFLOAT32, nullptr},
+      {"TRACE", hFLOAT32, hFLOAT64, "Cannot convert from Float32 to hFLOAT64 for Attribute TRACE."},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + hUtl::dataTypeName(c.from).c_str() + " to " +
+                 hUtl::dataTypeName(c.to).c_str());
+    Attribute a(c.name, "", c.to, 1, 0.0, 0.0);
+    if (c.reason == nullptr) {
+      SegyValueConversion::check(a, c.from);
+    } else {
+      expectUtlExcept([&] { SegyValueConversion::check(a, c.from); }, c.reason, origin);
+    }
+    EXPECT_EQ(a.getNInstances(), 0u);
+  }
+}
+
 // "TRACE" of 4 samples whose words are given as file bytes.
 Attribute traceOf(std::vector<unsigned char> const& bytes) {
   Attribute a("TRACE", "", hFLOAT32, static_cast<int>(bytes.size() / 4), 0.0, 0.0);

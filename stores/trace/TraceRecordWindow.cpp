@@ -33,7 +33,8 @@ void fillRange(FS::iFile& file, RecordBuffer& window, long long dataOffset, unsi
   // A list window may hold the instances out of order; a range is served
   // only from a range window.
   if (!window.isEmpty() && window.isRange() && window.inside(first, last)) return;
-  void* buffer = window.allocate(first, last);
+  // One read fills every record; a failed one empties the window.
+  void* buffer = window.allocateUnfilled(first, last);
   long long const length = window.getRecordLength();
   if (!read(file, dataOffset + static_cast<long long>(first - 1) * length, buffer,
             static_cast<long long>(last - first + 1) * length)) {

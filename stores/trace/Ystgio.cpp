@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -562,6 +563,33 @@ void freeUnit(Unit& u) {
   u.stgfree = 0;
 }
 
+// Bytes of whole blocks that one read of a run of records takes at most
+// (always one block at least).
+constexpr int64_t runReadBytes = int64_t(1) << 20;
+
+// The blocks a run of records reads ahead of the unit's own buffer; one
+// thread at a time, like the table.
+std::vector<int32_t>& runBuffer() {
+  static std::vector<int32_t> blocks;
+  return blocks;
+}
+
+// Delivers a record in the processor's order: its 64 header words, as
+// Ystgread gives them, to header, and nSamples samples to samples (when
+// not null): those of the record's sample count that it has room for,
+// zeros after them.
+int32_t deliverSplit(Unit& u, unsigned char const* record, int32_t* header, float* samples, int32_t nSamples) {
+  if (convertOnRead(u, record, 64, header) != 0) return -1;
+  if (samples == nullptr) return 0;
+  int32_t const nos = Ystggetnos(reinterpret_cast<int32_t const*>(record));
+  int32_t const wanted = nos < 0 ? 0 : (nos < nSamples ? nos : nSamples);
+  int32_t const room = sampleRoom(u);
+  int32_t const count = wanted < room ? wanted : room;
+  if (count > 0 && decode(u.stgdf, record + 256, samples, count, load(record + 48)) != 0) return -1;
+  if (count < nSamples) std::memset(samples + (count > 0 ? count : 0), 0, size_t(nSamples - (count > 0 ? count : 0)) * 4);
+  return 0;
+}
+
 int32_t readRecord(int32_t unit, int32_t record, int32_t words, int32_t* destination, bool storedWord10) {
   Unit* u = Ystg::unitInUse(unit);
   if (u == nullptr) return -1;
@@ -716,6 +744,91 @@ int32_t Ystgread(int32_t unit, int32_t record, int32_t words, int32_t* destinati
 
 int32_t Ystgread_wrnet(int32_t unit, int32_t record, int32_t words, int32_t* destination) {
   return readRecord(unit, record, words, destination, true);
+}
+
+int32_t Ystgreadrun(int32_t unit, int32_t first, int32_t count, unsigned char* headers, int64_t headerStride,
+                    unsigned char* samples, int64_t sampleStride, int32_t nSamples) {
+  Unit* at = Ystg::unitInUse(unit);
+  if (at == nullptr || first < 1 || count < 0 || nSamples < 0) return -1;
+  Unit& u = *at;
+  if (u.stgrl <= 0) return -1;
+  int32_t const last = count == 0 ? first - 1 : (first - 1 > u.stghrn - count ? u.stghrn : first + count - 1);
+  int32_t const nrpb = Ystg::recordsPerBlock(u);
+  // Plain blocks lie one after another: several are read at once, all but
+  // the run's last, which the unit's buffer takes as Ystgread would.
+  bool const plain = u.stgff == 2 && u.stgcbhrw <= 0 && nrpb > 0;
+  int64_t const perRead = u.stgbl >= runReadBytes ? 1 : runReadBytes / u.stgbl;
+  std::vector<int32_t> single;
+  std::vector<int32_t> ordered;
+  int32_t n = first;
+  auto destination = [&](int32_t r) { return reinterpret_cast<int32_t*>(headers + (r - first) * headerStride); };
+  auto samplesOf = [&](int32_t r) {
+    return samples == nullptr ? nullptr : reinterpret_cast<float*>(samples + int64_t(r - first) * sampleStride);
+  };
+  while (n <= last) {
+    int32_t const block = (n - 1) / (nrpb > 0 ? nrpb : 1);
+    int32_t const lastBlock = (last - 1) / (nrpb > 0 ? nrpb : 1);
+    if (plain && !inBuffer(u, n) && block < lastBlock) {
+      int32_t const blocks = static_cast<int32_t>(std::min<int64_t>(perRead, lastBlock - block));
+      int64_t const bytes = int64_t(blocks) * u.stgbl;
+      std::vector<int32_t>& run = runBuffer();
+      if (run.size() * 4 < static_cast<size_t>(bytes)) run.resize(static_cast<size_t>((bytes + 3) / 4));
+      if (!seekTo(u, blockOffset(u, n))) return n > first ? n - first : -1;
+      int32_t const got = Ystg::readFully(u.stgfd, run.data(), static_cast<int32_t>(bytes));
+      if (got < 0) return n > first ? n - first : -1;
+      unsigned char const* bytesRead = reinterpret_cast<unsigned char const*>(run.data());
+      int32_t const end = (block + blocks) * nrpb;
+      bool whole = true;
+      for (; n <= end; ++n) {
+        int64_t const offset = int64_t((n - 1) / nrpb - block) * u.stgbl + offsetInBuffer(u, n);
+        if (offset + u.stgrl > got) {
+          whole = false;
+          break;
+        }
+        unsigned char const* record = bytesRead + offset;
+        if (u.stgswap != 0 || (littleEndian && u.stgdf == 19)) {
+          // Put in the processor's order as the unit's buffer would be.
+          ordered.resize(static_cast<size_t>((u.stgrl + 3) / 4));
+          std::memcpy(ordered.data(), record, static_cast<size_t>(u.stgrl));
+          unsigned char* copy = reinterpret_cast<unsigned char*>(ordered.data());
+          if (u.stgswap != 0) reverseRecord(copy, u.stgrl, u.stgdf);
+          if (littleEndian && u.stgdf == 19) UT_byteswapi(copy + 256, (u.stgrl - 256) / 4);
+          record = copy;
+        }
+        if (deliverSplit(u, record, destination(n), samplesOf(n), nSamples) != 0) return -1;
+      }
+      if (whole) continue;
+    }
+    // One record as Ystgread reads it.
+    if (!plain || inBuffer(u, n) || block == lastBlock) {
+      if (!inBuffer(u, n)) {
+        if (writeOutIfDirty(u) != 0) return n > first ? n - first : -1;
+        int32_t const r = readBlock(u, blockOffset(u, n));
+        if (r <= 0) {
+          u.stglra = 0;
+          return n > first ? n - first : r;
+        }
+      }
+      u.stglra = n;
+      if (deliverSplit(u, bufferBytes(u) + offsetInBuffer(u, n), destination(n), samplesOf(n), nSamples) != 0)
+        return -1;
+    } else {
+      single.resize(size_t(64) + size_t(nSamples));
+      int32_t const r = readRecord(unit, n, 64 + nSamples, single.data(), false);
+      if (r <= 0) return n > first ? n - first : r;
+      std::memcpy(destination(n), single.data(), 256);
+      int32_t const nos = Ystggetnos(single.data());
+      int32_t const got = nos < 0 ? 0 : (nos < nSamples ? nos : nSamples);
+      if (samples != nullptr) {
+        std::memcpy(samplesOf(n), single.data() + 64, size_t(got) * 4);
+        std::memset(samplesOf(n) + got, 0, size_t(nSamples - got) * 4);
+      }
+    }
+    ++n;
+  }
+  if (last < first) return 0;
+  u.stglra = last;
+  return last - first + 1;
 }
 
 int32_t Ystgwrite(int32_t unit, int32_t record, int32_t words, int32_t const* source) {

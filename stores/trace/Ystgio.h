@@ -51,6 +51,15 @@ int32_t Ystgclose(int32_t unit, int32_t keep);
 int32_t Ystgread(int32_t unit, int32_t record, int32_t words, int32_t* destination);
 // Ystgread, word 10 delivered as stored.
 int32_t Ystgread_wrnet(int32_t unit, int32_t record, int32_t words, int32_t* destination);
+// Reads count records from record first: the 64 header words of each, as
+// Ystgread gives them, to headers + k * headerStride bytes (k from 0) and,
+// when samples is not null, nSamples samples of each as floats to samples +
+// k * sampleStride bytes (those of the record's sample count, zeros after
+// them). Plain blocks are read several at a time. The records read (fewer
+// at the last record or the end of the file's data; 0 for none), or -1 on
+// an error; the unit is left at the last record read.
+int32_t Ystgreadrun(int32_t unit, int32_t first, int32_t count, unsigned char* headers, int64_t headerStride,
+                    unsigned char* samples, int64_t sampleStride, int32_t nSamples);
 // Writes record (0: the next) from source, words words of it (0 or more
 // than it holds: all) into the block buffer: 0, or -1 (unit not writable,
 // no sample count, a failed write-out of the previous block, or a data

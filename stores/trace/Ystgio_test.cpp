@@ -619,3 +619,72 @@ TEST_F(YstgioTest, SamplesWithoutACodingAreAFailure) {
   std::vector<int32_t> header(64, 0);
   EXPECT_EQ(Ystgread(unit, 1, 64, header.data()), 1);  // no samples asked for
 }
+
+// --- runs of records --------------------------------------------------------------------
+
+TEST_F(YstgioTest, RunsOfRecordsReadAsSingleRecordsDo) {
+  // 2,500 records of 512 bytes: more than one read of a run at every blocking factor.
+  constexpr int32_t n = 2500;
+  struct Case {
+    int df;
+    int32_t code;
+    std::vector<uint32_t> units;
+  };
+  std::vector<Case> const cases = {
+      {21, 8, {0x3F800000u, 0xBF000000u, 0, 0x3F800000u}},
+      {19, 6, {0, 127, 200, 255}},
+  };
+  for (bool other : {false, true}) {
+    for (Case const& c : cases) {
+      std::vector<tracetest::Record> records;
+      for (int32_t k = 1; k <= n; ++k) {
+        std::vector<uint32_t> units = c.units;
+        if (c.df == 21) units[2] = bitsOf(static_cast<float>(k));
+        tracetest::Record r = record(1, 4, (c.code << 20) | 7, units);
+        r.header[0] = k;
+        r.header[20] = 3 * k;
+        records.push_back(r);
+      }
+      std::string const path = file("run" + std::to_string(c.df), tracetest::plainFile(c.df, records, 512, other));
+      for (int32_t bf : {1, 300}) {
+        SCOPED_TRACE("data format " + std::to_string(c.df) + ", blocking factor " + std::to_string(bf) +
+                     (other ? ", other byte order" : ""));
+        int32_t const unit = Ystgopen(path.c_str(), bf);
+        ASSERT_GE(unit, 0);
+        std::vector<int32_t> single(size_t(n) * 68);
+        for (int32_t k = 1; k <= n; ++k) {
+          std::vector<int32_t> const r = readBack(unit, k, 4);
+          ASSERT_EQ(r.size(), 68u);
+          std::copy(r.begin(), r.end(), single.begin() + (k - 1) * 68);
+        }
+        // Headers and samples apart, from record 2 to the end, and asked for past it.
+        constexpr int64_t stride = 300;
+        std::vector<unsigned char> headers(size_t(n) * stride, 0xAB);
+        std::vector<float> samples(size_t(n) * 5, -7.0f);
+        ASSERT_EQ(Ystgreadrun(unit, 2, n + 10, headers.data(), stride, reinterpret_cast<unsigned char*>(samples.data()),
+                              5 * 4, 5),
+                  n - 1);
+        for (int32_t k = 2; k <= n; ++k) {
+          std::vector<int32_t> header(64);
+          std::memcpy(header.data(), headers.data() + (k - 2) * stride, 256);
+          auto const from = single.begin() + (k - 1) * 68;
+          ASSERT_EQ(header, std::vector<int32_t>(from, from + 64)) << "record " << k;
+          std::vector<uint32_t> got(5), expected(5, 0);
+          std::memcpy(got.data(), samples.data() + (k - 2) * 5, 20);
+          for (int j = 0; j < 4; ++j) expected[size_t(j)] = static_cast<uint32_t>(from[64 + j]);
+          ASSERT_EQ(got, expected) << "record " << k;  // the fifth sample is past the record's own: zero
+          EXPECT_EQ(headers[size_t(k - 2) * stride + 256], 0xAB);
+        }
+        // The unit is left at the run's last record; a run past it reads nothing.
+        EXPECT_EQ(Ystgread(unit, 0, 64, single.data()), 0);
+        EXPECT_EQ(Ystgreadrun(unit, n + 1, 3, headers.data(), stride, nullptr, 0, 0), 0);
+        // Headers alone, a run inside one block.
+        ASSERT_EQ(Ystgreadrun(unit, 7, 2, headers.data(), stride, nullptr, 0, 0), 2);
+        int32_t word0 = 0;
+        std::memcpy(&word0, headers.data() + stride, 4);
+        EXPECT_EQ(word0, 8);
+        ASSERT_EQ(Ystgclose(unit, 1), 0);
+      }
+    }
+  }
+}

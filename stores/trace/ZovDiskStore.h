@@ -196,6 +196,22 @@ class ZovDiskStore : public DiskStore {
   void myExtract(Attribute& values, std::vector<uint32_t> const& instances, char const* origin) const;
   void myReadDatInstance(unsigned int instance, unsigned char* record, int32_t bytes) const;
   void myReadCstInstance(unsigned int instance, unsigned char* record) const;
+  // Reads count bytes at the position of a tape-image file for the instance; a failure is fatal.
+  void myReadDatBytes(uint64_t position, unsigned char* to, int32_t bytes, unsigned int instance) const;
+  // Reads the records of instances first to last (not a tape set) into the
+  // buffer's records in few large reads; with samples, the samples decoded
+  // straight to samples + k * samples per trace and the records' headers only.
+  void myReadRun(unsigned int first, unsigned int last, float* samples) const;
+  // Reads the headers of instances first to last from the index into the
+  // buffer's records and flags them 1 (header only).
+  void myReadIndexRun(unsigned int first, unsigned int last) const;
+  // myReadRun and myReadIndexRun into a buffer allocated unfilled: the buffer is emptied when they fail.
+  void myFillRun(unsigned int first, unsigned int last, float* samples) const;
+  void myFillIndexRun(unsigned int first, unsigned int last) const;
+  // Whether a record of instances first to last holds its header only (flag 1).
+  bool myAnyHeaderOnly(unsigned int first, unsigned int last) const;
+  // Byte position of an instance's record in a tape-image file, unreported.
+  uint64_t myPositionOf(unsigned int instance) const;
   void myDecodeDatData(unsigned char* record) const;
   void myResetAttributeModel();
   void myPrepareRange(unsigned int first, unsigned int last);
@@ -235,6 +251,8 @@ class ZovDiskStore : public DiskStore {
   hHandle<FS::iFile> myIndexFile;
   // Interned names of the derived attributes, for the reader.
   std::vector<hUCStringTable::ID> myNamedIDs;
+  // Bytes of the file read for a run of records, kept from run to run.
+  mutable std::vector<unsigned char> myStaging;
 };
 
 #endif

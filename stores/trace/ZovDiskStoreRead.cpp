@@ -16,6 +16,7 @@
 #include "baselib/fs/FsConstants.h"
 #include "stores/trace/TapeSetReader.h"
 #include "stores/trace/Yfswrapper.h"
+#include "stores/trace/Ystgio.h"
 #include "stores/trace/Ytraceio.h"
 #include "stores/trace/ZovDiskStore.h"
 #include "stores/trace/ZovDiskStoreRecord.h"
@@ -32,34 +33,128 @@ int32_t word(unsigned char const* record, int n) {
   return w;
 }
 
-// value x 2^e as the float division by 1/2^e (exact powers of two stay exact).
-float gained(float value, int32_t e) {
-  if (e == 0) return value;
-  double const divisor = std::ldexp(1.0, -std::max(-300, std::min(300, e)));
-  float const d = static_cast<float>(divisor);
-  if (d == 0.0f || std::isinf(d)) return std::ldexp(value, std::max(-300, std::min(300, e)));
-  return value / d;
-}
+// value x 2^e as the float division by 1/2^e (exact powers of two stay
+// exact); the divisor is worked out once for a trace's exponent.
+class Gain {
+ public:
+  enum Kind { NONE, DIVIDE, SCALE };
+  explicit Gain(int32_t e) : myE(std::max(-300, std::min(300, e))) {
+    myDivisor = static_cast<float>(std::ldexp(1.0, -myE));
+    myKind = e == 0 ? NONE : myDivisor == 0.0f || std::isinf(myDivisor) ? SCALE : DIVIDE;
+  }
+  Kind kind() const { return myKind; }
+  float divisor() const { return myDivisor; }
+  float operator()(float value) const {
+    if (myKind == NONE) return value;
+    if (myKind == SCALE) return std::ldexp(value, myE);
+    return value / myDivisor;
+  }
+
+ private:
+  int32_t myE;
+  Kind myKind = NONE;
+  float myDivisor = 1.0f;
+};
 
 // A 16-bit sample of mantissa (top 12 bits, two's complement) and exponent x
-// (low 4 bits) as the single value m x 2^(15 - x), built bit by bit.
+// (low 4 bits): the single value m x 2^(15 - x), which is the top 12 bits
+// taken as a 16-bit integer times 2^(11 - x), exactly.
 float format2(uint16_t sample) {
-  if ((sample & 0xFFF0u) == 0) return 0.0f;
-  int32_t const shifted = static_cast<int32_t>(static_cast<uint32_t>(sample & 0xFFF0u) << 16);
-  uint32_t const sign = shifted < 0 ? 0x80000000u : 0u;
-  uint32_t magnitude = shifted < 0 ? 0u - static_cast<uint32_t>(shifted) : static_cast<uint32_t>(shifted);
-  uint32_t exponent = 153u - (sample & 0xFu);
-  while ((magnitude & 0x80000000u) == 0) {
-    magnitude <<= 1;
-    --exponent;
+  uint32_t const scaleBits = (138u - (sample & 0xFu)) << 23;
+  float scale;
+  std::memcpy(&scale, &scaleBits, 4);
+  return static_cast<float>(static_cast<int16_t>(sample & 0xFFF0u)) * scale;
+}
+
+// A 16-bit integer sample as a single value.
+float format1(uint16_t sample) { return static_cast<float>(static_cast<int16_t>(sample)); }
+
+// n 16-bit samples at from, of the other byte order when Swap is set,
+// decoded by Code and gained into floats at to, which does not overlap
+// them: one loop a kind of gain, each one the compiler can vectorise.
+template <bool Swap, float (*Code)(uint16_t)>
+void expand(unsigned char const* from, unsigned char* to, uint32_t n, Gain const& gain) {
+  auto raw = [from](uint32_t j) {
+    uint16_t r;
+    std::memcpy(&r, from + 2 * j, 2);
+    return Swap ? static_cast<uint16_t>(__builtin_bswap16(r)) : r;
+  };
+  float* out = reinterpret_cast<float*>(to);
+  float const d = gain.divisor();
+  switch (gain.kind()) {
+    case Gain::NONE:
+      for (uint32_t j = 0; j < n; ++j) out[j] = Code(raw(j));
+      break;
+    case Gain::DIVIDE:
+      for (uint32_t j = 0; j < n; ++j) out[j] = Code(raw(j)) / d;
+      break;
+    case Gain::SCALE:
+      for (uint32_t j = 0; j < n; ++j) out[j] = gain(Code(raw(j)));
+      break;
   }
-  uint32_t const bits = sign | (exponent << 23) | ((magnitude << 1) >> 9);
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
+}
+
+// As expand, with to allowed to be from: then from the back, one sample at a time.
+template <float (*Code)(uint16_t)>
+void expand(unsigned char const* from, unsigned char* to, uint32_t n, bool swap, Gain const& gain) {
+  if (from != to) {
+    if (swap)
+      expand<true, Code>(from, to, n, gain);
+    else
+      expand<false, Code>(from, to, n, gain);
+    return;
+  }
+  for (uint32_t j = n; j-- > 0;) {
+    uint16_t raw;
+    std::memcpy(&raw, from + 2 * j, 2);
+    if (swap) raw = __builtin_bswap16(raw);
+    float const f = gain(Code(raw));
+    std::memcpy(to + 4 * j, &f, 4);
+  }
 }
 
 bool hostIsBigEndian() { return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__; }
+
+// Bytes that one read of a run of tape-image records takes at most (one
+// record at least): small enough for the records to be decoded while the
+// processor's caches still hold them.
+constexpr int64_t runReadBytes = int64_t(1) << 20;
+
+// Decodes n stored samples of the data format at from into floats at to,
+// the samples' bytes turned first when swap is set; e is the gain exponent
+// of the 16-bit codings. to may be from: 16-bit samples are then expanded
+// from the back. Another data format is fatal.
+void decodeSamples(unsigned char const* from, unsigned char* to, uint32_t n, int32_t df, bool swap, int32_t e) {
+  Gain const gained(e);
+  switch (df) {
+    case 1:
+      expand<format1>(from, to, n, swap, gained);
+      break;
+    case 2:
+      expand<format2>(from, to, n, swap, gained);
+      break;
+    case 3:
+    case 5:
+    case 7: {
+      // The IBM converter takes big-endian words: the file's words as the host holds them, in that order.
+      bool const turn = df == 3 ? swap == hostIsBigEndian() : swap;
+      if (turn) {
+        for (uint32_t j = 0; j < n; ++j) {
+          uint32_t w;
+          std::memcpy(&w, from + 4 * j, 4);
+          w = __builtin_bswap32(w);
+          std::memcpy(to + 4 * j, &w, 4);
+        }
+      } else if (to != from) {
+        std::memcpy(to, from, size_t(n) * 4);
+      }
+      if (df == 3) FC_ibmtoieee(static_cast<int32_t>(n), to, to);
+      break;
+    }
+    default:
+      Message::fatal("ZovDiskStore::myDecodeDatData", 0, "Unhandled data format %d detected!", df);
+  }
+}
 
 }  // namespace
 
@@ -95,35 +190,126 @@ int32_t ZovDiskStore::myStoredTraceBytes() const {
 }
 
 uint64_t ZovDiskStore::myGetBytePositionOfInstance(unsigned int instance) const {
-  Record const& r = *myRecord;
-  uint64_t const step = static_cast<uint64_t>(r.myTraceStepB > 0 ? r.myTraceStepB : r.myIntRecordLengthB);
-  uint32_t const perBlock = static_cast<uint32_t>(std::max(1, myInstancesPerBlock));
-  uint32_t const k = instance - 1;
-  uint64_t const position = mySeismicStartPosition + static_cast<uint64_t>(k / perBlock) * myBlockSizeInBytes +
-                            static_cast<uint64_t>(k % perBlock) * step;
+  uint64_t const position = myPositionOf(instance);
   if (isDebug()) std::cout << "myGetBytePositionOfInstance " << instance << " = " << position << std::endl;
   return position;
 }
 
+uint64_t ZovDiskStore::myPositionOf(unsigned int instance) const {
+  Record const& r = *myRecord;
+  uint64_t const step = static_cast<uint64_t>(r.myTraceStepB > 0 ? r.myTraceStepB : r.myIntRecordLengthB);
+  uint32_t const perBlock = static_cast<uint32_t>(std::max(1, myInstancesPerBlock));
+  uint32_t const k = instance - 1;
+  return mySeismicStartPosition + static_cast<uint64_t>(k / perBlock) * myBlockSizeInBytes +
+         static_cast<uint64_t>(k % perBlock) * step;
+}
+
 void ZovDiskStore::myReadDatInstance(unsigned int instance, unsigned char* record, int32_t bytes) const {
+  myReadDatBytes(myGetBytePositionOfInstance(instance), record, bytes, instance);
+  myDecodeDatData(record);
+}
+
+void ZovDiskStore::myReadDatBytes(uint64_t position, unsigned char* to, int32_t bytes, unsigned int instance) const {
   char const* const origin = "ZovDiskStore::myReadDatInstance";
-  std::string const name = myFilename.getFilename().c_str();
-  uint64_t const position = myGetBytePositionOfInstance(instance);
   if (ZOVFSlseek(myUnit, static_cast<int64_t>(position), 0) != 0)
-    Message::fatal(origin, 0, "Failed to position the file '%s' at byte %llu for instance %d!", name.c_str(),
-                   static_cast<unsigned long long>(position), static_cast<int>(instance));
-  int32_t const got = ZOVFSread(myUnit, record, bytes);
+    Message::fatal(origin, 0, "Failed to position the file '%s' at byte %llu for instance %d!",
+                   myFilename.getFilename().c_str(), static_cast<unsigned long long>(position),
+                   static_cast<int>(instance));
+  int32_t const got = Ystg::readFully(myUnit, to, bytes);
   if (got != bytes) {
     int const error = errno;
     Message::fatal(origin, 0, "Failed to read %d bytes from the file '%s' for instance %d, got %d bytes ... status %d:%s!",
-                   bytes, name.c_str(), static_cast<int>(instance), got, error, std::strerror(error));
+                   bytes, myFilename.getFilename().c_str(), static_cast<int>(instance), got, error,
+                   std::strerror(error));
   }
-  myDecodeDatData(record);
+}
+
+void ZovDiskStore::myReadRun(unsigned int first, unsigned int last, float* samples) const {
+  RecordBuffer& buffer = *myRecordBuffer;
+  Record const& r = *myRecord;
+  uint32_t const n = r.myNSamplesPerTrace;
+  auto record = [&](unsigned int i) { return static_cast<unsigned char*>(buffer.getBuffer(i, 0)); };
+  if (r.myFileFormat != -1) {
+    // A trace file: its engine reads the run and converts every record.
+    int32_t const count = static_cast<int32_t>(last - first + 1);
+    int64_t const stride = buffer.getRecordLength();
+    int32_t const read =
+        samples != nullptr
+            ? Ystgreadrun(myUnit, static_cast<int32_t>(first), count, record(first), stride,
+                          reinterpret_cast<unsigned char*>(samples), int64_t(n) * 4, static_cast<int32_t>(n))
+            : Ystgreadrun(myUnit, static_cast<int32_t>(first), count, record(first), stride,
+                          record(first) + HEADER_LENGTHB, stride, r.myExtTraceLengthW);
+    if (read != count) {
+      unsigned int const failed = first + static_cast<unsigned int>(read > 0 ? read : 0);
+      Message::fatal("ZovDiskStore::myReadCstInstance", 0,
+                     "Failed to read the instance %s from the file '%s' for instance %d ... status %d!",
+                     std::to_string(failed).c_str(), myFilename.getFilename().c_str(), static_cast<int>(failed), -1);
+    }
+    return;
+  }
+  int32_t const stored = myStoredTraceBytes();
+  int32_t const extLength = r.myExtRecordLengthB;
+  int64_t const coded = HEADER_LENGTHB + int64_t(n) * Record::bytesPerSample(r.myDataFormat);
+  for (unsigned int i = first; i <= last;) {
+    // Records i to j lie within one read.
+    uint64_t const start = myPositionOf(i);
+    unsigned int j = i;
+    while (j < last && myPositionOf(j + 1) + static_cast<uint64_t>(stored) - start <= uint64_t(runReadBytes)) ++j;
+    uint64_t const span = myPositionOf(j) + static_cast<uint64_t>(stored) - start;
+    if (myStaging.size() < span) myStaging.resize(span);
+    myReadDatBytes(start, myStaging.data(), static_cast<int32_t>(span), i);
+    for (unsigned int k = i; k <= j; ++k) {
+      unsigned char const* from = myStaging.data() + (myGetBytePositionOfInstance(k) - start);
+      unsigned char* to = record(k);
+      if (samples != nullptr && coded <= stored) {
+        // The header to the record, the samples decoded straight into the values.
+        std::memcpy(to, from, HEADER_LENGTHB);
+        myWorkRecord->borrow(to);
+        if (myByteSwap) myByteReverseWords(to, HEADER_LENGTHW);
+        decodeSamples(from + HEADER_LENGTHB, reinterpret_cast<unsigned char*>(samples + size_t(k - first) * n), n,
+                      r.myDataFormat, myByteSwap, word(to, 13));
+      } else {
+        // Bytes a short stored trace lacks are decoded as zeros.
+        std::memcpy(to, from, static_cast<size_t>(stored));
+        if (coded > stored) std::memset(to + stored, 0, static_cast<size_t>(std::min<int64_t>(coded, extLength) - stored));
+        myDecodeDatData(to);
+        if (samples != nullptr)
+          std::memcpy(samples + size_t(k - first) * n, to + HEADER_LENGTHB, size_t(n) * 4);
+      }
+    }
+    i = j + 1;
+  }
+}
+
+void ZovDiskStore::myReadIndexRun(unsigned int first, unsigned int last) const {
+  RecordBuffer& buffer = *myRecordBuffer;
+  FS::iFile& index = *myIndexFile;
+  // Index records are 256 bytes, record i + 1 of the file for instance i.
+  unsigned int const perRead = static_cast<unsigned int>(runReadBytes / HEADER_LENGTHB);
+  for (unsigned int i = first; i <= last;) {
+    unsigned int const j = last - i < perRead ? last : i + perRead - 1;
+    long long const bytes = static_cast<long long>(j - i + 1) * HEADER_LENGTHB;
+    if (myStaging.size() < static_cast<size_t>(bytes)) myStaging.resize(static_cast<size_t>(bytes));
+    long long const got = index.read(static_cast<long long>(i) + 1, myStaging.data(), bytes, Fs::FS_SYNC);
+    for (unsigned int k = i; k <= j; ++k) {
+      long long const at = static_cast<long long>(k - i) * HEADER_LENGTHB;
+      if (!index.isGood() || got < at + HEADER_LENGTHB)
+        Message::fatal("ZovDiskStore::myExtractData", 0, "Failed to read the instance %d from the index file '%s'!",
+                       static_cast<int>(k), myIndexFilename.getFilename().c_str());
+      unsigned char* record = static_cast<unsigned char*>(buffer.getBuffer(k, 0));
+      std::memcpy(record, myStaging.data() + at, HEADER_LENGTHB);
+      if (myIndexByteSwap) myByteReverseWords(record, HEADER_LENGTHW);
+      buffer.setInstanceFlag(k, 1);
+    }
+    i = j + 1;
+  }
 }
 
 void ZovDiskStore::myReadCstInstance(unsigned int instance, unsigned char* record) const {
   int32_t status = 0;
-  int32_t const result = Yreadtr(&status, myUnit, reinterpret_cast<int32_t*>(record), 0, static_cast<int32_t>(instance));
+  // No more words than the buffer's record holds, whatever the trace's own header says.
+  int32_t const result = Yreadtr(&status, myUnit, reinterpret_cast<int32_t*>(record), myRecord->myExtRecordLengthB / 4,
+                                 static_cast<int32_t>(instance));
   if (result != -4)
     Message::fatal("ZovDiskStore::myReadCstInstance", 0,
                    "Failed to read the instance %s from the file '%s' for instance %d ... status %d!",
@@ -134,40 +320,8 @@ void ZovDiskStore::myReadCstInstance(unsigned int instance, unsigned char* recor
 void ZovDiskStore::myDecodeDatData(unsigned char* record) const {
   myWorkRecord->borrow(record);
   if (myByteSwap) myByteReverseWords(record, HEADER_LENGTHW);
-  int32_t const e = word(record, 13);
-  uint32_t const n = myRecord->myNSamplesPerTrace;
   unsigned char* samples = record + HEADER_LENGTHB;
-  switch (myRecord->myDataFormat) {
-    case 1:
-      for (uint32_t j = n; j-- > 0;) {
-        uint16_t raw;
-        std::memcpy(&raw, samples + 2 * j, 2);
-        if (myByteSwap) raw = __builtin_bswap16(raw);
-        float const f = gained(static_cast<float>(static_cast<int16_t>(raw)), e);
-        std::memcpy(samples + 4 * j, &f, 4);
-      }
-      break;
-    case 2:
-      for (uint32_t j = n; j-- > 0;) {
-        uint16_t raw;
-        std::memcpy(&raw, samples + 2 * j, 2);
-        if (myByteSwap) raw = __builtin_bswap16(raw);
-        float const f = gained(format2(raw), e);
-        std::memcpy(samples + 4 * j, &f, 4);
-      }
-      break;
-    case 3:
-      // The converter takes big-endian words: the file's words as the host holds them, in that order.
-      if (myByteSwap == hostIsBigEndian()) myByteReverseWords(samples, static_cast<int>(n));
-      FC_ibmtoieee(static_cast<int32_t>(n), samples, samples);
-      break;
-    case 5:
-    case 7:
-      if (myByteSwap) myByteReverseWords(samples, static_cast<int>(n));
-      break;
-    default:
-      Message::fatal("ZovDiskStore::myDecodeDatData", 0, "Unhandled data format %d detected!", myRecord->myDataFormat);
-  }
+  decodeSamples(samples, samples, myRecord->myNSamplesPerTrace, myRecord->myDataFormat, myByteSwap, word(record, 13));
 }
 
 void ZovDiskStore::myLoadTapeRange(unsigned int first, unsigned int& last) const {
@@ -235,29 +389,26 @@ void ZovDiskStore::myLoadTapeRange(unsigned int first, unsigned int& last) const
 void ZovDiskStore::myExtractData(Attribute& values, unsigned int first, unsigned int last) const {
   RecordBuffer& buffer = *myRecordBuffer;
   bool const tape = myRecord->myFileFormat == -2;
+  bool const trace = values.getNameID() == myNamedIDs[TRACE];
+  if (!tape && trace && values.getLength() == myRecord->myExtTraceLengthW &&
+      myRecord->myNSamplesPerTrace == static_cast<uint32_t>(myRecord->myExtTraceLengthW) &&
+      (!buffer.inside(first, last) || myAnyHeaderOnly(first, last))) {
+    // The samples go straight into the values, the headers to the buffer,
+    // whose records then hold headers only.
+    if (!buffer.inside(first, last)) buffer.allocateUnfilled(first, last);
+    myFillRun(first, last, values.getFloat32Pointer(1));
+    for (unsigned int i = first; i <= last; ++i) buffer.setInstanceFlag(i, 1);
+    return;
+  }
   if (!buffer.inside(first, last)) {
     if (tape) {
       myLoadTapeRange(first, last);
     } else {
-      buffer.allocate(first, last);
-      bool const whole = values.getNameID() == myNamedIDs[TRACE] || myIndexFile.isEmpty();
-      for (unsigned int i = first; i <= last; ++i) {
-        unsigned char* record = static_cast<unsigned char*>(buffer.getBuffer(i, 0));
-        if (whole) {
-          if (myRecord->myFileFormat == -1)
-            myReadDatInstance(i, record, myStoredTraceBytes());
-          else
-            myReadCstInstance(i, record);
-        } else {
-          FS::iFile& index = *myIndexFile;
-          long long const got = index.read(static_cast<long long>(i) + 1, record, HEADER_LENGTHB, Fs::FS_SYNC);
-          if (!index.isGood() || got != HEADER_LENGTHB)
-            Message::fatal("ZovDiskStore::myExtractData", 0, "Failed to read the instance %d from the index file '%s'!",
-                           static_cast<int>(i), myIndexFilename.getFilename().c_str());
-          if (myIndexByteSwap) myByteReverseWords(record, HEADER_LENGTHW);
-          buffer.setInstanceFlag(i, 1);
-        }
-      }
+      buffer.allocateUnfilled(first, last);
+      if (trace || myIndexFile.isEmpty())
+        myFillRun(first, last, nullptr);
+      else
+        myFillIndexRun(first, last);
     }
   }
   if (tape && myEndOfTape) last = std::min(last, myLastTapeInstance);
@@ -267,6 +418,33 @@ void ZovDiskStore::myExtractData(Attribute& values, unsigned int first, unsigned
   std::vector<uint32_t> instances(n);
   for (unsigned int k = 0; k < n; ++k) instances[k] = first + k;
   myExtract(values, instances, "ZovDiskStore::myExtractData(range)");
+}
+
+bool ZovDiskStore::myAnyHeaderOnly(unsigned int first, unsigned int last) const {
+  RecordBuffer& buffer = *myRecordBuffer;
+  if (!buffer.hasInstanceFlags()) return false;
+  for (unsigned int i = first; i <= last; ++i)
+    if (buffer.getInstanceFlag(i) == 1) return true;
+  return false;
+}
+
+void ZovDiskStore::myFillRun(unsigned int first, unsigned int last, float* samples) const {
+  // Records not filled would be served from the buffer: it is emptied when the reading fails.
+  try {
+    myReadRun(first, last, samples);
+  } catch (...) {
+    myRecordBuffer->empty();
+    throw;
+  }
+}
+
+void ZovDiskStore::myFillIndexRun(unsigned int first, unsigned int last) const {
+  try {
+    myReadIndexRun(first, last);
+  } catch (...) {
+    myRecordBuffer->empty();
+    throw;
+  }
 }
 
 void ZovDiskStore::myExtractData(Attribute& values, std::vector<uint32_t> const& instances) const {

@@ -4,6 +4,7 @@
 // and tape sets read strictly forward.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -124,6 +125,28 @@ TEST_F(ZovDiskStoreReadTest, SixteenBitFloatSamples) {
     l.otherOrder = other;
     EXPECT_EQ(decoded(l), (std::vector<float>{16384.0f, 0.5f, -16384.0f, 0.0f, 2047.0f * 16384.0f,
                                               -2048.0f * 16384.0f}));
+  }
+}
+
+// Every 16-bit code: the top 12 bits m (two's complement) and exponent x
+// give m x 2^(15 - x), times the trace's gain 2^e, in both byte orders.
+TEST_F(ZovDiskStoreReadTest, EverySixteenBitFloatCode) {
+  std::vector<uint32_t> units(65536);
+  for (uint32_t u = 0; u < units.size(); ++u) units[u] = u;
+  for (int32_t gain : {0, -3}) {
+    std::vector<float> expected;
+    for (uint32_t u : units) {
+      int const m = static_cast<int16_t>(static_cast<uint16_t>(u & 0xFFF0u)) / 16;
+      expected.push_back(static_cast<float>(std::ldexp(double(m), 15 - int(u & 0xFu) + gain)));
+    }
+    for (bool other : {false, true}) {
+      SCOPED_TRACE(std::string(other ? "other order" : "this order") + ", gain " + std::to_string(gain));
+      Layout l = coded(2, units, gain, 1);
+      l.otherOrder = other;
+      std::vector<float> const got = decoded(l);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], expected[k]) << "code " << k;
+    }
   }
 }
 
@@ -398,3 +421,51 @@ TEST_F(ZovDiskStoreReadTest, CloseClosesTheFileOfTheLastUnit) {
 }
 
 }  // namespace
+
+TEST_F(ZovDiskStoreReadTest, LongRangesReadInPiecesAsSingleInstancesDo) {
+  // More than a mebibyte of traces, in blocks of 7, so that a range takes
+  // several reads; the list in reverse order reads one instance at a time.
+  constexpr int n = 600;
+  for (int df : {5, 2}) {
+    for (bool other : {false, true}) {
+      SCOPED_TRACE("data format " + std::to_string(df) + (other ? ", other byte order" : ""));
+      Layout l;
+      l.dataFormat = df;
+      l.otherOrder = other;
+      l.tracesPerBlock = 7;
+      l.traces = zovtest::traces(n, 1000, df, [df](int t, int j) {
+        return df == 2 ? static_cast<uint32_t>(((t + j) & 0x7FF) << 4 | ((t + j) & 7))
+                       : zovtest::floatBits(static_cast<float>(t * 1000 + j));
+      });
+      for (int t = 0; t < n; ++t) {
+        l.traces[static_cast<size_t>(t)].header[18] = 5000 + t;
+        l.traces[static_cast<size_t>(t)].header[12] = t % 3 - 1;
+      }
+      ZovDiskStore store;
+      store.open(hFilename(file("long.dat", zovtest::tapeImage(l)).c_str()));
+      ASSERT_EQ(store.getNInstances(), static_cast<unsigned>(n));
+      Attribute trace = store.getAttribute("TRACE");
+      store.read(trace, 1, n);
+      std::vector<float> const ranged = samples(trace);
+      std::vector<int> const inlines = ints(store, "INLINE", 1, n);
+      std::vector<unsigned> reversed;
+      for (int i = n; i >= 1; --i) reversed.push_back(static_cast<unsigned>(i));
+      store.read(trace, reversed);
+      std::vector<float> const listed = samples(trace);
+      ASSERT_EQ(ranged.size(), size_t(n) * 1000);
+      ASSERT_EQ(listed.size(), ranged.size());
+      std::vector<int> expectedInlines;
+      std::vector<float> unreversed;
+      for (int i = 0; i < n; ++i) {
+        expectedInlines.push_back(5000 + i);
+        unreversed.insert(unreversed.end(), listed.begin() + (n - 1 - i) * 1000, listed.begin() + (n - i) * 1000);
+      }
+      EXPECT_EQ(inlines, expectedInlines);
+      EXPECT_EQ(std::memcmp(ranged.data(), unreversed.data(), ranged.size() * 4), 0);
+      if (df == 5) {
+        EXPECT_EQ(ranged[size_t(n - 1) * 1000 + 3], static_cast<float>((n - 1) * 1000 + 3));
+      }
+      store.close();
+    }
+  }
+}

@@ -15,17 +15,24 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 
 namespace {
 
 // Socket and connection elements.
-constexpr int32_t side = 6, scopeWord = 7, controlObject = 8, pathText = 9, dataChannel = 11, groupList = 15,
-                  peerHost = 18, twinObject = 20, networkList = 23, userKinds = 24, switched = 30;
+constexpr int32_t side = CcLayout::Socket::side, scopeWord = CcLayout::Socket::scope,
+                  controlObject = CcLayout::Socket::control, pathText = CcLayout::Socket::path,
+                  dataChannel = CcLayout::Socket::dataChannel, groupList = CcLayout::Socket::groups,
+                  peerHost = CcLayout::Socket::peerHost, twinObject = CcLayout::Socket::twin,
+                  networkList = CcLayout::Socket::networks, userKinds = CcLayout::Socket::userKinds,
+                  switched = CcLayout::Socket::switched;
 // Control, twin, network elements.
-constexpr int32_t multipleFlag = 6, listening = 7;
-constexpr int32_t twinChannel = 10, twinSize = 11;
-constexpr int32_t networkType = 6, ownNumber = 8, networkMembers = 9, memberConnection = 7;
+constexpr int32_t multipleFlag = CcLayout::Control::multiple, listening = CcLayout::Control::listening;
+constexpr int32_t twinChannel = CcTwin::channel, twinSize = CcTwin::size;
+constexpr int32_t networkType = CcLayout::Network::type, ownNumber = CcLayout::Network::ownNumber,
+                  networkMembers = CcLayout::Network::members, memberConnection = CcLayout::Member::connection;
 
 int32_t& word(int32_t id, int32_t k) { return CcState::word(id, k); }
 
@@ -42,9 +49,9 @@ int32_t connectionOf(int32_t id) {
   switch (word(id, CcState::kind)) {
     case CcKind::socket:
     case CcKind::connect: return id;
-    case CcKind::client: return word(id, 7);
-    case CcKind::contact: return word(id, 11);
-    case CcKind::execute: return word(id, 21);
+    case CcKind::client: return word(id, CcLayout::Client::connection);
+    case CcKind::contact: return word(id, CcLayout::Contact::socket);
+    case CcKind::execute: return word(id, CcLayout::Execute::socket);
     default: return 0;
   }
 }

@@ -2,8 +2,8 @@
 // to the parent process whose address came with the program arguments,
 // with the waiting and retry rules of each (pauses through the SocketCalls
 // sleep, so that tests need not wait).
-#include <errno.h>
 #include <arpa/inet.h>
+#include <errno.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,16 +16,22 @@
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 #include "baselib/comm/pc/SocketCalls.h"
 
 namespace {
 
 // Connection elements.
-constexpr int32_t side = 6, scopeWord = 7, target = 9, dataChannel = 11, port = 17, peerHost = 18, twinning = 19,
-                  twinObject = 20, queueing = 22, networkType = 25, suffixText = 26, peerAddress = 32;
+constexpr int32_t side = CcLayout::Socket::side, scopeWord = CcLayout::Socket::scope, target = CcLayout::Socket::path,
+                  dataChannel = CcLayout::Socket::dataChannel, port = CcLayout::Socket::port,
+                  peerHost = CcLayout::Socket::peerHost, twinning = CcLayout::Socket::twinning,
+                  twinObject = CcLayout::Socket::twin, queueing = CcLayout::Socket::queueing,
+                  networkType = CcLayout::Socket::networkType, suffixText = CcLayout::Socket::networkSuffix,
+                  peerAddress = CcLayout::Socket::peerAddress;
 // Twin elements.
-constexpr int32_t twinHost = 8, twinPort = 9, twinChannel = 10;
+constexpr int32_t twinHost = CcTwin::host, twinPort = CcTwin::port, twinChannel = CcTwin::channel;
 
 // The pauses between attempts, in seconds.
 constexpr unsigned missingPause = 5, timeoutPause = 1;
@@ -235,7 +241,7 @@ void cc_connect_(int32_t* scope, char const* name, int32_t* toPort, int32_t* net
     CcState::setText(id, target, to);
     word(id, scopeWord) = bits;
     CC_dolocalc(id, status);
-    if (word(base, CcState::statistics) != 0) ++word(base, 47);
+    if (word(base, CcState::statistics) != 0) ++word(base, CcState::localConnections);
   } else if ((bits & CcScope::remote) != 0) {
     int32_t allowed = CcScope::remote | CcScope::noTwin | CcScope::queue | CcScope::noWait | CcScope::parent;
     cc_chkscope_(&routine, &scopeBits, &bits, &allowed);
@@ -271,7 +277,7 @@ void cc_connect_(int32_t* scope, char const* name, int32_t* toPort, int32_t* net
     word(id, networkType) = *network;
     if (!suffix.empty()) CcState::setText(id, suffixText, suffix);
     CC_doremotec(id, status);
-    if (word(base, CcState::statistics) != 0) ++word(base, 49);
+    if (word(base, CcState::statistics) != 0) ++word(base, CcState::remoteConnections);
   } else {
     ErFacility::failCall("CC_connect", 1, "Bad scope parameters, CC_LOCAL or CC_REMOTE must be specified.");
   }

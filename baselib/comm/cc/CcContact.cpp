@@ -17,6 +17,7 @@
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcRecord.h"
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/pc/SocketCalls.h"
@@ -24,10 +25,13 @@
 namespace {
 
 // Contact elements.
-constexpr int32_t contactScope = 5, serviceName = 6, hostText = 7, servicePort = 8, privatePath = 9,
-                  privatePort = 10, privateSocket = 11;
+constexpr int32_t contactScope = CcLayout::Contact::scope, serviceName = CcLayout::Contact::service,
+                  hostText = CcLayout::Contact::host, servicePort = CcLayout::Contact::port,
+                  privatePath = CcLayout::Contact::replyPath, privatePort = CcLayout::Contact::replyPort,
+                  privateSocket = CcLayout::Contact::socket;
 // Socket elements.
-constexpr int32_t pathText = 9, boundPort = 17, peerHost = 18, userKinds = 24;
+constexpr int32_t pathText = CcLayout::Socket::path, boundPort = CcLayout::Socket::port,
+                  peerHost = CcLayout::Socket::peerHost, userKinds = CcLayout::Socket::userKinds;
 
 // Protocol codes and the sizes of the request bodies.
 constexpr int32_t localContact = -1024, remoteContact = -1025, contacted = -1026;
@@ -274,7 +278,7 @@ void cc_rcontact_(int32_t* contact, int32_t* status) {
 void cc_contact_() {
   if (cc_common_.daemon == 0) cc_initccd_();
   int32_t daemon = cc_common_.daemon;
-  if (word(daemon, 7) != 0) return;
+  if (word(daemon, CcLayout::Daemon::contact) != 0) return;
   int32_t nameElement = 6;
   // The daemon's service name is found when it is first needed.
   if (CcState::text(daemon, nameElement).empty()) cc_locald_(&daemon, &nameElement);

@@ -19,12 +19,15 @@
 #include <vector>
 
 #include "baselib/base/ErFacility.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsValueEntries.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 #include "baselib/comm/pc/SocketCalls.h"
 #include "baselib/fs/SiteParameters.h"
 
@@ -32,16 +35,18 @@ extern char** environ;
 
 namespace {
 
-constexpr int32_t anInteger = 1, aText = 4, aReference = 6;
+constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, aReference = SsCode::FT_REF;
 
 // Daemon description and records.
-constexpr int32_t useDaemon = 5, serviceName = 6, daemonContact = 7;
-constexpr int32_t remoteRecords = 11, localRecords = 12, booksInterrupt = 13, recordMembers = 6;
+constexpr int32_t useDaemon = 5, serviceName = CcLayout::Daemon::serviceName, daemonContact = CcLayout::Daemon::contact;
+constexpr int32_t remoteRecords = CcLayout::Books::remoteRecords, localRecords = CcLayout::Books::localRecords,
+                  booksInterrupt = CcLayout::Books::interrupt, recordMembers = 6;
 constexpr int32_t memberOptions = 5, memberPid = 13, memberValue = 18, memberState = 19;
 // Sockets and twins.
-constexpr int32_t socketChannel = 11, socketTwin = 20, hangingFlag = 21, twinChannel = 10;
+constexpr int32_t socketChannel = CcLayout::Socket::dataChannel, socketTwin = CcLayout::Socket::twin,
+                  hangingFlag = CcLayout::Socket::hanging, twinChannel = CcTwin::channel;
 // Executed commands.
-constexpr int32_t executePid = 15;
+constexpr int32_t executePid = CcLayout::Execute::processId;
 
 int32_t& word(int32_t id, int32_t k) { return CcState::word(id, k); }
 
@@ -95,8 +100,8 @@ bool settle(int32_t k, int32_t pid, int32_t state, int32_t value, bool local) {
       if (local && CcState::verbose()) CcState::trace("CC_sigchild: Add to pending.");
       int32_t kind = CcKind::pending, none = 0;
       int32_t pending = cc_newone_(&kind, &none);
-      word(pending, 5) = local ? 2 : 1;
-      word(pending, 6) = member;
+      word(pending, CcLayout::Pending::code) = local ? 2 : 1;
+      word(pending, CcLayout::Pending::object) = member;
     }
     if (CcState::verbose()) CcState::trace("CC_sigchild: Found process.");
     return true;

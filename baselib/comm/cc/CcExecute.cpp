@@ -36,6 +36,7 @@
 #include "baselib/base/UtProcess.h"
 #include "baselib/comm/cc/CcHosts.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/oc/OcInteract.h"
 #include "baselib/comm/pc/TcpPeerOwner.h"
@@ -46,12 +47,17 @@
 namespace {
 
 // Executed-command elements.
-constexpr int32_t optionsWord = 5, hostText = 6, commandText = 7, inputText = 8, outputText = 9, errorText = 10,
-                  numberWord = 11, environmentArray = 12, callingHost = 14, callerPid = 15, userWord = 20,
-                  socketRef = 21, textArgument = 22, outputDestination = 23, errorDestination = 24, timeoutWord = 25,
-                  restartCount = 26, restartLimit = 27;
+constexpr int32_t optionsWord = CcLayout::Execute::options, hostText = CcLayout::Execute::host,
+                  commandText = CcLayout::Execute::command, inputText = CcLayout::Execute::input,
+                  outputText = CcLayout::Execute::output, errorText = CcLayout::Execute::error,
+                  numberWord = CcLayout::Execute::number, environmentArray = CcLayout::Execute::environment,
+                  callingHost = CcLayout::Execute::callingHost, callerPid = CcLayout::Execute::processId,
+                  userWord = CcLayout::Execute::userId, socketRef = CcLayout::Execute::socket,
+                  textArgument = CcLayout::Execute::argument, outputDestination = CcLayout::Execute::collectedOutput,
+                  errorDestination = CcLayout::Execute::collectedError, timeoutWord = CcLayout::Execute::timeOut,
+                  restartCount = CcLayout::Execute::restarts, restartLimit = CcLayout::Execute::restartLimit;
 // Socket elements.
-constexpr int32_t socketPath = 9, socketUsers = 24;
+constexpr int32_t socketPath = CcLayout::Socket::path, socketUsers = CcLayout::Socket::userKinds;
 
 constexpr int32_t allowedOptions = 65791;
 constexpr int32_t longestCommand = 1024, messageCopy = 128, hostField = 20;

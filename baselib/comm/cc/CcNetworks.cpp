@@ -15,6 +15,7 @@
 #include "baselib/base/SsImage.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcRecord.h"
 #include "baselib/comm/cc/CcState.h"
 
@@ -22,12 +23,16 @@ namespace {
 
 // Network elements: name, layout, state, own number, member list, scope;
 // member: connection, host, port; group: members.
-constexpr int32_t networkName = 5, networkLayout = 6, networkState = 7, ownNumber = 8, networkMembers = 9,
-                  networkScope = 10, memberConnection = 7, memberHost = 8, memberPort = 10, groupMembers = 5;
+constexpr int32_t networkName = CcLayout::Network::name, networkLayout = CcLayout::Network::type,
+                  networkState = CcLayout::Network::state, ownNumber = CcLayout::Network::ownNumber,
+                  networkMembers = CcLayout::Network::members, networkScope = CcLayout::Network::memberScope,
+                  memberConnection = CcLayout::Member::connection, memberHost = CcLayout::Member::host,
+                  memberPort = CcLayout::Member::port, groupMembers = CcLayout::Group::members;
 // Socket elements: user kinds, the networks it serves, switched byte order.
-constexpr int32_t userKinds = 24, servedNetworks = 23, switched = 30;
+constexpr int32_t userKinds = CcLayout::Socket::userKinds, servedNetworks = CcLayout::Socket::networks,
+                  switched = CcLayout::Socket::switched;
 // Internal codes sent to the creator, and the network states.
-constexpr int32_t netPortsReply = -1032, linkedUp = -1033, portsSetUp = 702;
+constexpr int32_t netPortsReply = -1032, linkedUp = -1033, portsSetUp = CcLayout::Network::portsSetUp;
 constexpr int32_t nameBytes = 16;
 
 int32_t& word(int32_t id, int32_t k) { return CcState::word(id, k); }

@@ -13,6 +13,7 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcRecord.h"
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/cc/CcTwin.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int32_t dataChannel = 11, twinObject = 20;
+constexpr int32_t dataChannel = CcLayout::Socket::dataChannel, twinObject = CcLayout::Socket::twin;
 // How often a notice whose urgent byte has not arrived yet is looked for,
 // a second apart.
 constexpr int urgentWaits = 30;

@@ -1,36 +1,8 @@
 // CC objects: their layouts and creation, free slots of the object lists,
 // the checks of ids and scope bits, and the common error and exit routines.
 //
-// Layouts (element: content; integers unless noted):
-//   socket, connection (34): 5 readiness, 6 side, 7 scope, 8 control (owned,
-//     sockets), 9 path or host (text), 11 data channel, 12, 13 send and
-//     receive queues (lists), 14 buffer size, 15 groups (array), 17 port,
-//     18 peer host (text), 19 twinning, 20 twin (owned), 21 hanging flag,
-//     22 queueing, 23 networks (array), 24 user kinds, 25 network type,
-//     26 network suffix (text), 27-29 sequence numbers, 30 switched,
-//     31 broken, 32 peer address (text), 33 message record (array)
-//   control (10): 6 multiple, 7 listening channel, 8 path (text), 9 port
-//   twin (23): 5 readiness, 6 threshold, 7 suffix (text), 8 host (text),
-//     9 port, 10 channel, 11 size, 12 control (owned), 13 attempts, 14 first
-//     few, 15 last failure, 16 delay, 17 sends since, 18 retries, 19 state,
-//     21 hanging flag, 22 drops
-//   group (7): 5 members (array), 6 next member
-//   network (13): 5 name (text), 6 type, 7 state, 8 own number, 9 members
-//     (list), 10 member scope, 12 next member
-//   member (11): 5 number, 7 connection, 8 host (text), 10 port
-//   service (10): 5 scope, 6 name (text), 7 port, 8 socket (reference),
-//     9 groups (array)
-//   contact (13): 5 scope, 6 service (text), 7 host (text), 8 port, 9 reply
-//     path (text), 10 reply port, 11 reply socket (reference), 12 groups
-//   client (11): 7 connection (reference), 9 name (text), 10 groups
-//   executed command (29): 5 options, 6-10 host, command, input, output,
-//     error (texts), 11 number, 12 environment (texts), 13, 16 daemon
-//     values, 14 calling host (text), 15 process id, 19 state, 20 user id,
-//     21 socket (reference), 22 text argument (text), 23, 24 collected
-//     output and error (texts), 25 time-out, 26 restarts, 27 restart limit,
-//     28 groups (array)
-//   daemon records: local and remote (8): 5 reference, 6 members (list),
-//     7 text; pending (7): 5 code, 6 object (reference)
+// The layouts below give each kind's length and element codes; the elements
+// are named in CcLayout.h (CcTwin.h for twins, CcState.h for the base object).
 #include <errno.h>
 
 #include <cstdio>
@@ -41,15 +13,19 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 
 namespace {
 
-constexpr int32_t I = 1, T = 4, OWNED = 5, REF = 6, INTS = 9, TEXTS = 12, LIST = 13;
+constexpr int32_t I = SsCode::FT_INT, T = SsCode::FT_TEXTA, OWNED = SsCode::FT_STRUCT, REF = SsCode::FT_REF,
+                  INTS = SsCode::FT_INTA, TEXTS = SsCode::FT_TEXTPA, LIST = SsCode::FT_STRUCTA;
 constexpr char const* newModule = "CC_newone";
 
 struct Layout {
@@ -96,7 +72,7 @@ int32_t inList(int32_t container, int32_t k, int32_t kind, int32_t* at = nullptr
   int32_t slot = cc_spare_(&container, &k);
   if (at != nullptr) *at = slot;
   int32_t id = ss_defnth_(&container, &k, &slot, &layout.length, layout.codes.words);
-  word(id, 4) = kind;
+  word(id, CcState::kind) = kind;
   return id;
 }
 
@@ -104,12 +80,12 @@ int32_t inList(int32_t container, int32_t k, int32_t kind, int32_t* at = nullptr
 int32_t under(int32_t parent, int32_t kind) {
   Layout layout = layoutOf(kind);
   int32_t id = ss_define_(&parent, &layout.length, layout.codes.words);
-  word(id, 4) = kind;
+  word(id, CcState::kind) = kind;
   return id;
 }
 
 // The kind of an object, 0 when the id is none.
-int32_t kindOf(int32_t id) { return CcState::isObject(id) ? word(id, 4) : 0; }
+int32_t kindOf(int32_t id) { return CcState::isObject(id) ? word(id, CcState::kind) : 0; }
 
 // Fails the call of cc_newone_ when the parent is not of an allowed kind.
 void needParent(int32_t parent, int32_t allowed, char const* what) {
@@ -122,22 +98,24 @@ void needParent(int32_t parent, int32_t allowed, char const* what) {
 int32_t newControl(int32_t parent) {
   needParent(parent, CcKind::twin | CcKind::socket | CcKind::connect, "control object");
   int32_t id = under(parent, CcKind::control);
-  word(id, 7) = -1;
-  word(parent, kindOf(parent) == CcKind::twin ? 12 : 8) = id;
+  word(id, CcLayout::Control::listening) = -1;
+  int32_t element = kindOf(parent) == CcKind::twin ? int32_t{CcTwin::control} : int32_t{CcLayout::Socket::control};
+  word(parent, element) = id;
   return id;
 }
 
 int32_t newChannel(int32_t kind) {
   int32_t base = CcState::base();
   int32_t id = inList(base, CcState::sockets, kind);
-  word(id, 11) = -1;
-  word(id, 19) = word(base, CcState::twinning);
-  word(id, 21) = -1;
-  word(id, 22) = 0;
-  word(id, 24) = CcKind::base;
-  word(id, 31) = 0;
-  word(id, 14) = kind == CcKind::socket ? word(base, CcState::bufferSize) : 0;
-  int32_t element = 33, entries = 7;
+  using Socket = CcLayout::Socket;
+  word(id, Socket::dataChannel) = -1;
+  word(id, Socket::twinning) = word(base, CcState::twinning);
+  word(id, Socket::hanging) = -1;
+  word(id, Socket::queueing) = 0;
+  word(id, Socket::userKinds) = CcKind::base;
+  word(id, Socket::broken) = 0;
+  word(id, Socket::bufferSize) = kind == CcKind::socket ? word(base, CcState::bufferSize) : 0;
+  int32_t element = Socket::record, entries = 7;
   ss_calloc_(&id, &element, &entries);
   if (kind == CcKind::socket) newControl(id);
   return id;
@@ -145,19 +123,19 @@ int32_t newChannel(int32_t kind) {
 
 int32_t newTwin(int32_t parent) {
   needParent(parent, CcKind::socket | CcKind::connect, "twin object");
-  if (word(parent, 19) == 0) return 0;
+  if (word(parent, CcLayout::Socket::twinning) == 0) return 0;
   int32_t base = CcState::base();
   int32_t id = under(parent, CcKind::twin);
-  word(parent, 20) = id;
-  word(id, 6) = word(base, CcState::trigger);
-  word(id, 11) = word(base, CcState::twinSize);
-  CcState::setText(id, 7, CcState::text(base, CcState::twinNet));
-  word(id, 14) = word(base, CcState::firstFew);
-  word(id, 18) = word(base, CcState::tryAgain);
-  word(id, 16) = word(base, CcState::delay);
-  word(id, 10) = -1;
-  word(id, 19) = 1000;
-  word(id, 21) = -1;
+  word(parent, CcLayout::Socket::twin) = id;
+  word(id, CcTwin::threshold) = word(base, CcState::trigger);
+  word(id, CcTwin::size) = word(base, CcState::twinSize);
+  CcState::setText(id, CcTwin::suffix, CcState::text(base, CcState::twinNet));
+  word(id, CcTwin::firstFew) = word(base, CcState::firstFew);
+  word(id, CcTwin::retries) = word(base, CcState::tryAgain);
+  word(id, CcTwin::delay) = word(base, CcState::delay);
+  word(id, CcTwin::channel) = -1;
+  word(id, CcTwin::state) = CcTwin::none;
+  word(id, CcTwin::hanging) = -1;
   newControl(id);
   return id;
 }
@@ -169,7 +147,7 @@ int32_t newRecord(int32_t kind, int32_t list) {
     ErFacility::failCall(newModule, 5, "Object type (%s) is kept only by a CC daemon.",
                          CcState::names(7, kind, 40).c_str());
   int32_t id = inList(books, list, kind);
-  if (kind == CcKind::pending) ++word(books, 17);
+  if (kind == CcKind::pending) ++word(books, CcLayout::Books::pendingCount);
   return id;
 }
 
@@ -186,7 +164,7 @@ int32_t cc_newone_(int32_t* kind, int32_t* parent) {
     case CcKind::group: return inList(base, CcState::groups, *kind);
     case CcKind::network: {
       int32_t id = inList(base, CcState::networks, *kind);
-      word(id, 7) = 701;
+      word(id, CcLayout::Network::state) = CcLayout::Network::made;
       return id;
     }
     case CcKind::service:
@@ -198,15 +176,15 @@ int32_t cc_newone_(int32_t* kind, int32_t* parent) {
     case CcKind::member: {
       needParent(*parent, CcKind::network, "member object");
       int32_t slot = 0;
-      int32_t id = inList(*parent, 9, *kind, &slot);
-      word(id, 5) = slot;
+      int32_t id = inList(*parent, CcLayout::Network::members, *kind, &slot);
+      word(id, CcLayout::Member::number) = slot;
       return id;
     }
     case CcKind::twin: return newTwin(*parent);
     case CcKind::control: return newControl(*parent);
-    case CcKind::local: return newRecord(*kind, 12);
-    case CcKind::remote: return newRecord(*kind, 11);
-    case CcKind::pending: return newRecord(*kind, 18);
+    case CcKind::local: return newRecord(*kind, CcLayout::Books::localRecords);
+    case CcKind::remote: return newRecord(*kind, CcLayout::Books::remoteRecords);
+    case CcKind::pending: return newRecord(*kind, CcLayout::Books::pendingRecords);
     default:
       ErFacility::failCall(newModule, 5, "Unknown object type (%s).", CcState::names(7, *kind, 128).c_str());
   }

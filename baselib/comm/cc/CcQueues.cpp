@@ -19,14 +19,20 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcRecord.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 
 namespace {
 
-constexpr int32_t dataChannel = 11, sendQueue = 12, receiveQueue = 13, twinObject = 20, receivedNumber = 28, switched = 30;
-constexpr int32_t entryDone = 4, entryCopy = 5, entryStatus = 6, entryChannel = 7, entryKey = 8;
-constexpr int32_t entryLength = 9;
+constexpr int32_t dataChannel = CcLayout::Socket::dataChannel, sendQueue = CcLayout::Socket::sendQueue,
+                  receiveQueue = CcLayout::Socket::receiveQueue, twinObject = CcLayout::Socket::twin,
+                  receivedNumber = CcLayout::Socket::lastReceived, switched = CcLayout::Socket::switched;
+constexpr int32_t entryDone = CcLayout::QueueEntry::done, entryCopy = CcLayout::QueueEntry::copy,
+                  entryStatus = CcLayout::QueueEntry::status, entryChannel = CcLayout::QueueEntry::channel,
+                  entryKey = CcLayout::QueueEntry::key;
+constexpr int32_t entryLength = CcLayout::QueueEntry::length;
 // Sequence numbers run from 1 to 32767 and then wrap to 1.
 constexpr int32_t sequences = 32767, halfWay = 16383;
 
@@ -327,7 +333,7 @@ void cc_mkread_(int32_t* socket) {
     int32_t drop = 1000;
     cc_droptwin_(socket, &drop);
     int32_t twin = word(*socket, twinObject);
-    if (twin != 0 && word(twin, 12) != 0) {
+    if (twin != 0 && word(twin, CcTwin::control) != 0) {
       int32_t k = 12;
       word(word(twin, k), CcState::kind) = -CcKind::control;
       ss_delete_(&twin, &k);

@@ -20,7 +20,9 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 #include "baselib/comm/pc/PcServiceFile.h"
 #include "baselib/comm/pc/SocketCalls.h"
 #include "baselib/fs/FsEntries.h"
@@ -29,14 +31,21 @@
 namespace {
 
 // Socket and control elements.
-constexpr int32_t side = 6, scopeWord = 7, controlObject = 8, pathText = 9, dataChannel = 11, bufferSize = 14,
-                  boundPort = 17, peerHost = 18, twinning = 19, twinObject = 20, queueing = 22, userKinds = 24,
-                  sentNumber = 27, receivedNumber = 28;
-constexpr int32_t multipleFlag = 6, listening = 7, controlPath = 8, controlPort = 9;
-constexpr int32_t twinChannel = 10;
+constexpr int32_t side = CcLayout::Socket::side, scopeWord = CcLayout::Socket::scope,
+                  controlObject = CcLayout::Socket::control, pathText = CcLayout::Socket::path,
+                  dataChannel = CcLayout::Socket::dataChannel, bufferSize = CcLayout::Socket::bufferSize,
+                  boundPort = CcLayout::Socket::port, peerHost = CcLayout::Socket::peerHost,
+                  twinning = CcLayout::Socket::twinning, twinObject = CcLayout::Socket::twin,
+                  queueing = CcLayout::Socket::queueing, userKinds = CcLayout::Socket::userKinds,
+                  sentNumber = CcLayout::Socket::lastSent, receivedNumber = CcLayout::Socket::lastReceived;
+constexpr int32_t multipleFlag = CcLayout::Control::multiple, listening = CcLayout::Control::listening,
+                  controlPath = CcLayout::Control::path, controlPort = CcLayout::Control::port;
+constexpr int32_t twinChannel = CcTwin::channel;
 // Service and contact elements.
-constexpr int32_t serviceScope = 5, serviceName = 6, servicePort = 7, serviceSocket = 8;
-constexpr int32_t contactHost = 7, contactPort = 8, contactConnection = 11;
+constexpr int32_t serviceScope = CcLayout::Service::scope, serviceName = CcLayout::Service::name,
+                  servicePort = CcLayout::Service::port, serviceSocket = CcLayout::Service::socket;
+constexpr int32_t contactHost = CcLayout::Contact::host, contactPort = CcLayout::Contact::port,
+                  contactConnection = CcLayout::Contact::socket;
 
 // The longest local socket path: the address field holds 108 bytes with the terminator.
 constexpr size_t longestPath = sizeof(sockaddr_un::sun_path) - 1;
@@ -142,7 +151,7 @@ void cc_doclose_(int32_t* slot) { CC_doclose(slot); }
 int32_t cc_sockid_(int32_t* id) {
   int32_t kind = CcState::isObject(*id) ? word(*id, CcState::kind) : 0;
   if (kind == CcKind::socket || kind == CcKind::connect) return *id;
-  if (kind == CcKind::execute) return word(*id, 21);
+  if (kind == CcKind::execute) return word(*id, CcLayout::Execute::socket);
   ErFacility::failCall("CC_sockid", 1, "Bad object (%s).", CcState::names(6, *id, 40).c_str());
 }
 
@@ -277,7 +286,7 @@ void cc_socket_(int32_t* scope, char* name, int32_t* port, int32_t* ident, int32
     cc_putname_(&id, name, nameLength);
     CC_dolocals(id, status);
     if (given.empty() && *status == 0) FixedText::fill(name, nameLength, CcState::text(id, pathText));
-    if (word(base, CcState::statistics) != 0) ++word(base, 46);
+    if (word(base, CcState::statistics) != 0) ++word(base, CcState::localSockets);
   } else if ((*scope & CcScope::remote) != 0) {
     if (CcState::verbose()) CcState::trace("CC_socket: %d", *port);
     int32_t id = cc_newone_(&kind, &none);
@@ -296,7 +305,7 @@ void cc_socket_(int32_t* scope, char* name, int32_t* port, int32_t* ident, int32
     word(control, controlPort) = *port;
     CC_doremotes(id, control, status);
     if (*port == 0 && *status == 0) *port = word(id, boundPort);
-    if (word(base, CcState::statistics) != 0) ++word(base, 48);
+    if (word(base, CcState::statistics) != 0) ++word(base, CcState::remoteSockets);
   } else {
     ErFacility::failCall("CC_socket", 1, "Bad scope parameters, CC_LOCAL or CC_REMOTE must be specified.");
   }
@@ -350,7 +359,7 @@ void cc_accept_(int32_t* ident, int32_t* scope, int32_t* status) {
   cc_init_(&routine, &yes);
   int32_t allowed = CcKind::socket | CcKind::execute;
   cc_chkobj_(&routine, ident, &allowed);
-  int32_t id = word(*ident, CcState::kind) == CcKind::execute ? word(*ident, 21) : *ident;
+  int32_t id = word(*ident, CcState::kind) == CcKind::execute ? word(*ident, CcLayout::Execute::socket) : *ident;
   int32_t scopeBits = 1, allowedBits = CcScope::noWait | CcScope::makeTwin;
   cc_chkscope_(&routine, &scopeBits, scope, &allowedBits);
   if (word(id, dataChannel) != -1) ErFacility::failCall("CC_accept", 1, "Socket is already connected.");

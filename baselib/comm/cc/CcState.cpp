@@ -16,6 +16,7 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/ItemList.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
@@ -69,7 +70,8 @@ CcCommon initialCommon() {
   return c;
 }
 
-constexpr int32_t anInteger = 1, aText = 4, integers = 9, texts = 12, structures = 13;
+constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, integers = SsCode::FT_INTA,
+                  texts = SsCode::FT_TEXTPA, structures = SsCode::FT_STRUCTA;
 constexpr char const* startModule = "CC_init";
 constexpr int32_t settingNumber = 7;
 

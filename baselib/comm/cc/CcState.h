@@ -22,7 +22,7 @@
 //  43 operator message lines   45 statistics (logical)  46-62 counters
 //  63, 64 port range           66 TCP no-delay (logical)
 //
-// Other objects (elements from 5) are listed in CcObjects.cpp.
+// The elements of other objects are named in CcLayout.h and CcTwin.h.
 
 #include <cstdint>
 #include <string>
@@ -36,6 +36,10 @@ class CcState {
     networks = 27, argsSearched = 28, parentFound = 29, parentPort = 30, parentName = 31, slowNet = 32,
     contactBuffer = 33, tmpDirectory = 34, tmpArea = 35, execRead = 37, executes = 38, exTimeout = 39,
     retries = 40, slowName = 41, twinName = 42, operatorLines = 43, parentAddress = 44, statistics = 45,
+    // Statistics counters (counted while statistics is on).
+    localSockets = 46, localConnections = 47, remoteSockets = 48, remoteConnections = 49, twinsMade = 50,
+    sentNormal = 51, sentTwin = 52, sentBytesNormal = 53, sentBytesTwin = 55, readNormal = 57, readTwin = 58,
+    readBytesNormal = 59, readBytesTwin = 61,
     portFirst = 63, portLast = 64, noDelay = 66
   };
   static constexpr int32_t baseLength = 67;

@@ -18,23 +18,25 @@
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcRecord.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 #include "baselib/comm/pc/SocketCalls.h"
 
 namespace {
 
 // Socket and connection elements.
-constexpr int32_t dataChannel = 11, sendQueue = 12, receiveQueue = 13, twinObject = 20, queueing = 22,
-                  sentNumber = 27, receivedNumber = 28, expectedNumber = 29, switched = 30, broken = 31,
-                  readiness = 5;
-constexpr int32_t twinChannel = 10;
+constexpr int32_t dataChannel = CcLayout::Socket::dataChannel, sendQueue = CcLayout::Socket::sendQueue,
+                  receiveQueue = CcLayout::Socket::receiveQueue, twinObject = CcLayout::Socket::twin,
+                  queueing = CcLayout::Socket::queueing, sentNumber = CcLayout::Socket::lastSent,
+                  receivedNumber = CcLayout::Socket::lastReceived, expectedNumber = CcLayout::Socket::expected,
+                  switched = CcLayout::Socket::switched, broken = CcLayout::Socket::broken,
+                  readiness = CcLayout::Socket::readiness;
+constexpr int32_t twinChannel = CcTwin::channel;
 // Queue entry elements.
-constexpr int32_t entryDone = 4, entryCopy = 5, entryStatus = 6, entryChannel = 7;
-
-// Statistics counters of the base object.
-constexpr int32_t sentNormal = 51, sentTwin = 52, sentBytesNormal = 53, sentBytesTwin = 55, readNormal = 57,
-                  readTwin = 58, readBytesNormal = 59, readBytesTwin = 61;
+constexpr int32_t entryDone = CcLayout::QueueEntry::done, entryCopy = CcLayout::QueueEntry::copy,
+                  entryStatus = CcLayout::QueueEntry::status, entryChannel = CcLayout::QueueEntry::channel;
 
 constexpr int32_t clean = 0;
 
@@ -147,10 +149,11 @@ void readBytes(int32_t id, int32_t channel, int32_t n, Room const& room, int32_t
   if ((*status & CcStatus::broken) != 0 && channel == word(id, dataChannel)) word(id, broken) = -1;
   if (counting() && *done > 0) {
     bool normal = channel == word(id, dataChannel);
-    addBytes(normal ? readBytesNormal : readBytesTwin, *done);
+    addBytes(normal ? CcState::readBytesNormal : CcState::readBytesTwin, *done);
     int32_t magic;
     std::memcpy(&magic, first, 4);
-    if (*done >= 4 && magic == CcRecord::magic) ++word(CcState::base(), normal ? readNormal : readTwin);
+    if (*done >= 4 && magic == CcRecord::magic)
+      ++word(CcState::base(), normal ? CcState::readNormal : CcState::readTwin);
   }
 }
 
@@ -395,10 +398,10 @@ int32_t* construct(int32_t id, int32_t scope, int32_t code, void* buffer, int32_
 // The socket that carries a group member's traffic.
 int32_t memberSocket(int32_t member) {
   switch (kindOf(member)) {
-    case CcKind::service: return word(member, 8);
-    case CcKind::client: return word(member, 7);
-    case CcKind::contact: return word(member, 11);
-    case CcKind::execute: return word(member, 21);
+    case CcKind::service: return word(member, CcLayout::Service::socket);
+    case CcKind::client: return word(member, CcLayout::Client::connection);
+    case CcKind::contact: return word(member, CcLayout::Contact::socket);
+    case CcKind::execute: return word(member, CcLayout::Execute::socket);
     default: return member;
   }
 }
@@ -526,8 +529,8 @@ void CC_dosend(int32_t id, int32_t channel, int32_t* record, int32_t* sent, int3
     record[CcRecord::typeWord] = CcRecord::withSequence(record[CcRecord::typeWord], 0);
   if (counting()) {
     bool normal = channel == word(id, dataChannel);
-    if (start == 0 && *sent > 0) ++word(base, normal ? sentNormal : sentTwin);
-    addBytes(normal ? sentBytesNormal : sentBytesTwin, *sent - start);
+    if (start == 0 && *sent > 0) ++word(base, normal ? CcState::sentNormal : CcState::sentTwin);
+    addBytes(normal ? CcState::sentBytesNormal : CcState::sentBytesTwin, *sent - start);
   }
   if ((*status & CcStatus::broken) != 0 && channel == word(id, dataChannel)) word(id, broken) = -1;
   if (verbose()) CcState::trace("CC_dosend: nsend %lld nsent %d chan %d trys %d", static_cast<long long>(total), *sent,
@@ -827,11 +830,11 @@ void cc_send_(int32_t* id, int32_t* scope, int32_t* code, void* buffer, int32_t*
     case CcKind::network: {
       if (verbose()) CcState::trace("CC_send: To netwoek Code: %d Length: %d", *code, *nbytes);
       int32_t* record = construct(*id, *scope, *code, buffer, *nbytes);
-      int32_t list = 9, n = ss_n_(id, &list), own = word(*id, 8);
+      int32_t list = CcLayout::Network::members, n = ss_n_(id, &list), own = word(*id, CcLayout::Network::ownNumber);
       for (int32_t k = 1; k <= n; ++k) {
         if (k == own) continue;
         int32_t member = ss_getnth_(id, &list, &k);
-        int32_t socket = member != 0 ? word(member, 7) : 0;
+        int32_t socket = member != 0 ? word(member, CcLayout::Member::connection) : 0;
         if (socket == 0) continue;
         int32_t one = 0;
         cc_sendit_(&socket, scope, direct ? static_cast<int32_t*>(buffer) : record, &one);
@@ -841,22 +844,22 @@ void cc_send_(int32_t* id, int32_t* scope, int32_t* code, void* buffer, int32_t*
     }
     case CcKind::client:
       if (verbose()) CcState::trace("CC_send: To a client code: %d Length: %d", *code, *nbytes);
-      sendOn(word(*id, 7), status);
+      sendOn(word(*id, CcLayout::Client::connection), status);
       break;
     case CcKind::contact: {
       if (verbose()) CcState::trace("CC_send: To daemon code: %d Length: %d", *code, *nbytes);
       bool failedBefore = false;
       for (;;) {
-        if (word(*id, 11) == 0) {
+        if (word(*id, CcLayout::Contact::socket) == 0) {
           cc_getserv_(id, status);
-          if (word(*id, 11) == 0) break;
+          if (word(*id, CcLayout::Contact::socket) == 0) break;
           *status = 0;
         }
-        sendOn(word(*id, 11), status);
+        sendOn(word(*id, CcLayout::Contact::socket), status);
         if ((*status & (CcStatus::closed | CcStatus::broken)) == 0) break;
-        int32_t end = CcScope::end, released = 0, slot = word(*id, 11);
+        int32_t end = CcScope::end, released = 0, slot = word(*id, CcLayout::Contact::socket);
         cc_closes_(&slot, &end, id, &released);
-        word(*id, 11) = 0;
+        word(*id, CcLayout::Contact::socket) = 0;
         if (failedBefore && (*scope & CcScope::noWait) != 0) break;
         failedBefore = true;
         *status &= ~(CcStatus::closed | CcStatus::broken);
@@ -865,7 +868,7 @@ void cc_send_(int32_t* id, int32_t* scope, int32_t* code, void* buffer, int32_t*
     }
     case CcKind::execute: {
       if (verbose()) CcState::trace("CC_send: To command Code: %d Length: %d", *code, *nbytes);
-      int32_t socket = word(*id, 21);
+      int32_t socket = word(*id, CcLayout::Execute::socket);
       if (socket == 0) noCommand("CC_send");
       sendOn(socket, status);
       break;
@@ -901,10 +904,10 @@ void cc_receive_(int32_t* id, int32_t* scope, int32_t* code, int32_t* targetA, v
         *status = 0;
       }
       break;
-    case CcKind::client: socket = word(*id, 7); break;
-    case CcKind::contact: socket = word(*id, 11); break;
+    case CcKind::client: socket = word(*id, CcLayout::Client::connection); break;
+    case CcKind::contact: socket = word(*id, CcLayout::Contact::socket); break;
     case CcKind::execute:
-      socket = word(*id, 21);
+      socket = word(*id, CcLayout::Execute::socket);
       if (socket == 0) noCommand("CC_receive");
       break;
     default:
@@ -932,7 +935,7 @@ void cc_receive_(int32_t* id, int32_t* scope, int32_t* code, int32_t* targetA, v
       } else {
         int32_t next = word(socket, receivedNumber) + 1;
         if (next > 32767) next = 1;
-        int32_t key = word(entry, 8);
+        int32_t key = word(entry, CcLayout::QueueEntry::key);
         if (verbose()) CcState::trace("CC_receive: Lost message, expect %d on queue %d", next, key);
         if (next == key) {
           cc_readq_(&socket, scope, code, targetA, asElement, nbytes, status);

@@ -23,6 +23,7 @@
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/cc/CcHosts.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcRecord.h"
 #include "baselib/comm/cc/CcState.h"
 #include "baselib/comm/cc/CcTwin.h"
@@ -33,12 +34,12 @@
 namespace {
 
 // Socket and connection elements.
-constexpr int32_t readiness = 5, scopeWord = 7, dataChannel = 11, boundPort = 17, peerHost = 18, twinning = 19,
-                  twinObject = 20, hangingFlag = 21;
+constexpr int32_t readiness = CcLayout::Socket::readiness, scopeWord = CcLayout::Socket::scope,
+                  dataChannel = CcLayout::Socket::dataChannel, boundPort = CcLayout::Socket::port,
+                  peerHost = CcLayout::Socket::peerHost, twinning = CcLayout::Socket::twinning,
+                  twinObject = CcLayout::Socket::twin, hangingFlag = CcLayout::Socket::hanging;
 // Control object elements.
-constexpr int32_t listening = 7, controlPort = 9;
-// Base object: the count of twins made.
-constexpr int32_t twinsMade = 50;
+constexpr int32_t listening = CcLayout::Control::listening, controlPort = CcLayout::Control::port;
 
 int32_t& word(int32_t id, int32_t k) { return CcState::word(id, k); }
 bool verbose() { return CcState::verbose(); }
@@ -47,7 +48,7 @@ int32_t systemClock() { return static_cast<int32_t>(std::time(nullptr)); }
 
 void countTwinMade() {
   int32_t base = CcState::base();
-  if (word(base, CcState::statistics) != 0) ++word(base, twinsMade);
+  if (word(base, CcState::statistics) != 0) ++word(base, CcState::twinsMade);
 }
 
 // State 1000: whether an attempt is due now.

@@ -15,14 +15,20 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/comm/cc/CcInterface.h"
+#include "baselib/comm/cc/CcLayout.h"
 #include "baselib/comm/cc/CcState.h"
+#include "baselib/comm/cc/CcTwin.h"
 
 namespace {
 
 // Elements: readiness of sockets, connections and twins; socket channels.
-constexpr int32_t readiness = 5, controlObject = 8, dataChannel = 11, twinObject = 20;
-constexpr int32_t twinThreshold = 6, twinChannel = 10, twinControl = 12, listening = 7;
-constexpr int32_t groupMembers = 5, groupCursor = 6, netMembers = 9, netCursor = 12, memberConnection = 7;
+constexpr int32_t readiness = CcLayout::Socket::readiness, controlObject = CcLayout::Socket::control,
+                  dataChannel = CcLayout::Socket::dataChannel, twinObject = CcLayout::Socket::twin;
+constexpr int32_t twinThreshold = CcTwin::threshold, twinChannel = CcTwin::channel, twinControl = CcTwin::control,
+                  listening = CcLayout::Control::listening;
+constexpr int32_t groupMembers = CcLayout::Group::members, groupCursor = CcLayout::Group::next,
+                  netMembers = CcLayout::Network::members, netCursor = CcLayout::Network::next,
+                  memberConnection = CcLayout::Member::connection;
 
 constexpr int32_t readBits = CcScope::read | CcScope::write | CcScope::exception;
 
@@ -93,10 +99,10 @@ void CC_setfd(int32_t id, int32_t mode, int32_t size, WaitTable& t) {
     }
     case CcKind::socket:
     case CcKind::connect: socket = id; break;
-    case CcKind::service: socket = word(id, 8); break;
-    case CcKind::contact: socket = word(id, 11); break;
-    case CcKind::client: socket = word(id, 7); break;
-    case CcKind::execute: socket = word(id, 21); break;
+    case CcKind::service: socket = word(id, CcLayout::Service::socket); break;
+    case CcKind::contact: socket = word(id, CcLayout::Contact::socket); break;
+    case CcKind::client: socket = word(id, CcLayout::Client::connection); break;
+    case CcKind::execute: socket = word(id, CcLayout::Execute::socket); break;
     default:
       ErFacility::failCall("CC_setfd", 5, "Bad object type - %s", CcState::names(6, id, 40).c_str());
   }
@@ -142,10 +148,10 @@ int32_t readinessHolder(int32_t member) {
   switch (kindOf(member)) {
     case CcKind::socket:
     case CcKind::connect: return member;
-    case CcKind::service: return word(member, 8);
-    case CcKind::client: return word(member, 7);
-    case CcKind::contact: return word(member, 11);
-    case CcKind::execute: return word(member, 21);
+    case CcKind::service: return word(member, CcLayout::Service::socket);
+    case CcKind::client: return word(member, CcLayout::Client::connection);
+    case CcKind::contact: return word(member, CcLayout::Contact::socket);
+    case CcKind::execute: return word(member, CcLayout::Execute::socket);
     default:
       ErFacility::failCall("CC_ready", 2, "Need code for %s object type.", CcState::names(6, member, 40).c_str());
   }
@@ -263,7 +269,7 @@ void cc_waiton_(int32_t* id, int32_t* scope, int32_t* nbytes, int32_t* seconds, 
       if (*ready != 0) *object = *id;
       break;
     case CcKind::execute: {
-      int32_t connection = word(*id, 21);
+      int32_t connection = word(*id, CcLayout::Execute::socket);
       if (connection == 0)
         ErFacility::failCall("CC_waiton", 1, "This command was not CC_executed with CC_CONNECTION set.");
       CC_select(connection, mode, size, *seconds, *microseconds, ready);

@@ -23,6 +23,7 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/ItemList.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsImage.h"
 #include "baselib/base/SsStructure.h"
@@ -408,7 +409,7 @@ void oc_logfile_(int32_t* flags, char const* message, char const* file, int32_t 
   }
   if (!OcDaemon::ready()) return;
   int32_t process = oc_common_.process, length = OcState::logLength;
-  SsCodeTable<1> codes({{4, 4}, {5, 1}, {6, 4}});
+  SsCodeTable<1> codes({{4, SsCode::FT_TEXTA}, {5, SsCode::FT_INT}, {6, SsCode::FT_TEXTA}});
   int32_t log = ss_define_(&process, &length, codes.words);
   PcState::setText(log, 4, text);
   word(log, 5) = stamped ? -1 : 0;

@@ -10,6 +10,7 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/ItemList.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/comm/oc/OcDaemon.h"
@@ -20,7 +21,8 @@
 
 namespace {
 
-constexpr int32_t anInteger = 1, aText = 4, owned = 5, texts = 12, structures = 13;
+constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, owned = SsCode::FT_STRUCT,
+                  texts = SsCode::FT_TEXTPA, structures = SsCode::FT_STRUCTA;
 constexpr int32_t interaction = 22, requestCode = 11, callerOption = 16;
 constexpr int32_t removeTape = 8;
 enum Payload : int32_t { scopeBits = 4, briefText = 5, lines = 6, selections = 7, choiceWord = 8, replyList = 9 };

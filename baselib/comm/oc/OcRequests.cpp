@@ -11,6 +11,7 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/terminalPrompts.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int32_t anInteger = 1, aText = 4, texts = 12;
+constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, texts = SsCode::FT_TEXTPA;
 constexpr int32_t operatorMessage = 6, requestCode = 11;
 
 int32_t& word(int32_t id, int32_t k) { return PcState::word(id, k); }

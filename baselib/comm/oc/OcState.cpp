@@ -11,6 +11,7 @@
 
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/UtEnvironment.h"
@@ -19,7 +20,8 @@
 
 namespace {
 
-constexpr int32_t anInteger = 1, aText = 4, anOwned = 5, integers = 9;
+constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, anOwned = SsCode::FT_STRUCT,
+                  integers = SsCode::FT_INTA;
 
 // The version mark the library carries.
 [[gnu::used]] char const theVersion[] = "\\0OC Operator Communications Version (3.37)\\0               ";

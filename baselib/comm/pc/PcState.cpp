@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "baselib/base/ErFacility.h"
+#include "baselib/base/SsCode.h"
 #include "baselib/base/SsCodeTable.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
@@ -24,7 +25,8 @@ bool theCollecting = false;
 // The signal counter's word, reached by the handler without a workspace look-up.
 int32_t volatile* theSignalCounter = nullptr;
 
-constexpr int32_t anInteger = 1, aText = 4, anOwned = 5, integers = 9, structures = 13;
+constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, anOwned = SsCode::FT_STRUCT,
+                  integers = SsCode::FT_INTA, structures = SsCode::FT_STRUCTA;
 
 std::string lowered(std::string value) {
   for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
