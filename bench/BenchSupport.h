@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,15 @@ using Clock = std::chrono::steady_clock;
 
 inline double secondsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
+}
+
+// CPU seconds of the calling thread so far. On a shared machine the wall
+// time of a step includes the time other processes held the core; the CPU
+// time does not.
+inline double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The ratio of each benchmark, by name, for the table after the run.
@@ -66,35 +76,52 @@ struct Steps {
   std::function<void()> beforeBaseline;  // after op
 };
 
+// The counter of op's CPU time divided by the baseline's: the counter's
+// name with "_cpu" after it.
+inline void reportCpuRatio(benchmark::State& state, char const* counter, double opCpu, double baseCpu) {
+  state.counters[std::string(counter) + "_cpu"] = ratioOf(opCpu, baseCpu);
+}
+
 // Runs the steps in every iteration. The iteration's time is op's; the
-// counter is op's total time divided by the baseline's. bytes, when above 0,
-// are what one iteration processes.
+// counter is op's total time divided by the baseline's, and the counter
+// with "_cpu" the same of the thread's CPU time. bytes, when above 0, are
+// what one iteration processes.
 inline void runAgainst(benchmark::State& state, std::string const& name, char const* counter, std::int64_t bytes,
                        Steps const& steps) {
   double opSeconds = 0;
   double baseSeconds = 0;
+  double opCpu = 0;
+  double baseCpu = 0;
   double firstRatio = -1;
   for (auto _ : state) {
     if (steps.beforeOp) steps.beforeOp();
+    double const c0 = threadSeconds();
     auto const t0 = Clock::now();
     steps.op();
     benchmark::ClobberMemory();
     auto const t1 = Clock::now();
+    double const c1 = threadSeconds();
     auto t2 = t1;
+    double c2 = c1;
     if (steps.beforeBaseline) {
       steps.beforeBaseline();
+      c2 = threadSeconds();
       t2 = Clock::now();
     }
     steps.baseline();
     benchmark::ClobberMemory();
     auto const t3 = Clock::now();
+    double const c3 = threadSeconds();
     double const s = secondsBetween(t0, t1);
     opSeconds += s;
     baseSeconds += secondsBetween(t2, t3);
+    opCpu += c1 - c0;
+    baseCpu += c3 - c2;
     if (firstRatio < 0) firstRatio = ratioOf(s, secondsBetween(t2, t3));
     state.SetIterationTime(s);
   }
   reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
+  reportCpuRatio(state, counter, opCpu, baseCpu);
   reportFirstRatio(state, counter, firstRatio);
   if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }
@@ -106,24 +133,30 @@ inline void runAlternating(benchmark::State& state, std::string const& name, cha
                            Steps const& steps) {
   double opSeconds = 0;
   double baseSeconds = 0;
+  double opCpu = 0;
+  double baseCpu = 0;
   double firstRatio = -1;
   bool baselineFirst = false;
-  auto timed = [](std::function<void()> const& prepare, std::function<void()> const& step) {
+  // Wall seconds of the step; its CPU seconds are added to cpu.
+  auto timed = [](std::function<void()> const& prepare, std::function<void()> const& step, double& cpu) {
     if (prepare) prepare();
+    double const c0 = threadSeconds();
     auto const t0 = Clock::now();
     step();
     benchmark::ClobberMemory();
-    return secondsBetween(t0, Clock::now());
+    double const s = secondsBetween(t0, Clock::now());
+    cpu += threadSeconds() - c0;
+    return s;
   };
   for (auto _ : state) {
     double s = 0;
     double b = 0;
     if (baselineFirst) {
-      b = timed(steps.beforeBaseline, steps.baseline);
-      s = timed(steps.beforeOp, steps.op);
+      b = timed(steps.beforeBaseline, steps.baseline, baseCpu);
+      s = timed(steps.beforeOp, steps.op, opCpu);
     } else {
-      s = timed(steps.beforeOp, steps.op);
-      b = timed(steps.beforeBaseline, steps.baseline);
+      s = timed(steps.beforeOp, steps.op, opCpu);
+      b = timed(steps.beforeBaseline, steps.baseline, baseCpu);
     }
     opSeconds += s;
     baseSeconds += b;
@@ -132,6 +165,7 @@ inline void runAlternating(benchmark::State& state, std::string const& name, cha
     baselineFirst = !baselineFirst;
   }
   reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
+  reportCpuRatio(state, counter, opCpu, baseCpu);
   reportFirstRatio(state, counter, firstRatio);
   if (bytes > 0) state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
 }

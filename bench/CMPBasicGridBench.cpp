@@ -2,7 +2,10 @@
 // grid with padding: bin -> CMP -> CMP index -> bin, and bin -> survey ->
 // real world, against a plain loop doing the same arithmetic inline without
 // checks, in the same run. The counter "vs_inline" is the grid's time divided
-// by the plain loop's; the goal is at most 2.
+// by the plain loop's; the goal is at most 2. Both loops sum their results in
+// a local (a sum kept through a reference would be stored and loaded again
+// after every bin in the grid's loop only, since the store may change the
+// grid's members as far as the compiler knows).
 
 #include <benchmark/benchmark.h>
 
@@ -38,16 +41,19 @@ void numbering(benchmark::State& state) {
   std::int64_t sumGrid = 0, sumPlain = 0;
   benchsupport::Steps steps;
   steps.op = [&] {
+    std::int64_t sum = 0;
     for (int il = 0; il < kLines; ++il)
       for (int xl = 0; xl < kLines; ++xl) {
         BinPos const bin(100 + 2 * il, 5000 + xl);
         int const cmp = g.convertBinToCMP(bin);
         int const index = g.convertCMPToCMPIndex(cmp);
         BinPos const back = g.convertCMPIndexToBin(index);
-        sumGrid += cmp + index + back.getInline() + back.getCrossline();
+        sum += cmp + index + back.getInline() + back.getCrossline();
       }
+    sumGrid += sum;
   };
   steps.baseline = [&] {
+    std::int64_t sum = 0;
     for (int il = 0; il < kLines; ++il)
       for (int xl = 0; xl < kLines; ++xl) {
         int const inl = 100 + 2 * il, crl = 5000 + xl;
@@ -58,8 +64,9 @@ void numbering(benchmark::State& state) {
         int const j = index - 1;
         int const backInline = p.firstInline + (j / kLines) * p.inlineInc;
         int const backCrossline = p.firstCrossline + (j % kLines) * p.crosslineInc;
-        sumPlain += cmp + index + backInline + backCrossline;
+        sum += cmp + index + backInline + backCrossline;
       }
+    sumPlain += sum;
   };
   benchsupport::runAgainst(state, "bin -> CMP -> index -> bin", "vs_inline", 0, steps);
   if (sumGrid != sumPlain) state.SkipWithError("the grid and the plain loop disagree");
@@ -72,18 +79,22 @@ void coordinates(benchmark::State& state) {
   double sumGrid = 0, sumPlain = 0;
   benchsupport::Steps steps;
   steps.op = [&] {
+    double sum = 0;
     for (int il = 0; il < kLines; ++il)
       for (int xl = 0; xl < kLines; ++xl) {
         hCoordinate const rw = g.convertSurveyToRW(g.convertBinToSurvey(BinPos(100 + 2 * il, 5000 + xl)));
-        sumGrid += rw.getX() + rw.getY();
+        sum += rw.getX() + rw.getY();
       }
+    sumGrid += sum;
   };
   steps.baseline = [&] {
+    double sum = 0;
     for (int il = 0; il < kLines; ++il)
       for (int xl = 0; xl < kLines; ++xl) {
         double const sx = xl * p.dx, sy = il * p.dy;  // from the survey origin
-        sumPlain += p.rx + sx * p.c - sy * p.s + p.ry + sy * p.c + sx * p.s;
+        sum += p.rx + sx * p.c - sy * p.s + p.ry + sy * p.c + sx * p.s;
       }
+    sumPlain += sum;
   };
   benchsupport::runAgainst(state, "bin -> survey -> real world", "vs_inline", 0, steps);
   if (std::fabs(sumGrid - sumPlain) > 1e-6 * std::fabs(sumPlain)) state.SkipWithError("the grid and the plain loop disagree");

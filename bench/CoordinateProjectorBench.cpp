@@ -3,7 +3,7 @@
 // directly in the same run (proj_create_crs_to_crs, normalised for
 // visualisation, proj_trans_generic on the same arrays). Copying the points
 // into the arrays is not timed. The counter "vs_proj" is the projector's
-// time divided by PROJ's; the goal is at most 1.2.
+// time divided by PROJ's; the goal is at most 1.1.
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -157,6 +157,6 @@ int main(int argc, char** argv) {
     }
   }
   if (!benchsupport::runBenchmarks(argc, argv)) return 1;
-  benchsupport::printRatios("Projector time relative to PROJ over the same 10^6 points (goal: at most 1.2x)", 40);
+  benchsupport::printRatios("Projector time relative to PROJ over the same 10^6 points (goal: at most 1.1x)", 40);
   return 0;
 }

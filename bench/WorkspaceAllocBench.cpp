@@ -64,19 +64,27 @@ void run(benchmark::State& state, bool measureWorkspace) {
   mallocBatch(blocks);
   double workspaceSeconds = 0;
   double mallocSeconds = 0;
+  double workspaceCpu = 0;
+  double mallocCpu = 0;
   for (auto _ : state) {
+    double const c0 = threadSeconds();
     auto const t0 = Clock::now();
     workspaceBatch(blocks);
     auto const t1 = Clock::now();
+    double const c1 = threadSeconds();
     mallocBatch(blocks);
     auto const t2 = Clock::now();
+    double const c2 = threadSeconds();
     double const w = secondsBetween(t0, t1);
     double const m = secondsBetween(t1, t2);
     workspaceSeconds += w;
     mallocSeconds += m;
+    workspaceCpu += c1 - c0;
+    mallocCpu += c2 - c1;
     state.SetIterationTime(measureWorkspace ? w : m);
   }
   state.counters["vs_malloc"] = ratioOf(workspaceSeconds, mallocSeconds);
+  reportCpuRatio(state, "vs_malloc", workspaceCpu, mallocCpu);
   state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
 }
 

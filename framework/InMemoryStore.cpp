@@ -73,7 +73,14 @@ hHandle<AttributeSet> InMemoryStore::doFindAttributeSet(hLCString const& name) {
 
 // --- the active set's operations ------------------------------------------------------
 
-InMemoryAttributeSet& InMemoryStore::myActive() const { return *inMemory(myActiveSet); }
+InMemoryAttributeSet& InMemoryStore::myActive() const {
+  // The set as the handle holds it, converted as inMemory converts: a
+  // handle of its own for every call would take and give up a reference.
+  InMemoryAttributeSet* active = dynamic_cast<InMemoryAttributeSet*>(myActiveSet.get());
+  if (active == nullptr)
+    hHandleHelper::throwExcept("hHandle::assign", "Could not convert class with dynamic_cast.", __LINE__, __FILE__);
+  return *active;
+}
 
 bool InMemoryStore::hasAttribute(hUCString const& name) const { return myActive().hasAttribute(name); }
 

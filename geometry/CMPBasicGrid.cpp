@@ -40,6 +40,14 @@ char const* const kAlongCrosslinesText =
 // arithmetic of the interface would wrap them, without overflow traps.
 int narrow(long long value) { return static_cast<int>(static_cast<std::uint32_t>(value)); }
 
+// interval / increment when dividing by the increment is multiplying by its
+// exact reciprocal and the quotient is never -0 (a positive power of 2),
+// else 0.
+double stepLength(int increment, float interval) {
+  if (increment <= 0 || (increment & (increment - 1)) != 0) return 0;
+  return 1.0 / increment * interval;
+}
+
 // Truncating quotient and remainder, as C's 32-bit / and %.
 long long quotient(long long a, long long b) { return a / b; }
 
@@ -74,6 +82,12 @@ CMPBasicGrid::CMPBasicGrid()
       myNegCos(1),
       myNegSin(0),
       myOrdering(ALONG_INLINES),
+      myIsPlain(false),
+      myNumBinsOfGrid(0),
+      myInlineStepLength(0),
+      myCrosslineStepLength(0),
+      myInlineStepExact(false),
+      myCrosslineStepExact(false),
       myProjector(nullptr) {}
 
 CMPBasicGrid::CMPBasicGrid(int firstCMP, int numCrosslines, int numInlines, int cmpInc, int firstCrossline,
@@ -134,6 +148,7 @@ void CMPBasicGrid::myAssign(int firstCMP, int numCrosslines, int numInlines, int
   myRWOrigin = rwOrigin;
   myUnits = units;
   myOrdering = ordering;
+  myMakeSteps();
 }
 
 CMPBasicGrid::CMPBasicGrid(double x0, double y0, double azx, double azy, float dx, float dy, int finl, int linl,
@@ -192,7 +207,9 @@ CMPBasicGrid::CMPBasicGrid(CMPBasicGrid const& other)
       myNegCos(other.myNegCos),
       myNegSin(other.myNegSin),
       myOrdering(other.myOrdering),
-      myProjector(nullptr) {}
+      myProjector(nullptr) {
+  myMakeSteps();
+}
 
 CMPBasicGrid& CMPBasicGrid::operator=(CMPBasicGrid const& other) {
   myCopyValues(other);
@@ -231,6 +248,7 @@ void CMPBasicGrid::myCopyValues(CMPBasicGrid const& other) {
   hCoordinate const rotated = other.myRotatedOrigin;
   setRotationAngle(other.myRotation);
   myRotatedOrigin = rotated;
+  myMakeSteps();
 }
 
 CMPBasicGrid::~CMPBasicGrid() { delete myProjector; }
@@ -267,6 +285,7 @@ void CMPBasicGrid::myCheckup() {
 }
 
 void CMPBasicGrid::myComputeCMPLine() {
+  myIsPlain = false;  // until the line is known again: an unknown ordering raises below
   switch (myOrdering) {
     case ALONG_INLINES:
       myNumBinsAlongOrdering = myNumCrosslines;
@@ -281,6 +300,39 @@ void CMPBasicGrid::myComputeCMPLine() {
                      static_cast<int>(myOrdering));
   }
   myPadding = narrow(static_cast<long long>(myNumBinsAlongOrderingWithPadding) - myNumBinsAlongOrdering);
+  myMakeSteps();
+}
+
+void CMPBasicGrid::myMakeSteps() {
+  myInlineStep = StepDivision(myInlineInc);
+  myCrosslineStep = StepDivision(myCrosslineInc);
+  myCMPStep = StepDivision(myCMPInc);
+  myLineStep = StepDivision(myNumBinsAlongOrderingWithPadding);
+  myAlongStep = StepDivision(myNumBinsAlongOrdering);
+  myNumBinsOfGrid = static_cast<long long>(myNumCrosslines) * myNumInlines;
+  myInlineStepLength = stepLength(myInlineInc, myInlineInterval);
+  myCrosslineStepLength = stepLength(myCrosslineInc, myCrosslineInterval);
+  myInlineStepExact = myInlineStepLength != 0;
+  myCrosslineStepExact = myCrosslineStepLength != 0;
+  bool const alongInlines = myOrdering == ALONG_INLINES;
+  bool const consistent =
+      myInlineInc != 0 && myCrosslineInc != 0 && myCMPInc != 0 && myNumInlines >= 1 && myNumCrosslines >= 1 &&
+      (alongInlines || myOrdering == ALONG_CROSSLINES) &&
+      myNumBinsAlongOrdering == (alongInlines ? myNumCrosslines : myNumInlines) &&
+      myNumCMPLines == (alongInlines ? myNumInlines : myNumCrosslines) &&
+      myNumBinsAlongOrderingWithPadding >= myNumBinsAlongOrdering &&
+      myPadding == static_cast<long long>(myNumBinsAlongOrderingWithPadding) - myNumBinsAlongOrdering;
+  // The last of each line, reached without wrapping (in 128 bits: the CMP
+  // product can pass 64).
+  auto reached = [](int first, __int128 steps, int increment) {
+    __int128 const last = first + steps * increment;
+    return last >= INT32_MIN && last <= INT32_MAX;
+  };
+  myIsPlain = consistent && myNumBinsOfGrid <= INT32_MAX && reached(myFirstInline, myNumInlines - 1, myInlineInc) &&
+              reached(myFirstCrossline, myNumCrosslines - 1, myCrosslineInc) &&
+              reached(myFirstCMP,
+                      static_cast<__int128>(myNumBinsAlongOrderingWithPadding) * myNumCMPLines - myPadding - 1,
+                      myCMPInc);
 }
 
 void CMPBasicGrid::myCheckStorageBias(double xBias, double yBias) {
@@ -333,17 +385,20 @@ void CMPBasicGrid::setInlineInterval(float value) {
   if (value == 0) raise("InlineInterval must not be zero.", "CMPBasicGrid::setInlineInterval");
   myInlineInterval = value;
   myBinHeight = std::fabs(value);
+  myMakeSteps();
 }
 
 void CMPBasicGrid::setCrosslineInterval(float value) {
   if (value == 0) raise("CrosslineInterval must not be zero.", "CMPBasicGrid::setCrosslineInterval");
   myCrosslineInterval = value;
   myBinWidth = std::fabs(value);
+  myMakeSteps();
 }
 
 void CMPBasicGrid::setOrdering(CMPOrderingType ordering) {
   if (ordering == myOrdering) return;
   myOrdering = ordering;
+  myMakeSteps();
   if (myNumCrosslines > 0) setNumCrosslines(myNumCrosslines);
   if (myNumInlines > 0) setNumInlines(myNumInlines);
 }
@@ -383,19 +438,6 @@ CoordinateProjector* CMPBasicGrid::getProjector() const {
 }
 
 // --- getters ----------------------------------------------------------------------------------
-
-int CMPBasicGrid::getLastInline() const {
-  return narrow(myFirstInline + (static_cast<long long>(myNumInlines) - 1) * myInlineInc);
-}
-
-int CMPBasicGrid::getLastCrossline() const {
-  return narrow(myFirstCrossline + (static_cast<long long>(myNumCrosslines) - 1) * myCrosslineInc);
-}
-
-int CMPBasicGrid::getLastCMP() const {
-  long long const steps = static_cast<long long>(myNumBinsAlongOrderingWithPadding) * myNumCMPLines - myPadding - 1;
-  return narrow(myFirstCMP + steps * myCMPInc);
-}
 
 int CMPBasicGrid::getCMPLineInc() const {
   return narrow(static_cast<long long>(myCMPInc) * myNumBinsAlongOrderingWithPadding);
@@ -442,10 +484,14 @@ bool CMPBasicGrid::myOnLine(int number, int first, int increment, int last, char
 }
 
 bool CMPBasicGrid::isValidInline(int inlineNumber) const {
+  int index = 0;
+  if (myIsPlain) return myIndexOnLine(inlineNumber, myFirstInline, myNumInlines, myInlineStep, index);
   return myOnLine(inlineNumber, myFirstInline, myInlineInc, getLastInline(), "isValidInline");
 }
 
 bool CMPBasicGrid::isValidCrossline(int crossline) const {
+  int index = 0;
+  if (myIsPlain) return myIndexOnLine(crossline, myFirstCrossline, myNumCrosslines, myCrosslineStep, index);
   return myOnLine(crossline, myFirstCrossline, myCrosslineInc, getLastCrossline(), "isValidCrossline");
 }
 
@@ -454,6 +500,9 @@ bool CMPBasicGrid::isValidBin(BinPos const& bin) const {
 }
 
 bool CMPBasicGrid::isValidCMP(int cmp) const {
+  long long placedSteps = 0;
+  long long placedLine = 0;
+  if (myIsPlain) return myPlaceCMP(cmp, placedSteps, placedLine);
   long long const offset = static_cast<long long>(cmp) - myFirstCMP;
   long long const increment = myDivisor(myCMPInc, "The CMP increment", "isValidCMP");
   if (offset % increment != 0) return false;
@@ -465,14 +514,6 @@ bool CMPBasicGrid::isValidCMP(int cmp) const {
   long long const position = k % perLine + 1;
   return line >= 1 && line <= myNumCMPLines && position >= 1 && position <= myNumBinsAlongOrdering;
 }
-
-bool CMPBasicGrid::isValidCMPIndex(int index) const {
-  return index >= 1 && index <= static_cast<long long>(myNumCrosslines) * myNumInlines;
-}
-
-bool CMPBasicGrid::isValidInlineIndex(int index) const { return index >= 1 && index <= myNumInlines; }
-
-bool CMPBasicGrid::isValidCrosslineIndex(int index) const { return index >= 1 && index <= myNumCrosslines; }
 
 void CMPBasicGrid::myCheckBin(BinPos const& bin, char const* origin) const {
   if (!isValidBin(bin))
@@ -526,7 +567,7 @@ int CMPBasicGrid::convertBinToCrosslineIndex(BinPos const& bin) const {
 
 // --- CMPs -------------------------------------------------------------------------------------
 
-int CMPBasicGrid::convertInlineCrosslineIndexesToCMPIndex(int inlineIndex, int crosslineIndex) const {
+int CMPBasicGrid::myCheckedIndexesToCMPIndex(int inlineIndex, int crosslineIndex) const {
   char const* const origin = "CMPBasicGrid::convertInlineCrosslineIndexesToCMPIndex(in,x)";
   myCheckInlineIndex(inlineIndex, origin);
   myCheckCrosslineIndex(crosslineIndex, origin);
@@ -550,22 +591,20 @@ BinPos CMPBasicGrid::convertInlineCrosslineIndexesToBin(int inlineIndex, int cro
   return BinPos(convertInlineIndexToInline(inlineIndex), crossline);
 }
 
-int CMPBasicGrid::convertBinToCMPIndex(BinPos const& bin) const {
+int CMPBasicGrid::myCheckedBinToCMPIndex(BinPos const& bin) const {
   int const crosslineIndex = convertBinToCrosslineIndex(bin);
   int const inlineIndex = convertInlineToInlineIndex(bin.getInline());
   return convertInlineCrosslineIndexesToCMPIndex(inlineIndex, crosslineIndex);
 }
 
-int CMPBasicGrid::convertBinToCMP(BinPos const& bin) const { return convertCMPIndexToCMP(convertBinToCMPIndex(bin)); }
-
-int CMPBasicGrid::convertCMPToCMPIndex(int cmp) const {
+int CMPBasicGrid::myCheckedCMPToCMPIndex(int cmp) const {
   if (!isValidCMP(cmp)) Message::fatal("CMPBasicGrid::convertCMPToCMPIndex", 0, kCMPText, cmp, myFirstCMP, myCMPInc);
   long long const k = (static_cast<long long>(cmp) - myFirstCMP) / myCMPInc;
   long long const line = k / myNumBinsAlongOrderingWithPadding + 1;
   return narrow(k + 1 - (line - 1) * myPadding);
 }
 
-int CMPBasicGrid::convertCMPIndexToCMP(int index) const {
+int CMPBasicGrid::myCheckedCMPIndexToCMP(int index) const {
   myCheckCMPIndex(index, "CMPBasicGrid::convertCMPIndexToCMP");
   long long const along = myDivisor(myNumBinsAlongOrdering, "The bins of a line", "convertCMPIndexToCMP");
   long long const j = static_cast<long long>(index) - 1;
@@ -612,7 +651,7 @@ int CMPBasicGrid::convertCMPToCrosslineIndex(int cmp) const {
   return convertCMPIndexToCrosslineIndex(convertCMPToCMPIndex(cmp));
 }
 
-BinPos CMPBasicGrid::convertCMPIndexToBin(int index) const {
+BinPos CMPBasicGrid::myCheckedCMPIndexToBin(int index) const {
   myCheckCMPIndex(index, "CMPBasicGrid::convertCMPIndexToBin");
   return myIndexToBin(index, "convertCMPIndexToBin");
 }
@@ -627,22 +666,10 @@ double CMPBasicGrid::convertCrosslineToSurveyX(double crossline) const {
   return mySurveyOrigin.getX() + (f - 1.0) * myCrosslineInterval;
 }
 
-double CMPBasicGrid::convertCrosslineToSurveyX(int crossline) const {
-  return convertCrosslineToSurveyX(static_cast<double>(crossline));
-}
-
 double CMPBasicGrid::convertInlineToSurveyY(double inlineNumber) const {
   double const increment = static_cast<double>(myDivisor(myInlineInc, "The inline increment", "convertInlineToSurveyY"));
   double const f = (inlineNumber - myFirstInline) / increment + 1.0;
   return mySurveyOrigin.getY() + (f - 1.0) * myInlineInterval;
-}
-
-double CMPBasicGrid::convertInlineToSurveyY(int inlineNumber) const {
-  return convertInlineToSurveyY(static_cast<double>(inlineNumber));
-}
-
-hCoordinate CMPBasicGrid::convertBinToSurvey(BinPos const& bin) const {
-  return hCoordinate(convertCrosslineToSurveyX(bin.getCrossline()), convertInlineToSurveyY(bin.getInline()));
 }
 
 hCoordinate CMPBasicGrid::convertBinToSurvey(ExactBinPos const& bin) const {
@@ -650,11 +677,6 @@ hCoordinate CMPBasicGrid::convertBinToSurvey(ExactBinPos const& bin) const {
 }
 
 hCoordinate CMPBasicGrid::convertCMPToSurvey(int cmp) const { return convertBinToSurvey(convertCMPToBin(cmp)); }
-
-hCoordinate CMPBasicGrid::convertSurveyToRW(hCoordinate survey) const {
-  hCoordinate const c = survey - mySurveyOrigin + myRotatedOrigin;
-  return hCoordinate(c.getX() * myCos - c.getY() * mySin, c.getY() * myCos + c.getX() * mySin);
-}
 
 hCoordinate CMPBasicGrid::convertRWToSurvey(hCoordinate rw) const {
   hCoordinate const turned(rw.getX() * myNegCos - rw.getY() * myNegSin, rw.getY() * myNegCos + rw.getX() * myNegSin);

@@ -1,12 +1,14 @@
 #ifndef GEOMETRY_CMPBASICGRID_H
 #define GEOMETRY_CMPBASICGRID_H
 
+#include <cstdint>
 #include <iosfwd>
 #include <utility>
 #include <vector>
 
 #include "geometry/BinPos.h"
 #include "geometry/ExactBinPos.h"
+#include "geometry/StepDivision.h"
 #include "geometry/hCoordinate.h"
 #include "utility/hHandle.h"
 #include "utility/hString.h"
@@ -205,19 +207,37 @@ class CMPBasicGrid {
   bool isValidCMP(int cmp) const;
   bool isValidCMPIndex(int index) const;
   bool isValidUV(int index) const { return isValidCMPIndex(index); }
-  bool isValidInlineIndex(int index) const;
-  bool isValidCrosslineIndex(int index) const;
+  bool isValidInlineIndex(int index) const { return index >= 1 && index <= myNumInlines; }
+  bool isValidCrosslineIndex(int index) const { return index >= 1 && index <= myNumCrosslines; }
   // The nearest bin is a bin of the grid (a failing check prints its report).
   bool isSurveyCoordInGrid(hCoordinate const& survey) const;
   bool isRWCoordInGrid(hCoordinate const& rw) const;
 
   // --- setters (each checks its own value only) ---------------------------------------------
-  void setFirstCMP(int value) { myFirstCMP = value; }
-  void setCMPInc(int value) { myCMPInc = value; }
-  void setFirstInline(int value) { myFirstInline = value; }
-  void setInlineInc(int value) { myInlineInc = value; }
-  void setFirstCrossline(int value) { myFirstCrossline = value; }
-  void setCrosslineInc(int value) { myCrosslineInc = value; }
+  void setFirstCMP(int value) {
+    myFirstCMP = value;
+    myMakeSteps();
+  }
+  void setCMPInc(int value) {
+    myCMPInc = value;
+    myMakeSteps();
+  }
+  void setFirstInline(int value) {
+    myFirstInline = value;
+    myMakeSteps();
+  }
+  void setInlineInc(int value) {
+    myInlineInc = value;
+    myMakeSteps();
+  }
+  void setFirstCrossline(int value) {
+    myFirstCrossline = value;
+    myMakeSteps();
+  }
+  void setCrosslineInc(int value) {
+    myCrosslineInc = value;
+    myMakeSteps();
+  }
   // At least 1; along inlines the CMP positions of a line grow to it.
   void setNumCrosslines(int n);
   // At least 1; along crosslines the CMP positions of a line grow to it.
@@ -306,6 +326,31 @@ class CMPBasicGrid {
                 int firstInline, int inlineInc, hCoordinate const& surveyOrigin, float crosslineInterval,
                 float inlineInterval, hCoordinate const& rwOrigin, UnitType units, CMPOrderingType ordering);
   void myComputeCMPLine();
+  // The divisions by the increments and line lengths, the step lengths and
+  // whether the grid is plain; made again by everything that changes the
+  // numbering or the intervals.
+  void myMakeSteps();
+  // The per-trace conversions are inline below. On a plain grid, values
+  // plainly on it are converted through the kept steps; everything else
+  // goes through these, which check, report and compute as the interface
+  // describes.
+  int myCheckedBinToCMPIndex(BinPos const& bin) const;
+  int myCheckedIndexesToCMPIndex(int inlineIndex, int crosslineIndex) const;
+  int myCheckedCMPToCMPIndex(int cmp) const;
+  int myCheckedCMPIndexToCMP(int index) const;
+  BinPos myCheckedCMPIndexToBin(int index) const;
+  // Integer results are formed in 64 bits and narrowed as the 32-bit
+  // arithmetic of the interface would wrap them, without overflow traps.
+  static int myNarrow(long long value) { return static_cast<int>(static_cast<std::uint32_t>(value)); }
+  // On a plain grid: the index (from 1) of number on the line of count
+  // numbers from first by step; false when it is not one of them.
+  static bool myIndexOnLine(int number, int first, int count, StepDivision const& step, int& index);
+  // On a plain grid: true when bin is a bin of the grid, with its CMP line
+  // and its position in that line (both from 0).
+  bool myPlaceBin(BinPos const& bin, int& line, int& position) const;
+  // On a plain grid: true when cmp is a CMP of the grid, with k, its steps
+  // from the first CMP, and line, its line from 0.
+  bool myPlaceCMP(int cmp, long long& k, long long& line) const;
   static void myCheckStorageBias(double xBias, double yBias);
   // The value, or a UtlExcept naming the operation when it is 0 (a division by it would end the process).
   static long long myDivisor(long long value, char const* what, char const* operation);
@@ -344,8 +389,168 @@ class CMPBasicGrid {
   double myNegCos;
   double myNegSin;
   CMPOrderingType myOrdering;
+  // Derived by myMakeSteps. The grid is plain when its counts, increments
+  // and line lengths are consistent and its bins, last inline, crossline
+  // and CMP are counted and reached without passing 32 bits: a number is
+  // then on a line exactly when it lies a whole number of steps, fewer than
+  // the count, from the first, and a CMP is valid exactly when its line and
+  // position are.
+  bool myIsPlain;
+  long long myNumBinsOfGrid;
+  // The interval divided by the increment when the increment is a positive
+  // power of 2 (the division exact), else 0.
+  double myInlineStepLength;
+  double myCrosslineStepLength;
+  bool myInlineStepExact;  // the step length is not 0
+  bool myCrosslineStepExact;
+  StepDivision myInlineStep;
+  StepDivision myCrosslineStep;
+  StepDivision myCMPStep;
+  StepDivision myLineStep;   // by the CMP positions of a line, padding included
+  StepDivision myAlongStep;  // by the bins of a line
   mutable CoordinateProjector* myProjector;
 };
+
+// --- the per-trace conversions ----------------------------------------------------------------
+
+inline int CMPBasicGrid::getLastInline() const {
+  return myNarrow(myFirstInline + (static_cast<long long>(myNumInlines) - 1) * myInlineInc);
+}
+
+inline int CMPBasicGrid::getLastCrossline() const {
+  return myNarrow(myFirstCrossline + (static_cast<long long>(myNumCrosslines) - 1) * myCrosslineInc);
+}
+
+inline int CMPBasicGrid::getLastCMP() const {
+  long long const steps = static_cast<long long>(myNumBinsAlongOrderingWithPadding) * myNumCMPLines - myPadding - 1;
+  return myNarrow(myFirstCMP + steps * myCMPInc);
+}
+
+inline bool CMPBasicGrid::isValidCMPIndex(int index) const {
+  return index >= 1 && index <= static_cast<long long>(myNumCrosslines) * myNumInlines;
+}
+
+inline bool CMPBasicGrid::myIndexOnLine(int number, int first, int count, StepDivision const& step, int& index) {
+  long long steps = 0;
+  long long rest = 0;
+  if (!step.divide(static_cast<long long>(number) - first, steps, rest) || rest != 0 || steps >= count) return false;
+  index = static_cast<int>(steps + 1);
+  return true;
+}
+
+inline bool CMPBasicGrid::myPlaceCMP(int cmp, long long& k, long long& line) const {
+  long long rest = 0;
+  long long position = 0;
+  return myCMPStep.divide(static_cast<long long>(cmp) - myFirstCMP, k, rest) && rest == 0 &&
+         myLineStep.divide(k, line, position) && line < myNumCMPLines && position < myNumBinsAlongOrdering;
+}
+
+inline bool CMPBasicGrid::myPlaceBin(BinPos const& bin, int& line, int& position) const {
+  int inlineIndex = 0;
+  int crosslineIndex = 0;
+  if (!myIsPlain || !myIndexOnLine(bin.getInline(), myFirstInline, myNumInlines, myInlineStep, inlineIndex) ||
+      !myIndexOnLine(bin.getCrossline(), myFirstCrossline, myNumCrosslines, myCrosslineStep, crosslineIndex))
+    return false;
+  bool const alongInlines = myOrdering == ALONG_INLINES;
+  line = (alongInlines ? inlineIndex : crosslineIndex) - 1;
+  position = (alongInlines ? crosslineIndex : inlineIndex) - 1;
+  return true;
+}
+
+inline int CMPBasicGrid::convertBinToCMPIndex(BinPos const& bin) const {
+  int line = 0;
+  int position = 0;
+  if (myPlaceBin(bin, line, position)) return static_cast<int>(line * myNumBinsAlongOrdering + position + 1);
+  return myCheckedBinToCMPIndex(bin);
+}
+
+inline int CMPBasicGrid::convertInlineCrosslineIndexesToCMPIndex(int inlineIndex, int crosslineIndex) const {
+  if (myIsPlain && isValidInlineIndex(inlineIndex) && isValidCrosslineIndex(crosslineIndex))
+    return myOrdering == ALONG_INLINES
+               ? myNarrow((static_cast<long long>(inlineIndex) - 1) * myNumCrosslines + crosslineIndex)
+               : myNarrow((static_cast<long long>(crosslineIndex) - 1) * myNumInlines + inlineIndex);
+  return myCheckedIndexesToCMPIndex(inlineIndex, crosslineIndex);
+}
+
+inline int CMPBasicGrid::convertCMPIndexToCMP(int index) const {
+  long long line = 0;
+  long long position = 0;
+  if (!myIsPlain || index < 1 || index > myNumBinsOfGrid || !myAlongStep.divide(index - 1LL, line, position))
+    return myCheckedCMPIndexToCMP(index);
+  long long const j = static_cast<long long>(index) - 1;
+  return myNarrow(myFirstCMP + j * myCMPInc + line * myPadding * myCMPInc);
+}
+
+inline int CMPBasicGrid::convertBinToCMP(BinPos const& bin) const {
+  int line = 0;
+  int position = 0;
+  if (myPlaceBin(bin, line, position))
+    return myNarrow(myFirstCMP + (static_cast<long long>(line) * myNumBinsAlongOrderingWithPadding + position) * myCMPInc);
+  return convertCMPIndexToCMP(myCheckedBinToCMPIndex(bin));
+}
+
+inline int CMPBasicGrid::convertCMPToCMPIndex(int cmp) const {
+  long long k = 0;
+  long long line = 0;
+  if (myIsPlain && myPlaceCMP(cmp, k, line)) return myNarrow(k + 1 - line * myPadding);
+  return myCheckedCMPToCMPIndex(cmp);
+}
+
+inline BinPos CMPBasicGrid::convertCMPIndexToBin(int index) const {
+  long long line = 0;
+  long long position = 0;
+  if (!myIsPlain || index < 1 || index > myNumBinsOfGrid || !myAlongStep.divide(index - 1LL, line, position))
+    return myCheckedCMPIndexToBin(index);
+  if (myOrdering == ALONG_INLINES)
+    return BinPos(myNarrow(myFirstInline + line * myInlineInc), myNarrow(myFirstCrossline + position * myCrosslineInc));
+  return BinPos(myNarrow(myFirstInline + position * myInlineInc), myNarrow(myFirstCrossline + line * myCrosslineInc));
+}
+
+// The general formula, (number - first) / increment + 1.0, less 1.0, times
+// the interval, from the origin. Where the increment is a positive power of
+// 2 the quotient is exact and adding and taking 1.0 changes nothing (below
+// 2^33 and never -0, it keeps its last bit within the 53 of a double), so
+// the offset times the interval divided by the increment (exact too) is the
+// same product; where the number lies a whole number of steps from the
+// first, the quotient is that number; else the formula is worked as it
+// stands.
+inline double CMPBasicGrid::convertCrosslineToSurveyX(int crossline) const {
+  long long const offset = static_cast<long long>(crossline) - myFirstCrossline;
+  if (__builtin_expect(myCrosslineStepExact, 1))
+    return mySurveyOrigin.getX() + static_cast<double>(offset) * myCrosslineStepLength;
+  long long steps = 0;
+  long long rest = 0;
+  if (myCrosslineStep.divide(offset, steps, rest) && rest == 0)
+    return mySurveyOrigin.getX() + static_cast<double>(steps) * myCrosslineInterval;
+  return convertCrosslineToSurveyX(static_cast<double>(crossline));
+}
+
+inline double CMPBasicGrid::convertInlineToSurveyY(int inlineNumber) const {
+  long long const offset = static_cast<long long>(inlineNumber) - myFirstInline;
+  if (__builtin_expect(myInlineStepExact, 1))
+    return mySurveyOrigin.getY() + static_cast<double>(offset) * myInlineStepLength;
+  long long steps = 0;
+  long long rest = 0;
+  if (myInlineStep.divide(offset, steps, rest) && rest == 0)
+    return mySurveyOrigin.getY() + static_cast<double>(steps) * myInlineInterval;
+  return convertInlineToSurveyY(static_cast<double>(inlineNumber));
+}
+
+inline hCoordinate CMPBasicGrid::convertBinToSurvey(BinPos const& bin) const {
+  // One test for the common grid whose both step lengths are exact.
+  if (__builtin_expect(myInlineStepExact & myCrosslineStepExact, 1))
+    return hCoordinate(
+        mySurveyOrigin.getX() +
+            static_cast<double>(static_cast<long long>(bin.getCrossline()) - myFirstCrossline) * myCrosslineStepLength,
+        mySurveyOrigin.getY() +
+            static_cast<double>(static_cast<long long>(bin.getInline()) - myFirstInline) * myInlineStepLength);
+  return hCoordinate(convertCrosslineToSurveyX(bin.getCrossline()), convertInlineToSurveyY(bin.getInline()));
+}
+
+inline hCoordinate CMPBasicGrid::convertSurveyToRW(hCoordinate survey) const {
+  hCoordinate const c = survey - mySurveyOrigin + myRotatedOrigin;
+  return hCoordinate(c.getX() * myCos - c.getY() * mySin, c.getY() * myCos + c.getX() * mySin);
+}
 
 // The grid's report: its numbering, CMP ordering, padding, units, rotation
 // and the four corners with their CMPs, real-world and survey coordinates,

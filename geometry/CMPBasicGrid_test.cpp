@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -405,6 +406,71 @@ TEST(CMPBasicGrid, CountsOrderingAndCMPLineIncrement) {
             "crosslines.");
   g.setCMPInc(0);
   EXPECT_EQ(failureOf([&] { g.setCMPLineInc(12); }), "CMPBasicGrid::setCMPLineInc|CMP Increment (0) must NOT be 0.");
+}
+
+// The conversions keep reciprocals of the increments and line lengths:
+// every change of the numbering reaches them.
+TEST(CMPBasicGrid, ConversionsFollowEveryChangeOfTheNumbering) {
+  struct Change {
+    char const* what;
+    std::function<void(CMPBasicGrid&)> apply;
+  } const changes[] = {
+      {"first inline", [](CMPBasicGrid& g) { g.setFirstInline(-7); }},
+      {"inline increment", [](CMPBasicGrid& g) { g.setInlineInc(-3); }},
+      {"first crossline", [](CMPBasicGrid& g) { g.setFirstCrossline(40); }},
+      {"crossline increment", [](CMPBasicGrid& g) { g.setCrosslineInc(5); }},
+      {"first CMP", [](CMPBasicGrid& g) { g.setFirstCMP(-20); }},
+      {"CMP increment", [](CMPBasicGrid& g) { g.setCMPInc(-7); }},
+      {"crosslines", [](CMPBasicGrid& g) { g.setNumCrosslines(9); }},
+      {"inlines", [](CMPBasicGrid& g) { g.setNumInlines(2); }},
+      {"padding", [](CMPBasicGrid& g) { g.setNumBinsAlongOrderingWithPadding(11); }},
+      {"ordering", [](CMPBasicGrid& g) { g.setOrdering(CMPBasicGrid::ALONG_CROSSLINES); }},
+      {"assignment", [](CMPBasicGrid& g) { g = gridA(CMPBasicGrid::ALONG_CROSSLINES, 5, 104, -2); }},
+  };
+  for (auto const& c : changes) {
+    CMPBasicGrid g = gridA();
+    EXPECT_EQ(g.convertBinToCMP(BinPos(102, 10)), 1006) << c.what;  // the reciprocals are made
+    c.apply(g);
+    SCOPED_TRACE(c.what);
+    expectRoundTrips(g);
+    expectRoundTrips(CMPBasicGrid(g));
+  }
+}
+
+// The per-trace survey conversions of whole numbers give the general
+// formula's values to the bit (the sign of a zero included): on and off the
+// grid, for increments that are powers of 2 and others, of both signs, and
+// after the intervals change.
+TEST(CMPBasicGrid, SurveyValuesOfWholeNumbersAreTheFormulasToTheBit) {
+  auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  struct Case {
+    int inlineInc, crosslineInc;
+    float inlineInterval, crosslineInterval;
+    hCoordinate origin;
+  } const cases[] = {
+      {1, 1, 12.5f, 25.0f, hCoordinate(0, 0)},         {2, 4, 12.5f, -25.0f, hCoordinate(-0.0, 0.0)},
+      {-2, -1, -12.5f, 25.0f, hCoordinate(0.0, -0.0)}, {3, -3, 0.1f, 0.3f, hCoordinate(512345.5, 6712345.25)},
+      {1 << 20, 7, 1e-3f, 3.3f, hCoordinate(-0.0, -0.0)}, {-1024, 1 << 30, 33.3f, 1e7f, hCoordinate(1e-300, -7)},
+  };
+  for (auto const& c : cases) {
+    CMPBasicGrid g(1, 40, 30, 1, -5, c.crosslineInc, 17, c.inlineInc, c.origin, c.crosslineInterval, c.inlineInterval,
+                   40, hCoordinate(0, 0), 0.0, CMPBasicGrid::METERS, CMPBasicGrid::ALONG_INLINES);
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(::testing::Message() << c.inlineInc << " " << c.crosslineInc << " round " << round);
+      for (long long k = -45; k <= 45; ++k) {
+        int const inl = static_cast<int>(17 + k * c.inlineInc + (k % 3 == 1 ? 1 : 0));
+        int const crl = static_cast<int>(-5 + k * c.crosslineInc - (k % 5 == 2 ? 1 : 0));
+        EXPECT_TRUE(same(g.convertInlineToSurveyY(inl), g.convertInlineToSurveyY(static_cast<double>(inl)))) << inl;
+        EXPECT_TRUE(same(g.convertCrosslineToSurveyX(crl), g.convertCrosslineToSurveyX(static_cast<double>(crl))))
+            << crl;
+        hCoordinate const survey = g.convertBinToSurvey(BinPos(inl, crl));
+        hCoordinate const general = g.convertBinToSurvey(ExactBinPos(inl, crl));
+        EXPECT_TRUE(same(survey.getX(), general.getX()) && same(survey.getY(), general.getY())) << inl << " " << crl;
+      }
+      g.setInlineInterval(-c.inlineInterval * 3);
+      g.setCrosslineInterval(c.crosslineInterval / 7);
+    }
+  }
 }
 
 TEST(CMPBasicGrid, TheConsistencyCheckInItsOrder) {

@@ -2,6 +2,7 @@
 
 #include <cpl_conv.h>
 #include <ogr_spatialref.h>
+#include <proj.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,22 +24,55 @@ constexpr double kCentralMeridianBand = 18.0;
 
 hString text(char const* s) { return hString(s); }
 
-void destroy(OGRCoordinateTransformation*& transformation) {
-  if (transformation != nullptr) OGRCoordinateTransformation::DestroyCT(transformation);
+void destroy(PJ*& transformation) {
+  proj_destroy(transformation);
   transformation = nullptr;
 }
 
+// The PROJ system of a GDAL one (null when it has none). WKT2 carries the
+// system as GDAL holds it: the transformations between two such systems are
+// those GDAL's own would use.
+PJ* systemOf(PJ_CONTEXT* context, OGRSpatialReference const& srs) {
+  char* wkt = nullptr;
+  char const* const options[] = {"FORMAT=WKT2_2019", nullptr};
+  PJ* system = srs.exportToWkt(&wkt, options) == OGRERR_NONE ? proj_create(context, wkt) : nullptr;
+  CPLFree(wkt);
+  return system;
+}
+
+// The transformation from one system to the other, longitude and easting
+// first (null when there is none).
+PJ* transformationBetween(PJ_CONTEXT* context, OGRSpatialReference const& from, OGRSpatialReference const& to) {
+  PJ* source = systemOf(context, from);
+  PJ* target = systemOf(context, to);
+  PJ* raw = source != nullptr && target != nullptr
+                ? proj_create_crs_to_crs_from_pj(context, source, target, nullptr, nullptr)
+                : nullptr;
+  PJ* transformation = raw != nullptr ? proj_normalize_for_visualization(context, raw) : nullptr;
+  proj_destroy(raw);
+  proj_destroy(source);
+  proj_destroy(target);
+  return transformation;
+}
+
+// PROJ's own messages of points it cannot convert are not passed on: the
+// conversion's result says so.
+void quiet(void*, int, char const*) {}
+
 }  // namespace
 
-OGRProjector::OGRProjector() : myProjectedSRS(nullptr), myLatLongToRW(nullptr), myRWToLatLong(nullptr) {
+OGRProjector::OGRProjector()
+    : myProjectedSRS(nullptr), myContext(proj_context_create()), myLatLongToRW(nullptr), myRWToLatLong(nullptr) {
   hString tables = hUtl::supportFilesDirectory() + "Grid";
   CPLSetConfigOption("GEOTIFF_CSV", tables.c_str());
+  proj_log_func(myContext, nullptr, quiet);
 }
 
 OGRProjector::~OGRProjector() {
   delete myProjectedSRS;
   destroy(myLatLongToRW);
   destroy(myRWToLatLong);
+  proj_context_destroy(myContext);
 }
 
 void OGRProjector::update() { myCreateCoordinateTransformations(); }
@@ -83,9 +117,9 @@ void OGRProjector::myCreateCoordinateTransformations() {
   myProjectedSRS->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   if (g != nullptr) g->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   destroy(myLatLongToRW);
-  if (g != nullptr) myLatLongToRW = OGRCreateCoordinateTransformation(g, myProjectedSRS);
+  if (g != nullptr) myLatLongToRW = transformationBetween(myContext, *g, *myProjectedSRS);
   destroy(myRWToLatLong);
-  if (g != nullptr) myRWToLatLong = OGRCreateCoordinateTransformation(myProjectedSRS, g);
+  if (g != nullptr) myRWToLatLong = transformationBetween(myContext, *myProjectedSRS, *g);
 
   if (tracing) {
     int north = 0;
@@ -105,7 +139,7 @@ void OGRProjector::myCreateCoordinateTransformations() {
                  myRWToLatLong != nullptr ? "created successfully" : "creation failed");
     trace.exit();
   }
-  delete g;  // the transformations hold copies of their own
+  delete g;  // the transformations hold what they need
 }
 
 hString OGRProjector::getDescription(int kinds) const {
@@ -177,19 +211,30 @@ hString OGRProjector::getDescription(int kinds) const {
   return description;
 }
 
-bool OGRProjector::myTransform(OGRCoordinateTransformation* transformation, int n, double* x, double* y) {
+bool OGRProjector::myTransform(PJ* transformation, int n, double* x, double* y) {
   if (n < 0) return false;
   std::size_t const count = static_cast<std::size_t>(n);
   myX.assign(x, x + count);
   myY.assign(y, y + count);
-  mySuccess.assign(count, 0);
-  // GDAL writes the points it could convert even when others fail: the
-  // caller's arrays take the result only when all of them succeeded.
-  if (!transformation->Transform(n, myX.data(), myY.data(), nullptr, mySuccess.data())) return false;
-  if (std::find(mySuccess.begin(), mySuccess.end(), 0) != mySuccess.end()) return false;
-  std::copy(myX.begin(), myX.end(), x);
-  std::copy(myY.begin(), myY.end(), y);
-  return true;
+  mySuccess.resize(count);
+  if (count == 0) return true;
+  // PROJ marks a point it cannot convert with HUGE_VAL (a NaN stays NaN);
+  // one that is not finite to begin with counts as failed whatever comes out.
+  proj_trans_generic(transformation, PJ_FWD, x, sizeof(double), count, y, sizeof(double), count, nullptr, 0, 0,
+                     nullptr, 0, 0);
+  bool all = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    bool const converted =
+        std::isfinite(myX[i]) && std::isfinite(myY[i]) && std::isfinite(x[i]) && std::isfinite(y[i]);
+    mySuccess[i] = converted ? 1 : 0;
+    all = all && converted;
+  }
+  // The caller's arrays keep the result only when every point converted.
+  if (!all) {
+    std::copy(myX.begin(), myX.end(), x);
+    std::copy(myY.begin(), myY.end(), y);
+  }
+  return all;
 }
 
 bool OGRProjector::convertLatLongToRW(int n, double* x, double* y, int flags) {

@@ -7,19 +7,23 @@
 #include "utility/hString.h"
 
 class OGRSpatialReference;
-class OGRCoordinateTransformation;
+struct PJconsts;
+struct pj_ctx;
 
-// The coordinate projector over GDAL's spatial references and coordinate
-// transformations (PROJ beneath). Each rebuild makes the projected system
-// from the projection in force (an EPSG code, or a UTM zone on the datum's
-// EPSG geographic system), its geographic system G, and the two
-// transformations between them, both in longitude/easting-first order.
-// Building it points GDAL's option "GEOTIFF_CSV" at SupportFiles/Grid of
-// the release (process-wide).
+// The coordinate projector over GDAL's spatial references and PROJ's
+// transformations. Each rebuild makes the projected system from the
+// projection in force (an EPSG code, or a UTM zone on the datum's EPSG
+// geographic system) and its geographic system G with GDAL, and the two
+// transformations between them with PROJ, from GDAL's definitions of both
+// systems, in longitude/easting-first order; conversions call PROJ on the
+// whole arrays. A point converts when it and its result are finite. The
+// projector has a PROJ context of its own, so one projector serves one
+// thread at a time. Building it points GDAL's option "GEOTIFF_CSV" at
+// SupportFiles/Grid of the release (process-wide).
 class OGRProjector : public CoordinateProjector {
  public:
   OGRProjector();
-  // Frees the GDAL objects.
+  // Frees the GDAL and PROJ objects.
   ~OGRProjector() override;
 
   // Rebuilds the projected system and, unless the settings lack a system,
@@ -45,16 +49,17 @@ class OGRProjector : public CoordinateProjector {
  private:
   // The rebuild behind update().
   void myCreateCoordinateTransformations();
-  // Transforms a copy of the points and writes them back only when every
-  // point succeeded; the per-point flags stay in mySuccess.
-  bool myTransform(OGRCoordinateTransformation* transformation, int n, double* x, double* y);
+  // Transforms the points in place and puts them back as they were unless
+  // every point succeeded; the per-point flags stay in mySuccess.
+  bool myTransform(PJconsts* transformation, int n, double* x, double* y);
   // The per-point flags of a failed conversion, 100 a numbered line.
   void myTraceFailure(int n);
 
   OGRSpatialReference* myProjectedSRS;
-  OGRCoordinateTransformation* myLatLongToRW;
-  OGRCoordinateTransformation* myRWToLatLong;
-  // Reused between conversions.
+  pj_ctx* myContext;
+  PJconsts* myLatLongToRW;
+  PJconsts* myRWToLatLong;
+  // The points as given, reused between conversions.
   std::vector<double> myX;
   std::vector<double> myY;
   std::vector<int> mySuccess;

@@ -1,9 +1,11 @@
 #include "geometry/OGRProjector.h"
 
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -148,6 +150,75 @@ TEST_F(OGRProjectorTest, ConversionsAgreeWithCs2cs) {
       EXPECT_NEAR(r.y[i], c.points[i].y, 1e-9) << i;  // and the round trip closes
     }
     EXPECT_TRUE(myErrors.empty());
+  }
+}
+
+// PROJ is called directly on the systems GDAL made: the results are those of
+// GDAL's own transformation between the same systems, bit for bit, and the
+// points that fail are the ones GDAL fails.
+TEST_F(OGRProjectorTest, ConversionsEqualGdalsOwnTransformationBitForBit) {
+  double const nan = std::nan("");
+  double const inf = std::numeric_limits<double>::infinity();
+  for (PeerCase const& c : peerCases()) {
+    SCOPED_TRACE(c.name);
+    Projector p = newProjector();
+    CoordinateProjection& projection = p->getProjection();
+    projection.setGeodeticDatum(c.datum);
+    projection.setUTMZone(c.zone);
+    projection.setNorthernHemisphere(c.north);
+    projection.setPCSCode(c.pcs);
+    projection.setFeet(c.feet);
+    OGRSpatialReference projected;
+    ASSERT_EQ(projected.importFromWkt(str(p->getDescription(CoordinateProjector::Wkt)).c_str()), OGRERR_NONE);
+    std::unique_ptr<OGRSpatialReference> geographic(projected.CloneGeogCS());
+    projected.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    geographic->SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+    std::unique_ptr<OGRCoordinateTransformation> forward(
+        OGRCreateCoordinateTransformation(geographic.get(), &projected));
+    std::unique_ptr<OGRCoordinateTransformation> inverse(
+        OGRCreateCoordinateTransformation(&projected, geographic.get()));
+    ASSERT_TRUE(forward && inverse);
+
+    // Converts points both ways, through the projector and through GDAL:
+    // the same outcome and, where every point converted, the same bits.
+    auto expectAsGdal = [&](std::vector<double> const& longitudes, std::vector<double> const& latitudes) {
+      int const n = static_cast<int>(longitudes.size());
+      std::vector<double> x = longitudes, y = latitudes;
+      for (int direction = 0; direction < 2; ++direction) {
+        std::vector<double> gx = x, gy = y;
+        std::vector<int> converted(x.size());
+        (direction == 0 ? forward : inverse)->Transform(n, gx.data(), gy.data(), nullptr, converted.data());
+        bool const all = std::find(converted.begin(), converted.end(), 0) == converted.end();
+        std::vector<double> px = x, py = y;
+        bool const ours = direction == 0
+                              ? p->convertLatLongToRW(n, px.data(), py.data(), CoordinateProjector::AllLongitudes)
+                              : p->convertRWToLatLong(n, px.data(), py.data());
+        EXPECT_EQ(ours, all) << "direction " << direction;
+        if (!all) return false;
+        for (std::size_t i = 0; i < px.size(); ++i) {
+          EXPECT_EQ(std::memcmp(&px[i], &gx[i], sizeof(double)), 0) << i << ": " << px[i] << " " << gx[i];
+          EXPECT_EQ(std::memcmp(&py[i], &gy[i], sizeof(double)), 0) << i << ": " << py[i] << " " << gy[i];
+        }
+        x = gx;  // the inverse starts from the real-world points
+        y = gy;
+      }
+      return true;
+    };
+    Arrays const points(c.points);
+    EXPECT_TRUE(expectAsGdal(points.x, points.y));
+    // Far from the system's area: whatever GDAL makes of them.
+    std::vector<double> farX, farY;
+    for (double d : {-170.0, -60.5, 0.25, 90.0, 179.75}) {
+      farX.push_back(d);
+      farY.push_back(d / 2.1);
+    }
+    expectAsGdal(farX, farY);
+    // Points that cannot be converted fail the conversion, as in GDAL.
+    for (double bad : {nan, inf, -inf, 95.0}) {
+      std::vector<double> x = points.x, y = points.y;
+      (bad == 95.0 ? y : x)[1] = bad;
+      EXPECT_FALSE(expectAsGdal(x, y)) << bad;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -144,10 +145,14 @@ bool convertExactly(From value, To& result) {
 // running totals of their numbers of positions (virtual instance v lies in
 // the first group whose total reaches v). It refers to the vectors of the
 // template that made it, so a copy or an assignment of it is empty: a copied
-// template is laid on no grid until it is laid again.
+// template is laid on no grid until it is laid again. The first range read
+// also gathers the values of all positions into one array, kept until the
+// runs are made again or cleared, so that later ranges are copied whole.
 template <class Positions>
 class InfillGroupRuns {
  public:
+  typedef typename Positions::value_type::first_type Value;
+
   InfillGroupRuns() = default;
   InfillGroupRuns(InfillGroupRuns const&) {}
   InfillGroupRuns& operator=(InfillGroupRuns const&) {
@@ -165,6 +170,8 @@ class InfillGroupRuns {
     grid = 0;
     groups.clear();
     ends.clear();
+    std::vector<Value>().swap(myValues);
+    myValuesMade = false;
   }
   // Made from the groups of a map from group value to Positions.
   template <class GroupValues>
@@ -190,6 +197,29 @@ class InfillGroupRuns {
   unsigned long long startOf(std::size_t g) const { return g == 0 ? 0 : ends[g - 1]; }
   // The number of positions of all groups.
   unsigned long long total() const { return ends.empty() ? 0 : ends.back(); }
+  // The values of all positions, that of virtual instance v at v - 1,
+  // gathered on the first call; null when there is no memory for them (the
+  // reads then take the values from the groups). The groups must not have
+  // changed since the runs were made (every change of a template's groups
+  // clears its runs).
+  Value const* values() const {
+    if (!myValuesMade) {
+      try {
+        myValues.resize(static_cast<std::size_t>(total()));
+      } catch (std::bad_alloc const&) {
+        return nullptr;
+      }
+      Value* out = myValues.data();
+      for (Positions const* group : groups)
+        for (auto const& position : *group) *out++ = position.first;
+      myValuesMade = true;
+    }
+    return myValues.data();
+  }
+
+ private:
+  mutable std::vector<Value> myValues;
+  mutable bool myValuesMade = false;
 };
 
 // The values of one attribute of a store, arranged by the groups of the

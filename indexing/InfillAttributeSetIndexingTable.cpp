@@ -99,10 +99,22 @@ void InfillAttributeSetIndexingTable::myAddAttribute(Attribute const& primary, A
 }
 
 template <class T1, class T2>
-void InfillAttributeSetIndexingTable::myAddAttributeOfPair(Attribute const& primary, Attribute const& attribute,
-                                                           bool isKey) {
+GroupSizeInfillTemplate<T1, T2>& InfillAttributeSetIndexingTable::myAddAttributeOfPair(Attribute const& primary,
+                                                                                       Attribute const& attribute,
+                                                                                       bool isKey) {
+  InfillTemplateMap<T1, T2>& map = GetMapInstance<T1, T2>();
+  if (!isKey && myGrid != 0) {
+    // A template already laid onto the grid: the build would only set its
+    // pad flag, and laying it again would change nothing.
+    auto found = map.find(attribute.getName());
+    if (found != map.end() && found->second.laidOnGrid() == myGrid) {
+      found->second.myPadded = myPadType != PAD_OWN_RANGE ? 1 : 0;
+      return found->second;
+    }
+  }
   withinMemory("InfillAttributeSetIndexingTable::myBuildInfillGroup", attribute.getName(),
                [&] { myAddAttributeOfPairWithin<T1, T2>(primary, attribute, isKey); });
+  return map.find(attribute.getName())->second;
 }
 
 template <class T1, class T2>
@@ -302,9 +314,9 @@ void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned in
   BasicDataAdaptor::mustDescribeOneValue(origin, values);
   // The range starts on the grid; what lies beyond its last position reads 0.
   infillMustBeOnGrid(origin, first, myNVirtualInstances());
-  myRegisterForRead(origin, values, [&](auto const& map) {
+  myRegisterForRead(origin, values, [&](auto const& infill) {
     values.resize(last - first + 1, nullptr, nullptr, nullptr);
-    ::myReadRangeTemplate(values, map, first, last);
+    ::myReadRangeTemplate(values, infill, first, last);
   });
 }
 
@@ -315,16 +327,19 @@ void InfillAttributeSetIndexingTable::doReadList(Attribute& values, std::vector<
   BasicDataAdaptor::mustDescribeOneValue(origin, values);
   unsigned long long const nVirtual = myNVirtualInstances();
   for (unsigned int v : list) infillMustBeOnGrid(origin, v, nVirtual);
-  myRegisterForRead(origin, values, [&](auto const& map) {
+  myRegisterForRead(origin, values, [&](auto const& infill) {
     values.resize(static_cast<unsigned int>(list.size()), nullptr, nullptr, nullptr);
-    ::myReadListTemplate(values, map, list);
+    ::myReadListTemplate(values, infill, list);
   });
 }
 
 template <class F>
 void InfillAttributeSetIndexingTable::myRegisterForRead(char const* origin, Attribute const& values, F&& then) {
-  myRegisterAnd(values, {"memberName", "Can't handle the attribute's data type %s ", values.getDataType()},
-                {origin, "Can't handle data type %s of Attribute", values.getDataType()}, then);
+  withTypePair(myPrimaryDataType, values.getDataType(),
+               {"memberName", "Can't handle the attribute's data type %s ", values.getDataType()},
+               {origin, "Can't handle data type %s of Attribute", values.getDataType()}, [&](auto p, auto a) {
+                 then(myAddAttributeOfPair<decltype(p), decltype(a)>(myPrimaryKey, values, false));
+               });
 }
 
 template <class F>

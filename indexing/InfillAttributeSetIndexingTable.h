@@ -127,10 +127,12 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   InfillTemplateMap<T1, T2>& GetMapInstance();
   // Builds or finds the attribute's template under the primary key's type
   // and its own; for the secondary key (isKey) rebuilds the group index from
-  // it, for any other attribute lays it onto the grid.
+  // it, for any other attribute lays it onto the grid. The pair's form gives
+  // the template.
   void myAddAttribute(Attribute const& primary, Attribute const& attribute, bool isKey);
   template <class T1, class T2>
-  void myAddAttributeOfPair(Attribute const& primary, Attribute const& attribute, bool isKey);
+  GroupSizeInfillTemplate<T1, T2>& myAddAttributeOfPair(Attribute const& primary, Attribute const& attribute,
+                                                        bool isKey);
   // The same without turning a failed allocation into a fatal report.
   template <class T1, class T2>
   void myAddAttributeOfPairWithin(Attribute const& primary, Attribute const& attribute, bool isKey);
@@ -152,7 +154,8 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   template <class F>
   void myRegisterAnd(Attribute const& attribute, InfillTableDetail::TypeRefusal const& attributeType,
                      InfillTableDetail::TypeRefusal const& primaryType, F&& then);
-  // The same with the refusals of the reads.
+  // The same with the refusals of the reads, then called with the
+  // attribute's template.
   template <class F>
   void myRegisterForRead(char const* origin, Attribute const& values, F&& then);
   // The number of positions of the grid.

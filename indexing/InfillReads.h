@@ -14,9 +14,11 @@
 // At a padded position the primary key reads its group value, the secondary
 // key its completed value and any other attribute 0. A template marked as
 // laid on a grid (markLaidOnGrid) finds its groups by binary search; any
-// other is indexed for the one read. Reads change no template.
+// other is indexed for the one read. Reads change no template; the first
+// range read of a laid template gathers its values into its runs.
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "indexing/GroupSizeInfillTemplate.h"
@@ -69,10 +71,9 @@ InfillGroupRuns<typename GroupSizeInfillTemplate<T1, T2>::Positions> const& infi
 // last - first + 1 instances). Places whose virtual instance lies outside the
 // grid (0, or beyond its last position) get 0.
 template <class T1, class T2>
-void myReadRangeTemplate(Attribute& values, InfillTemplateMap<T1, T2> const& map, unsigned int first,
+void myReadRangeTemplate(Attribute& values, GroupSizeInfillTemplate<T1, T2> const& infill, unsigned int first,
                          unsigned int last) {
   static char const* const origin = "myReadRangeTemplate";
-  GroupSizeInfillTemplate<T1, T2> const& infill = infillTemplateToRead(origin, values, map);
   unsigned long long const n = static_cast<unsigned long long>(last) - first + 1;
   T2* out = infillReadOutput<T2>(origin, values, n);
   InfillGroupRuns<typename GroupSizeInfillTemplate<T1, T2>::Positions> scratch;
@@ -83,23 +84,38 @@ void myReadRangeTemplate(Attribute& values, InfillTemplateMap<T1, T2> const& map
     *out++ = T2();
     ++v;
   }
-  for (std::size_t g = runs.groupOf(v); v <= last && g < runs.groups.size(); ++g) {
-    unsigned long long const end = std::min<unsigned long long>(runs.ends[g], last);
-    auto const* position = runs.groups[g]->data() + (v - runs.startOf(g) - 1);
-    for (T2* const stop = out + (end + 1 - v); out != stop; ++out, ++position) *out = position->first;
+  unsigned long long const end = std::min<unsigned long long>(runs.total(), last);
+  // A laid template: its values gathered once, the range copied whole.
+  T2 const* const gathered = v <= end && runs.grid != 0 ? runs.values() : nullptr;
+  if (gathered != nullptr) {
+    std::size_t const n = static_cast<std::size_t>(end + 1 - v);
+    std::memcpy(out, gathered + (v - 1), n * sizeof(T2));
+    out += n;
     v = end + 1;
   }
+  for (std::size_t g = runs.groupOf(v); v <= end && g < runs.groups.size(); ++g) {
+    unsigned long long const groupEnd = std::min<unsigned long long>(runs.ends[g], end);
+    auto const* position = runs.groups[g]->data() + (v - runs.startOf(g) - 1);
+    for (T2* const stop = out + (groupEnd + 1 - v); out != stop; ++out, ++position) *out = position->first;
+    v = groupEnd + 1;
+  }
   for (; v <= last; ++v) *out++ = T2();
+}
+
+// The same for the template of the attribute's name in map.
+template <class T1, class T2>
+void myReadRangeTemplate(Attribute& values, InfillTemplateMap<T1, T2> const& map, unsigned int first,
+                         unsigned int last) {
+  myReadRangeTemplate(values, infillTemplateToRead("myReadRangeTemplate", values, map), first, last);
 }
 
 // Output instance k of values (from 1) gets the value at the k-th virtual
 // instance of the list (values sized to the list's length); the list may be
 // in any order and repeat. An entry outside the grid gets 0.
 template <class T1, class T2>
-void myReadListTemplate(Attribute& values, InfillTemplateMap<T1, T2> const& map,
+void myReadListTemplate(Attribute& values, GroupSizeInfillTemplate<T1, T2> const& infill,
                         std::vector<unsigned int> const& virtualInstances) {
   static char const* const origin = "myReadListTemplate";
-  GroupSizeInfillTemplate<T1, T2> const& infill = infillTemplateToRead(origin, values, map);
   T2* out = infillReadOutput<T2>(origin, values, virtualInstances.size());
   InfillGroupRuns<typename GroupSizeInfillTemplate<T1, T2>::Positions> scratch;
   auto const& runs = infillRunsOf(infill, scratch);
@@ -107,6 +123,13 @@ void myReadListTemplate(Attribute& values, InfillTemplateMap<T1, T2> const& map,
     std::size_t const g = runs.groupOf(v);
     *out++ = g < runs.groups.size() ? (*runs.groups[g])[v - runs.startOf(g) - 1].first : T2();
   }
+}
+
+// The same for the template of the attribute's name in map.
+template <class T1, class T2>
+void myReadListTemplate(Attribute& values, InfillTemplateMap<T1, T2> const& map,
+                        std::vector<unsigned int> const& virtualInstances) {
+  myReadListTemplate(values, infillTemplateToRead("myReadListTemplate", values, map), virtualInstances);
 }
 
 #endif

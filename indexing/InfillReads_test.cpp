@@ -214,4 +214,26 @@ TEST_F(InfillReadsTest, FamiliesOverAnyTemplate) {
             "myReadListTemplate: Attribute OTHER must hold 1 values of type hFLOAT32, one an instance");
 }
 
+// A laid template's values are gathered by the first range read and read
+// from there; a change of its groups drops them with its runs.
+TEST_F(InfillReadsTest, GatheredValuesFollowTheTemplate) {
+  auto map = handMade();
+  auto& infill = map.begin()->second;
+  infill.markLaidOnGrid(1);
+  Attribute values = describe("OTHER", hFLOAT32);
+  values.resize(7, nullptr, nullptr, nullptr);
+  myReadRangeTemplate(values, infill, 0, 6);
+  EXPECT_EQ(attributeValues(values), (Values{0, 1.5, 0, 2.5, 3.5, 4.5, 0}));
+  values.resize(2, nullptr, nullptr, nullptr);
+  myReadRangeTemplate(values, infill, 4, 5);
+  EXPECT_EQ(attributeValues(values), (Values{3.5, 4.5}));
+
+  infill.removeNonStoreValues();  // group 1 loses its padded position
+  EXPECT_EQ(infill.laidOnGrid(), 0u);
+  infill.markLaidOnGrid(2);
+  values.resize(5, nullptr, nullptr, nullptr);
+  myReadRangeTemplate(values, infill, 1, 5);
+  EXPECT_EQ(attributeValues(values), (Values{1.5, 2.5, 3.5, 4.5, 0}));
+}
+
 }  // namespace

@@ -1,8 +1,24 @@
 #include "indexing/hUtlHeapSort.h"
 
+#include <cmath>
+#include <type_traits>
+
 namespace hUtl {
 
 namespace {
+
+// Whether one of the n values is a NaN.
+template <class T>
+bool anyNaN(T const* values, int n) {
+  if constexpr (std::is_floating_point<T>::value) {
+    for (int i = 0; i < n; ++i)
+      if (std::isnan(values[i])) return true;
+  } else {
+    (void)values;
+    (void)n;
+  }
+  return false;
+}
 
 // One element of the arrays being sorted, moved as a whole.
 template <class T>
@@ -27,6 +43,13 @@ struct OneKey {
   // element at q.
   bool follows(long long p, Held const& h) const { return h.value < values[p]; }
   bool follows(long long p, long long q) const { return values[q] < values[p]; }
+  // Asks the memory for the element at p, and its neighbours in the same lines.
+  void prefetch(long long p) const {
+    __builtin_prefetch(values + p);
+    __builtin_prefetch(companions + p);
+  }
+  // Whether a value compares false both ways with everything (a NaN).
+  bool hasUnordered(int n) const { return anyNaN(values, n); }
 };
 
 // x lies beyond y in the order: after it when ascending, before when descending.
@@ -62,7 +85,13 @@ struct TwoKeys {
     return xp == yp && beyond<SecondaryOrder>(xs, ys);
   }
   bool follows(long long p, Held const& h) const { return follows(primary[p], secondary[p], h.first, h.second); }
+  void prefetch(long long p) const {
+    __builtin_prefetch(primary + p);
+    __builtin_prefetch(secondary + p);
+    __builtin_prefetch(companions + p);
+  }
   bool follows(long long p, long long q) const { return follows(primary[p], secondary[p], primary[q], secondary[q]); }
+  bool hasUnordered(int n) const { return anyNaN(primary, n) || anyNaN(secondary, n); }
 };
 
 // Whether the elements are already in strict order (each follows the one
@@ -84,11 +113,39 @@ bool isStrictlyOrdered(int n, Elements const& e) {
   return true;
 }
 
+// The sift of the sort-down phase from the top of a heap of the elements 1
+// to size, from the bottom: the hole left at the top follows the larger
+// children down to a leaf, each moving up one level, and then climbs back,
+// each moving down again, while the element above does not follow the held
+// one. The elements along that path do not rise as it goes down (the heap's
+// order), so where the climb stops is where the sift from the top stops, and
+// every element ends where that sift leaves it, ties included; the sift
+// from the top would compare each level twice. Only for an order without
+// NaN, in which the heap's order holds.
+template <class Elements>
+void siftFromTheBottom(Elements const& e, long long size, typename Elements::Held const& hold) {
+  long long i = 1;
+  for (long long j = 2; j <= size; j = i + i) {
+    // The descent is bound by memory: the elements three levels below the
+    // hole (8j to 8j + 7, side by side) are asked for ahead of their use.
+    if (8 * j <= size) e.prefetch(8 * j - 1);
+    if (j < size && e.follows(j, j - 1)) ++j;
+    e.copy(i - 1, j - 1);
+    i = j;
+  }
+  while (i > 1 && !e.follows(i / 2 - 1, hold)) {
+    e.copy(i - 1, i / 2 - 1);
+    i /= 2;
+  }
+  e.put(i - 1, hold);
+}
+
 // The heap sort of the elements 1 to n (array positions 0 to n - 1). The
 // positions are 64-bit so that 2 * i cannot overflow for any int count.
 template <class Elements>
 void sortElements(int n, Elements const& e) {
   if (n < 2 || isStrictlyOrdered(n, e)) return;
+  bool const fromTheBottom = !e.hasUnordered(n);
   long long left = n / 2 + 1;
   long long right = n;
   for (;;) {
@@ -102,6 +159,10 @@ void sortElements(int n, Elements const& e) {
       if (--right == 1) {
         e.put(0, hold);
         return;
+      }
+      if (fromTheBottom) {
+        siftFromTheBottom(e, right, hold);
+        continue;
       }
     }
     long long i = left;

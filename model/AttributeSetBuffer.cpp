@@ -24,10 +24,19 @@ char const* const startText = "Invalid destination instance %d ... must be great
 // The interned identity of a name as attributes intern it (stripped), or
 // null when no attribute was ever given that name; nothing is interned.
 ID existingID(hUCString const& name) {
-  hUCString stripped(name);
-  stripped.strip();
   ID id = hUCStringTable::invalidID;
-  Attribute::getStringTable().exists(stripped, &id);
+  // Names are known without surrounding blanks and tabs; most have none and
+  // are looked up as they stand, without a copy.
+  char const* const text = name.c_str();
+  int const n = name.length();
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  if (n > 0 && (blank(text[0]) || blank(text[n - 1]))) {
+    hUCString stripped(name);
+    stripped.strip();
+    Attribute::getStringTable().exists(stripped, &id);
+  } else {
+    Attribute::getStringTable().exists(name, &id);
+  }
   return id;
 }
 

@@ -69,7 +69,7 @@ hMutex::CreateFailure hMutex::myCreateMutex() {
   if (!data) return CreateFailure{createNoMemory, 0};
 
   int r = pthread_mutexattr_init(&data->attributes);
-  myLastError = r;
+  myLastError.store(r, std::memory_order_relaxed);
   if (r != 0) {
     delete data;
     return CreateFailure{createAttributes, r};
@@ -81,7 +81,7 @@ hMutex::CreateFailure hMutex::myCreateMutex() {
   else if (myPolicy == lockPolicyPlain)
     type = PTHREAD_MUTEX_DEFAULT;
   r = pthread_mutexattr_settype(&data->attributes, type);
-  myLastError = r;
+  myLastError.store(r, std::memory_order_relaxed);
   if (r != 0) {
     pthread_mutexattr_destroy(&data->attributes);
     delete data;
@@ -89,7 +89,7 @@ hMutex::CreateFailure hMutex::myCreateMutex() {
   }
 
   r = pthread_mutex_init(&data->mutex, &data->attributes);
-  myLastError = r;
+  myLastError.store(r, std::memory_order_relaxed);
   if (r != 0) {
     pthread_mutexattr_destroy(&data->attributes);
     delete data;
@@ -119,14 +119,14 @@ void hMutex::myReport(CreateFailure const& failure) {
 bool hMutex::lock() {
   MutexData* data = myMutexData();
   int r = pthread_mutex_lock(&data->mutex);
-  myLastError = r;
+  myLastError.store(r, std::memory_order_relaxed);
   return r == 0;
 }
 
 bool hMutex::tryLock() {
   MutexData* data = myMutexData();
   int r = pthread_mutex_trylock(&data->mutex);
-  myLastError = r;
+  myLastError.store(r, std::memory_order_relaxed);
   return r == 0;
 }
 
@@ -135,7 +135,7 @@ bool hMutex::spinLock(unsigned n) {
   if (n == 0) n = 5;
   for (unsigned i = 0; i < n; ++i) {
     int r = pthread_mutex_lock(&data->mutex);
-    myLastError = r;
+    myLastError.store(r, std::memory_order_relaxed);
     if (r == 0) return true;
   }
   return false;
@@ -147,17 +147,17 @@ bool hMutex::unlock() {
   // The success is recorded while the mutex is still held: once it is given
   // back, another thread may own it and destroy this object (the last
   // release of a multi-threaded handle does so).
-  myLastError = 0;
+  myLastError.store(0, std::memory_order_relaxed);
   int r = pthread_mutex_unlock(&data->mutex);
   if (r != 0) {
     // Nothing was released: the object is still ours to write.
-    myLastError = r;
+    myLastError.store(r, std::memory_order_relaxed);
   }
   return r == 0;
 }
 
 bool hMutex::hasInitialized() const { return myData.load(std::memory_order_acquire) != nullptr; }
 
-int hMutex::getLastError() const { return myLastError; }
+int hMutex::getLastError() const { return myLastError.load(std::memory_order_relaxed); }
 
 hMutex::LockPolicy hMutex::getLockPolicy() const { return myPolicy; }

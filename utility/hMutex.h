@@ -56,6 +56,8 @@ class hMutex {
   static void myReport(CreateFailure const& failure);
 
   std::atomic<MutexData*> myData;  // null until created; owned
+  // Written and read relaxed: the code is not ordered with anything else, and
+  // a full fence on every lock and unlock would cost more than the lock.
   std::atomic<int> myLastError;
   LockPolicy myPolicy;
 };

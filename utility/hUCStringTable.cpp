@@ -9,21 +9,18 @@
 #include "utility/Message.h"
 #include "utility/hMutex.h"
 
-// The private part of the table: its lock, the entries sorted by text, and
-// the probe entry that look-ups fill instead of allocating one.
+// The private part of the table: its lock and the entries sorted by text.
 class hUCStringTableIDTable {
  public:
-  hUCStringTableIDTable() : mutex(false, hMutex::lockPolicyRecursive), probe{hUCString(), 0} {}
+  hUCStringTableIDTable() : mutex(false, hMutex::lockPolicyRecursive) {}
 
-  // Fills the probe with s and finds where it stands in the sorted entries:
-  // true when the entry at it holds s, else it is where s belongs. The lock
-  // must be held.
+  // Finds where s stands in the sorted entries, comparing it as it is (a
+  // look-up copies nothing): true when the entry at it holds s, else it is
+  // where s belongs. The lock must be held.
   bool locate(hUCString const& s, std::vector<hUCStringTableData*>::iterator& it) {
-    probe.text = s;
-    it = std::lower_bound(
-        entries.begin(), entries.end(), &probe,
-        [](hUCStringTableData const* a, hUCStringTableData const* b) { return a->text < b->text; });
-    return it != entries.end() && !(probe.text < (*it)->text);
+    it = std::lower_bound(entries.begin(), entries.end(), s,
+                          [](hUCStringTableData const* a, hUCString const& text) { return a->text < text; });
+    return it != entries.end() && !(s < (*it)->text);
   }
 
   // The entry of s, null when absent (the lock must be held).
@@ -34,7 +31,6 @@ class hUCStringTableIDTable {
 
   hMutex mutex;
   std::vector<hUCStringTableData*> entries;
-  hUCStringTableData probe;
 };
 
 namespace {

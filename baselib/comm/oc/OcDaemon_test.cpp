@@ -170,6 +170,10 @@ TEST_P(OcDaemonPaths, EveryRequest) {
                       "space list status=0 list=/data/a,/data/b\nspace single status=0\n"
                       "menu choice=16 reply=2\nss reply=1 value=77 parent=1\n"))
         << o.describe();
+    // The operator messages and log lines have no answer: the scenario may
+    // end before the daemon has logged them.
+    daemon.awaited("message ", 2);
+    daemon.awaited("log ", 2);
     std::vector<std::string> log = daemon.log();
     std::string all;
     for (std::string const& line : log) all += line + "\n";
