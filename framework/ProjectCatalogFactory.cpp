@@ -8,10 +8,8 @@
 #include "framework/ProjectCatalog.h"
 #include "framework/ProjectDescription.h"
 #include "framework/UTProjectCatalog.h"
-#include "naming/AttributeSetFactoryPlaceholders.h"
+#include "naming/FactorySeams.h"
 #include "utility/hUtl.h"
-
-namespace placeholders = AttributeSetFactoryPlaceholders;
 
 namespace ProjectCatalogFactory {
 
@@ -29,22 +27,23 @@ namespace {
 // A new catalog for the request, not looked up and not cached; host is
 // already a cluster name.
 hHandle<ProjectCatalog> createEx(hString const& host, ProjectType::PROJECT_TYPE type, hString const& server) {
+  FactorySeams const& seams = FactorySeams::current();
   if (type != ProjectType::UNITTEST && type != ProjectType::TAM && !host.isBlank())
     hUtl::getIPAddress(host);  // an unknown host is fatal before anything is made
   hString const& self = hUtl::gethostname();
-  ProjectType::PROJECT_TYPE const makerType = placeholders::getCapiMakerProjectType();
+  ProjectType::PROJECT_TYPE const makerType = seams.getCapiMakerProjectType();
   if (type == ProjectType::UNITTEST) return hHandle<ProjectCatalog>(new UTProjectCatalog(host, ProjectType::UNITTEST));
-  if (type == ProjectType::TAM) return placeholders::newTamProjectCatalog(host, server);
+  if (type == ProjectType::TAM) return seams.newTamProjectCatalog(host, server);
   if (type == ProjectType::RULM) {
     hString const serverHost = server.isBlank() ? self : server;
-    if (makerType == ProjectType::RULM && serverHost == self) return placeholders::newCapiMakerProjectCatalog(host);
-    return placeholders::newClientProjectCatalog(serverHost, ProjectType::RULM, host);
+    if (makerType == ProjectType::RULM && serverHost == self) return seams.newCapiMakerProjectCatalog(host);
+    return seams.newClientProjectCatalog(serverHost, ProjectType::RULM, host);
   }
-  if (type == makerType && (host == self || host.isBlank())) return placeholders::newCapiMakerProjectCatalog(host);
+  if (type == makerType && (host == self || host.isBlank())) return seams.newCapiMakerProjectCatalog(host);
   // The switch is read only where it can decide something.
-  if (type == ProjectType::KELVO && makerType == ProjectType::KELVO && placeholders::disableKelvoDataServer())
-    return placeholders::newCapiMakerProjectCatalog(host);
-  return placeholders::newClientProjectCatalog(host, type, hString());
+  if (type == ProjectType::KELVO && makerType == ProjectType::KELVO && seams.disableKelvoDataServer())
+    return seams.newCapiMakerProjectCatalog(host);
+  return seams.newClientProjectCatalog(host, type, hString());
 }
 
 // Prints the Qvd servers right-aligned in fields of 15, five to a line.
@@ -81,10 +80,11 @@ hHandle<ProjectCatalog> open(ProjectType::PROJECT_TYPE type, hString const& serv
 }
 
 hHandle<ProjectCatalog> enter(ProjectType::PROJECT_TYPE type, hString const& server, hString const& dataHost) {
-  ProjectDescription const fallback = placeholders::getDefaultProjectName();
+  FactorySeams const& seams = FactorySeams::current();
+  ProjectDescription const fallback = seams.getDefaultProjectName();
   ProjectType::PROJECT_TYPE t = fallback.getProjectType();
   if (t == ProjectType::NOTYPE) t = type;
-  if (t == ProjectType::NOTYPE) t = placeholders::getCapiMakerProjectType();
+  if (t == ProjectType::NOTYPE) t = seams.getCapiMakerProjectType();
   ProjectType::enter(t, std::cin, std::cout);
 
   hString s = fallback.getServerHost();
@@ -94,11 +94,11 @@ hHandle<ProjectCatalog> enter(ProjectType::PROJECT_TYPE type, hString const& ser
     hUtl::enterc("server name", s, std::cin, std::cout);
   } else if (t == ProjectType::TAM) {
     for (;;) {
-      if (s.isBlank()) s = placeholders::getDefaultTamServer();
+      if (s.isBlank()) s = seams.getDefaultTamServer();
       hUtl::enterc("QVD centre name [-l for list]", s, std::cin, std::cout);
       if (s != "-l") break;
       std::list<hString> servers;
-      placeholders::getCapiTamAvailableServers(servers);
+      seams.getCapiTamAvailableServers(servers);
       printServers(servers, std::cout);
       s.erase();
     }

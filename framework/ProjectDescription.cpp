@@ -4,7 +4,7 @@
 
 #include "framework/Project.h"
 #include "framework/ProjectFactory.h"
-#include "naming/AttributeSetFactoryPlaceholders.h"
+#include "naming/FactorySeams.h"
 #include "utility/Message.h"
 
 ProjectDescription::ProjectDescription() = default;
@@ -117,7 +117,7 @@ FullProjectName ProjectDescription::getFullProjectName() const {
 }
 
 void ProjectDescription::setDefaultProjectType() {
-  ProjectCatalogDescription::setCapi(AttributeSetFactoryPlaceholders::getCapiMakerProjectType(), getServerHost(),
+  ProjectCatalogDescription::setCapi(FactorySeams::current().getCapiMakerProjectType(), getServerHost(),
                                      getDataHost());
 }
 

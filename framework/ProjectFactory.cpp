@@ -7,13 +7,11 @@
 #include "framework/ProjectCatalog.h"
 #include "framework/ProjectCatalogFactory.h"
 #include "framework/UTProject.h"
-#include "naming/AttributeSetFactoryPlaceholders.h"
+#include "naming/FactorySeams.h"
 #include "naming/FullProjectName.h"
 #include "naming/JITProjectDecorator.h"
 #include "utility/Message.h"
 #include "utility/hUtl.h"
-
-namespace placeholders = AttributeSetFactoryPlaceholders;
 
 namespace {
 
@@ -35,25 +33,26 @@ DefaultProject& myDefault() {
 }
 
 hHandle<Project>& myCreate(hHandle<ProjectCatalog>& catalog, hHandle<Project>& project) {
+  FactorySeams const& seams = FactorySeams::current();
   ProjectType::PROJECT_TYPE const type = catalog->getProjectType();
-  ProjectType::PROJECT_TYPE const makerType = placeholders::getCapiMakerProjectType();
+  ProjectType::PROJECT_TYPE const makerType = seams.getCapiMakerProjectType();
   if (type == ProjectType::UNITTEST) {
     project = hHandle<Project>(new UTProject(catalog));
   } else if (type == ProjectType::TAM) {
-    project = placeholders::newTamProject(catalog);
+    project = seams.newTamProject(catalog);
   } else if (type == ProjectType::RULM) {
     if (makerType == ProjectType::RULM && catalog->getServer() == hUtl::gethostname())
-      project = placeholders::newCapiMakerProject(catalog);
+      project = seams.newCapiMakerProject(catalog);
     else
-      project = placeholders::newClientProject(catalog);
+      project = seams.newClientProject(catalog);
   } else if (type == ProjectType::KELVO && makerType == ProjectType::KELVO &&
-             placeholders::disableKelvoDataServer()) {
+             seams.disableKelvoDataServer()) {
     // The switch is read only where it can decide something.
-    project = placeholders::newCapiMakerProject(catalog);
+    project = seams.newCapiMakerProject(catalog);
   } else if (type == makerType && catalog->getHost() == hUtl::gethostname()) {
-    project = placeholders::newCapiMakerProject(catalog);
+    project = seams.newCapiMakerProject(catalog);
   } else {
-    project = placeholders::newClientProject(catalog);
+    project = seams.newClientProject(catalog);
   }
   return project;
 }

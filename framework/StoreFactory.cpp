@@ -1,24 +1,14 @@
 #include "framework/StoreFactory.h"
 
-#include <initializer_list>
-
 #include "decorators/AttributeMappingDecorator.h"
 #include "framework/InMemoryStore.h"
 #include "framework/Project.h"
 #include "framework/ProjectFactory.h"
+#include "framework/StoreFormats.h"
 #include "framework/StoreImp.h"
 #include "framework/StoreOpenOptions.h"
 #include "naming/StoreDecoratorFactory.h"
 #include "naming/StoreDescription.h"
-#include "stores/offload/OffloadDiskStore.h"
-#include "stores/text/AsciiDiskStore.h"
-#include "stores/text/AsciiFormat.h"
-#include "stores/text/FdmDiskStore.h"
-#include "stores/text/ShapefileDiskStore.h"
-#include "stores/trace/SegdDiskStore.h"
-#include "stores/trace/SegyDiskStore.h"
-#include "stores/trace/ZovDiskStore.h"
-#include "stores/trace/ZovFormat.h"
 #include "tamsu/CapiTamFactory.h"
 #include "utility/Message.h"
 
@@ -46,27 +36,40 @@ void StoreFactory::clearStores() { myPushedStores.clear(); }
 
 namespace {
 
-// The format names of the flat-file stores, in the order openStore tests them.
-bool isOneOf(hLCString const& format, std::initializer_list<char const*> names) {
-  for (char const* name : names)
-    if (format == name) return true;
+// Fills in the format of a flat file from the table: by extension, else (a
+// description without its own specification) by the formats that search;
+// withClass, the store class too.
+bool identify(StoreDescription& description, StoreOpenOptions const* options, bool withClass) {
+  StoreFormats const& table = StoreFormats::table();
+  hString const extension = description.getFlatFileName().getExtension();
+  hLCString const lower(extension);
+  for (StoreFormat const& format : table.formats()) {
+    for (StoreFormat::Extension const& e : format.extensions) {
+      if (format.exactExtensions ? !(extension == e.extension) : !(lower == e.extension)) continue;
+      description.setFileFormat(e.format);
+      description.setStoreClass(hLCString(format.storeClass));
+      if (format.completeIdentification != nullptr) format.completeIdentification(description, options);
+      return true;
+    }
+  }
+  if (!description.getFormatSpec().isBlank()) return true;
+  for (StoreFormat const& format : table.formats())
+    if (format.search != nullptr && format.search(description, withClass)) return true;
   return false;
 }
 
-bool isZovFormat(hLCString const& format) { return isOneOf(format, {"zov", "cst", "dat", "zovcst", "zovdat"}); }
-
-// The format of a flat file as the flat-file branches use it: the
-// description's own, else what identification gives, else the extension;
-// all folded to lower case.
+// The format of a flat file as openStore and createStore use it: the
+// description's own, else what identification gives (the store class left
+// to the store), else the extension; all folded to lower case.
 hLCString flatFileFormat(StoreDescription& copy, StoreOpenOptions const* options) {
   hLCString format(copy.getFileFormat());
   if (!format.isBlank()) return format;
-  if (StoreFactory::identifyFileFormat(copy, options)) return hLCString(copy.getFileFormat());
+  if (identify(copy, options, false)) return hLCString(copy.getFileFormat());
   return hLCString(copy.getFlatFileName().getExtension());
 }
 
 // The fatal report of a flat file no store serves.
-void refuseFormat(char const* origin, StoreDescription const& description, hLCString const& format) {
+[[noreturn]] void refuseFormat(char const* origin, StoreDescription const& description, hLCString const& format) {
   hString const file = description.getFlatFileName().getFilename();
   if (format.isEmpty())
     Message::fatal(origin, 0, "We do not know the type of file '%s', therefore we cannot handle it!", file.c_str());
@@ -75,7 +78,7 @@ void refuseFormat(char const* origin, StoreDescription const& description, hLCSt
 }
 
 // Puts the attribute-mapping decorator that the description's format
-// specification names on a Zov trace-file store.
+// specification names on the store.
 hHandle<Store> withAttributeMapping(hHandle<Store> store, StoreDescription const& description) {
   hString const specification = description.getFormatSpec();
   hFilename found;
@@ -90,35 +93,7 @@ hHandle<Store> withAttributeMapping(hHandle<Store> store, StoreDescription const
 }  // namespace
 
 bool StoreFactory::identifyFileFormat(StoreDescription& description, StoreOpenOptions const* options) {
-  hFilename const file = description.getFlatFileName();
-  hString const extension = file.getExtension();
-  if (extension == "shp" || extension == "shx" || extension == "dbf") {
-    description.setFileFormat("shapefile");
-    description.setStoreClass(hLCString("shapes"));
-    return true;
-  }
-  hLCString const lower(extension);
-  if (lower == "cst" || lower == "zov" || lower == "dat") {
-    description.setFileFormat(lower == "dat" ? "zovdat" : "zovcst");
-    description.setStoreClass(hLCString("seismic"));
-    if (description.getFormatSpec().isBlank() && options != nullptr && options->getAutoSpecifyCSTFiles()) {
-      hString const specification = ZovFormat::getSpecification(description).getFilename();
-      if (!specification.isBlank()) description.setFormatSpec(specification);
-    }
-    return true;
-  }
-  if (lower == "sgy") {
-    description.setFileFormat("segy");
-    description.setStoreClass(hLCString("seismic"));
-    return true;
-  }
-  if (!description.getFormatSpec().isBlank()) return true;
-  hFilename const specification = AsciiFormat::getSpecification(file);
-  if (specification.getFilename().isBlank()) return false;
-  description.setFileFormat("ascii");
-  description.setFormatSpec(specification.getFilename());
-  description.setStoreClass(AsciiFormat(specification).getStoreClass());
-  return true;
+  return identify(description, options, true);
 }
 
 hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCString const& subClass,
@@ -139,50 +114,10 @@ hHandle<Store> StoreFactory::openStore(StoreDescription const& description, hLCS
   }
   StoreDescription copy(description);
   hLCString const format = flatFileFormat(copy, options);
-  if (isOneOf(format, {"segy", "sgy", "dsegy"})) {
-    SegyDiskStore* segy = new SegyDiskStore(hHandle<Project>());
-    hHandle<Store> store(segy);
-    segy->open(copy);
-    return store;
-  }
-  if (isOneOf(format, {"segd", "sgd", "dsegd"})) {
-    SegdDiskStore* segd = new SegdDiskStore(hHandle<Project>());
-    hHandle<Store> store(segd);
-    segd->open(copy);
-    return store;
-  }
-  if (isOneOf(format, {"ascii", "txt"})) {
-    AsciiDiskStore* ascii = new AsciiDiskStore(hHandle<Project>());
-    hHandle<Store> store(ascii);
-    ascii->open(copy);
-    return store;
-  }
-  if (isOneOf(format, {"shapefile", "shp"})) {
-    ShapefileDiskStore* shapefile = new ShapefileDiskStore(hHandle<Project>());
-    hHandle<Store> store(shapefile);
-    shapefile->open(copy);
-    return store;
-  }
-  if (format == "fdm") {
-    FdmDiskStore* fdm = new FdmDiskStore(hHandle<Project>());
-    hHandle<Store> store(fdm);
-    fdm->open(copy);
-    return store;
-  }
-  if (format == "offload") {
-    OffloadDiskStore* offload = new OffloadDiskStore(hHandle<Project>());
-    hHandle<Store> store(offload);
-    offload->open(copy);
-    return store;
-  }
-  if (isZovFormat(format)) {
-    ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
-    hHandle<Store> store(zov);
-    zov->open(copy);
-    return withAttributeMapping(store, copy);
-  }
-  refuseFormat("StoreFactory::openStore", description, format);
-  return hHandle<Store>();
+  StoreFormat const* served = StoreFormats::table().find(format);
+  if (served == nullptr || served->open == nullptr) refuseFormat("StoreFactory::openStore", description, format);
+  hHandle<Store> store = served->open(copy);
+  return served->attributeMapping ? withAttributeMapping(store, copy) : store;
 }
 
 hHandle<Store> StoreFactory::createStore(StoreDescription const& description, hLCString const& subClass,
@@ -204,26 +139,9 @@ hHandle<Store> StoreFactory::createStore(StoreDescription const& description, hL
   }
   StoreDescription copy(description);
   hLCString const format = flatFileFormat(copy, nullptr);
-  if (isOneOf(format, {"ascii", "txt"})) {
-    AsciiDiskStore* ascii = new AsciiDiskStore(hHandle<Project>());
-    hHandle<Store> store(ascii);
-    ascii->create(copy);
-    return store;
-  }
-  if (isOneOf(format, {"shapefile", "shp"})) {
-    ShapefileDiskStore* shapefile = new ShapefileDiskStore(hHandle<Project>());
-    hHandle<Store> store(shapefile);
-    shapefile->create(copy, subClass);
-    return store;
-  }
-  if (isZovFormat(format)) {
-    ZovDiskStore* zov = new ZovDiskStore(hHandle<Project>());
-    hHandle<Store> store(zov);
-    zov->create(copy);
-    return store;
-  }
-  refuseFormat("StoreFactory::createStore", description, format);
-  return hHandle<Store>();
+  StoreFormat const* served = StoreFormats::table().find(format);
+  if (served == nullptr || served->create == nullptr) refuseFormat("StoreFactory::createStore", description, format);
+  return served->create(copy, subClass);
 }
 
 hHandle<Store> StoreFactory::updateStore(StoreDescription const& description, hLCString const& subClass,

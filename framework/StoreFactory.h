@@ -23,8 +23,9 @@ class StoreOpenOptions;
 // made by create), and a flat file, which is a store of its own: the disk
 // store of its file format, with no project. A flat file's format comes from
 // the description, else from identifyFileFormat, else from its extension;
-// format names are compared in lower case. The caller's description is
-// never changed.
+// format names are compared in lower case. The formats, their extensions and
+// their stores are those of the table the store components fill
+// (framework/StoreFormats.h). The caller's description is never changed.
 //   hHandle<Store> segy = StoreFactory::openStore(StoreDescription(hFilename("/data/line7.sgy")),
 //                                                 hLCString(), nullptr);
 //

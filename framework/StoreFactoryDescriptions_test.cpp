@@ -10,6 +10,7 @@
 #include "framework/StoreFactory.h"
 #include "framework/StoreOpenOptions.h"
 #include "framework/testing/FactoryQueues.h"
+#include "framework/testing/ProjectFactoryDoubles.h"
 #include "framework/testing/RecordingStore.h"
 #include "model/KeyList.h"
 #include "naming/StoreDescription.h"
@@ -345,6 +346,7 @@ TEST_F(StoreFactoryDescriptionsTest, ProjectStores) {
 
   // A Tamsu description goes to the Tamsu factory, which wants a Tamsu
   // project of the project factory and is given another kind here.
+  ProjectFactoryDoubles::DoublesInPlace doubles;
   StoreDescription const tamsu(hString("tam:srv:host:survey:stack.3/traces#seismic#"));
   EXPECT_EQ(failure([&] { StoreFactory::createStore(tamsu, hLCString(), keys, nullptr); }),
             "hHandle::assign: Could not convert class with dynamic_cast.");

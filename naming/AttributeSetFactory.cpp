@@ -2,7 +2,7 @@
 
 #include "framework/InMemoryAttributeSet.h"
 #include "framework/Project.h"
-#include "naming/AttributeSetFactoryPlaceholders.h"
+#include "naming/FactorySeams.h"
 #include "naming/JITProjectDecorator.h"
 #include "naming/ProfilingAttributeSetDecorator.h"
 #include "naming/TranslatingAttributeSetDecorator.h"
@@ -12,8 +12,6 @@
 #include "utility/hLCString.h"
 #include "utility/hUtl.h"
 
-namespace placeholders = AttributeSetFactoryPlaceholders;
-
 std::list<hHandle<AttributeSet> > AttributeSetFactory::myPushedSets;
 
 namespace {
@@ -21,26 +19,28 @@ namespace {
 // The data-server client's set on the project or, for a deferred-open
 // project, on the project it stands for, which is opened now.
 hHandle<AttributeSet> myClientSet(hHandle<Project> const& project, JITProjectDecorator* jit) {
-  if (jit == nullptr) return placeholders::newClientAttributeSet(project);
+  FactorySeams const& seams = FactorySeams::current();
+  if (jit == nullptr) return seams.newClientAttributeSet(project);
   jit->makeSureIsOpen();
-  return placeholders::newClientAttributeSet(jit->getDecoratedProject());
+  return seams.newClientAttributeSet(jit->getDecoratedProject());
 }
 
 hHandle<AttributeSet> myNewSet(hHandle<Project> const& project, JITProjectDecorator* jit) {
+  FactorySeams const& seams = FactorySeams::current();
   ProjectType::PROJECT_TYPE const type = project->getProjectType();
-  ProjectType::PROJECT_TYPE const makerType = placeholders::getCapiMakerProjectType();
+  ProjectType::PROJECT_TYPE const makerType = seams.getCapiMakerProjectType();
   if (type == ProjectType::UNITTEST || type == ProjectType::NOTYPE)
     return hHandle<AttributeSet>(new InMemoryAttributeSet(project));
   if (type == ProjectType::RULM) {
     if (makerType == ProjectType::RULM && hUtl::gethostname() == project->getServerHost())
-      return placeholders::newCapiAttributeSetW(project);
+      return seams.newCapiAttributeSetW(project);
     return myClientSet(project, jit);
   }
   // The switch is read only where it can decide something.
-  if (type == ProjectType::KELVO && makerType == type && placeholders::disableKelvoDataServer())
-    return placeholders::newCapiAttributeSetW(project);
+  if (type == ProjectType::KELVO && makerType == type && seams.disableKelvoDataServer())
+    return seams.newCapiAttributeSetW(project);
   if (makerType == type && hUtl::gethostname() == project->getProjectHost())
-    return placeholders::newCapiAttributeSetW(project);
+    return seams.newCapiAttributeSetW(project);
   if (type == ProjectType::HESK) return hHandle<AttributeSet>(new InMemoryAttributeSet(project));
   return myClientSet(project, jit);
 }

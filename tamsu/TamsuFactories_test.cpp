@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/ProjectCatalogFactory.h"
-#include "naming/AttributeSetFactoryPlaceholders.h"
+#include "naming/FactorySeams.h"
 #include "naming/ProjectList.h"
 #include "tamsu/TamProjectCatalog.h"
 #include "tamsu/testing/TamsuTest.h"
@@ -25,18 +25,18 @@ TEST_F(TamsuFactories, TheCatalogFactoryMakesTamsuCatalogs) {
 }
 
 TEST_F(TamsuFactories, TheMakerSideAnswersThroughTheSeams) {
-  namespace seams = AttributeSetFactoryPlaceholders;
+  FactorySeams const& seams = FactorySeams::current();
   tree.server("other");
-  EXPECT_EQ(seams::getCapiMakerProjectType(), ProjectType::TAM);
-  EXPECT_EQ(std::string(seams::getDefaultTamServer().c_str()), "main");
+  EXPECT_EQ(seams.getCapiMakerProjectType(), ProjectType::TAM);
+  EXPECT_EQ(std::string(seams.getDefaultTamServer().c_str()), "main");
   std::list<hString> servers{"stale"};
-  seams::getCapiTamAvailableServers(servers);
+  seams.getCapiTamAvailableServers(servers);
   EXPECT_EQ(servers.size(), 2u);
-  hHandle<ProjectCatalog> catalog = seams::newCapiMakerProjectCatalog("host1");
+  hHandle<ProjectCatalog> catalog = seams.newCapiMakerProjectCatalog("host1");
   ASSERT_NE(dynamic_cast<TamProjectCatalog*>(catalog.get()), nullptr);
   EXPECT_EQ(std::string(catalog->getServer().c_str()), "main");
   EXPECT_EQ(env("QVDPROJ"), "(unset)");
-  catalog = seams::newTamProjectCatalog("host1", "other");
+  catalog = seams.newTamProjectCatalog("host1", "other");
   EXPECT_EQ(std::string(catalog->getServer().c_str()), "other");
   EXPECT_EQ(env("QVDPROJ"), "1006400");
 }

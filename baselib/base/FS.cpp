@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "baselib/base/BaseSeams.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/Kelvo.h"
 #include "baselib/base/SsStructure.h"
@@ -28,7 +29,8 @@ Handle opened(hFilename const& name, FS::FileType type, int32_t option, int32_t 
   std::string field = name.c_str();
   if (field.empty()) field = " ";
   int32_t ident = 0, status = 0;
-  fs_open_(&option, &field[0], &recordLength, &size, &ident, &status, static_cast<int32_t>(field.size()));
+  BaseSeams::current().fileOpen(&option, &field[0], &recordLength, &size, &ident, &status,
+                                static_cast<int32_t>(field.size()));
   return Handle(name, ident, type, status);
 }
 

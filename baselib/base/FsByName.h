@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "baselib/base/BaseSeams.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsEntries.h"
 
@@ -18,7 +19,8 @@ inline int32_t open(std::string const& name, int32_t option, int32_t& status) {
   std::string field = name.empty() ? std::string(" ") : name;
   int32_t length = 0, size = 0, ident = 0;
   status = 0;
-  fs_open_(&option, &field[0], &length, &size, &ident, &status, static_cast<int32_t>(field.size()));
+  BaseSeams::current().fileOpen(&option, &field[0], &length, &size, &ident, &status,
+                                static_cast<int32_t>(field.size()));
   return status == Fs::FS_SUCCESS ? ident : 0;
 }
 

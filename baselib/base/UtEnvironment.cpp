@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "baselib/base/BaseSeams.h"
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/ItemList.h"
 #include "baselib/base/Osd.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/fs/SiteParameters.h"
 
 extern "C" {
 int32_t ut_args_ = 0;
@@ -117,7 +117,7 @@ std::string argument(int32_t i, int32_t width) {
 namespace UtEnvironment {
 
 bool siteParameter(char const* name, std::string& value) {
-  int32_t list = sg_getinfo_(name, static_cast<int32_t>(std::strlen(name)));
+  int32_t list = BaseSeams::current().siteInfo(name, static_cast<int32_t>(std::strlen(name)));
   if (list == 0) return false;
   char field[longText];
   ir_gettsr_(field, sizeof field, &list);

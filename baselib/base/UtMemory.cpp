@@ -9,13 +9,13 @@
 #include <new>
 #include <string>
 
+#include "baselib/base/BaseSeams.h"
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/Traceback.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtProcess.h"
-#include "baselib/comm/oc/OcInteract.h"
 
 namespace {
 
@@ -704,8 +704,8 @@ extern "C" void ut_morememf_(int32_t* wordsAllocated, int32_t* wordsWanted, int3
   char description[30];
   FixedText::fill(description, sizeof description, std::string("Tell process to continue."));
   int32_t kind = 4, lineCount = 4, responseCount = 1, reply = 0, reply2 = 0;
-  oc_interact_(&kind, question, &explanation, &lineCount, &responseCount, "co", description, &reply, &reply2,
-               sizeof question, 2, sizeof description);
+  BaseSeams::current().operatorInteract(&kind, question, &explanation, &lineCount, &responseCount, "co", description,
+                                        &reply, &reply2, sizeof question, 2, sizeof description);
   ss_remove_(&explanation);
   if (reply == 16) return;
   // Choice 0: no operator could be asked (or none chose), counted as abort.

@@ -19,15 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "baselib/base/BaseSeams.h"
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/Traceback.h"
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/base/UtMemory.h"
-#include "baselib/base/UtAccounting.h"
-#include "baselib/comm/oc/OcDaemon.h"
-#include "baselib/fs/SiteParameters.h"
 
 extern "C" {
 int32_t UT_IAMACHILD = 0;
@@ -222,15 +220,15 @@ void ut_kelvo_(char const* site, int32_t siteLength) {
   ss_init_();
   s8_init_();
   int32_t status = 0;
-  sg_open_(site, &status, siteLength);
+  BaseSeams::current().siteOpen(site, &status, siteLength);
   if (status != 0 && status != -5) {
     char text[81];
     std::snprintf(text, sizeof text, " Unsuccessful SG_open.%9d", status);
     ErFacility::failCall("UT_kelvo", 0, "%s", text);
   }
   ut_fpmode_();
-  if (std::getenv("OPDEBUG") != nullptr) oc_debug_();
-  ut_initaccnt_();
+  if (std::getenv("OPDEBUG") != nullptr) BaseSeams::current().operatorDebug();
+  BaseSeams::current().accountingStart();
 }
 
 void UT_kelvo(char const* site) {
@@ -266,7 +264,7 @@ void UT_abort() { ut_abort_(); }
 void ut_exit_(int32_t* status) {
   int32_t code = *status;
   if (UT_IAMACHILD == 0) {
-    ut_endaccnt_(&code);
+    BaseSeams::current().accountingEnd(&code);
     UT_smunwind();
   }
   std::exit(code);

@@ -9,12 +9,12 @@
 #include <cstdio>
 #include <string>
 
+#include "baselib/base/BaseSeams.h"
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/SsStructure.h"
 #include "baselib/base/SsWorkspace.h"
 #include "baselib/base/UtMemory.h"
-#include "baselib/fs/FsEntries.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ std::string scratchName() {
     char name[128];
     FixedText::fill(name, sizeof name, std::string("????"));
     int32_t option = scratchOption | statusOption, recordLength = 0, size = 0, ident = 0, status = 0;
-    fs_open_(&option, name, &recordLength, &size, &ident, &status, sizeof name);
+    BaseSeams::current().fileOpen(&option, name, &recordLength, &size, &ident, &status, sizeof name);
     std::string chosen(name, sizeof name);
     chosen = chosen.substr(0, chosen.find(' '));
     if (status != 1 || chosen.empty() || chosen == "????") return std::string();

@@ -224,7 +224,7 @@ TEST(FsAsync, SigioWakesADiskFileThatWaits) {
   record->layout = 2;
   record->waitWord = 2;
   FsDiskRecord* disk = record.get();
-  int32_t ident = FsIdents::file(prepared, tableDisk, std::move(record));
+  int32_t ident = fs_newid_(prepared, tableDisk, std::move(record));
   ++root.openDisk;
   fs_sigc_(SIGIO, 77, nullptr);
   EXPECT_EQ(disk->waitWord, 1);

@@ -256,7 +256,7 @@ void fs_lsinfo2(char const* path, double* size, double* used, double* available)
   *size = *used = *available = 0;
   std::string name = path;
   if (FsRemote::isRemoteName(name)) {
-    FsRemote::lsinfo2(name, size, used, available);
+    fs_rflsinfo2_(name.c_str(), size, used, available, static_cast<int32_t>(name.size()));
   } else if (root.holesForbidden) {
     struct statfs s;
     for (;;) {

@@ -115,7 +115,7 @@ void fs_opend_(int32_t* option, char const* name, int32_t* recordSize, int32_t* 
   d.zeroFill = zero;
   d.cacheCount = root.cacheCount;
   d.partialWords = root.partialBufferWords;
-  *ident = FsIdents::file(*prepared, tableDisk, std::move(record));
+  *ident = fs_newid_(*prepared, tableDisk, std::move(record));
   FsIdent& i = FsIdent::of(*ident);
   i.unit = fd;
   i.name = file;

@@ -69,7 +69,18 @@ void check(int32_t ident, char const* routine) {
     ErFacility::failCall(routine, 35, "Not an FS file id. ident=%d", ident);
 }
 
-int32_t file(int32_t& prepared, int32_t tableElement, std::unique_ptr<FsTypeRecord> record) {
+void discard(int32_t ident) {
+  FsRoot* root = FsRoot::find();
+  if (root == nullptr || ident == 0) return;
+  FsLock::Guard guard;
+  if (FsIdent::find(ident) == nullptr) return;
+  root->idents.erase(ident);
+  ss_remove_(&ident);
+}
+
+}  // namespace FsIdents
+
+int32_t fs_newid_(int32_t& prepared, int32_t tableElement, std::unique_ptr<FsTypeRecord> record) {
   FsRoot& root = FsRoot::get();
   std::vector<int32_t>& table = root.table(tableElement);
   for (int32_t& entry : table) {
@@ -83,17 +94,6 @@ int32_t file(int32_t& prepared, int32_t tableElement, std::unique_ptr<FsTypeReco
   // The callers check the open counts against the limits first.
   ErFacility::fatal("FS_newid", 38, "Program  bug");
 }
-
-void discard(int32_t ident) {
-  FsRoot* root = FsRoot::find();
-  if (root == nullptr || ident == 0) return;
-  FsLock::Guard guard;
-  if (FsIdent::find(ident) == nullptr) return;
-  root->idents.erase(ident);
-  ss_remove_(&ident);
-}
-
-}  // namespace FsIdents
 
 extern "C" {
 

@@ -195,11 +195,12 @@ int32_t fs_gunit_(int32_t* ident);
 namespace FsIdents {
 // fs_chkid_ with a terminated routine name.
 void check(int32_t ident, char const* routine);
-// Files the prepared ident in the table of its type with the type record
-// given (none for a null record); returns it and clears the caller's variable.
-int32_t file(int32_t& prepared, int32_t tableElement, std::unique_ptr<FsTypeRecord> record);
 // Removes an ident structure that was never filed.
 void discard(int32_t ident);
 }  // namespace FsIdents
+
+// Files the prepared ident in the table of its type with the type record
+// given (none for a null record); returns it and clears the caller's variable.
+int32_t fs_newid_(int32_t& prepared, int32_t tableElement, std::unique_ptr<FsTypeRecord> record);
 
 #endif

@@ -325,7 +325,7 @@ void fs_readlocks_(int32_t* flag) {
   for (auto& slave : FsSlave::all()) {
     if (slave->channel == 0) continue;
     int32_t flag = disable ? -1 : 0;
-    slave->send(FsSlave::disablerl, &flag, 4);
+    fs_sendrf_(*slave, FsSlave::disablerl, &flag, 4);
   }
 }
 

@@ -1,5 +1,4 @@
 // The one door through which every object of the file system is opened.
-// (Alone in its file: test programs of the base library replace it.)
 #include <unistd.h>
 
 #include <cstdio>
@@ -123,7 +122,7 @@ void fs_open_(int32_t* option, char* name, int32_t* recordLength, int32_t* size,
     if (*status == 0 && FsRemote::isRemote(work)) {
       remote = true;
       if (FsRemote::allowed("FS_open", work, prepared, *status))
-        FsRemote::open(*option, work, recordLength, size, prepared, ident, status);
+        fs_rfopen_(*option, work, recordLength, size, prepared, ident, status);
       if (*status == FS_SUCCESS) *status = 0;
     } else if (*status == 0) {
       FsNames::check(work, prepared, *status);

@@ -133,10 +133,6 @@ bool allowed(char const* routine, std::string const&, int32_t ident, int32_t& st
   return false;
 }
 
-void lsinfo2(std::string const& name, double* size, double* used, double* available) {
-  fs_rflsinfo2_(name.c_str(), size, used, available, static_cast<int32_t>(name.size()));
-}
-
 }  // namespace FsRemote
 
 extern "C" {

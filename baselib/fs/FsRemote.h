@@ -67,18 +67,20 @@ bool isRemote(std::string& name);
 bool isRemoteName(std::string const& name);
 // fs_isnearline_ on a whole name.
 bool isNearline(std::string& name, int32_t& status);
-// Opens a remote file (name host:path, rewritten to host:the slave's path)
-// on the prepared ident; the ident out is the local ident of the file. A
-// drive number (not -1) opens a tape mounted on that drive of the host.
-void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* size, int32_t& prepared,
-          int32_t* ident, int32_t* status, int32_t drive = -1);
 // False, with FS_BADNAME and the report "Remote access disabled.", when
 // remote names are not served (FS_ALLOWRF off).
 bool allowed(char const* routine, std::string const& name, int32_t ident, int32_t& status);
-// The space query of a remote path.
-void lsinfo2(std::string const& name, double* size, double* used, double* available);
 // True when the slave's host has the other byte order.
 bool hostSwaps(std::string const& host);
 }  // namespace FsRemote
+
+// Opens a remote file (name host:path, rewritten to host:the slave's path)
+// on the prepared ident; the ident out is the local ident of the file. An
+// FS_FORTRAN file is opened through a local copy (fs_rffort_).
+void fs_rfopen_(int32_t option, std::string& name, int32_t* recordLength, int32_t* size, int32_t& prepared,
+                int32_t* ident, int32_t* status);
+// fs_rfopen_ of a tape mounted on the drive of the name's host.
+void fs_rfopendrv_(int32_t option, std::string& name, int32_t drive, int32_t* recordLength, int32_t* size,
+                   int32_t& prepared, int32_t* ident, int32_t* status);
 
 #endif

@@ -77,11 +77,11 @@ void swapWords(std::vector<char>& bytes, int32_t n) {
 
 // One read exchange: the 24-byte body (slot, record, bytes asked, 0, option
 // word, 0) is in body; the data lands in the buffer. Returns the bytes read.
-int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t* status) {
+int32_t fs_rfgetdata_(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t* status) {
   FsSlave& slave = *f.slave;
   int32_t scope = i.noByteSwap ? CcScope::noByteSwap : 0;
   for (;;) {
-    if (!slave.send(FsSlave::read, body.data(), 24)) {
+    if (!fs_sendrf_(slave, FsSlave::read, body.data(), 24)) {
       slave.restart();
       if (pending(f, status)) return 0;
       continue;
@@ -91,7 +91,7 @@ int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t*
     while (expected > 0) {
       int32_t n = 0, room = asked - got;
       code = 0;
-      if (!slave.receive(code, buffer + got, room, n, scope, i.type == FS_TAPE)) {
+      if (!fs_receiverf_(slave, code, buffer + got, room, n, scope, i.type == FS_TAPE)) {
         broken = true;
         break;
       }
@@ -130,7 +130,7 @@ int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t*
     int32_t nread = expected;
     if (!dataok) {
       int32_t replyCode = FsSlave::read, n = 0;
-      if (!slave.receive(replyCode, body.data(), 24, n)) {
+      if (!fs_receiverf_(slave, replyCode, body.data(), 24, n)) {
         slave.restart();
         if (pending(f, status)) return 0;
         continue;
@@ -159,9 +159,19 @@ int32_t getData(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t*
   }
 }
 
+// Whether a read of count bytes goes through the read-ahead: the batches of
+// a VLR or tape file, the window of a disk or stream file whose buffer holds
+// twice the count.
+bool fs_userembuf_(FsSlave::File const& f, FsIdent const& i, int32_t count) {
+  if (!f.readAhead) return false;
+  if (i.type == FS_VLR || i.type == FS_TAPE) return true;
+  return f.hasBuffer && (i.type == FS_DISK || i.type == FS_C) &&
+         2LL * count <= static_cast<int64_t>(f.buffer.size()) && f.lastRecord > 0;
+}
+
 // Reads through the read-ahead window of a disk or stream file.
-void readAhead(FsSlave::File& f, FsIdent& i, Body& body, int32_t start, char* buffer, int32_t count, int32_t* done,
-               int32_t* status) {
+void fs_rfrembuf_(FsSlave::File& f, FsIdent& i, Body& body, int32_t start, char* buffer, int32_t count,
+                  int32_t* done, int32_t* status) {
   int32_t length = i.type == FS_C ? 1 : f.recordLength;
   int64_t firstRecord = i.type == FS_C ? 1 : f.firstRecord;
   int64_t lastRecord = f.lastRecord;
@@ -192,12 +202,12 @@ void readAhead(FsSlave::File& f, FsIdent& i, Body& body, int32_t start, char* bu
       FsStreamRecord* s = i.stream();
       if (s != nullptr && s->position != windowStart - 1) {
         // The slave's position is the local one; a window elsewhere is read directly.
-        *done = getData(f, i, body, buffer, status);
+        *done = fs_rfgetdata_(f, i, body, buffer, status);
         return;
       }
     }
     int32_t window = 0;
-    int32_t got = getData(f, i, ask, f.buffer.data(), &window);
+    int32_t got = fs_rfgetdata_(f, i, ask, f.buffer.data(), &window);
     f.held = std::max(got, 0);
     f.first = static_cast<int32_t>(windowStart);
     f.last = f.held > 0 ? static_cast<int32_t>(windowStart + (f.held - 1) / length) : 0;
@@ -212,6 +222,15 @@ void readAhead(FsSlave::File& f, FsIdent& i, Body& body, int32_t start, char* bu
   if (n > 0) std::memcpy(buffer, f.buffer.data() + from, static_cast<size_t>(n));
   *done = n;
   *status |= FS_SUCCESS;
+}
+
+// The read-ahead buffer of a disk or stream file: the slave's transfer size,
+// a disk file's cut to whole records.
+void fs_allocrem_(FsSlave::File& f, int32_t type) {
+  int64_t bytes = f.slave->bufferSize;
+  if (type == FS_DISK) bytes = ((bytes - 1) / f.recordLength) * f.recordLength;
+  f.buffer.assign(static_cast<size_t>(std::max<int64_t>(bytes, 0)), 0);
+  f.hasBuffer = !f.buffer.empty();
 }
 
 // Checks the batch received (n bytes) and keeps its table.
@@ -245,20 +264,20 @@ void batchDump(FsSlave::File& f, int32_t n) {
 }
 
 // Serves a VLR or tape read from the batch the slave sends ahead.
-void batchRead(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t count, int32_t* done,
-               int32_t* status) {
+void fs_vlrrfr_(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t count, int32_t* done,
+                int32_t* status) {
   FsSlave& slave = *f.slave;
   if (f.next < 1) {
     int32_t room = std::max(slave.bufferSize, 2 * count) + 80004;
     for (;;) {
-      if (!slave.send(FsSlave::vlrread, body.data(), 24)) {
+      if (!fs_sendrf_(slave, FsSlave::vlrread, body.data(), 24)) {
         slave.restart();
         if (pending(f, status)) return;
         continue;
       }
       f.batch.assign(static_cast<size_t>(room), 0);
       int32_t code = FsSlave::vlrread, n = 0;
-      if (!slave.receive(code, f.batch.data(), room, n, CcScope::noByteSwap)) {
+      if (!fs_receiverf_(slave, code, f.batch.data(), room, n, CcScope::noByteSwap)) {
         slave.restart();
         if (pending(f, status)) return;
         continue;
@@ -268,13 +287,13 @@ void batchRead(FsSlave::File& f, FsIdent& i, Body& body, char* buffer, int32_t c
         batchDump(f, n);
         Body resend(4);
         resend.put(0, f.slot);
-        if (!slave.send(FsSlave::resend, resend.data(), 4)) {
+        if (!fs_sendrf_(slave, FsSlave::resend, resend.data(), 4)) {
           slave.restart();
           if (pending(f, status)) return;
           continue;
         }
         code = FsSlave::vlrread;
-        if (!slave.receive(code, f.batch.data(), room, n, CcScope::noByteSwap)) {
+        if (!fs_receiverf_(slave, code, f.batch.data(), room, n, CcScope::noByteSwap)) {
           slave.restart();
           if (pending(f, status)) return;
           continue;
@@ -341,7 +360,7 @@ void syncBatch(FsSlave::File& f, FsIdent& i, int32_t* status) {
   Body body(12);
   body.put(0, f.slot);
   body.put(4, -d);
-  if (f.slave->exchange(&f, FsSlave::sync, body, FsSlave::sync)) {
+  if (fs_sendrecrf_(*f.slave, &f, FsSlave::sync, body, FsSlave::sync)) {
     int32_t s = body.get(8);
     if (s != 1) *status |= s;
   }
@@ -351,11 +370,11 @@ void syncBatch(FsSlave::File& f, FsIdent& i, int32_t* status) {
 int32_t simpleStatus(std::string const& name, char const* routine, int32_t code, size_t size, size_t pathAt,
                      size_t statusAt, std::function<void(Body&)> const& fill = nullptr) {
   Split s = split(name, routine);
-  FsSlave& slave = FsSlave::use(s.host);
+  FsSlave& slave = fs_useslave_(s.host);
   Body body(size);
   body.text(pathAt, 128, s.path);
   if (fill) fill(body);
-  slave.exchange(nullptr, code, body, code);
+  fs_sendrecrf_(slave, nullptr, code, body, code);
   return body.get(statusAt);
 }
 
@@ -399,8 +418,8 @@ int32_t copyHere(std::string const& name, std::string const& copy) {
 }
 
 // A remote Fortran unit: read only, through a local copy that goes at the close.
-void fortran(int32_t option, std::string const& name, int32_t* recordLength, int32_t& prepared, int32_t* ident,
-             int32_t* status) {
+void fs_rffort_(int32_t option, std::string const& name, int32_t* recordLength, int32_t& prepared, int32_t* ident,
+                int32_t* status) {
   if ((option & FS_READONLY) == 0) {
     FsRoot::get().errorText = "Remote Fortran files can only be read: " + name;
     *status |= FS_CANTUSE;
@@ -440,26 +459,7 @@ FsSlave& addressed(int32_t ident, char const* name, int32_t length, char const* 
   file = nullptr;
   Split s = split(FixedText::trimmed(name, length), routine);
   body.text(4, 128, s.path);
-  return FsSlave::use(s.host);
-}
-
-// Receives a whole structure of the code under the parent: its id, or -1
-// when the channel failed and the exchange must start again.
-int32_t receiveStructure(FsSlave& slave, int32_t expected, int32_t parent) {
-  int32_t scope = CcScope::ss, code = 0, n = 0, st = 0, structure = 0;
-  cc_receive_(&slave.channel, &scope, &code, &parent, &structure, &n, &st);
-  if (st != CcStatus::success) {
-    if ((st & (CcStatus::closed | CcStatus::broken | CcStatus::noMessage)) == 0)
-      ErFacility::failCall("FS_receiverf", 44, "Need code for CC error.");
-    return -1;
-  }
-  slave.lastCode = code;
-  if (code != expected) {
-    if (structure != 0) ss_remove_(&structure);
-    ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s",
-                         FsSlave::codeName(code).c_str(), FsSlave::codeName(expected).c_str());
-  }
-  return structure;
+  return fs_useslave_(s.host);
 }
 
 // Takes or gives up the lock of an open remote file: slot and the caller's
@@ -469,24 +469,22 @@ void lockRequest(int32_t ident, int32_t code, char const* routine, int32_t* stat
   Body body(8);
   body.put(0, f.slot);
   body.put(4, *status);
-  if (f.slave->exchange(&f, code, body, code))
+  if (fs_sendrecrf_(*f.slave, &f, code, body, code))
     *status = body.get(4);
   else
     pending(f, status);
 }
 
-}  // namespace
-
-namespace FsRemote {
-
-void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* size, int32_t& prepared,
-          int32_t* ident, int32_t* status, int32_t drive) {
+// Opens a remote file at its slave: fs_rfopen_, and fs_rfopendrv_ for a
+// drive (not -1) of the host.
+void openAtSlave(int32_t option, std::string& name, int32_t* recordLength, int32_t* size, int32_t& prepared,
+                 int32_t* ident, int32_t* status, int32_t drive) {
   FsRfSettings& settings = FsRfSettings::get();
   FsRoot& root = FsRoot::get();
   if (root.remoteCount >= settings.maxFiles) ErFacility::failCall("FS_rfopen", 40, "Too many remote files open.");
   int32_t type = option & typeMask;
   if (type == FS_FORTRAN) {
-    fortran(option, name, recordLength, prepared, ident, status);
+    fs_rffort_(option, name, recordLength, prepared, ident, status);
     return;
   }
   if (type < 2 || type > 6) {
@@ -497,7 +495,7 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
     // Doubling stops while the size still fits a signed 32-bit byte count.
     settings.bufferSize *= 2;
   Split where = split(name, "FS_rfopen");
-  FsSlave& slave = FsSlave::use(where.host);
+  FsSlave& slave = fs_useslave_(where.host);
   int32_t slot = slave.nextSlot();
   Body body(152);
   int32_t structure = 0;
@@ -509,14 +507,14 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
     body.put(140, *size);
     body.put(144, drive);
     body.put(148, 0);
-    slave.exchange(nullptr, FsSlave::open, body, FsSlave::open);
+    fs_sendrecrf_(slave, nullptr, FsSlave::open, body, FsSlave::open);
     int32_t replyStatus = body.get(148);
     if (replyStatus != 1) {
       *status |= replyStatus == 0 ? FS_ERROR : replyStatus;
       FsRoot::get().errorText = "Remote open failed: " + name;
       return;
     }
-    structure = receiveStructure(slave, FsSlave::opened, root.id);
+    structure = fs_receiverf_(slave, FsSlave::opened, root.id);
     if (structure >= 0) break;
     slave.restart();
   }
@@ -567,7 +565,7 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
   p.noByteSwap = noByteSwap;
   if (root.remoteTable.size() < static_cast<size_t>(settings.maxFiles))
     root.remoteTable.resize(static_cast<size_t>(settings.maxFiles), 0);
-  int32_t id = FsIdents::file(prepared, tableRemote, std::move(record));
+  int32_t id = fs_newid_(prepared, tableRemote, std::move(record));
   FsSlave::File& f = slave.attach(slot, id);
   f.path = body.text(4, 128);
   f.recordLength = *recordLength;
@@ -592,12 +590,7 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
         f.readAhead = false;
         break;
     }
-    if (f.readAhead && (remoteType == FS_DISK || remoteType == FS_C)) {
-      int64_t bytes = slave.bufferSize;
-      if (remoteType == FS_DISK) bytes = ((bytes - 1) / *recordLength) * *recordLength;
-      f.buffer.assign(static_cast<size_t>(std::max<int64_t>(bytes, 0)), 0);
-      f.hasBuffer = !f.buffer.empty();
-    }
+    if (f.readAhead && (remoteType == FS_DISK || remoteType == FS_C)) fs_allocrem_(f, remoteType);
   }
   name = p.name;
   ++root.remoteCount;
@@ -605,7 +598,17 @@ void open(int32_t option, std::string& name, int32_t* recordLength, int32_t* siz
   *ident = id;
 }
 
-}  // namespace FsRemote
+}  // namespace
+
+void fs_rfopen_(int32_t option, std::string& name, int32_t* recordLength, int32_t* size, int32_t& prepared,
+                int32_t* ident, int32_t* status) {
+  openAtSlave(option, name, recordLength, size, prepared, ident, status, -1);
+}
+
+void fs_rfopendrv_(int32_t option, std::string& name, int32_t drive, int32_t* recordLength, int32_t* size,
+                   int32_t& prepared, int32_t* ident, int32_t* status) {
+  openAtSlave(option, name, recordLength, size, prepared, ident, status, drive);
+}
 
 extern "C" {
 
@@ -623,12 +626,12 @@ void fs_rfmv_(int32_t* scope, char const* oldName, char const* newName, int32_t*
   Split from = split(FixedText::trimmed(oldName, oldLength), "FS_mv");
   std::string to = FixedText::trimmed(newName, newLength);
   Split target = to.find(':') != std::string::npos ? split(to, "FS_mv") : Split{from.host, to};
-  FsSlave& slave = FsSlave::use(from.host);
+  FsSlave& slave = fs_useslave_(from.host);
   Body body(264);
   body.put(0, *scope);
   body.text(4, 128, from.path);
   body.text(132, 128, target.path);
-  slave.exchange(nullptr, FsSlave::mv, body, FsSlave::mv);
+  fs_sendrecrf_(slave, nullptr, FsSlave::mv, body, FsSlave::mv);
   *status |= body.get(260);
 }
 
@@ -646,10 +649,10 @@ void fs_rfunlockit_(int32_t* ident, int32_t* status) {
 
 void fs_rflsinfo2_(char const* name, double* total, double* used, double* available, int32_t length) {
   Split s = split(FixedText::trimmed(name, length), "FS_lsinfo");
-  FsSlave& slave = FsSlave::use(s.host);
+  FsSlave& slave = fs_useslave_(s.host);
   Body body(152);
   body.text(0, 128, s.path);
-  slave.exchange(nullptr, FsSlave::lsinfo2, body, FsSlave::lsinfo2);
+  fs_sendrecrf_(slave, nullptr, FsSlave::lsinfo2, body, FsSlave::lsinfo2);
   *total = body.getDouble(128);
   *used = body.getDouble(136);
   *available = body.getDouble(144);
@@ -662,9 +665,9 @@ int32_t fs_rfgetinfo_(int32_t* ident, char const* name, int32_t* about, int32_t 
   body.put(132, *about);
   for (;;) {
     body.put(136, 0);
-    if (!slave.exchange(f, FsSlave::getinfo, body, FsSlave::getinfo)) return 0;
+    if (!fs_sendrecrf_(slave, f, FsSlave::getinfo, body, FsSlave::getinfo)) return 0;
     if (body.get(136) != 1) return 0;
-    int32_t list = receiveStructure(slave, FsSlave::info, ss_init_());
+    int32_t list = fs_receiverf_(slave, FsSlave::info, ss_init_());
     if (list >= 0) return list;
     slave.restart();
   }
@@ -684,14 +687,15 @@ void fs_rfsetinfo_(char const* name, int32_t* ident, int32_t* about, int32_t* li
   body.put(132, *about);
   body.put(136, *status);
   for (;;) {
-    if (!slave->send(FsSlave::setinfo, body.data(), 140) || !slave->send(FsSlave::info, list, 0, CcScope::ss)) {
+    if (!fs_sendrf_(*slave, FsSlave::setinfo, body.data(), 140) ||
+        !fs_sendrf_(*slave, FsSlave::info, list, 0, CcScope::ss)) {
       slave->restart();
       if (f != nullptr && pending(*f, status)) return;
       continue;
     }
     int32_t code = FsSlave::setinfo, n = 0;
     Body reply(140);
-    if (!slave->receive(code, reply.data(), 140, n)) {
+    if (!fs_receiverf_(*slave, code, reply.data(), 140, n)) {
       slave->restart();
       if (f != nullptr && pending(*f, status)) return;
       continue;
@@ -709,7 +713,7 @@ void fs_rfclose_(int32_t* ident, int32_t* option, int32_t* status) {
   body.put(0, f.slot);
   body.put(4, *option);
   body.put(8, 0);
-  if (!f.slave->exchange(&f, FsSlave::close, body, FsSlave::close)) {
+  if (!fs_sendrecrf_(*f.slave, &f, FsSlave::close, body, FsSlave::close)) {
     pending(f, status);
     return;
   }
@@ -725,7 +729,7 @@ void fs_rfwaitio_(int32_t* ident, int32_t* done, int32_t* status) {
   FsSlave::File& f = remoteFile(*ident, "FS_waitio");
   Body body(12);
   body.put(0, f.slot);
-  bool answered = f.slave->exchange(&f, FsSlave::waitio, body, FsSlave::waitio);
+  bool answered = fs_sendrecrf_(*f.slave, &f, FsSlave::waitio, body, FsSlave::waitio);
   if (pending(f, status) || !answered) return;
   *done = body.get(4);
   *status = body.get(8);
@@ -759,16 +763,13 @@ void fs_rfread_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, i
     body.put(16, *options);
     body.put(20, 0);
     char* into = static_cast<char*>(buffer);
-    bool batched = f.readAhead && (i.type == FS_VLR || i.type == FS_TAPE);
-    bool windowed = f.readAhead && f.hasBuffer && (i.type == FS_DISK || i.type == FS_C) &&
-                    2LL * *count <= static_cast<int64_t>(f.buffer.size()) && f.lastRecord > 0;
-    if (batched) {
-      batchRead(f, i, body, into, *count, done, status);
-    } else if (windowed) {
+    if (fs_userembuf_(f, i, *count) && (i.type == FS_VLR || i.type == FS_TAPE)) {
+      fs_vlrrfr_(f, i, body, into, *count, done, status);
+    } else if (fs_userembuf_(f, i, *count)) {
       int32_t start = i.type == FS_C ? static_cast<int32_t>(i.stream()->position + 1) : rec;
-      readAhead(f, i, body, start, into, *count, done, status);
+      fs_rfrembuf_(f, i, body, start, into, *count, done, status);
     } else {
-      *done = getData(f, i, body, into, status);
+      *done = fs_rfgetdata_(f, i, body, into, status);
     }
   }
   if (*done > 0) {
@@ -828,7 +829,7 @@ void fs_rfwrite_(int32_t* ident, int32_t* record, void const* buffer, int32_t* c
   }
   if (fsCommon().debugPrint) std::printf("FS_rfwrite: Chunk size%12d  nbytes%12d\n", chunk, *count);
   for (;;) {
-    if (!slave.send(FsSlave::write, body.data(), 24)) {
+    if (!fs_sendrf_(slave, FsSlave::write, body.data(), 24)) {
       slave.restart();
       if (pending(f, status)) return;
       continue;
@@ -836,7 +837,7 @@ void fs_rfwrite_(int32_t* ident, int32_t* record, void const* buffer, int32_t* c
     bool broken = false;
     for (int32_t at = 0; at < *count && chunk > 0; at += chunk) {
       int32_t n = std::min(chunk, *count - at);
-      if (!slave.send(FsSlave::data, data + at, n)) {
+      if (!fs_sendrf_(slave, FsSlave::data, data + at, n)) {
         broken = true;
         break;
       }
@@ -854,7 +855,7 @@ void fs_rfwrite_(int32_t* ident, int32_t* record, void const* buffer, int32_t* c
     } else {
       int32_t code = FsSlave::write, n = 0;
       Body reply(24);
-      if (!slave.receive(code, reply.data(), 24, n)) {
+      if (!fs_receiverf_(slave, code, reply.data(), 24, n)) {
         slave.restart();
         if (pending(f, status)) return;
         continue;
@@ -901,13 +902,13 @@ void fs_rfpartialr_(int32_t* ident, int32_t* offset, int32_t* nbytes, int32_t* f
   body.put(16, *last);
   int32_t scope = i.noByteSwap ? CcScope::noByteSwap : 0;
   for (;;) {
-    if (!slave.send(FsSlave::partialr, body.data(), 28)) {
+    if (!fs_sendrf_(slave, FsSlave::partialr, body.data(), 28)) {
       slave.restart();
       if (pending(f, status)) return;
       continue;
     }
     int32_t code = 0, n = 0;
-    if (!slave.receive(code, buffer, static_cast<int32_t>(total), n, scope)) {
+    if (!fs_receiverf_(slave, code, buffer, static_cast<int32_t>(total), n, scope)) {
       slave.restart();
       if (pending(f, status)) return;
       continue;
@@ -922,7 +923,7 @@ void fs_rfpartialr_(int32_t* ident, int32_t* offset, int32_t* nbytes, int32_t* f
       std::memcpy(reply.data(), buffer, static_cast<size_t>(std::min(n, 28)));
     } else {
       code = FsSlave::partialr;
-      if (!slave.receive(code, reply.data(), 28, n)) {
+      if (!fs_receiverf_(slave, code, reply.data(), 28, n)) {
         slave.restart();
         if (pending(f, status)) return;
         continue;
@@ -937,5 +938,5 @@ void fs_rfpartialr_(int32_t* ident, int32_t* offset, int32_t* nbytes, int32_t* f
 }
 
 namespace FsRemote {
-bool hostSwaps(std::string const& host) { return ::hostSwaps(FsSlave::use(host)); }
+bool hostSwaps(std::string const& host) { return ::hostSwaps(fs_useslave_(host)); }
 }  // namespace FsRemote

@@ -169,7 +169,7 @@ std::string FsSlave::codeName(int32_t code) {
   return "FS_RF_?" + std::to_string(code);
 }
 
-FsSlave& FsSlave::use(std::string const& given) {
+FsSlave& fs_useslave_(std::string const& given) {
   FsRfSettings& settings = FsRfSettings::get();
   std::string host = lower(given.substr(0, 20));
   while (!host.empty() && host.back() == ' ') host.pop_back();
@@ -178,7 +178,7 @@ FsSlave& FsSlave::use(std::string const& given) {
     ErFacility::failCall("FS_useslave", 42,
                          "Trying to get to a machine called nearline, code should not have done that.");
   intptr_t self = pt_self_();
-  auto& slaves = all();
+  auto& slaves = FsSlave::all();
   for (size_t k = slaves.size(); k-- > 0;) {
     FsSlave& s = *slaves[k];
     if ((s.host == host || s.askedHost == host) && s.thread == self) {
@@ -241,7 +241,7 @@ void FsSlave::start() {
     int32_t six = 6;
     ss_puttext_(&params, &six, jobName.empty() ? " " : jobName.c_str(),
                 jobName.empty() ? 1 : static_cast<int32_t>(jobName.size()));
-    bool sent = send(paramss, &params, 0, CcScope::ss);
+    bool sent = fs_sendrf_(*this, paramss, &params, 0, CcScope::ss);
     ss_remove_(&params);
     if (sent) return;
     int32_t closeScope = 0, closed = 0;
@@ -284,19 +284,20 @@ void FsSlave::detach(File& file) {
 
 // --- transport ---------------------------------------------------------------------------
 
-bool FsSlave::send(int32_t code, void const* body, int32_t nbytes, int32_t scope) {
-  if (fsCommon().debugPrint) std::printf("FS_sendrf: Message %s\n", codeName(code).c_str());
+bool fs_sendrf_(FsSlave& slave, int32_t code, void const* body, int32_t nbytes, int32_t scope) {
+  if (fsCommon().debugPrint) std::printf("FS_sendrf: Message %s\n", FsSlave::codeName(code).c_str());
   int32_t status = 0, c = code, n = nbytes, s = scope;
-  cc_send_(&channel, &s, &c, const_cast<void*>(body), &n, &status);
+  cc_send_(&slave.channel, &s, &c, const_cast<void*>(body), &n, &status);
   if (status == CcStatus::success) return true;
   if ((status & (CcStatus::closed | CcStatus::broken)) == 0)
-    channelFailure("FS_sendrf", 64, status, codeName(code) + ": Error from CC_send.");
+    channelFailure("FS_sendrf", 64, status, FsSlave::codeName(code) + ": Error from CC_send.");
   return false;
 }
 
-bool FsSlave::receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope, bool cut) {
+bool fs_receiverf_(FsSlave& slave, int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope,
+                   bool cut) {
   int32_t expected = code, status = 0, got = 0, n = 0;
-  CC_receivein(channel, scope, &got, place, room, &n, &status);
+  CC_receivein(slave.channel, scope, &got, place, room, &n, &status);
   nbytes = n;
   if (status != CcStatus::success) {
     if ((status & (CcStatus::closed | CcStatus::broken)) != 0) return false;
@@ -306,57 +307,74 @@ bool FsSlave::receive(int32_t& code, void* place, int32_t room, int32_t& nbytes,
     }
     channelFailure("FS_receiverf", 44, status, "Need code for CC error.");
   }
-  lastCode = code = got;
-  lastBytes = n;
-  if (got == unknown) {
+  slave.lastCode = code = got;
+  slave.lastBytes = n;
+  if (got == FsSlave::unknown) {
     int32_t which = 0;
     if (n >= 4 && room >= 4) std::memcpy(&which, place, 4);
-    send(exitCode, nullptr, 0);
-    ErFacility::failCall("FS_receiverf", 42, "Rfslave did not recognize %s message.", codeName(which).c_str());
+    fs_sendrf_(slave, FsSlave::exitCode, nullptr, 0);
+    ErFacility::failCall("FS_receiverf", 42, "Rfslave did not recognize %s message.", FsSlave::codeName(which).c_str());
   }
-  if (got == exitCode) ErFacility::failCall("FS_receiverf", 42, "Rfslave had to abort.");
+  if (got == FsSlave::exitCode) ErFacility::failCall("FS_receiverf", 42, "Rfslave had to abort.");
   if (expected != 0 && got != expected)
-    ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s", codeName(got).c_str(),
-                         codeName(expected).c_str());
+    ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s", FsSlave::codeName(got).c_str(),
+                         FsSlave::codeName(expected).c_str());
   if (n > room && !cut)
     ErFacility::failCall("FS_receiverf", 44, "Rfslave sent %d bytes of %s where %d fit.", static_cast<int>(n),
-                         codeName(got).c_str(), static_cast<int>(room));
+                         FsSlave::codeName(got).c_str(), static_cast<int>(room));
   return true;
 }
 
-bool FsSlave::exchange(File* file, int32_t sendCode, Body& body, int32_t replyCode) {
+int32_t fs_receiverf_(FsSlave& slave, int32_t expected, int32_t parent) {
+  int32_t scope = CcScope::ss, code = 0, n = 0, st = 0, structure = 0;
+  cc_receive_(&slave.channel, &scope, &code, &parent, &structure, &n, &st);
+  if (st != CcStatus::success) {
+    if ((st & (CcStatus::closed | CcStatus::broken | CcStatus::noMessage)) == 0)
+      ErFacility::failCall("FS_receiverf", 44, "Need code for CC error.");
+    return -1;
+  }
+  slave.lastCode = code;
+  if (code != expected) {
+    if (structure != 0) ss_remove_(&structure);
+    ErFacility::failCall("FS_receiverf", 56, "Unexpected message %s when expecting %s",
+                         FsSlave::codeName(code).c_str(), FsSlave::codeName(expected).c_str());
+  }
+  return structure;
+}
+
+bool fs_sendrecrf_(FsSlave& slave, FsSlave::File* file, int32_t sendCode, FsSlave::Body& body, int32_t replyCode) {
   bool trace = fsCommon().debugPrint;
   if (trace) {
     if (sendCode != 0)
-      std::printf("FS_sendrecrf: Sending message %s\n", codeName(sendCode).c_str());
+      std::printf("FS_sendrecrf: Sending message %s\n", FsSlave::codeName(sendCode).c_str());
     else
       std::printf("FS_sendrecrf: No message to send.\n");
     if (replyCode != 0)
-      std::printf("FS_sendrecrf: Expecting message %s\n", codeName(replyCode).c_str());
+      std::printf("FS_sendrecrf: Expecting message %s\n", FsSlave::codeName(replyCode).c_str());
     else
       std::printf("FS_sendrecrf: No message to expect.\n");
   }
   for (;;) {
-    if (sendCode != 0 && !send(sendCode, body.data(), body.size())) {
-      restart();
+    if (sendCode != 0 && !fs_sendrf_(slave, sendCode, body.data(), body.size())) {
+      slave.restart();
       if (file != nullptr && file->pending != 0) return false;
       continue;
     }
     if (replyCode == 0) {
-      lastBytes = lastCode = 0;
+      slave.lastBytes = slave.lastCode = 0;
       return true;
     }
     int32_t code = 0, n = 0;
     std::vector<char> reply(body.bytes.size());
-    // Any code may come: the unknown and exit codes are handled in receive.
-    if (!receive(code, reply.data(), body.size(), n)) {
-      restart();
+    // Any code may come: the unknown and exit codes are handled in fs_receiverf_.
+    if (!fs_receiverf_(slave, code, reply.data(), body.size(), n)) {
+      slave.restart();
       if (file != nullptr && file->pending != 0) return false;
       continue;
     }
-    if (code != replyCode) {
-      ErFacility::failCall("FS_sendrecrf", 44, "Unexpected message \"%s\" from rfslave.", codeName(code).c_str());
-    }
+    if (code != replyCode)
+      ErFacility::failCall("FS_sendrecrf", 44, "Unexpected message \"%s\" from rfslave.",
+                           FsSlave::codeName(code).c_str());
     std::memcpy(body.data(), reply.data(), static_cast<size_t>(n));
     return true;
   }
@@ -370,7 +388,7 @@ void FsSlave::operatorHelp() { fs_ophelp_(this); }
 
 void FsSlave::stop() {
   if (channel == 0) return;
-  if (send(exitCode, nullptr, 0)) {
+  if (fs_sendrf_(*this, exitCode, nullptr, 0)) {
     // The slave answers before it ends; whatever comes is dropped.
     int32_t code = 0, n = 0, status = 0;
     char answer[64];
@@ -411,7 +429,7 @@ void fs_againrf_(FsSlave* slave) {
     ++slave->restarts;
     slave->channel = 0;
     if (slave->restarts % 5 == 0) fs_ophelp_(slave);
-    FsSlave& again = FsSlave::use(slave->askedHost);
+    FsSlave& again = fs_useslave_(slave->askedHost);
     if (&again != slave) ErFacility::failCall("FS_againrf", 42, "Should have got my rfslave back.");
     if (withoutTerminal()) std::printf("FS_againrf:RF slave restarted on \"%s\".\n", slave->host.c_str());
     std::fflush(stdout);
@@ -454,7 +472,7 @@ void fs_againrf_(FsSlave* slave) {
       body.put(136, recordLength);
       body.put(140, 0);
       body.put(144, position);
-      if (!slave->send(FsSlave::reopen, body.data(), 148)) {
+      if (!fs_sendrf_(*slave, FsSlave::reopen, body.data(), 148)) {
         broken = true;
         break;
       }
@@ -476,7 +494,7 @@ void fs_againrf_(FsSlave* slave) {
       slave->lastCode = code;
       slave->lastBytes = n;
       if (code != FsSlave::reopen) {
-        slave->send(FsSlave::exitCode, nullptr, 0);
+        fs_sendrf_(*slave, FsSlave::exitCode, nullptr, 0);
         ErFacility::failCall("FS_againrf", 42, "Unexpected message from rfslave:%-16s",
                              FsSlave::codeName(code).c_str());
       }

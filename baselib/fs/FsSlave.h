@@ -12,18 +12,21 @@
 // one thread of this process, started on that host through CC command
 // execution and spoken to over the channel that comes back. This class is
 // the client's record of one slave (its channel, message counts, restart
-// count and the table of the files open through it) and the transport of
-// the remote-file requests: one message, one exchange, the receive of a
-// reply into a bounded buffer, and the restart of a slave whose channel
-// broke (every file reopened where it stood, the failed request repeated).
+// count and the table of the files open through it). The routines below the
+// class are the transport of the remote-file requests: finding or starting
+// a slave (fs_useslave_), one message (fs_sendrf_), one exchange
+// (fs_sendrecrf_), the receive of a reply into a bounded buffer or as a
+// structure (fs_receiverf_), and the restart of a slave whose channel broke
+// (fs_againrf_: every file reopened where it stood, the failed request
+// repeated).
 //
 // A slave that misbehaves (an unknown or unexpected reply, a reply longer
 // than its place) fails the call with a report; it never ends the process.
 //
-//   FsSlave& slave = FsSlave::use("nodeb");
+//   FsSlave& slave = fs_useslave_("nodeb");
 //   FsSlave::Body body(132);
 //   body.text(0, 128, "/data/x");
-//   slave.exchange(nullptr, FsSlave::exists, body, FsSlave::exists);
+//   fs_sendrecrf_(slave, nullptr, FsSlave::exists, body, FsSlave::exists);
 
 class FsSlave {
  public:
@@ -83,8 +86,6 @@ class FsSlave {
   bool swapKnown = false, swaps = false;
   std::vector<std::unique_ptr<File>> slots;  // slot n at index n - 1; null when empty
 
-  // The slave of the host for the calling thread, started when it has no channel.
-  static FsSlave& use(std::string const& host);
   // Every slave record (for the shutdown).
   static std::vector<std::unique_ptr<FsSlave>>& all();
   // The remote file of an ident; null when the ident has none.
@@ -95,19 +96,9 @@ class FsSlave {
   // The first empty slot, growing the table (1 entry, then slot + 5).
   int32_t nextSlot();
 
-  // Sends one message; false when the channel failed and the caller must
-  // restart the slave and send again.
-  bool send(int32_t code, void const* body, int32_t nbytes, int32_t scope = 0);
-  // Receives the next message into room bytes at place. The code is the
-  // one expected (0: any) on entry and the one received on return; false
-  // when the channel failed (restart and repeat). A body longer than the
-  // room fails the call, unless the caller cuts it (nbytes then tells the
-  // full length; only room bytes were placed).
-  bool receive(int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope = 0, bool cut = false);
-  // Sends the body with the send code (none for 0) and, with a reply code,
-  // copies the reply over the body; restarts and repeats on a failed
-  // channel. False when the file has a pending status after a restart.
-  bool exchange(File* file, int32_t sendCode, Body& body, int32_t replyCode);
+  // Starts the slave program on the host and sends it its parameters
+  // (fs_useslave_, fs_againrf_).
+  void start();
   // Restarts the slave on its host and reopens every file open through it.
   void restart();
   // Asks the operator whether to go on after repeated restarts.
@@ -117,10 +108,28 @@ class FsSlave {
 
   // The name of a code ("FS_RF_OPEN"); "FS_RF_?" + the number outside the table.
   static std::string codeName(int32_t code);
-
- private:
-  void start();
 };
+
+// The slave of the host for the calling thread, started when it has no channel.
+FsSlave& fs_useslave_(std::string const& host);
+// Sends one message; false when the channel failed and the caller must
+// restart the slave and send again.
+bool fs_sendrf_(FsSlave& slave, int32_t code, void const* body, int32_t nbytes, int32_t scope = 0);
+// Receives the next message into room bytes at place. The code is the one
+// expected (0: any) on entry and the one received on return; false when the
+// channel failed (restart and repeat). A body longer than the room fails the
+// call, unless the caller cuts it (nbytes then tells the full length; only
+// room bytes were placed).
+bool fs_receiverf_(FsSlave& slave, int32_t& code, void* place, int32_t room, int32_t& nbytes, int32_t scope = 0,
+                   bool cut = false);
+// Receives the next message, which must have the expected code, as a whole
+// structure under the parent: its id, or -1 when the channel failed and the
+// exchange must start again.
+int32_t fs_receiverf_(FsSlave& slave, int32_t expected, int32_t parent);
+// Sends the body with the send code (none for 0) and, with a reply code,
+// copies the reply over the body; restarts and repeats on a failed channel.
+// False when the file has a pending status after a restart.
+bool fs_sendrecrf_(FsSlave& slave, FsSlave::File* file, int32_t sendCode, FsSlave::Body& body, int32_t replyCode);
 
 // The remote-file settings (FS_RFSLAVE, FS_RFMAX, FS_RFBUFFER, FS_RFSOCKET,
 // FS_REMBUF), read once per file-system root.

@@ -378,11 +378,11 @@ TEST(FsSlave, EachThreadHasItsOwnSlaveOfAHost) {
   startUp();
   FakeSlave::scripts().push_back([](SlavePeer& s) { s.next(); });
   FakeSlave::scripts().push_back([](SlavePeer& s) { s.next(); });
-  FsSlave* mine = &FsSlave::use("LocalHost");
+  FsSlave* mine = &fs_useslave_("LocalHost");
   FsSlave* other = nullptr;
-  std::thread([&] { other = &FsSlave::use("localhost"); }).join();
+  std::thread([&] { other = &fs_useslave_("localhost"); }).join();
   EXPECT_NE(mine, other);
-  EXPECT_EQ(&FsSlave::use("localhost"), mine);
+  EXPECT_EQ(&fs_useslave_("localhost"), mine);
   EXPECT_EQ(FsSlave::all().size(), 2u);
   EXPECT_NE(mine->thread, other->thread);
   FakeSlave::join();

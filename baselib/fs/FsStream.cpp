@@ -55,7 +55,7 @@ void fs_openc_(int32_t* option, char const* name, int32_t* prepared, int64_t* si
   std::string file = FixedText::trimmed(name, nameLength);
   int fd = FsDescriptor::open(*prepared, file, mode, *status);
   if (*status != 0) return;
-  *ident = FsIdents::file(*prepared, tableC, std::unique_ptr<FsTypeRecord>(new FsStreamRecord));
+  *ident = fs_newid_(*prepared, tableC, std::unique_ptr<FsTypeRecord>(new FsStreamRecord));
   FsIdent& i = FsIdent::of(*ident);
   i.unit = fd;
   i.name = file;
@@ -182,7 +182,7 @@ void fs_openf_(int32_t* option, char const* name, int32_t* recordLength, int32_t
   std::string access = (opt & FS_APPEND) != 0 ? "append" : (opt & FS_DIRECT) != 0 ? "direct" : "sequential";
   std::string form = (opt & FS_UNFORMATTED) != 0 ? "unformatted" : "formatted";
   if (*status != 0) return;
-  *ident = FsIdents::file(*prepared, tableFortran, nullptr);
+  *ident = fs_newid_(*prepared, tableFortran, nullptr);
   FsIdent& i = FsIdent::of(*ident);
   int32_t unit = fs_flun_(ident);
   i.name = file;

@@ -286,7 +286,7 @@ void open(int32_t option, std::string& name, int32_t& prepared, int32_t& ident, 
     // The drive is on another host: opened there through its slave server.
     std::string remote = where + ":" + name;
     int32_t recordLength = 0, size = 0;
-    FsRemote::open(option, remote, &recordLength, &size, prepared, &ident, &status, drive);
+    fs_rfopendrv_(option, remote, drive, &recordLength, &size, prepared, &ident, &status);
     return;
   }
   openOnDrive(option, name, prepared, drive, ident, status);
@@ -351,7 +351,7 @@ void fs_opent_(int32_t* option, char* name, int32_t* recordLength, int32_t* size
   if (*status != 0) return;
   if (remote && (*assigned & 1) == 0) {
     // Tapes of another host are opened through its slave server.
-    FsRemote::open(*option, label, recordLength, size, *prepared, ident, status);
+    fs_rfopen_(*option, label, recordLength, size, *prepared, ident, status);
     if (*status == 0) FixedText::fill(name, nameLength, label);
     return;
   }
@@ -371,7 +371,7 @@ void fs_opent_(int32_t* option, char* name, int32_t* recordLength, int32_t* size
   p.name = label;
   p.option = *option;
   p.remote = remote;
-  *ident = FsIdents::file(*prepared, tableTape, std::move(record));
+  *ident = fs_newid_(*prepared, tableTape, std::move(record));
   if ((*assigned & 1) == 0) {
     fs_tdrive_(ident, status);
     if (*status != 0) return;

@@ -170,7 +170,7 @@ void fs_openvlr_(int32_t* option, char const* name, int32_t* prepared, int32_t* 
   record->endOfData = 2;
   record->allowedModes = mode;
   record->maxSize = root.maxVlrSize;
-  *ident = FsIdents::file(*prepared, tableVlr, std::move(record));
+  *ident = fs_newid_(*prepared, tableVlr, std::move(record));
   FsIdent& i = FsIdent::of(*ident);
   i.unit = fd;
   i.name = file;

@@ -21,6 +21,7 @@
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRemote.h"
+#include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
@@ -381,6 +382,13 @@ bool SiteParameters::list(char const* name, std::vector<std::string>& values) {
 
 extern "C" {
 
+void sg_open_(char const*, int32_t* status, int32_t) {
+  *status = 0;
+  fs_preset_();
+  sg_getsg_();
+  fs_reinit_();
+}
+
 void sg_getsg_() {
   Database& d = database();
   if (d.loaded) return;
@@ -427,6 +435,11 @@ int64_t sg_getinfo8_(char const* name, int32_t nameLength) {
   int32_t found = sg_find_(wanted.data(), static_cast<int32_t>(wanted.size()));
   if (found == 0) return 0;
   return answer(database().entries[static_cast<size_t>(found - 1)]);
+}
+
+int32_t sg_getinfo_(char const* name, int32_t nameLength) {
+  int64_t list = sg_getinfo8_(name, nameLength);
+  return ir_convert_(&list);
 }
 
 int32_t SG_getinfo(char const* name) { return sg_getinfo_(name, static_cast<int32_t>(std::strlen(name))); }

@@ -1,9 +1,8 @@
-// Doubles of the placeholders of the catalog and project factories (see
-// ProjectFactoryDoubles.h).
+// Doubles of what the catalog and project factories make or ask of other
+// components (see ProjectFactoryDoubles.h).
 #include "framework/testing/ProjectFactoryDoubles.h"
 
 #include "framework/ProjectDescription.h"
-#include "naming/AttributeSetFactoryPlaceholders.h"
 #include "utility/Message.h"
 
 namespace ProjectFactoryDoubles {
@@ -68,11 +67,7 @@ std::string makerOf(hHandle<Project> const& project) {
   return p == nullptr ? "" : p->maker;
 }
 
-}  // namespace ProjectFactoryDoubles
-
-namespace AttributeSetFactoryPlaceholders {
-
-using namespace ProjectFactoryDoubles;
+namespace {
 
 ProjectType::PROJECT_TYPE getCapiMakerProjectType() { return makerType(); }
 
@@ -131,4 +126,22 @@ ProjectDescription getDefaultProjectName() {
   return description;
 }
 
-}  // namespace AttributeSetFactoryPlaceholders
+}  // namespace
+
+FactorySeams seams() {
+  FactorySeams doubles = FactorySeams::real();
+  doubles.getCapiMakerProjectType = getCapiMakerProjectType;
+  doubles.disableKelvoDataServer = disableKelvoDataServer;
+  doubles.newClientProjectCatalog = newClientProjectCatalog;
+  doubles.newClientProject = newClientProject;
+  doubles.newCapiMakerProjectCatalog = newCapiMakerProjectCatalog;
+  doubles.newCapiMakerProject = newCapiMakerProject;
+  doubles.newTamProjectCatalog = newTamProjectCatalog;
+  doubles.newTamProject = newTamProject;
+  doubles.getDefaultTamServer = getDefaultTamServer;
+  doubles.getCapiTamAvailableServers = getCapiTamAvailableServers;
+  doubles.getDefaultProjectName = getDefaultProjectName;
+  return doubles;
+}
+
+}  // namespace ProjectFactoryDoubles

@@ -3,10 +3,10 @@
 
 // For tests: doubles of the data-server client's, the in-process maker's and
 // the Tamsu factory's catalogs and projects, of the Tamsu server list and of
-// the user's default project, in place of the library's placeholders (the
-// framework test program links ProjectFactoryDoubles.cpp). Each catalog and
-// project made tells which maker made it ("client", "maker", "tamsu"); every
-// maker call is logged. A test sets what it needs; reset() clears it all.
+// the user's default project, which FactoryFixture puts in the factories'
+// seams (naming/FactorySeams.h) for its cases. Each catalog and project made
+// tells which maker made it ("client", "maker", "tamsu"); every maker call is
+// logged. A test sets what it needs; reset() clears it all.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -22,6 +22,7 @@
 #include "framework/ProjectType.h"
 #include "framework/testing/CatalogCache.h"
 #include "framework/testing/ProjectTestStub.h"
+#include "naming/FactorySeams.h"
 #include "naming/ProjectList.h"
 #include "utility/MessageHandling.h"
 #include "utility/hString.h"
@@ -81,6 +82,23 @@ std::list<hString>& tamServers();
 std::string& defaultProjectText();
 // Clears the log and sets every answer back to empty.
 void reset();
+// The factories' seams with these doubles in place of the client's, the
+// maker's and the Tamsu factory's catalogs and projects, the maker's type,
+// the data-server switch, the Tamsu servers and the default project (the
+// attribute-set makers are the real ones).
+FactorySeams seams();
+
+// For its lifetime the factories' seams are seams(); then those of before.
+class DoublesInPlace {
+ public:
+  DoublesInPlace() { FactorySeams::current() = seams(); }
+  ~DoublesInPlace() { FactorySeams::current() = mySeams; }
+  DoublesInPlace(DoublesInPlace const&) = delete;
+  DoublesInPlace& operator=(DoublesInPlace const&) = delete;
+
+ private:
+  FactorySeams const mySeams = FactorySeams::current();
+};
 
 // The maker of a catalog or project made by a double ("" for any other).
 std::string makerOf(hHandle<ProjectCatalog> const& catalog);
@@ -90,9 +108,10 @@ std::string makerOf(hHandle<Project> const& project);
 // host configuration that puts "alias1" and "alias2" into this host's pool
 // (so FS::getCluster maps both to this host's name; the base library is
 // started and re-initialised to read it), quiet fatal reports, doubles
-// reset, no catalog or project cached and no default project. At the end the
-// caches, the default and the doubles are cleared, and the environment, the
-// current directory and the host configuration are those of before.
+// reset and in the factories' seams, no catalog or project cached and no
+// default project. At the end the caches, the default and the doubles are
+// cleared, and the seams, the environment, the current directory and the
+// host configuration are those of before.
 class FactoryFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +137,7 @@ class FactoryFixture : public ::testing::Test {
   std::string self() const { return hUtl::gethostname().c_str(); }
 
  private:
+  DoublesInPlace myDoubles;
   ScopedEnvironment myEnvironment;
 
  protected:

@@ -1,4 +1,4 @@
-// Test doubles of the routines of facilities built later (see TestDoubles.h).
+// Test doubles of the routines beyond the base library (see TestDoubles.h).
 #include "baselib/base/testing/TestDoubles.h"
 
 #include <cstdio>
@@ -12,15 +12,11 @@
 #include <fstream>
 #include <map>
 
+#include "baselib/base/BaseSeams.h"
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/ItemList.h"
 #include "baselib/base/SsStructure.h"
-#include "baselib/base/UtAccounting.h"
-#include "baselib/comm/oc/OcDaemon.h"
-#include "baselib/comm/oc/OcInteract.h"
-#include "baselib/fs/FsEntries.h"
-#include "baselib/fs/SiteParameters.h"
 
 namespace TestDoubles {
 
@@ -79,32 +75,9 @@ std::string nextScratchName() {
 
 namespace {
 
-// Every case of the program starts with the doubles as a fresh process has
-// them and ends with no error-facility hook of its own left installed.
-class FreshDoubles : public testing::EmptyTestEventListener {
- public:
-  void OnTestStart(testing::TestInfo const&) override { TestDoubles::reset(); }
-  void OnTestEnd(testing::TestInfo const&) override {
-    er_unseterror_();
-    er_unsetwarn_();
-    er_unsetfatal_();
-    er_unsetup_();
-    er_unsethelp_();
-  }
-};
-
-bool const theDoublesAreFresh = [] {
-  testing::UnitTest::GetInstance()->listeners().Append(new FreshDoubles);
-  return true;
-}();
-
-}  // namespace
-
-extern "C" {
-
-void oc_interact_(int32_t* kind, char const* question, int32_t* structure, int32_t* count1, int32_t* count2,
-                  char const* codes, char const* descriptions, int32_t* reply, int32_t* reply2,
-                  int32_t questionLength, int32_t codesLength, int32_t descriptionsLength) {
+void interact(int32_t* kind, char const* question, int32_t* structure, int32_t* count1, int32_t* count2,
+              char const* codes, char const* descriptions, int32_t* reply, int32_t* reply2, int32_t questionLength,
+              int32_t codesLength, int32_t descriptionsLength) {
   TestDoubles::OperatorQuestion asked{*kind, std::string(question, questionLength), {}, *count1, *count2,
                                       std::string(codes, codesLength), std::string(descriptions, descriptionsLength)};
   int32_t element = 4;
@@ -124,7 +97,7 @@ void oc_interact_(int32_t* kind, char const* question, int32_t* structure, int32
   *reply2 = 0;
 }
 
-void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_t* ident, int32_t* status, int32_t nameLength) {
+void fileOpen(int32_t*, char* name, int32_t*, int32_t*, int32_t* ident, int32_t* status, int32_t nameLength) {
   std::string wanted = FixedText::trimmed(name, nameLength);
   if (wanted == "????") {
     wanted = TestDoubles::nextScratchName();
@@ -141,12 +114,12 @@ void fs_open_(int32_t*, char* name, int32_t*, int32_t*, int32_t* ident, int32_t*
   *status = 1;
 }
 
-void sg_open_(char const* name, int32_t* status, int32_t nameLength) {
+void siteOpen(char const* name, int32_t* status, int32_t nameLength) {
   TestDoubles::calls().push_back("sg_open_ <" + std::string(name, static_cast<size_t>(nameLength)) + ">");
   *status = TestDoubles::siteOpenStatus();
 }
 
-int32_t sg_getinfo_(char const* name, int32_t nameLength) {
+int32_t siteInfo(char const* name, int32_t nameLength) {
   std::string key = FixedText::trimmed(name, nameLength);
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   auto found = TestDoubles::siteParameters().find(key);
@@ -157,12 +130,44 @@ int32_t sg_getinfo_(char const* name, int32_t nameLength) {
   return list;
 }
 
-void ut_initaccnt_() { TestDoubles::calls().push_back("ut_initaccnt_"); }
+void accountingStart() { TestDoubles::calls().push_back("ut_initaccnt_"); }
 
-void ut_endaccnt_(int32_t* status) {
+void accountingEnd(int32_t* status) {
   TestDoubles::calls().push_back("ut_endaccnt_ " + std::to_string(*status));
   std::fprintf(stderr, "ut_endaccnt_ %d\n", *status);
 }
 
-void oc_debug_() { TestDoubles::calls().push_back("oc_debug_"); }
-}
+void operatorDebug() { TestDoubles::calls().push_back("oc_debug_"); }
+
+constexpr BaseSeams theDoubles = {fileOpen, siteOpen, siteInfo, interact, operatorDebug, accountingStart,
+                                  accountingEnd};
+
+// Every case of the program starts with the doubles in the base library's
+// seams, as a fresh process has them, and ends with the seams as they were
+// and no error-facility hook of its own left installed.
+class FreshDoubles : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(testing::TestInfo const&) override {
+    TestDoubles::reset();
+    mySeams = BaseSeams::current();
+    BaseSeams::current() = theDoubles;
+  }
+  void OnTestEnd(testing::TestInfo const&) override {
+    BaseSeams::current() = mySeams;
+    er_unseterror_();
+    er_unsetwarn_();
+    er_unsetfatal_();
+    er_unsetup_();
+    er_unsethelp_();
+  }
+
+ private:
+  BaseSeams mySeams = BaseSeams::real();
+};
+
+bool const theDoublesAreFresh = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new FreshDoubles);
+  return true;
+}();
+
+}  // namespace

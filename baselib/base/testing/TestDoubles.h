@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-// Test doubles for the routines of the layers above the base library that
-// it calls (site parameters, the file system, operator communications,
-// usage accounting), so that the base library is tested on its own. The
-// test program of this directory defines them in testing/TestDoubles.cpp;
-// tests read what the doubles saw and set what they answer here.
+// Test doubles for the routines beyond the base library that it calls (site
+// parameters, the file system, operator communications, usage accounting),
+// so that the base library is tested on its own. The test program of this
+// directory puts them in the base library's seams (baselib/base/BaseSeams.h)
+// for every case (testing/TestDoubles.cpp); tests read what the doubles saw
+// and set what they answer here.
 namespace TestDoubles {
 
 // Calls of the start-up's neighbours, in order: "sg_open_ <name>",

@@ -472,4 +472,8 @@ void OC_sendss(int32_t scope, int32_t code, int32_t structure, char const* text,
   oc_sendss_(&scope, &code, &structure, text, reply, static_cast<int32_t>(std::strlen(text)));
 }
 
+void oc_debug_() { oc_common_.debug = -1; }
+
+void oc_fake_() { oc_common_.fake = -1; }
+
 }  // extern "C"

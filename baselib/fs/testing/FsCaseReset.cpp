@@ -14,6 +14,11 @@
 //   removed, OC's start-up and modes go back to the program's.
 // - Environment variables, the working directory and standard input are
 //   those of the program's start; the caught reports are emptied.
+// - Usage accounting, which the start-up calls and which is not the file
+//   system's, is silent during a case (through the base library's seams).
+//   The operator communications are the real ones: a test that meets the
+//   operator puts them in fake mode (oc_fake_) and feeds the terminal's
+//   answers (octest::feedInput).
 // - The program names its own service file (processServiceFile) in
 //   SG_CC_SERVICEFILE from the start, since that name is read once.
 #include <gtest/gtest.h>
@@ -25,6 +30,7 @@
 #include <memory>
 #include <string>
 
+#include "baselib/base/BaseSeams.h"
 #include "baselib/base/ErFacility.h"
 #include "baselib/comm/cc/CcInterface.h"
 #include "baselib/comm/oc/OcState.h"
@@ -41,6 +47,9 @@
 
 namespace FsTest {
 namespace {
+
+void quietAccountingStart() {}
+void quietAccountingEnd(int32_t*) {}
 
 // The shutdown of the file system; the reason when it raised, else empty.
 std::string shutDown() {
@@ -71,7 +80,12 @@ class CaseReset : public testing::EmptyTestEventListener {
 
   void OnTestProgramEnd(testing::UnitTest const&) override { ::unlink(processServiceFile().c_str()); }
 
-  void OnTestStart(testing::TestInfo const&) override { reports().clear(); }
+  void OnTestStart(testing::TestInfo const&) override {
+    reports().clear();
+    mySeams = BaseSeams::current();
+    BaseSeams::current().accountingStart = quietAccountingStart;
+    BaseSeams::current().accountingEnd = quietAccountingEnd;
+  }
 
   void OnTestEnd(testing::TestInfo const&) override {
     std::string failure = shutDown();
@@ -91,6 +105,7 @@ class CaseReset : public testing::EmptyTestEventListener {
     SiteParameters::forget();
     FsLock::sleepBetweenAttempts() = mySleep;
     FsTape::setClock(nullptr);
+    BaseSeams::current() = mySeams;
     er_unseterror_();
     er_unsetwarn_();
     oc_common_ = myOc;
@@ -104,6 +119,7 @@ class CaseReset : public testing::EmptyTestEventListener {
   int myInput = -1;
   OcCommon myOc{};
   FsLock::Sleep mySleep = nullptr;
+  BaseSeams mySeams = BaseSeams::real();
 };
 
 struct Registration {

@@ -107,7 +107,7 @@ inline int32_t makeTape(std::string const& device, std::string const& name = "ab
   std::unique_ptr<FsTapeRecord> record(new FsTapeRecord);
   record->device = device;
   record->labelled = -1;
-  int32_t ident = FsIdents::file(prepared, tableTape, std::move(record));
+  int32_t ident = fs_newid_(prepared, tableTape, std::move(record));
   i.lastOp = FS_openCode;
   ++root.openTape;
   return ident;
