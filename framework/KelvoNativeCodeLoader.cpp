@@ -362,8 +362,9 @@ Attribute& loadBuffer(Attribute const& description) {
 void checkRead(Attribute const& values, unsigned int instances, long long length) {
   if (values.getNInstances() == instances && fixedLength(values) == length && isNumeric(values.getDataType())) return;
   Message::fatal("KelvoNativeCodeLoader", 0,
-                 "The store gave %u instances of %lld values of attribute %s where %u of %lld were asked for.",
-                 values.getNInstances(), fixedLength(values), values.getName().c_str(), instances, length);
+                 "The store gave %u instances of %s values of attribute %s where %u of %s were asked for.",
+                 values.getNInstances(), hString::number(fixedLength(values)).c_str(), values.getName().c_str(),
+                 instances, hString::number(length).c_str());
 }
 
 // --- the information object -----------------------------------------------------
