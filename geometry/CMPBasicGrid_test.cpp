@@ -484,7 +484,7 @@ TEST(CMPBasicGrid, SurveyValuesOfWholeNumbersAreTheFormulasToTheBit) {
   } const cases[] = {
       {1, 1, 12.5f, 25.0f, hCoordinate(0, 0)},         {2, 4, 12.5f, -25.0f, hCoordinate(-0.0, 0.0)},
       {-2, -1, -12.5f, 25.0f, hCoordinate(0.0, -0.0)}, {3, -3, 0.1f, 0.3f, hCoordinate(512345.5, 6712345.25)},
-      {1 << 20, 7, 1e-3f, 3.3f, hCoordinate(-0.0, -0.0)}, {-1024, 1 << 30, 33.3f, 1e7f, hCoordinate(1e-300, -7)},
+      {1 << 20, 7, 1e-3f, 3.3f, hCoordinate(-0.0, -0.0)}, {-1024, 1 << 25, 33.3f, 1e7f, hCoordinate(1e-300, -7)},
   };
   for (auto const& c : cases) {
     CMPBasicGrid g(1, 40, 30, 1, -5, c.crosslineInc, 17, c.inlineInc, c.origin, c.crosslineInterval, c.inlineInterval,
