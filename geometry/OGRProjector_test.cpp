@@ -118,16 +118,22 @@ std::vector<PeerCase> peerCases() {
   };
 }
 
+// A projector set to the case's system.
+Projector projectorFor(PeerCase const& c) {
+  Projector p = newProjector();
+  CoordinateProjection& projection = p->getProjection();
+  projection.setGeodeticDatum(c.datum);
+  projection.setUTMZone(c.zone);
+  projection.setNorthernHemisphere(c.north);
+  projection.setPCSCode(c.pcs);
+  projection.setFeet(c.feet);
+  return p;
+}
+
 TEST_F(OGRProjectorTest, ConversionsAgreeWithCs2cs) {
   for (PeerCase const& c : peerCases()) {
     SCOPED_TRACE(c.name);
-    Projector p = newProjector();
-    CoordinateProjection& projection = p->getProjection();
-    projection.setGeodeticDatum(c.datum);
-    projection.setUTMZone(c.zone);
-    projection.setNorthernHemisphere(c.north);
-    projection.setPCSCode(c.pcs);
-    projection.setFeet(c.feet);
+    Projector p = projectorFor(c);
     myErrors.clear();
 
     // Forward.
@@ -161,13 +167,7 @@ TEST_F(OGRProjectorTest, ConversionsEqualGdalsOwnTransformationBitForBit) {
   double const inf = std::numeric_limits<double>::infinity();
   for (PeerCase const& c : peerCases()) {
     SCOPED_TRACE(c.name);
-    Projector p = newProjector();
-    CoordinateProjection& projection = p->getProjection();
-    projection.setGeodeticDatum(c.datum);
-    projection.setUTMZone(c.zone);
-    projection.setNorthernHemisphere(c.north);
-    projection.setPCSCode(c.pcs);
-    projection.setFeet(c.feet);
+    Projector p = projectorFor(c);
     OGRSpatialReference projected;
     ASSERT_EQ(projected.importFromWkt(str(p->getDescription(CoordinateProjector::Wkt)).c_str()), OGRERR_NONE);
     std::unique_ptr<OGRSpatialReference> geographic(projected.CloneGeogCS());
