@@ -53,8 +53,12 @@ NodeChunk* theNodeChunks = nullptr;
 int theDepth = 0;          // nesting of UT_allocate
 bool theDialogue = false;  // the operator is being asked for memory
 
-// One lock over allocation, release, resize and the full check.
-std::mutex theLock;
+// One lock over allocation, release, resize and the full check: the
+// allocator's own mutex, so that the manager's state and the allocator's are
+// kept under one lock (the allocator's operations are called with Held).
+WorkspaceArena::Mutex theLock;
+using Guard = std::unique_lock<WorkspaceArena::Mutex>;
+constexpr WorkspaceArena::Held held{};
 
 WorkspaceArena& arena() { return WorkspaceArena::instance(); }
 
@@ -78,7 +82,7 @@ void countAllocation(int32_t n) {
 }
 
 void addNodeChunk() {
-  auto* chunk = static_cast<NodeChunk*>(arena().allocate(sizeof(NodeChunk), true));
+  auto* chunk = static_cast<NodeChunk*>(arena().allocate(sizeof(NodeChunk), true, held));
   if (chunk == nullptr) ErFacility::failCall("UT_memnew", 1, "No memory left for the block tracking list.");
   chunk->link = theNodeChunks;
   theNodeChunks = chunk;
@@ -188,19 +192,31 @@ constexpr CheckTexts resizeTexts = {" Memory overwritten at ih(%d-1).\n", " Memo
   er_fatal_(name, &number, text, static_cast<int32_t>(std::strlen(name)), static_cast<int32_t>(std::strlen(text)));
 }
 
-// Checks the guard words of the block at address; damage ends the process.
-// The caller holds the allocator's lock (the size of a block is read from
-// the arena, which other threads change), which is let go before a report.
-void checkBlock(char const* name, void* address, CheckTexts const& texts, std::unique_lock<std::mutex>& held) {
+// True when address is a block of the workspace whose state word, size and
+// trailer are intact (a size that reaches past the block's memory cannot be
+// the block's own).
+bool blockIntact(WorkspaceArena const& region, void const* address) {
+  if (!region.owns(address) || reinterpret_cast<uintptr_t>(address) % 8 != 0) return false;
+  int32_t const* block = static_cast<int32_t const*>(address) - 2;
+  int32_t n = block[0];
+  if (block[1] != inUseState || n < 1) return false;
+  if (4 * static_cast<size_t>(n) + 12 > region.usableSize(block)) return false;
+  return block[n + 2] == trailerWord;
+}
+
+// Reports what is wrong with the block at address, which failed
+// blockIntact: a call failure or the end of the process.
+__attribute__((noinline, cold)) void reportDamage(char const* name, void* address,
+                                                              CheckTexts const& texts, Guard& guard) {
   if (!arena().owns(address) || reinterpret_cast<uintptr_t>(address) % 8 != 0) {
-    held.unlock();
+    guard.unlock();
     ErFacility::failCall(name, 4, "Address %p is not a workspace block.", address);
   }
   int32_t* block = blockOf(address);
   int32_t k = indexOf(address);
   char text[messageBufferSize];
   auto damagedBlock = [&](int32_t mnemonic) {
-    held.unlock();
+    guard.unlock();
     damaged(name, mnemonic, text);
   };
   if (block[1] != inUseState) {
@@ -216,7 +232,6 @@ void checkBlock(char const* name, void* address, CheckTexts const& texts, std::u
     std::snprintf(text, sizeof text, texts.sizeDamaged, k, static_cast<unsigned>(n));
     damagedBlock(4);
   }
-  // A size that reaches past the block's memory cannot be the block's own.
   bool sizeFits = 4 * static_cast<size_t>(n) + 12 <= arena().usableSize(block);
   int32_t trailer = sizeFits ? block[n + 2] : 0;
   if (trailer != trailerWord) {
@@ -227,6 +242,14 @@ void checkBlock(char const* name, void* address, CheckTexts const& texts, std::u
       std::snprintf(text, sizeof text, texts.trailerDamaged, k, n, k);
     damagedBlock(4);
   }
+}
+
+// Checks the guard words of the block at address; damage ends the process.
+// The caller holds the allocator's lock (the size of a block is read from
+// the arena, which other threads change), which is let go before a report.
+inline void checkBlock(WorkspaceArena const& region, char const* name, void* address, CheckTexts const& texts,
+                       Guard& guard) {
+  if (!blockIntact(region, address)) reportDamage(name, address, texts, guard);
 }
 
 void writeGuards(int32_t* block, int32_t n) {
@@ -256,7 +279,7 @@ void meminitLocked() {
       std::fprintf(stderr, "FATAL:UT_meminit - bad debug level '%s'.\n", level.c_str());
   }
   malloc_action(3);
-  theSpare = arena().allocate(spareBytes, false);
+  theSpare = arena().allocate(spareBytes, false, held);
   if (theSpare == nullptr) {
     traceback_();
     std::printf("Could not make initial memory allocation.\n");
@@ -288,11 +311,11 @@ class Depth {
   Depth(Depth const&) = delete;
   Depth& operator=(Depth const&) = delete;
   // The growth dialogue for n words with the lock given up meanwhile.
-  void waitForMemory(std::unique_lock<std::mutex>& lock, int32_t n) {
+  void waitForMemory(Guard& lock, int32_t n) {
     --theDepth;
     lock.unlock();
     struct Again {
-      std::unique_lock<std::mutex>& lock;
+      Guard& lock;
       ~Again() {
         lock.lock();
         ++theDepth;
@@ -330,18 +353,19 @@ Record const& record() { return theRecord; }
 extern "C" {
 
 void UT_meminit() {
-  std::lock_guard<std::mutex> lock(theLock);
+  std::lock_guard<WorkspaceArena::Mutex> lock(theLock);
   meminitLocked();
 }
 
 void UT_memnew() {
-  std::lock_guard<std::mutex> lock(theLock);
+  std::lock_guard<WorkspaceArena::Mutex> lock(theLock);
   addNodeChunk();
 }
 
 void* UT_allocate(int32_t n, int32_t clear, int32_t wait) {
-  std::unique_lock<std::mutex> lock(theLock);
-  meminitLocked();
+  WorkspaceArena& region = arena();
+  Guard lock(theLock);
+  if (theInit == 0) meminitLocked();
   Depth depth(n, clear);
   if (n < 1) {
     std::printf("Tried to allocate %d words!.\n", n);
@@ -360,7 +384,7 @@ void* UT_allocate(int32_t n, int32_t clear, int32_t wait) {
   }
   size_t bytes = 4 * static_cast<size_t>(n) + 12;
   int32_t* block;
-  while ((block = static_cast<int32_t*>(arena().allocate(bytes, clear != 0))) == nullptr) {
+  while ((block = static_cast<int32_t*>(region.allocate(bytes, clear != 0, held))) == nullptr) {
     if (wait == 0) return nullptr;
     depth.waitForMemory(lock, n);
   }
@@ -384,8 +408,9 @@ void* UT_calloc(int32_t n) { return UT_allocate(n, -1, -1); }
 void* ut_calloc_(int32_t* n) { return UT_calloc(*n); }
 
 void UT_free(void* address) {
-  std::unique_lock<std::mutex> lock(theLock);
-  checkBlock("UT_free", address, releaseTexts, lock);
+  WorkspaceArena& region = arena();
+  Guard lock(theLock);
+  checkBlock(region, "UT_free", address, releaseTexts, lock);
   int32_t* block = blockOf(address);
   int32_t n = block[0];
   if (theRecord.trace) {
@@ -398,7 +423,7 @@ void UT_free(void* address) {
   if (theRecord.level >= 1) untrack(block);
   if (theRecord.level >= 2) std::memset(block + 2, 0, 4 * static_cast<size_t>(n));
   if (theRecord.level >= 3) memcheckLocked();
-  arena().release(block);
+  region.release(block, held);
 }
 
 void ut_free_(void* firstWord) { UT_free(firstWord); }
@@ -411,8 +436,8 @@ void* UT_realloc(void* address, int32_t n) {
     traceback_();
   }
   if (n >= largestRequest) refuseOverflow(4 * static_cast<size_t>(n));
-  std::unique_lock<std::mutex> lock(theLock);
-  checkBlock("UT_realloc", address, resizeTexts, lock);
+  Guard lock(theLock);
+  checkBlock(arena(), "UT_realloc", address, resizeTexts, lock);
   int32_t* block = blockOf(address);
   int32_t oldN = block[0];
   if (theRecord.trace) {
@@ -423,19 +448,19 @@ void* UT_realloc(void* address, int32_t n) {
   // block, and the old one is marked released so that a later release of
   // the old address is recognised.
   size_t bytes = 4 * static_cast<size_t>(n) + 12;
-  int32_t* moved = static_cast<int32_t*>(arena().resizeInPlace(block, bytes));
+  int32_t* moved = static_cast<int32_t*>(arena().resizeInPlace(block, bytes, held));
   while (moved == nullptr) {
-    moved = static_cast<int32_t*>(arena().allocate(bytes, false));
+    moved = static_cast<int32_t*>(arena().allocate(bytes, false, held));
     if (moved != nullptr) {
       std::memcpy(moved, block, 4 * (static_cast<size_t>(oldN < n ? oldN : n) + 2));
       block[1] = releasedState;
-      arena().release(block);
+      arena().release(block, held);
       break;
     }
     lock.unlock();
     UT_moremem(n);
     lock.lock();
-    moved = static_cast<int32_t*>(arena().resizeInPlace(block, bytes));
+    moved = static_cast<int32_t*>(arena().resizeInPlace(block, bytes, held));
   }
   theRecord.words -= oldN;
   theRecord.blocks -= 1;
@@ -545,24 +570,17 @@ int32_t ut_wihoffnr_(void* address, int32_t* n, void* base) {
   return UT_checkaddr(UT_realloc(address, *n), base, "UT_wihoffnr", *n);
 }
 
-int32_t UT_memvalid(void* address) {
-  if (!arena().owns(address) || reinterpret_cast<uintptr_t>(address) % 8 != 0) return 0;
-  int32_t* block = blockOf(address);
-  int32_t n = block[0];
-  if (block[1] != inUseState || n < 1) return 0;
-  if (4 * static_cast<size_t>(n) + 12 > arena().usableSize(block)) return 0;
-  return block[n + 2] == trailerWord ? -1 : 0;
-}
+int32_t UT_memvalid(void* address) { return blockIntact(arena(), address) ? -1 : 0; }
 
 int32_t ut_memvalid_(void* firstWord) { return UT_memvalid(firstWord); }
 
 void UT_memok(char const* name, void* address) {
-  std::unique_lock<std::mutex> lock(theLock);
-  checkBlock(name, address, releaseTexts, lock);
+  Guard lock(theLock);
+  checkBlock(arena(), name, address, releaseTexts, lock);
 }
 
 int32_t UT_memcheck() {
-  std::lock_guard<std::mutex> lock(theLock);
+  std::lock_guard<WorkspaceArena::Mutex> lock(theLock);
   return memcheckLocked();
 }
 

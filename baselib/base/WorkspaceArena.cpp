@@ -26,8 +26,8 @@ class HookLock {
 
 constexpr uint32_t inUse = 1;
 constexpr uint32_t previousInUse = 2;
-constexpr uint32_t flagBits = 7;
-constexpr size_t headerBytes = 16;
+constexpr uint32_t flagBits = WorkspaceArena::flagBits;
+constexpr size_t headerBytes = WorkspaceArena::headerBytes;
 constexpr size_t minimumChunk = 24;
 constexpr size_t largestChunk = 0xFFFFFFF8u;
 constexpr size_t commitStep = size_t(1) << 20;
@@ -79,6 +79,10 @@ extern "C" int malloc_action(int action) {
   }
 }
 
+void WorkspaceArena::Mutex::lock() { pthread_mutex_lock(&theAllocatorLock); }
+
+void WorkspaceArena::Mutex::unlock() { pthread_mutex_unlock(&theAllocatorLock); }
+
 WorkspaceArena& WorkspaceArena::instance() {
   static WorkspaceArena* const arena = [] {
     // Address space may be limited: halve the reservation until it succeeds.
@@ -113,11 +117,6 @@ WorkspaceArena::WorkspaceArena(size_t reserveBytes) : myTop(heapOffset), myDirty
 
 WorkspaceArena::~WorkspaceArena() {
   if (myBase) munmap(myBase, myReserved);
-}
-
-bool WorkspaceArena::owns(void const* p) const {
-  char const* c = static_cast<char const*>(p);
-  return myBase != nullptr && c >= myBase + heapOffset + headerBytes && c < myBase + myCommitEnd;
 }
 
 uint32_t* WorkspaceArena::header(size_t chunk) const { return reinterpret_cast<uint32_t*>(myBase + chunk); }
@@ -265,6 +264,10 @@ void WorkspaceArena::trimTop() {
 
 void* WorkspaceArena::allocate(size_t bytes, bool clear) {
   HookLock lock;
+  return allocate(bytes, clear, Held());
+}
+
+void* WorkspaceArena::allocate(size_t bytes, bool clear, Held) {
   size_t size = chunkFor(bytes);
   if (myBase == nullptr || size == 0) return nullptr;
   size_t chunk = takeFree(size);
@@ -279,6 +282,10 @@ void* WorkspaceArena::allocate(size_t bytes, bool clear) {
 
 void* WorkspaceArena::resizeInPlace(void* p, size_t bytes) {
   HookLock lock;
+  return resizeInPlace(p, bytes, Held());
+}
+
+void* WorkspaceArena::resizeInPlace(void* p, size_t bytes, Held) {
   size_t wanted = chunkFor(bytes);
   if (p == nullptr || wanted == 0) return nullptr;
   size_t chunk = static_cast<size_t>(static_cast<char*>(p) - myBase) - headerBytes;
@@ -318,12 +325,11 @@ void* WorkspaceArena::resize(void* p, size_t bytes) {
 void WorkspaceArena::release(void* p) {
   if (p == nullptr) return;
   HookLock lock;
-  releaseChunk(static_cast<size_t>(static_cast<char*>(p) - myBase) - headerBytes);
+  release(p, Held());
 }
 
-size_t WorkspaceArena::usableSize(void const* p) const {
-  size_t chunk = static_cast<size_t>(static_cast<char const*>(p) - myBase) - headerBytes;
-  return chunkSize(chunk) - headerBytes;
+void WorkspaceArena::release(void* p, Held) {
+  if (p != nullptr) releaseChunk(static_cast<size_t>(static_cast<char*>(p) - myBase) - headerBytes);
 }
 
 int WorkspaceArena::setOption(int parameter, int value) {

@@ -34,8 +34,10 @@ int malloc_action(int action);
 // far as a header's 32-bit size allows), the rest of the region as the top
 // chunk. A chunk's payload is never written by the allocator while it is
 // free, so the words a block leaves behind stay readable until the memory is
-// handed out again. Every public operation is
-// bracketed by the allocator lock hook (malloc_action 1 and 2).
+// handed out again. Every public operation is bracketed by the allocator lock
+// hook (malloc_action 1 and 2), except those taking Held: their caller holds
+// the allocator's mutex itself (through Mutex), so that the workspace manager
+// takes one lock an operation for its own state and the allocator's.
 //
 // Pointers are never kept in 32-bit words: headers link chunks by their
 // offsets from the region's start in 8-byte units.
@@ -45,6 +47,10 @@ class WorkspaceArena {
   static constexpr size_t commonArea32Offset = 64;
   static constexpr size_t commonArea64Offset = 256;
   static constexpr size_t heapOffset = 512;
+  // Bytes of a chunk's header before its payload, and the flag bits of the
+  // header's size word.
+  static constexpr size_t headerBytes = 16;
+  static constexpr uint32_t flagBits = 7;
   // Largest region reserved: 2^31 words of 4 bytes from the 32-bit common area.
   static constexpr size_t maximumReserve = size_t(1) << 33;
 
@@ -58,6 +64,16 @@ class WorkspaceArena {
   WorkspaceArena(WorkspaceArena const&) = delete;
   WorkspaceArena& operator=(WorkspaceArena const&) = delete;
 
+  // The allocator's mutex as a lockable object. It locks whether or not the
+  // hook's locking is enabled; the hook and this share the one mutex.
+  class Mutex {
+   public:
+    void lock();
+    void unlock();
+  };
+  // Marks the operations whose caller holds the allocator's mutex.
+  struct Held {};
+
   // False when no address space could be reserved: every allocation fails.
   bool isReady() const { return myBase != nullptr; }
   char* base() const { return myBase; }
@@ -65,20 +81,29 @@ class WorkspaceArena {
   size_t committedBytes() const { return myCommitEnd; }
   // True when p points into the committed heap part (readable, whether
   // handed out or free).
-  bool owns(void const* p) const;
+  bool owns(void const* p) const {
+    char const* c = static_cast<char const*>(p);
+    return myBase != nullptr && c >= myBase + heapOffset + headerBytes && c < myBase + myCommitEnd;
+  }
 
   // A payload of at least bytes, 8-byte aligned; cleared when asked. Null
   // when the region is exhausted or memory cannot be committed.
   void* allocate(size_t bytes, bool clear);
+  void* allocate(size_t bytes, bool clear, Held);
   // Grows or shrinks the payload at p where it lies; null (p unchanged) when
   // it cannot grow in place.
   void* resizeInPlace(void* p, size_t bytes);
+  void* resizeInPlace(void* p, size_t bytes, Held);
   // Grows or shrinks the payload at p, moving it when needed (the contents
   // up to the smaller size are kept); null (p unchanged) when exhausted.
   void* resize(void* p, size_t bytes);
   void release(void* p);
+  void release(void* p, Held);
   // Bytes usable at p.
-  size_t usableSize(void const* p) const;
+  size_t usableSize(void const* p) const {
+    return (reinterpret_cast<uint32_t const*>(static_cast<char const*>(p) - headerBytes)[0] & ~flagBits) -
+           headerBytes;
+  }
 
   // Memory-mapping parameters in the manner of mallopt: M_MMAP_THRESHOLD (-3)
   // and M_MMAP_MAX (-4). Blocks never come from memory mappings here, so the
