@@ -9,10 +9,6 @@
 
 namespace {
 
-// The allocator's lock. Error-checking, so that an unlock by a thread that
-// does not hold it (locking switched on between its lock and unlock calls)
-// fails harmlessly instead of corrupting the mutex.
-pthread_mutex_t theAllocatorLock = PTHREAD_ERRORCHECK_MUTEX_INITIALIZER_NP;
 std::atomic<bool> theLockingEnabled{false};
 
 // Brackets one public operation with the lock hook.
@@ -65,9 +61,9 @@ unsigned binIndex(size_t size) {
 extern "C" int malloc_action(int action) {
   switch (action) {
     case 1:
-      return theLockingEnabled.load() ? pthread_mutex_lock(&theAllocatorLock) : 0;
+      return theLockingEnabled.load() ? pthread_mutex_lock(&WorkspaceArena::Mutex::theMutex) : 0;
     case 2:
-      return theLockingEnabled.load() ? pthread_mutex_unlock(&theAllocatorLock) : 0;
+      return theLockingEnabled.load() ? pthread_mutex_unlock(&WorkspaceArena::Mutex::theMutex) : 0;
     case 3:
       theLockingEnabled.store(true);
       return 0;
@@ -79,11 +75,11 @@ extern "C" int malloc_action(int action) {
   }
 }
 
-void WorkspaceArena::Mutex::lock() { pthread_mutex_lock(&theAllocatorLock); }
+pthread_mutex_t WorkspaceArena::Mutex::theMutex = PTHREAD_ERRORCHECK_MUTEX_INITIALIZER_NP;
 
-void WorkspaceArena::Mutex::unlock() { pthread_mutex_unlock(&theAllocatorLock); }
+std::atomic<WorkspaceArena*> WorkspaceArena::theInstance{nullptr};
 
-WorkspaceArena& WorkspaceArena::instance() {
+WorkspaceArena& WorkspaceArena::firstInstance() {
   static WorkspaceArena* const arena = [] {
     // Address space may be limited: halve the reservation until it succeeds.
     WorkspaceArena* made = nullptr;
@@ -95,12 +91,14 @@ WorkspaceArena& WorkspaceArena::instance() {
     }
     return made ? made : new WorkspaceArena(0);
   }();
+  theInstance.store(arena, std::memory_order_release);
   return *arena;
 }
 
 WorkspaceArena::WorkspaceArena(size_t reserveBytes) : myTop(heapOffset), myDirtyEnd(heapOffset) {
   std::memset(myBinHeads, 0, sizeof myBinHeads);
   std::memset(myBinMap, 0, sizeof myBinMap);
+  myMapWords = 0;
   if (reserveBytes == 0) return;
   size_t size = roundUp(reserveBytes, pageSize());
   if (size < commitStep) size = commitStep;
@@ -136,6 +134,7 @@ void WorkspaceArena::insertFree(size_t chunk, size_t size) {
   if (h[2] != 0) header(size_t(h[2]) << 3)[3] = self;
   myBinHeads[bin] = self;
   myBinMap[bin / 64] |= uint64_t(1) << (bin % 64);
+  myMapWords |= 1u << (bin / 64);
 }
 
 void WorkspaceArena::unlinkFree(size_t chunk) {
@@ -146,7 +145,8 @@ void WorkspaceArena::unlinkFree(size_t chunk) {
   } else {
     unsigned bin = binIndex(chunkSize(chunk));
     myBinHeads[bin] = next;
-    if (next == 0) myBinMap[bin / 64] &= ~(uint64_t(1) << (bin % 64));
+    if (next == 0 && (myBinMap[bin / 64] &= ~(uint64_t(1) << (bin % 64))) == 0)
+      myMapWords &= ~(1u << (bin / 64));
   }
   if (next != 0) header(size_t(next) << 3)[3] = previous;
 }
@@ -167,19 +167,20 @@ size_t WorkspaceArena::takeFree(size_t size) {
     unlinkFree(c);
     return c;
   }
-  // Every chunk of a higher class is large enough.
-  for (unsigned b = bin + 1; b < binCount;) {
-    uint64_t bits = myBinMap[b / 64] >> (b % 64);
-    if (bits == 0) {
-      b = (b / 64 + 1) * 64;
-      continue;
-    }
-    b += static_cast<unsigned>(__builtin_ctzll(bits));
-    size_t c = size_t(myBinHeads[b]) << 3;
-    unlinkFree(c);
-    return c;
+  // Every chunk of a higher class is large enough: the first non-empty one
+  // above, found through the map words, then the summary of the words.
+  unsigned b = bin + 1;
+  unsigned word = b / 64;
+  uint64_t bits = myBinMap[word] & (~uint64_t(0) << (b % 64));
+  if (bits == 0) {
+    unsigned above = myMapWords & (~0u << (word + 1));
+    if (above == 0) return 0;
+    word = static_cast<unsigned>(__builtin_ctz(above));
+    bits = myBinMap[word];
   }
-  return 0;
+  size_t c = size_t(myBinHeads[word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))]) << 3;
+  unlinkFree(c);
+  return c;
 }
 
 bool WorkspaceArena::commitTo(size_t end) {

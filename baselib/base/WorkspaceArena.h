@@ -1,6 +1,9 @@
 #ifndef BASELIB_BASE_WORKSPACEARENA_H
 #define BASELIB_BASE_WORKSPACEARENA_H
 
+#include <pthread.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -56,7 +59,10 @@ class WorkspaceArena {
 
   // The process's region, reserved on first use (a smaller one when the
   // address space is tight) and kept for the life of the process.
-  static WorkspaceArena& instance();
+  static WorkspaceArena& instance() {
+    WorkspaceArena* made = theInstance.load(std::memory_order_acquire);
+    return made != nullptr ? *made : firstInstance();
+  }
 
   // A region of reserveBytes of address space (rounded to pages).
   explicit WorkspaceArena(size_t reserveBytes);
@@ -68,8 +74,12 @@ class WorkspaceArena {
   // hook's locking is enabled; the hook and this share the one mutex.
   class Mutex {
    public:
-    void lock();
-    void unlock();
+    void lock() { pthread_mutex_lock(&theMutex); }
+    void unlock() { pthread_mutex_unlock(&theMutex); }
+    // Error-checking, so that an unlock by a thread that does not hold it
+    // (the hook's locking switched on between its lock and unlock calls)
+    // fails harmlessly instead of corrupting the mutex.
+    static pthread_mutex_t theMutex;
   };
   // Marks the operations whose caller holds the allocator's mutex.
   struct Held {};
@@ -113,6 +123,8 @@ class WorkspaceArena {
 
  private:
   static constexpr unsigned binCount = 256;
+  static std::atomic<WorkspaceArena*> theInstance;  // the process's region once made
+  static WorkspaceArena& firstInstance();
   uint32_t* header(size_t chunk) const;
   size_t chunkSize(size_t chunk) const;
   void setHeader(size_t chunk, size_t size, uint32_t flags);
@@ -132,6 +144,7 @@ class WorkspaceArena {
   size_t myDirtyEnd;       // above this, top pages hold no data
   uint32_t myBinHeads[binCount];  // first free chunk of each size class (offset / 8, 0 for none)
   uint64_t myBinMap[binCount / 64];  // one bit per non-empty size class
+  unsigned myMapWords;               // one bit per word of myBinMap that is not zero
   int myMmapThreshold = 128 * 1024;
   int myMmapMax = 65536;
 };

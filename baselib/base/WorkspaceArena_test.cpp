@@ -90,6 +90,35 @@ TEST(WorkspaceArena, ExhaustionFailsAndReleasedNeighboursMergeAgain) {
   arena.release(big);
 }
 
+// A request no free chunk of its own size class can serve takes one of the
+// nearest larger class, wherever its class lies among the size classes; with
+// none larger free it comes from the top.
+TEST(WorkspaceArena, RequestTakesAFreeChunkOfTheNearestLargerClass) {
+  struct Case {
+    size_t freeBytes, wantedBytes;
+  };
+  for (Case c : {Case{200, 40}, Case{1000, 40}, Case{1000, 900}, Case{5000, 40}, Case{5000, 2000},
+                 Case{size_t(70) << 20, 40}, Case{size_t(70) << 20, 100000}}) {
+    WorkspaceArena arena(256 * oneMiB);
+    void* smaller = arena.allocate(16, false);
+    void* separator1 = arena.allocate(16, false);
+    void* free = arena.allocate(c.freeBytes, false);
+    void* separator2 = arena.allocate(16, false);
+    ASSERT_NE(free, nullptr);
+    arena.release(smaller);
+    arena.release(free);
+    void* taken = arena.allocate(c.wantedBytes, false);
+    EXPECT_EQ(taken, free) << c.freeBytes << " " << c.wantedBytes;
+    // The rest of the split chunk, then nothing larger than it: the top.
+    void* beyond = arena.allocate(c.freeBytes, false);
+    EXPECT_GT(beyond, separator2) << c.freeBytes << " " << c.wantedBytes;
+    arena.release(taken);
+    arena.release(beyond);
+    arena.release(separator1);
+    arena.release(separator2);
+  }
+}
+
 TEST(WorkspaceArena, ResizeInPlaceUsesFreeNeighboursAndTheTop) {
   WorkspaceArena arena(4 * oneMiB);
   void* a = arena.allocate(100, false);
