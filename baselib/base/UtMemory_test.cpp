@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -592,6 +594,30 @@ TEST(UtMemory, ThreadsShareTheManagerSafely) {
   EXPECT_EQ(Counts().since(before).blocks, 0);
   EXPECT_EQ(Counts().since(before).words, 0);
   EXPECT_EQ(UT_memcheck(), 0);
+}
+
+// The manager and the allocator's lock hook share one mutex: while a thread
+// holds it through the hook, another thread's allocation waits (through the
+// waiting stages of the mutex: spinning, yielding, sleeping), and that
+// thread cannot unlock it through the hook.
+TEST(UtMemory, AllocationWaitsWhileTheHookHoldsTheMutex) {
+  UT_free(UT_alloc(1));  // the manager is started, so locking is on
+  ASSERT_EQ(malloc_action(1), 0);
+  std::atomic<bool> done{false};
+  int unlockByOther = 0;
+  std::thread other([&] {
+    unlockByOther = malloc_action(2);
+    UT_free(UT_alloc(4));
+    done = true;
+  });
+  // Time for the other thread to reach the sleeping stage; it cannot finish
+  // before the unlock below, however long this takes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(malloc_action(2), 0);
+  other.join();
+  EXPECT_NE(unlockByOther, 0);
+  EXPECT_TRUE(done.load());
 }
 
 TEST(UtMemory, FirstAllocationEnablesAllocatorLocking) {

@@ -1,15 +1,23 @@
 #include "baselib/base/WorkspaceArena.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <atomic>
 #include <cstring>
 
 namespace {
 
 std::atomic<bool> theLockingEnabled{false};
+// The thread that holds the mutex through the hook (0 for none): the hook
+// answers as an error-checking mutex does, EDEADLK for a second lock by the
+// holder and EPERM for an unlock by another thread, which leaves the mutex
+// as it is.
+std::atomic<pthread_t> theHookHolder{0};
 
 // Brackets one public operation with the lock hook.
 class HookLock {
@@ -61,9 +69,17 @@ unsigned binIndex(size_t size) {
 extern "C" int malloc_action(int action) {
   switch (action) {
     case 1:
-      return theLockingEnabled.load() ? pthread_mutex_lock(&WorkspaceArena::Mutex::theMutex) : 0;
+      if (!theLockingEnabled.load()) return 0;
+      if (pthread_equal(theHookHolder.load(std::memory_order_relaxed), pthread_self())) return EDEADLK;
+      WorkspaceArena::Mutex().lock();
+      theHookHolder.store(pthread_self(), std::memory_order_relaxed);
+      return 0;
     case 2:
-      return theLockingEnabled.load() ? pthread_mutex_unlock(&WorkspaceArena::Mutex::theMutex) : 0;
+      if (!theLockingEnabled.load()) return 0;
+      if (!pthread_equal(theHookHolder.load(std::memory_order_relaxed), pthread_self())) return EPERM;
+      theHookHolder.store(0, std::memory_order_relaxed);
+      WorkspaceArena::Mutex().unlock();
+      return 0;
     case 3:
       theLockingEnabled.store(true);
       return 0;
@@ -75,7 +91,26 @@ extern "C" int malloc_action(int action) {
   }
 }
 
-pthread_mutex_t WorkspaceArena::Mutex::theMutex = PTHREAD_ERRORCHECK_MUTEX_INITIALIZER_NP;
+std::atomic<bool> WorkspaceArena::Mutex::theLocked{false};
+
+void WorkspaceArena::Mutex::waitAndLock() {
+  constexpr int spins = 100;
+  constexpr int yields = 200;
+  constexpr long sleepNanoseconds = 50000;
+  for (int round = 0;; ++round) {
+    if (!theLocked.load(std::memory_order_relaxed) && !theLocked.exchange(true, std::memory_order_acquire)) return;
+    if (round < spins) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    } else if (round < spins + yields) {
+      sched_yield();
+    } else {
+      timespec pause = {0, sleepNanoseconds};
+      nanosleep(&pause, nullptr);
+    }
+  }
+}
 
 std::atomic<WorkspaceArena*> WorkspaceArena::theInstance{nullptr};
 

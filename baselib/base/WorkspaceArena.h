@@ -1,8 +1,6 @@
 #ifndef BASELIB_BASE_WORKSPACEARENA_H
 #define BASELIB_BASE_WORKSPACEARENA_H
 
-#include <pthread.h>
-
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -72,14 +70,20 @@ class WorkspaceArena {
 
   // The allocator's mutex as a lockable object. It locks whether or not the
   // hook's locking is enabled; the hook and this share the one mutex.
+  // Holding it costs one atomic exchange and a release store: a waiter spins
+  // briefly, then yields, then polls at short sleeps (the mutex is held for
+  // the span of one allocator operation, or of a debugging walk), so that
+  // letting it go needs no check for sleepers.
   class Mutex {
    public:
-    void lock() { pthread_mutex_lock(&theMutex); }
-    void unlock() { pthread_mutex_unlock(&theMutex); }
-    // Error-checking, so that an unlock by a thread that does not hold it
-    // (the hook's locking switched on between its lock and unlock calls)
-    // fails harmlessly instead of corrupting the mutex.
-    static pthread_mutex_t theMutex;
+    void lock() {
+      if (theLocked.exchange(true, std::memory_order_acquire)) waitAndLock();
+    }
+    void unlock() { theLocked.store(false, std::memory_order_release); }
+
+   private:
+    static void waitAndLock();
+    static std::atomic<bool> theLocked;
   };
   // Marks the operations whose caller holds the allocator's mutex.
   struct Held {};
