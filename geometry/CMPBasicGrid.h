@@ -435,17 +435,17 @@ inline bool CMPBasicGrid::isValidCMPIndex(int index) const {
 
 inline bool CMPBasicGrid::myIndexOnLine(int number, int first, int count, StepDivision const& step, int& index) {
   long long steps = 0;
-  long long rest = 0;
-  if (!step.divide(static_cast<long long>(number) - first, steps, rest) || rest != 0 || steps >= count) return false;
+  if (!step.divideWhole(static_cast<long long>(number) - first, steps) || steps >= count) return false;
   index = static_cast<int>(steps + 1);
   return true;
 }
 
+// k, below 2^32, divides naturally by the line length (positive on a plain grid).
 inline bool CMPBasicGrid::myPlaceCMP(int cmp, long long& k, long long& line) const {
-  long long rest = 0;
+  if (!myCMPStep.divideWhole(static_cast<long long>(cmp) - myFirstCMP, k)) return false;
   long long position = 0;
-  return myCMPStep.divide(static_cast<long long>(cmp) - myFirstCMP, k, rest) && rest == 0 &&
-         myLineStep.divide(k, line, position) && line < myNumCMPLines && position < myNumBinsAlongOrdering;
+  myLineStep.divideNatural(static_cast<std::uint64_t>(k), line, position);
+  return line < myNumCMPLines && position < myNumBinsAlongOrdering;
 }
 
 inline bool CMPBasicGrid::myPlaceBin(BinPos const& bin, int& line, int& position) const {
@@ -476,10 +476,11 @@ inline int CMPBasicGrid::convertInlineCrosslineIndexesToCMPIndex(int inlineIndex
 }
 
 inline int CMPBasicGrid::convertCMPIndexToCMP(int index) const {
+  if (!myIsPlain || index < 1 || index > myNumBinsOfGrid) return myCheckedCMPIndexToCMP(index);
+  // index - 1 lies below the bins of the grid, fewer than 2^31.
   long long line = 0;
   long long position = 0;
-  if (!myIsPlain || index < 1 || index > myNumBinsOfGrid || !myAlongStep.divide(index - 1LL, line, position))
-    return myCheckedCMPIndexToCMP(index);
+  myAlongStep.divideNatural(static_cast<std::uint64_t>(index) - 1, line, position);
   long long const j = static_cast<long long>(index) - 1;
   return myNarrow(myFirstCMP + j * myCMPInc + line * myPadding * myCMPInc);
 }
@@ -500,10 +501,10 @@ inline int CMPBasicGrid::convertCMPToCMPIndex(int cmp) const {
 }
 
 inline BinPos CMPBasicGrid::convertCMPIndexToBin(int index) const {
+  if (!myIsPlain || index < 1 || index > myNumBinsOfGrid) return myCheckedCMPIndexToBin(index);
   long long line = 0;
   long long position = 0;
-  if (!myIsPlain || index < 1 || index > myNumBinsOfGrid || !myAlongStep.divide(index - 1LL, line, position))
-    return myCheckedCMPIndexToBin(index);
+  myAlongStep.divideNatural(static_cast<std::uint64_t>(index) - 1, line, position);
   if (myOrdering == ALONG_INLINES)
     return BinPos(myNarrow(myFirstInline + line * myInlineInc), myNarrow(myFirstCrossline + position * myCrosslineInc));
   return BinPos(myNarrow(myFirstInline + position * myInlineInc), myNarrow(myFirstCrossline + line * myCrosslineInc));
@@ -522,8 +523,7 @@ inline double CMPBasicGrid::convertCrosslineToSurveyX(int crossline) const {
   if (__builtin_expect(myCrosslineStepExact, 1))
     return mySurveyOrigin.getX() + static_cast<double>(offset) * myCrosslineStepLength;
   long long steps = 0;
-  long long rest = 0;
-  if (myCrosslineStep.divide(offset, steps, rest) && rest == 0)
+  if (myCrosslineStep.divideWhole(offset, steps))
     return mySurveyOrigin.getX() + static_cast<double>(steps) * myCrosslineInterval;
   return convertCrosslineToSurveyX(static_cast<double>(crossline));
 }
@@ -533,8 +533,7 @@ inline double CMPBasicGrid::convertInlineToSurveyY(int inlineNumber) const {
   if (__builtin_expect(myInlineStepExact, 1))
     return mySurveyOrigin.getY() + static_cast<double>(offset) * myInlineStepLength;
   long long steps = 0;
-  long long rest = 0;
-  if (myInlineStep.divide(offset, steps, rest) && rest == 0)
+  if (myInlineStep.divideWhole(offset, steps))
     return mySurveyOrigin.getY() + static_cast<double>(steps) * myInlineInterval;
   return convertInlineToSurveyY(static_cast<double>(inlineNumber));
 }

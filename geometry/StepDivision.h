@@ -22,13 +22,14 @@
 class StepDivision {
  public:
   // A division by nothing: divide refuses every offset.
-  StepDivision() : myDivisor(0), myNegative(0), myLimit(0), myReciprocal(0), myShift(-1) {}
+  StepDivision() : myDivisor(0), myNegative(0), myLimit(0), myReciprocal(0), myShift(-1), myMagnitude(0) {}
   explicit StepDivision(int divisor)
       : myDivisor(divisor),
         myNegative(divisor < 0 ? ~std::uint64_t(0) : 0),
         myLimit(divisor != 0 ? std::uint64_t(1) << 32 : 0),
         myReciprocal(magnitude() > 1 ? ~std::uint64_t(0) / magnitude() + 1 : 0),
-        myShift(magnitude() != 0 && (magnitude() & (magnitude() - 1)) == 0 ? __builtin_ctzll(magnitude()) : -1) {}
+        myShift(magnitude() != 0 && (magnitude() & (magnitude() - 1)) == 0 ? __builtin_ctzll(magnitude()) : -1),
+        myMagnitude(magnitude()) {}
 
   // The step divided by (0: none).
   int divisor() const { return myDivisor; }
@@ -37,20 +38,47 @@ class StepDivision {
   // offset is 0 or of the step's sign and below 2^32 in magnitude (steps is
   // then not below 0); false, with steps and rest untouched, otherwise.
   bool divide(long long offset, long long& steps, long long& rest) const {
-    // The offset's magnitude when it lies on the step's side of 0 (negated
-    // through the mask for a negative step); offsets behind 0 turn into huge
-    // unsigned values and fail the limit too.
-    std::uint64_t const m = (static_cast<std::uint64_t>(offset) ^ myNegative) - myNegative;
-    if (m >= myLimit) return false;
-    std::uint64_t const q =
-        myShift >= 0 ? m >> myShift
-                     : static_cast<std::uint64_t>((static_cast<unsigned __int128>(m) * myReciprocal) >> 64);
-    steps = static_cast<long long>(q);
+    std::uint64_t m = 0;
+    if (!magnitudeOf(offset, m)) return false;
+    steps = static_cast<long long>(quotient(m));
     rest = offset - steps * myDivisor;
     return true;
   }
 
+  // steps = offset / d when offset is a whole number of steps (rest 0) as
+  // divide takes it; false, with steps untouched, otherwise.
+  bool divideWhole(long long offset, long long& steps) const {
+    std::uint64_t m = 0;
+    if (!magnitudeOf(offset, m)) return false;
+    std::uint64_t const q = quotient(m);
+    if (myShift >= 0 ? (m & (myMagnitude - 1)) != 0 : q * myMagnitude != m) return false;
+    steps = static_cast<long long>(q);
+    return true;
+  }
+
+  // steps = m / d and rest = m % d for a positive step and m below 2^32, as
+  // the caller knows them to be (no check).
+  void divideNatural(std::uint64_t m, long long& steps, long long& rest) const {
+    std::uint64_t const q = quotient(m);
+    steps = static_cast<long long>(q);
+    rest = static_cast<long long>(m - q * myMagnitude);
+  }
+
  private:
+  // The offset's magnitude when it lies on the step's side of 0 (negated
+  // through the mask for a negative step) and below the limit; offsets
+  // behind 0 turn into huge unsigned values and fail the limit too.
+  bool magnitudeOf(long long offset, std::uint64_t& m) const {
+    m = (static_cast<std::uint64_t>(offset) ^ myNegative) - myNegative;
+    return m < myLimit;
+  }
+
+  // m / |d| for m below 2^32.
+  std::uint64_t quotient(std::uint64_t m) const {
+    return myShift >= 0 ? m >> myShift
+                        : static_cast<std::uint64_t>((static_cast<unsigned __int128>(m) * myReciprocal) >> 64);
+  }
+
   std::uint64_t magnitude() const {
     return myDivisor < 0 ? 0u - static_cast<std::uint64_t>(static_cast<long long>(myDivisor))
                          : static_cast<std::uint64_t>(myDivisor);
@@ -61,6 +89,7 @@ class StepDivision {
   std::uint64_t myLimit;     // 2^32, or 0 without a step
   std::uint64_t myReciprocal;
   int myShift;  // log2 |d| when |d| is a power of 2, else -1
+  std::uint64_t myMagnitude;  // |d|
 };
 
 #endif

@@ -3,18 +3,25 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <random>
 #include <vector>
 
 namespace {
 
 // As the divide instruction gives them, for an offset on the step's side of
-// 0; refused for one on the other side.
+// 0; refused for one on the other side. The whole-step division answers for
+// whole numbers of steps only; the natural division, for a positive step and
+// an offset from 0, answers as divide does.
 void expectAsDivision(StepDivision const& division, long long offset, int d) {
   long long steps = -7;
   long long rest = -7;
+  long long wholeSteps = -7;
   bool const ahead = offset == 0 || (offset < 0) == (d < 0);
   ASSERT_EQ(division.divide(offset, steps, rest), ahead) << offset << " / " << d;
+  bool const whole = ahead && offset % d == 0;
+  ASSERT_EQ(division.divideWhole(offset, wholeSteps), whole) << offset << " / " << d;
+  EXPECT_EQ(wholeSteps, whole ? offset / d : -7) << offset << " / " << d;
   if (!ahead) {
     EXPECT_EQ(steps, -7);
     EXPECT_EQ(rest, -7);
@@ -22,6 +29,13 @@ void expectAsDivision(StepDivision const& division, long long offset, int d) {
   }
   EXPECT_EQ(steps, offset / d) << offset << " / " << d;
   EXPECT_EQ(rest, offset % d) << offset << " % " << d;
+  if (d > 0) {
+    long long naturalSteps = -7;
+    long long naturalRest = -7;
+    division.divideNatural(static_cast<std::uint64_t>(offset), naturalSteps, naturalRest);
+    EXPECT_EQ(naturalSteps, offset / d) << offset << " / " << d;
+    EXPECT_EQ(naturalRest, offset % d) << offset << " % " << d;
+  }
 }
 
 TEST(StepDivision, EqualsTruncatingDivisionAtTheEdges) {
@@ -65,6 +79,9 @@ TEST(StepDivision, RefusesOffsetsOutOfRangeAndDividesByNothingUntilMade) {
   long long steps = 0;
   long long rest = 0;
   EXPECT_FALSE(StepDivision().divide(0, steps, rest));
+  EXPECT_FALSE(StepDivision().divideWhole(0, steps));
+  EXPECT_FALSE(StepDivision(0).divideWhole(0, steps));
+  EXPECT_FALSE(StepDivision(4).divideWhole(1LL << 32, steps));
   EXPECT_FALSE(StepDivision(0).divide(0, steps, rest));
   EXPECT_FALSE(StepDivision(0).divide(5, steps, rest));
   EXPECT_EQ(StepDivision().divisor(), 0);
