@@ -206,8 +206,8 @@ bool blockIntact(WorkspaceArena const& region, void const* address) {
 
 // Reports what is wrong with the block at address, which failed
 // blockIntact: a call failure or the end of the process.
-__attribute__((noinline, cold)) void reportDamage(char const* name, void* address,
-                                                              CheckTexts const& texts, Guard& guard) {
+__attribute__((noinline, cold)) void reportDamage(char const* name, void* address, CheckTexts const& texts,
+                                                  Guard& guard) {
   if (!arena().owns(address) || reinterpret_cast<uintptr_t>(address) % 8 != 0) {
     guard.unlock();
     ErFacility::failCall(name, 4, "Address %p is not a workspace block.", address);

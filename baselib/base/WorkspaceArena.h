@@ -7,9 +7,12 @@
 
 extern "C" {
 // The allocator lock hook: 1 locks and 2 unlocks the allocator's mutex (both
-// only while locking is enabled; the answer is the mutex call's result), 3
-// enables locking, 4 disables it (disabled at load). Other actions do nothing.
-// Every public operation of the workspace allocator calls 1 on entry and 2 on exit.
+// only while locking is enabled; the answer is an error-checking mutex's: 0,
+// EDEADLK for a second lock by its holder, EPERM for an unlock by a thread
+// that does not hold it through the hook), 3 enables locking, 4 disables it
+// (disabled at load). Other actions do nothing. Every public operation of the
+// workspace allocator calls 1 on entry and 2 on exit, except those the
+// workspace manager calls holding the mutex itself.
 int malloc_action(int action);
 }
 
