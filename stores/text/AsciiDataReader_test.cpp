@@ -95,15 +95,19 @@ TEST_F(AsciiDataReaderTest, EveryStrategyReadsEveryAttributeInOnePass) {
 // bit), as int32 as strtoll() reads it; an item that does not convert
 // reads as 0. Columns keep their blanks, before and after the item.
 TEST_F(AsciiDataReaderTest, NumberFormsReadAsTheCLibraryReadsThem) {
-  std::vector<std::string> const items = {"1.5",  "+2",     "-.5",   "7.",       "1e400",   "-1e400", "1e-400",
-                                          "0x1p3", "inf",   "-nan",  "x",        "-",       "+-1",    "1d3",
-                                          "12abc", "4.9e-324", "3.5e38", "1e-46", "400123.5", "6000999", "1" + std::string(300, '0')};
+  std::vector<std::string> const items = {"1.5",      "+2",     "-.5",     "7.",    "1e400",    "-1e400",
+                                          "1e-400",   "0x1p3",  "inf",     "-nan",  "x",        "-",
+                                          "+-1",      "1d3",    "12abc",   "4.9e-324", "3.5e38", "1e-46",
+                                          "400123.5", "6000999", "1" + std::string(300, '0')};
   auto cut = [](std::string const& item) { return item.substr(0, AsciiStrategicReader::MAX_ITEM); };
+  // In columns: the item's first 12 characters, right-aligned in the first
+  // column, left-aligned in the second.
+  auto rightAligned = [](std::string const& item) { return std::string(12 - item.size(), ' ') + item; };
   std::string words, columns;
   for (std::string const& item : items) {
     words += item + " " + item + " " + item + "\n";
-    std::string const c = cut(item).substr(0, 12);
-    columns += std::string(12 - c.size(), ' ') + c + c + std::string(12 - c.size(), ' ') + "\n";
+    std::string const c = item.substr(0, 12);
+    columns += rightAligned(c) + c + std::string(12 - c.size(), ' ') + "\n";
   }
   struct Case {
     char const* label;
@@ -128,7 +132,7 @@ TEST_F(AsciiDataReaderTest, NumberFormsReadAsTheCLibraryReadsThem) {
     Attribute const& i32 = attributes.back();
     for (unsigned int k = 0; k < n; ++k) {
       std::string const item = cut(items[k]);
-      std::string const left = c.inColumns ? std::string(12 - std::min<std::size_t>(item.size(), 12), ' ') + item.substr(0, 12) : item;
+      std::string const left = c.inColumns ? rightAligned(item.substr(0, 12)) : item;
       std::string const right = c.inColumns ? item.substr(0, 12) : item;
       SCOPED_TRACE(item);
       char* stop = nullptr;
