@@ -78,19 +78,31 @@ TEST(AsciiNumbers, EveryFormReadsAsStrtodReadsIt) {
       "1e-46", "3.4028235e38", "3.4028236e38", "3.5e38", "1.7976931348623157e308", "1.7976931348623158e308",
       "1.7976931348623159e308", "9007199254740993", "123456789012345678901234567890",
       "0.000000000000000000000000000001e30", "0e400", "0e-400", "1,5", "1_0", "e5", "x", "abc", "12abc", "400123.5",
-      "6000999", "1.25", "-0.000", std::string(255, '9'), "1" + std::string(254, '0'), "0." + std::string(253, '1')};
+      "6000999", "1.25", "-0.000", std::string(255, '9'), "1" + std::string(254, '0'), "0." + std::string(253, '1'),
+      // Around the digits that one exact division takes: 7 for a float, 15 for a double, fractions to 10^22.
+      "1234567", "12345678", "1234567.", "0.1234567", "16777216", "16777217", "9999999.5", "0.3", "-0.7",
+      "123456789012345", "1234567890123456", "9007199254740992", "0.123456789012345", ".000000000000000000001",
+      "0.0000000000000000000001", "0.00000000000000000000001", "000000000000001", "0000000000000001.5",
+      "899999999999999.9", "1.5.3", "1..5", "-.", "2.5-3", "7.0e", "1.5E+", "3.x",
+      // Exponents that leave up to 22 powers of ten (10 for a float), and more.
+      "6e+06", "6.001e+06", "-4.5E-3", "1e22", "1e23", "1e-22", "1e-23", "123456789012345e7", "1.5e-21",
+      "0.000001e22", "1e10", "1e11", "3e-10", "3e-11", "1.e2", ".5e1", "1e0022", "1e00022", "1e+-2", "1ee2",
+      "1e2.5", "1e2e3", "0e5", "-0e-5", "1e2x", "0ex", "1e+0x1"};
   for (std::string const& form : forms) expectAsStrtod(form);
 }
 
-// Random items over the characters of numbers, with a blank or two.
+// Random items over the characters of numbers, with a blank or two, and
+// random plain decimals of up to 20 digits.
 TEST(AsciiNumbers, RandomItemsReadAsStrtodReadsThem) {
   std::mt19937 random(20261215u);
-  char const alphabet[] = "0123456789.eE+-x ";
-  for (int n = 0; n < 100000; ++n) {
-    std::string item(1 + random() % 24, ' ');
-    for (char& c : item) c = alphabet[random() % (sizeof alphabet - 1)];
-    expectAsStrtod(item);
-    if (HasFatalFailure() || HasNonfatalFailure()) return;
+  for (std::string const alphabet :
+       {"0123456789.eE+-x ", "0123456789012345678901234567890123456789.-", "01234567890123456789.-e-+"}) {
+    for (int n = 0; n < 100000; ++n) {
+      std::string item(1 + random() % 21, ' ');
+      for (char& c : item) c = alphabet[random() % alphabet.size()];
+      expectAsStrtod(item);
+      if (HasFatalFailure() || HasNonfatalFailure()) return;
+    }
   }
 }
 
