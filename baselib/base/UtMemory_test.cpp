@@ -620,6 +620,30 @@ TEST(UtMemory, AllocationWaitsWhileTheHookHoldsTheMutex) {
   EXPECT_TRUE(done.load());
 }
 
+// The holder of the mutex through the hook may allocate and free itself:
+// its operations nest inside the hold, which lasts until the hook's unlock.
+TEST(UtMemory, TheHooksHolderAllocatesInsideItsHold) {
+  UT_free(UT_alloc(1));  // the manager is started, so locking is on
+  ASSERT_EQ(malloc_action(1), 0);
+  void* const mine = UT_alloc(8);
+  ASSERT_NE(mine, nullptr);
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    UT_free(UT_alloc(4));
+    done = true;
+  });
+  UT_free(UT_alloc(3));
+  UT_free(mine);
+  // Time for the other thread to reach the sleeping stage; it cannot finish
+  // before the unlock below, however long this takes.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(done.load());
+  EXPECT_EQ(malloc_action(2), 0);
+  other.join();
+  EXPECT_TRUE(done.load());
+  EXPECT_NE(malloc_action(2), 0);  // nothing held any more
+}
+
 TEST(UtMemory, FirstAllocationEnablesAllocatorLocking) {
   EXPECT_EQ(malloc_action(1), 0);
   EXPECT_EQ(malloc_action(1), 0);  // disabled: nothing held

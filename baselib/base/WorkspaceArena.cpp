@@ -73,12 +73,14 @@ extern "C" int malloc_action(int action) {
       if (pthread_equal(theHookHolder.load(std::memory_order_relaxed), pthread_self())) return EDEADLK;
       WorkspaceArena::Mutex().lock();
       theHookHolder.store(pthread_self(), std::memory_order_relaxed);
+      WorkspaceArena::Mutex::theHookHeld.store(true, std::memory_order_relaxed);
       return 0;
     case 2:
       if (!theLockingEnabled.load()) return 0;
       if (!pthread_equal(theHookHolder.load(std::memory_order_relaxed), pthread_self())) return EPERM;
+      WorkspaceArena::Mutex::theHookHeld.store(false, std::memory_order_relaxed);
       theHookHolder.store(0, std::memory_order_relaxed);
-      WorkspaceArena::Mutex().unlock();
+      WorkspaceArena::Mutex::theLocked.store(false, std::memory_order_release);
       return 0;
     case 3:
       theLockingEnabled.store(true);
@@ -92,6 +94,28 @@ extern "C" int malloc_action(int action) {
 }
 
 std::atomic<bool> WorkspaceArena::Mutex::theLocked{false};
+std::atomic<bool> WorkspaceArena::Mutex::theHookHeld{false};
+
+namespace {
+// How deep this thread's workspace operations nest inside its own hold of
+// the mutex through the hook.
+thread_local int tNestedInHook = 0;
+}  // namespace
+
+void WorkspaceArena::Mutex::waitOrNest() {
+  if (theHookHeld.load(std::memory_order_relaxed) &&
+      pthread_equal(theHookHolder.load(std::memory_order_relaxed), pthread_self())) {
+    ++tNestedInHook;
+    return;
+  }
+  waitAndLock();
+}
+
+bool WorkspaceArena::Mutex::leaveNested() {
+  if (tNestedInHook == 0) return false;
+  --tNestedInHook;
+  return true;
+}
 
 void WorkspaceArena::Mutex::waitAndLock() {
   constexpr int spins = 100;

@@ -77,16 +77,27 @@ class WorkspaceArena {
   // briefly, then yields, then polls at short sleeps (the mutex is held for
   // the span of one allocator operation, or of a debugging walk), so that
   // letting it go needs no check for sleepers.
+  // A thread that holds it through the hook may still call the workspace
+  // routines: their lock and unlock then nest inside the hook's hold, which
+  // lasts until the hook lets it go.
   class Mutex {
    public:
     void lock() {
-      if (theLocked.exchange(true, std::memory_order_acquire)) waitAndLock();
+      if (theLocked.exchange(true, std::memory_order_acquire)) waitOrNest();
     }
-    void unlock() { theLocked.store(false, std::memory_order_release); }
+    void unlock() {
+      if (theHookHeld.load(std::memory_order_relaxed) && leaveNested()) return;
+      theLocked.store(false, std::memory_order_release);
+    }
 
    private:
+    friend int ::malloc_action(int);
+    static void waitOrNest();
     static void waitAndLock();
+    static bool leaveNested();
     static std::atomic<bool> theLocked;
+    // True while some thread holds the mutex through the hook.
+    static std::atomic<bool> theHookHeld;
   };
   // Marks the operations whose caller holds the allocator's mutex.
   struct Held {};
