@@ -280,8 +280,11 @@ bool SegyDiskStore::myReadTraces(Attribute& values, DataType fileType, unsigned 
   float* out = values.getFloat32Pointer(1);
   for (unsigned int i = first; i <= last;) {
     long long const count = std::min<long long>(perRead, static_cast<long long>(last - i) + 1);
-    if (!TraceRecordWindow::read(myFile, SEGY_HEADER_LENGTH + static_cast<long long>(i - 1) * traceSize,
-                                 myStaging.data(), count * traceSize))
+    // The pieces follow each other in the file: only the first positions it.
+    bool const got = i == first ? TraceRecordWindow::read(myFile, SEGY_HEADER_LENGTH + static_cast<long long>(i - 1) * traceSize,
+                                                          myStaging.data(), count * traceSize)
+                                : TraceRecordWindow::readOn(myFile, myStaging.data(), count * traceSize);
+    if (!got)
       Message::fatal("SegyDiskStore::myAllocateRecordBuffer(range)", 0, "Failed to read instances %u:%u", first,
                      last);
     unsigned char const* from = myStaging.data() + offset;
