@@ -276,13 +276,14 @@ bool SegyDiskStore::myReadTraces(Attribute& values, DataType fileType, unsigned 
   // and the bytes still in the core's cache when they are converted.
   long long const traceSize = myTraceSize;
   long long const perRead = std::max(1LL, (1LL << 19) / traceSize);
-  if (myStaging.size() < static_cast<size_t>(perRead * traceSize)) myStaging.resize(static_cast<size_t>(perRead * traceSize));
+  if (myStaging.size() < static_cast<size_t>(perRead * traceSize))
+    myStaging.resize(static_cast<size_t>(perRead * traceSize));
   float* out = values.getFloat32Pointer(1);
   for (unsigned int i = first; i <= last;) {
     long long const count = std::min<long long>(perRead, static_cast<long long>(last - i) + 1);
     // The pieces follow each other in the file: only the first positions it.
-    bool const got = i == first ? TraceRecordWindow::read(myFile, SEGY_HEADER_LENGTH + static_cast<long long>(i - 1) * traceSize,
-                                                          myStaging.data(), count * traceSize)
+    long long const at = SEGY_HEADER_LENGTH + static_cast<long long>(i - 1) * traceSize;
+    bool const got = i == first ? TraceRecordWindow::read(myFile, at, myStaging.data(), count * traceSize)
                                 : TraceRecordWindow::readOn(myFile, myStaging.data(), count * traceSize);
     if (!got)
       Message::fatal("SegyDiskStore::myAllocateRecordBuffer(range)", 0, "Failed to read instances %u:%u", first,
