@@ -29,7 +29,7 @@ inline __attribute__((always_inline)) void swapInPlace(unsigned char* p, std::si
 
 // n elements of type U reversed from s to d (distinct buffers).
 template <class U>
-void swapCopy(unsigned char const* s, unsigned char* d, std::size_t n) {
+inline __attribute__((always_inline)) void swapCopy(unsigned char const* s, unsigned char* d, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     U v;
     std::memcpy(&v, s + i * sizeof(U), sizeof(U));
@@ -38,26 +38,14 @@ void swapCopy(unsigned char const* s, unsigned char* d, std::size_t n) {
   }
 }
 
-template <class U>
-void swapGroups(unsigned char const* s, std::ptrdiff_t srcStride, unsigned char* d, std::ptrdiff_t dstStride,
-                std::size_t nPerGroup, std::size_t nGroups) {
-  std::ptrdiff_t const groupBytes = std::ptrdiff_t(nPerGroup * sizeof(U));
-  if (s == d && srcStride == dstStride) {
-    if (srcStride == groupBytes) return swapInPlace<U>(d, nPerGroup * nGroups);
-    for (std::size_t g = 0; g < nGroups; ++g, d += dstStride) swapInPlace<U>(d, nPerGroup);
-    return;
-  }
-  if (srcStride == groupBytes && dstStride == groupBytes) return swapCopy<U>(s, d, nPerGroup * nGroups);
-  for (std::size_t g = 0; g < nGroups; ++g, s += srcStride, d += dstStride) swapCopy<U>(s, d, nPerGroup);
-}
-
 [[noreturn]] void badSize(int size) {
   Message::fatal("ByteSwap::swapBytes()", 0, "Invalid datatype, datasize =%d.", size);
 }
 
-// The in-place reversal of arrays, whose loops the compiler vectorises: on a
-// processor with AVX2 the wider form is taken (asked once), which reverses
-// a long array about twice as fast.
+// The compiler vectorises both loops: on a processor with AVX2 the wider
+// forms are taken (asked once), which reverse a long array about twice as
+// fast in place and several times as fast in a copy (the copy's byte swap
+// is not vectorised without them).
 #if defined(__x86_64__) && defined(__GNUC__)
 template <class U>
 __attribute__((target("avx2"))) void swapInPlaceWide(unsigned char* p, std::size_t n) {
@@ -65,19 +53,54 @@ __attribute__((target("avx2"))) void swapInPlaceWide(unsigned char* p, std::size
 }
 
 template <class U>
+__attribute__((target("avx2"))) void swapCopyWide(unsigned char const* s, unsigned char* d, std::size_t n) {
+  swapCopy<U>(s, d, n);
+}
+
+bool wide() {
+  static bool const has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+template <class U>
 void swapInPlaceFast(unsigned char* p, std::size_t n) {
-  static bool const wide = __builtin_cpu_supports("avx2");
-  if (wide)
+  if (wide())
     swapInPlaceWide<U>(p, n);
   else
     swapInPlace<U>(p, n);
+}
+
+template <class U>
+void swapCopyFast(unsigned char const* s, unsigned char* d, std::size_t n) {
+  if (wide())
+    swapCopyWide<U>(s, d, n);
+  else
+    swapCopy<U>(s, d, n);
 }
 #else
 template <class U>
 void swapInPlaceFast(unsigned char* p, std::size_t n) {
   swapInPlace<U>(p, n);
 }
+
+template <class U>
+void swapCopyFast(unsigned char const* s, unsigned char* d, std::size_t n) {
+  swapCopy<U>(s, d, n);
+}
 #endif
+
+template <class U>
+void swapGroups(unsigned char const* s, std::ptrdiff_t srcStride, unsigned char* d, std::ptrdiff_t dstStride,
+                std::size_t nPerGroup, std::size_t nGroups) {
+  std::ptrdiff_t const groupBytes = std::ptrdiff_t(nPerGroup * sizeof(U));
+  if (s == d && srcStride == dstStride) {
+    if (srcStride == groupBytes) return swapInPlaceFast<U>(d, nPerGroup * nGroups);
+    for (std::size_t g = 0; g < nGroups; ++g, d += dstStride) swapInPlaceFast<U>(d, nPerGroup);
+    return;
+  }
+  if (srcStride == groupBytes && dstStride == groupBytes) return swapCopyFast<U>(s, d, nPerGroup * nGroups);
+  for (std::size_t g = 0; g < nGroups; ++g, s += srcStride, d += dstStride) swapCopyFast<U>(s, d, nPerGroup);
+}
 
 template <class U>
 void swapArray(void* data, int n) {

@@ -128,8 +128,25 @@ __attribute__((target("avx2"))) void ibmStreamAvx2(unsigned char const* __restri
   ibmCopy<true>(in + 4 * i, out + 4 * i, n - i);
 }
 
+// And for processors with AVX-512 (byte and word forms): twice the words
+// again. A conversion from a buffer the caches hold is bound by these
+// instructions, not by the memory.
+__attribute__((target("avx512f,avx512bw,prefer-vector-width=512"))) void ibmInPlaceAvx512(unsigned char* data,
+                                                                                       size_t n) {
+  ibmInPlace<true>(data, n);
+}
+__attribute__((target("avx512f,avx512bw,prefer-vector-width=512"))) void ibmCopyAvx512(unsigned char const* in,
+                                                                                    unsigned char* out, size_t n) {
+  ibmCopy<true>(in, out, n);
+}
+
 bool hasAvx2() {
   static bool const has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+bool hasAvx512() {
+  static bool const has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   return has;
 }
 #endif
@@ -218,17 +235,14 @@ void FC_ibmtoieee(int32_t count, void const* input, void* output) {
   }
 #if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
   if (hasAvx2()) {
-    if (in == out) {
-      ibmInPlaceAvx2(out, n);
-    } else {
-      // Streaming needs whole words to reach a 32-byte boundary.
-      bool const stream = n >= streamingWords && outAt % 4 == 0;
-      if (stream) {
-        ibmStreamAvx2(in, out, n);
-      } else {
-        ibmCopyAvx2(in, out, n);
-      }
-    }
+    // Streaming needs whole words to reach a 32-byte boundary.
+    bool const stream = in != out && n >= streamingWords && outAt % 4 == 0;
+    if (stream)
+      ibmStreamAvx2(in, out, n);
+    else if (in == out)
+      hasAvx512() ? ibmInPlaceAvx512(out, n) : ibmInPlaceAvx2(out, n);
+    else
+      hasAvx512() ? ibmCopyAvx512(in, out, n) : ibmCopyAvx2(in, out, n);
     return;
   }
 #endif

@@ -266,35 +266,40 @@ bool SegyDiskStore::myReadTraces(Attribute& values, DataType fileType, unsigned 
   if (hUtl::dataTypeSize(fileType) != 4 || samples <= 0 || offset < 0 ||
       static_cast<long long>(offset) + 4LL * samples > myTraceSize || (code != 1 && code != 5 && code != 6))
     return false;
-  // IEEE samples of the other byte order are turned as they are copied; IBM
-  // words are put most significant byte first and converted.
+  // The samples move from the file's bytes to the values in one pass: IEEE
+  // samples of the other byte order are turned as they are copied, IBM words
+  // converted as they are copied (those of a little-endian file turned into
+  // the values first and converted there).
   bool const littleEndianFile = hUtl::isLittleEndian() != myBinaryHeader->isByteSwapped();
   bool const turn = code == 1 ? littleEndianFile : myBinaryHeader->isByteSwapped();
-  // A piece of about 1 MiB: the file's bytes are still in the caches when they are converted.
+  // A piece of about 512 KiB: few enough calls for their cost not to count,
+  // and the bytes still in the core's cache when they are converted.
   long long const traceSize = myTraceSize;
-  long long const perRead = std::max(1LL, (1LL << 20) / traceSize);
-  if (myStaging.size() < static_cast<size_t>(perRead * traceSize)) myStaging.resize(static_cast<size_t>(perRead * traceSize));
+  long long const perRead = std::max(1LL, (1LL << 19) / traceSize);
+  if (myStaging.size() < static_cast<size_t>(perRead * traceSize))
+    myStaging.resize(static_cast<size_t>(perRead * traceSize));
   float* out = values.getFloat32Pointer(1);
   for (unsigned int i = first; i <= last;) {
     long long const count = std::min<long long>(perRead, static_cast<long long>(last - i) + 1);
-    if (!TraceRecordWindow::read(myFile, SEGY_HEADER_LENGTH + static_cast<long long>(i - 1) * traceSize,
-                                 myStaging.data(), count * traceSize))
+    // The pieces follow each other in the file: only the first positions it.
+    long long const at = SEGY_HEADER_LENGTH + static_cast<long long>(i - 1) * traceSize;
+    bool const got = i == first ? TraceRecordWindow::read(myFile, at, myStaging.data(), count * traceSize)
+                                : TraceRecordWindow::readOn(myFile, myStaging.data(), count * traceSize);
+    if (!got)
       Message::fatal("SegyDiskStore::myAllocateRecordBuffer(range)", 0, "Failed to read instances %u:%u", first,
                      last);
-    for (long long k = 0; k < count; ++k) {
-      unsigned char const* from = myStaging.data() + k * traceSize + offset;
-      float* to = out + (static_cast<long long>(i - first) + k) * samples;
-      if (turn) {
-        for (int j = 0; j < samples; ++j) {
-          uint32_t w;
-          std::memcpy(&w, from + 4 * j, 4);
-          w = __builtin_bswap32(w);
-          std::memcpy(to + j, &w, 4);
-        }
-      } else {
-        std::memcpy(to, from, 4 * static_cast<size_t>(samples));
+    unsigned char const* from = myStaging.data() + offset;
+    float* to = out + static_cast<long long>(i - first) * samples;
+    if (turn) {
+      hUtl::swapBytes(from, samples, myTraceSize, static_cast<unsigned int>(count), 4, to, 4 * samples);
+      if (code == 1) FC_ibmtoieee(static_cast<int32_t>(count * samples), to, to);
+    } else {
+      for (long long k = 0; k < count; ++k) {
+        if (code == 1)
+          FC_ibmtoieee(samples, from + k * traceSize, to + k * samples);
+        else
+          std::memcpy(to + k * samples, from + k * traceSize, 4 * static_cast<size_t>(samples));
       }
-      if (code == 1) FC_ibmtoieee(samples, to, to);
     }
     i += static_cast<unsigned int>(count);
   }

@@ -441,3 +441,55 @@ TEST_F(SegyDiskStoreTest, LongTraceRangesReadInPiecesAsListsAndTheWindowDo) {
     }
   }
 }
+
+TEST_F(SegyDiskStoreTest, LongTracesInSeveralReadsConvertAsTheRecordWindowDoes) {
+  // 3,000 traces of 37 samples: a range takes two full reads of the file and
+  // a shorter last one, and each trace's samples fill whole vectors and a
+  // tail. The words are any bit patterns; the range read must give the bits
+  // the record window's path gives to a list of the same traces.
+  constexpr int traces = 3000;
+  constexpr int perTrace = 37;
+  for (int code : {1, 5}) {
+    for (bool bigEndian : {true, false}) {
+      SCOPED_TRACE("format " + std::to_string(code) + (bigEndian ? ", big-endian" : ", little-endian"));
+      SegyFileBytes file(bigEndian, code, perTrace, traces);
+      std::uint32_t word = 12345u + static_cast<std::uint32_t>(code);
+      for (int i = 0; i < traces; ++i)
+        for (int k = 0; k < perTrace; ++k) file.sample(i, k, word = word * 1664525u + 1013904223u);
+      SegyDiskStore reader{hHandle<Project>()};
+      openOn(reader, file, "patterns.sgy");
+      auto bits = [&](Attribute const& a, unsigned int n) {
+        std::vector<std::uint32_t> out(static_cast<std::size_t>(n) * perTrace);
+        std::memcpy(out.data(), a.getFloat32Pointer(1), out.size() * 4);
+        return out;
+      };
+      for (auto const& [first, last] : {std::make_pair(1u, 3000u), std::make_pair(2u, 2999u)}) {
+        Attribute ranged = reader.getAttribute("TRACE");
+        reader.read(ranged, first, last);
+        std::vector<unsigned int> list;
+        for (unsigned int i = first; i <= last; ++i) list.push_back(i);
+        list.push_back(first);  // not a range: the record window's path
+        Attribute listed = reader.getAttribute("TRACE");
+        reader.read(listed, list);
+        ASSERT_EQ(ranged.getNInstances(), last - first + 1);
+        std::vector<std::uint32_t> const listedBits = bits(listed, last - first + 1);
+        EXPECT_EQ(bits(ranged, last - first + 1), listedBits) << first << ".." << last;
+      }
+    }
+  }
+}
+
+TEST_F(SegyDiskStoreTest, ATraceRangeThatRunsShortIsFatalAndTheStoreReadsOn) {
+  // The file loses its last traces after the open: the second of the range's
+  // reads falls short.
+  SegyFileBytes file(true, 5, 37, 3000);
+  for (int i = 0; i < 3000; ++i) file.sample(i, 36, static_cast<float>(i));
+  openOn(store, file, "shrunk.sgy");
+  std::filesystem::resize_file(path("shrunk.sgy"), 3600 + 2000 * file.traceLength());
+  Attribute trace = store.getAttribute("TRACE");
+  expectUtlExcept([&] { store.read(trace, 1, 3000); }, "Failed to read instances 1:3000",
+                  "SegyDiskStore::myAllocateRecordBuffer(range)");
+  store.read(trace, 1999, 2000);
+  EXPECT_EQ(trace.getFloat32Pointer(1)[36], 1998.0f);
+  EXPECT_EQ(trace.getFloat32Pointer(2)[36], 1999.0f);
+}

@@ -5,15 +5,26 @@
 
 namespace TraceRecordWindow {
 
-bool read(FS::iFile& file, long long offset, void* buffer, long long count) {
+namespace {
+
+// count bytes from the record (byte position + 1, or 0 for the current position).
+bool readAt(FS::iFile& file, long long record, void* buffer, long long count) {
   if (count == 0) return true;
-  long long const n = file.read(offset + 1, buffer, count, Fs::FS_SYNC);
+  long long const n = file.read(record, buffer, count, Fs::FS_SYNC);
   if (!file.isGood()) {
     file.clear(~0);
     return false;
   }
   return n == count;
 }
+
+}  // namespace
+
+bool read(FS::iFile& file, long long offset, void* buffer, long long count) {
+  return readAt(file, offset + 1, buffer, count);
+}
+
+bool readOn(FS::iFile& file, void* buffer, long long count) { return readAt(file, 0, buffer, count); }
 
 void checkRange(unsigned int first, unsigned int last, unsigned int nInstances, char const* origin) {
   if (first == 0 || first > last || last > nInstances)

@@ -23,6 +23,9 @@ namespace TraceRecordWindow {
 // count bytes at byte offset (0-based) of the file; false when the read
 // failed or fell short (a failed read's status is cleared).
 bool read(FS::iFile& file, long long offset, void* buffer, long long count);
+// The count bytes that follow those of the file's last read, without
+// positioning the file again (a range read in pieces); as read.
+bool readOn(FS::iFile& file, void* buffer, long long count);
 
 // Fatal "Instance range %u,%u is bad, NInstances is %u" unless
 // 1 <= first <= last <= nInstances.
