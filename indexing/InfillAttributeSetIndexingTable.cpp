@@ -310,11 +310,12 @@ void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned in
   if (last < first)
     Message::fatal(origin, 0, "Requested last instance <%d> is less than request first instance <%d>",
                    static_cast<int>(last), static_cast<int>(first));
-  myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
+  void* const laid = myLaidForRead(values);
+  if (laid == nullptr) myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
   BasicDataAdaptor::mustDescribeOneValue(origin, values);
   // The range starts on the grid; what lies beyond its last position reads 0.
   infillMustBeOnGrid(origin, first, myNVirtualInstances());
-  myRegisterForRead(origin, values, [&](auto const& infill) {
+  myRegisterForRead(origin, values, laid, [&](auto const& infill) {
     values.resize(last - first + 1, nullptr, nullptr, nullptr);
     ::myReadRangeTemplate(values, infill, first, last);
   });
@@ -323,22 +324,39 @@ void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned in
 void InfillAttributeSetIndexingTable::doReadList(Attribute& values, std::vector<unsigned int> const& list) {
   static char const* const origin = "InfillAttributeSetIndexingTable::doReadList";
   myMustHaveKeys(origin);
-  myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
+  void* const laid = myLaidForRead(values);
+  if (laid == nullptr) myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
   BasicDataAdaptor::mustDescribeOneValue(origin, values);
   unsigned long long const nVirtual = myNVirtualInstances();
   for (unsigned int v : list) infillMustBeOnGrid(origin, v, nVirtual);
-  myRegisterForRead(origin, values, [&](auto const& infill) {
+  myRegisterForRead(origin, values, laid, [&](auto const& infill) {
     values.resize(static_cast<unsigned int>(list.size()), nullptr, nullptr, nullptr);
     ::myReadListTemplate(values, infill, list);
   });
 }
 
+void* InfillAttributeSetIndexingTable::myLaidForRead(Attribute const& values) const {
+  auto found = myReadTemplates.find({values.getNameID(), values.getDataType()});
+  if (found == myReadTemplates.end() || found->second.grid != myGrid) return nullptr;
+  return found->second.infill;
+}
+
 template <class F>
-void InfillAttributeSetIndexingTable::myRegisterForRead(char const* origin, Attribute const& values, F&& then) {
+void InfillAttributeSetIndexingTable::myRegisterForRead(char const* origin, Attribute const& values, void* laid,
+                                                        F&& then) {
   withTypePair(myPrimaryDataType, values.getDataType(),
                {"memberName", "Can't handle the attribute's data type %s ", values.getDataType()},
                {origin, "Can't handle data type %s of Attribute", values.getDataType()}, [&](auto p, auto a) {
-                 then(myAddAttributeOfPair<decltype(p), decltype(a)>(myPrimaryKey, values, false));
+                 typedef GroupSizeInfillTemplate<decltype(p), decltype(a)> Template;
+                 Template* infill = static_cast<Template*>(laid);
+                 if (infill != nullptr && infill->laidOnGrid() == myGrid) {
+                   // As myAddAttributeOfPair leaves a template laid on the grid.
+                   infill->myPadded = myPadType != PAD_OWN_RANGE ? 1 : 0;
+                 } else {
+                   infill = &myAddAttributeOfPair<decltype(p), decltype(a)>(myPrimaryKey, values, false);
+                   myReadTemplates[{values.getNameID(), values.getDataType()}] = {infill, myGrid};
+                 }
+                 then(*infill);
                });
 }
 

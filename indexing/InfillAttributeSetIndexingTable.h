@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <list>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <utility>
@@ -155,9 +156,15 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   void myRegisterAnd(Attribute const& attribute, InfillTableDetail::TypeRefusal const& attributeType,
                      InfillTableDetail::TypeRefusal const& primaryType, F&& then);
   // The same with the refusals of the reads, then called with the
-  // attribute's template.
+  // attribute's template: laid when a read found it (myLaidForRead), else
+  // registered.
   template <class F>
-  void myRegisterForRead(char const* origin, Attribute const& values, F&& then);
+  void myRegisterForRead(char const* origin, Attribute const& values, void* laid, F&& then);
+  // The template an earlier read of an attribute of this name and data type
+  // used, when it lies on the grid in force; else null. It was read from
+  // the source after the source's checks (readInfillTemplate), and reads
+  // answer from it without asking the source again or comparing names.
+  void* myLaidForRead(Attribute const& values) const;
   // The number of positions of the grid.
   unsigned long long myNVirtualInstances() const;
   // Fatal, with the origin, until the grid has been built.
@@ -182,6 +189,14 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   // myGroupIndex: virtual instance v lies in the first group whose total
   // reaches v.
   std::vector<unsigned long long> myGroupEnds;
+  // The templates reads have used, by the interned name and data type of the
+  // caller's attribute, with the grid each was laid onto when last used
+  // (templates are never removed, so the pointers stay valid).
+  struct ReadTemplate {
+    void* infill;
+    unsigned int grid;
+  };
+  std::map<std::pair<hUCStringTable::ID, DataType>, ReadTemplate> myReadTemplates;
 };
 
 #endif

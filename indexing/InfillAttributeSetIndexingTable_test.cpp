@@ -144,6 +144,47 @@ TEST_F(InfillTableTest, OtherAttributesLaidOutAfreshOnANewGrid) {
             (Positions{{100, 1}, {100, 2}, {100, 3}, {100, 0}}));
 }
 
+// Reads of one virtual instance, alternating attributes and types, answer as
+// their templates do on the grid in force, also after new limits move the
+// grid; the source is read once per template, and a missing attribute stays
+// refused.
+TEST_F(InfillTableTest, ReadsOfOneInstanceFollowTheGrid) {
+  RowTableSet moved(hINT32, hINT32, {{100, 20}, {100, 30}, {100, 40}});
+  moved.addColumn("OTHER", hFLOAT64, {7, 8, 9});
+  InfillAttributeSetIndexingTable table(moved, PAD_OWN_RANGE);
+  table.applyPaddingLimits(10, 40, 10);
+  table.addKeyAttributes(moved.group(), moved.value());
+  struct Column {
+    char const* name;
+    DataType type;
+  };
+  std::vector<Column> const columns = {{"OTHER", hFLOAT64}, {"OTHER", hFLOAT32}, {"VALUE", hINT32}, {"GROUP", hINT32}};
+  // Each column's values at virtual instances 1 to 4, read instance by
+  // instance, by range and by list in turn.
+  auto byInstance = [&] {
+    std::vector<std::vector<double>> out(columns.size());
+    for (unsigned int v = 1; v <= 4; ++v) {
+      for (std::size_t c = 0; c < columns.size(); ++c) {
+        Attribute range = describe(columns[c].name, columns[c].type);
+        table.doReadRange(range, v, v);
+        Attribute list = describe(columns[c].name, columns[c].type);
+        table.doReadList(list, {v});
+        EXPECT_EQ(attributeValues(list), attributeValues(range)) << columns[c].name << " at " << v;
+        out[c].push_back(attributeValues(range).at(0));
+      }
+    }
+    return out;
+  };
+  typedef std::vector<std::vector<double>> Table;
+  EXPECT_EQ(byInstance(), (Table{{0, 7, 8, 9}, {0, 7, 8, 9}, {10, 20, 30, 40}, {100, 100, 100, 100}}));
+  table.applyPaddingLimits(20, 50, 10);
+  EXPECT_EQ(byInstance(), (Table{{7, 8, 9, 0}, {7, 8, 9, 0}, {20, 30, 40, 50}, {100, 100, 100, 100}}));
+  EXPECT_EQ(moved.readsOf("OTHER"), (std::vector<std::string>{"OTHER 1 3", "OTHER 1 3"}));
+  Attribute missing = describe("NOPE", hFLOAT64);
+  expectUtlExcept([&] { table.doReadRange(missing, 1, 1); }, "Attribute NOPE is not in the AttributeSet 'rows'.",
+                  "InfillAttributeSetIndexingTable::doReadRange");
+}
+
 TEST_F(InfillTableTest, GroupsOnDifferentGridsRefusedUnderEveryPadType) {
   RowTableSet grids(hINT32, hINT32, {{1, 5}, {1, 15}, {2, 10}, {2, 20}});
   for (AttrPadType padType : {PAD_OWN_RANGE, PAD_COMMON_RANGE, PAD_USER_LIMITS}) {

@@ -1,6 +1,10 @@
 #include "indexing/hUtlHeapSort.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <memory>
+#include <new>
 #include <type_traits>
 
 namespace hUtl {
@@ -39,6 +43,8 @@ struct OneKey {
     values[to] = values[from];
     companions[to] = companions[from];
   }
+  // Whether x comes after y in the order.
+  static bool after(Held const& x, Held const& y) { return y.value < x.value; }
   // Whether the element at p follows the held one, and the element at p the
   // element at q.
   bool follows(long long p, Held const& h) const { return h.value < values[p]; }
@@ -84,6 +90,7 @@ struct TwoKeys {
     if (beyond<PrimaryOrder>(xp, yp)) return true;
     return xp == yp && beyond<SecondaryOrder>(xs, ys);
   }
+  static bool after(Held const& x, Held const& y) { return follows(x.first, x.second, y.first, y.second); }
   bool follows(long long p, Held const& h) const { return follows(primary[p], secondary[p], h.first, h.second); }
   void prefetch(long long p) const {
     __builtin_prefetch(primary + p);
@@ -140,12 +147,49 @@ void siftFromTheBottom(Elements const& e, long long size, typename Elements::Hel
   e.put(i - 1, hold);
 }
 
+// From this many elements on, elements without ties are sorted by std::sort.
+int const withoutTiesFrom = 1 << 12;
+
+// Whether none of the count elements at at, sorted, ties with the next.
+template <class Elements>
+bool noneTie(typename Elements::Held const* at, long long count) {
+  for (long long k = 1; k < count; ++k)
+    if (!Elements::after(at[k], at[k - 1])) return false;
+  return true;
+}
+
+// Sorts the n elements, none unordered, when no two of them tie (neither
+// comes after the other): their sorted order is then the only one, the very
+// one the heap sort gives, and std::sort finds it faster. Every 16th element
+// is looked at first, as a tie among them is a tie of the whole. False, with
+// the elements as they were, when two tie (or the memory for a copy is not
+// there).
+template <class Elements>
+bool sortedWithoutTies(int n, Elements const& e) {
+  typedef typename Elements::Held Held;
+  auto before = [](Held const& x, Held const& y) { return Elements::after(y, x); };
+  long long const nSample = (static_cast<long long>(n) + 15) / 16;
+  std::unique_ptr<Held[]> sorted(new (std::nothrow) Held[static_cast<std::size_t>(nSample)]);
+  if (!sorted) return false;
+  for (long long k = 0; k < nSample; ++k) sorted[k] = e.take(16 * k);
+  std::sort(sorted.get(), sorted.get() + nSample, before);
+  if (!noneTie<Elements>(sorted.get(), nSample)) return false;
+  sorted.reset(new (std::nothrow) Held[static_cast<std::size_t>(n)]);
+  if (!sorted) return false;
+  for (long long p = 0; p < n; ++p) sorted[p] = e.take(p);
+  std::sort(sorted.get(), sorted.get() + n, before);
+  if (!noneTie<Elements>(sorted.get(), n)) return false;
+  for (long long p = 0; p < n; ++p) e.put(p, sorted[p]);
+  return true;
+}
+
 // The heap sort of the elements 1 to n (array positions 0 to n - 1). The
 // positions are 64-bit so that 2 * i cannot overflow for any int count.
 template <class Elements>
 void sortElements(int n, Elements const& e) {
   if (n < 2 || isStrictlyOrdered(n, e)) return;
   bool const fromTheBottom = !e.hasUnordered(n);
+  if (fromTheBottom && n >= withoutTiesFrom && sortedWithoutTies(n, e)) return;
   long long left = n / 2 + 1;
   long long right = n;
   for (;;) {

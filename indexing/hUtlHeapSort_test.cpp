@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -349,6 +350,104 @@ TEST(HeapSortTest, TiesComeOutAsTheTextbookHeapSortLeavesThem) {
               }
             });
         ASSERT_EQ(got2, want2) << "round " << round << " orders " << po << " " << so;
+      }
+    }
+  }
+}
+
+// The textbook heap sort's companions for the keys (one key when secondary is
+// empty), with companions 1, 2, ... going in.
+template <class P, class S>
+Companions referenceCompanions(std::vector<P> rp, std::vector<S> rs, Order po, Order so) {
+  bool const twoKeys = !rs.empty();
+  long long const n = static_cast<long long>(rp.size());
+  Companions want(rp.size());
+  for (long long i = 0; i < n; ++i) want[i] = static_cast<unsigned int>(i + 1);
+  P hp = P();
+  S hs = S();
+  unsigned int hc = 0;
+  auto beyond = [](auto x, auto y, Order order) { return order == up ? y < x : x < y; };
+  referenceHeapSort(
+      n,
+      [&](long long a, long long b) {
+        P const bp = b < 0 ? hp : rp[b];
+        if (!twoKeys) return bp < rp[a];
+        S const bs = b < 0 ? hs : rs[b];
+        return beyond(rp[a], bp, po) || (rp[a] == bp && beyond(rs[a], bs, so));
+      },
+      [&](long long to, long long from) {
+        P const vp = from < 0 ? hp : rp[from];
+        S const vs = !twoKeys ? S() : from < 0 ? hs : rs[from];
+        unsigned int const c = from < 0 ? hc : want[from];
+        if (to < 0) {
+          hp = vp;
+          hs = vs;
+          hc = c;
+        } else {
+          rp[to] = vp;
+          if (twoKeys) rs[to] = vs;
+          want[to] = c;
+        }
+      });
+  return want;
+}
+
+// How the large inputs below are made: distinct values; distinct values but
+// one pair equal, neither at a multiple of 16 (so the look at every 16th
+// element misses it); distinct values but -0 and +0; few values; distinct
+// values and a NaN.
+enum class Ties { None, OneHidden, SignedZeros, Many, NaN };
+
+template <class T>
+std::vector<T> largeKeys(std::mt19937& random, int n, Ties ties) {
+  std::vector<T> keys(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) keys[i] = static_cast<T>(ties == Ties::Many ? random() % 7 : i + 1);
+  std::shuffle(keys.begin(), keys.end(), random);
+  if (ties == Ties::OneHidden) keys[16 * (n / 32) + 5] = keys[16 * (n / 64) + 9];
+  if constexpr (std::is_floating_point<T>::value) {
+    if (ties == Ties::SignedZeros) {
+      keys[16 * (n / 32) + 3] = T(-0.0);
+      keys[n - 2] = T(0.0);
+    }
+    if (ties == Ties::NaN) keys[7] = std::numeric_limits<T>::quiet_NaN();
+  }
+  return keys;
+}
+
+template <class T>
+class HeapSortLargeTest : public ::testing::Test {};
+typedef ::testing::Types<int, float, double> LargeTypes;
+TYPED_TEST_SUITE(HeapSortLargeTest, LargeTypes);
+
+// From 4096 elements on, input without ties is sorted by another sort, and
+// input with a tie (however hidden) or a NaN by the heap sort: around that
+// size and above it, every kind of input comes out exactly as the textbook
+// heap sort leaves it, one key and two.
+TYPED_TEST(HeapSortLargeTest, TiesOrNoneComeOutAsTheTextbookHeapSortLeavesThem) {
+  typedef TypeParam T;
+  std::mt19937 random(4096);
+  for (int n : {4095, 4096, 4097, 12345}) {
+    for (Ties ties : {Ties::None, Ties::OneHidden, Ties::SignedZeros, Ties::Many, Ties::NaN}) {
+      SCOPED_TRACE("n " + std::to_string(n) + " ties " + std::to_string(static_cast<int>(ties)));
+      std::vector<T> keys = largeKeys<T>(random, n, ties);
+      std::vector<T> values = keys;
+      Companions got(keys.size());
+      for (int i = 0; i < n; ++i) got[i] = static_cast<unsigned int>(i + 1);
+      Companions const in = got;
+      hUtl::heapSort(n, values.data(), got.data());
+      ASSERT_EQ(got, (referenceCompanions<T, T>(keys, {}, up, up)));
+
+      // Two keys: a primary of few values, broken by the keys above.
+      std::vector<int> primary(keys.size());
+      for (int& p : primary) p = static_cast<int>(random() % 5);
+      for (Order po : {up, down}) {
+        for (Order so : {up, down}) {
+          std::vector<int> p = primary;
+          std::vector<T> s = keys;
+          Companions got2 = in;
+          hUtl::heapSort2Key(n, p.data(), s.data(), got2.data(), po, so);
+          ASSERT_EQ(got2, (referenceCompanions<int, T>(primary, keys, po, so))) << po << " " << so;
+        }
       }
     }
   }
