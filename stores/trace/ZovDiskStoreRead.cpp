@@ -20,6 +20,7 @@
 #include "stores/trace/Ytraceio.h"
 #include "stores/trace/ZovDiskStore.h"
 #include "stores/trace/ZovDiskStoreRecord.h"
+#include "utility/ByteSwap.h"
 #include "utility/Message.h"
 #include "utility/hInstance.h"
 
@@ -59,39 +60,77 @@ class Gain {
 // A 16-bit sample of mantissa (top 12 bits, two's complement) and exponent x
 // (low 4 bits): the single value m x 2^(15 - x), which is the top 12 bits
 // taken as a 16-bit integer times 2^(11 - x), exactly.
-float format2(uint16_t sample) {
+inline __attribute__((always_inline)) float format2(uint16_t sample) {
   uint32_t const scaleBits = (138u - (sample & 0xFu)) << 23;
-  float scale;
-  std::memcpy(&scale, &scaleBits, 4);
-  return static_cast<float>(static_cast<int16_t>(sample & 0xFFF0u)) * scale;
+  return static_cast<float>(static_cast<int16_t>(sample & 0xFFF0u)) * __builtin_bit_cast(float, scaleBits);
 }
 
 // A 16-bit integer sample as a single value.
-float format1(uint16_t sample) { return static_cast<float>(static_cast<int16_t>(sample)); }
+inline __attribute__((always_inline)) float format1(uint16_t sample) {
+  return static_cast<float>(static_cast<int16_t>(sample));
+}
 
 // n 16-bit samples at from, of the other byte order when Swap is set,
-// decoded by Code and gained into floats at to, which does not overlap
-// them: one loop a kind of gain, each one the compiler can vectorise.
+// decoded by Code into floats at out, which does not overlap them, and
+// divided by d when divide is set: a loop the compiler vectorises.
 template <bool Swap, float (*Code)(uint16_t)>
-void expand(unsigned char const* from, unsigned char* to, uint32_t n, Gain const& gain) {
-  auto raw = [from](uint32_t j) {
+inline __attribute__((always_inline)) void expandLoop(unsigned char const* __restrict from, float* __restrict out,
+                                                      size_t n, bool divide, float d) {
+  auto raw = [from](size_t j) {
     uint16_t r;
     std::memcpy(&r, from + 2 * j, 2);
     return Swap ? static_cast<uint16_t>(__builtin_bswap16(r)) : r;
   };
-  float* out = reinterpret_cast<float*>(to);
-  float const d = gain.divisor();
-  switch (gain.kind()) {
-    case Gain::NONE:
-      for (uint32_t j = 0; j < n; ++j) out[j] = Code(raw(j));
-      break;
-    case Gain::DIVIDE:
-      for (uint32_t j = 0; j < n; ++j) out[j] = Code(raw(j)) / d;
-      break;
-    case Gain::SCALE:
-      for (uint32_t j = 0; j < n; ++j) out[j] = gain(Code(raw(j)));
-      break;
+  if (divide) {
+    for (size_t j = 0; j < n; ++j) out[j] = Code(raw(j)) / d;
+  } else {
+    for (size_t j = 0; j < n; ++j) out[j] = Code(raw(j));
   }
+}
+
+template <bool Swap, float (*Code)(uint16_t)>
+void expandPlain(unsigned char const* from, float* out, size_t n, bool divide, float d) {
+  expandLoop<Swap, Code>(from, out, n, divide, d);
+}
+
+#if defined(__x86_64__)
+// The same loops for processors with AVX2, eight samples at a time.
+template <bool Swap, float (*Code)(uint16_t)>
+__attribute__((target("avx2"))) void expandAvx2(unsigned char const* from, float* out, size_t n, bool divide, float d) {
+  expandLoop<Swap, Code>(from, out, n, divide, d);
+}
+
+bool hasAvx2() {
+  static bool const has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+template <bool Swap, float (*Code)(uint16_t)>
+void expandAvx2(unsigned char const* from, float* out, size_t n, bool divide, float d) {
+  expandLoop<Swap, Code>(from, out, n, divide, d);
+}
+
+bool hasAvx2() { return false; }
+#endif
+
+// n 16-bit samples at from, decoded by Code and gained into floats at to,
+// which does not overlap them; the loop for this processor.
+template <bool Swap, float (*Code)(uint16_t)>
+void expand(unsigned char const* from, unsigned char* to, uint32_t n, Gain const& gain) {
+  float* out = reinterpret_cast<float*>(to);
+  if (gain.kind() == Gain::SCALE) {
+    for (uint32_t j = 0; j < n; ++j) {
+      uint16_t r;
+      std::memcpy(&r, from + 2 * size_t(j), 2);
+      out[j] = gain(Code(Swap ? static_cast<uint16_t>(__builtin_bswap16(r)) : r));
+    }
+    return;
+  }
+  bool const divide = gain.kind() == Gain::DIVIDE;
+  if (hasAvx2())
+    expandAvx2<Swap, Code>(from, out, n, divide, gain.divisor());
+  else
+    expandPlain<Swap, Code>(from, out, n, divide, gain.divisor());
 }
 
 // As expand, with to allowed to be from: then from the back, one sample at a time.
@@ -106,10 +145,10 @@ void expand(unsigned char const* from, unsigned char* to, uint32_t n, bool swap,
   }
   for (uint32_t j = n; j-- > 0;) {
     uint16_t raw;
-    std::memcpy(&raw, from + 2 * j, 2);
+    std::memcpy(&raw, from + 2 * size_t(j), 2);
     if (swap) raw = __builtin_bswap16(raw);
     float const f = gain(Code(raw));
-    std::memcpy(to + 4 * j, &f, 4);
+    std::memcpy(to + 4 * size_t(j), &f, 4);
   }
 }
 
@@ -138,16 +177,8 @@ void decodeSamples(unsigned char const* from, unsigned char* to, uint32_t n, int
     case 7: {
       // The IBM converter takes big-endian words: the file's words as the host holds them, in that order.
       bool const turn = df == 3 ? swap == hostIsBigEndian() : swap;
-      if (turn) {
-        for (uint32_t j = 0; j < n; ++j) {
-          uint32_t w;
-          std::memcpy(&w, from + 4 * j, 4);
-          w = __builtin_bswap32(w);
-          std::memcpy(to + 4 * j, &w, 4);
-        }
-      } else if (to != from) {
-        std::memcpy(to, from, size_t(n) * 4);
-      }
+      if (to != from) std::memcpy(to, from, size_t(n) * 4);
+      if (turn) hUtl::swapBytes(to, static_cast<int>(n), 4);
       if (df == 3) FC_ibmtoieee(static_cast<int32_t>(n), to, to);
       break;
     }
@@ -248,12 +279,19 @@ void ZovDiskStore::myReadRun(unsigned int first, unsigned int last, float* sampl
   int32_t const stored = myStoredTraceBytes();
   int32_t const extLength = r.myExtRecordLengthB;
   int64_t const coded = HEADER_LENGTHB + int64_t(n) * Record::bytesPerSample(r.myDataFormat);
+  // Samples of four bytes are read straight into the values, the headers
+  // into the records and the bytes between them aside: one scatter read.
+  bool const direct = samples != nullptr && coded <= stored && Record::bytesPerSample(r.myDataFormat) == 4;
   for (unsigned int i = first; i <= last;) {
     // Records i to j lie within one read.
     uint64_t const start = myPositionOf(i);
     unsigned int j = i;
     while (j < last && myPositionOf(j + 1) + static_cast<uint64_t>(stored) - start <= uint64_t(runReadBytes)) ++j;
     uint64_t const span = myPositionOf(j) + static_cast<uint64_t>(stored) - start;
+    if (direct && myReadDirect(i, j, samples + size_t(i - first) * n, span)) {
+      i = j + 1;
+      continue;
+    }
     if (myStaging.size() < span) myStaging.resize(span);
     myReadDatBytes(start, myStaging.data(), static_cast<int32_t>(span), i);
     for (unsigned int k = i; k <= j; ++k) {
@@ -277,6 +315,56 @@ void ZovDiskStore::myReadRun(unsigned int first, unsigned int last, float* sampl
     }
     i = j + 1;
   }
+}
+
+bool ZovDiskStore::myReadDirect(unsigned int first, unsigned int last, float* samples, uint64_t span) const {
+  RecordBuffer& buffer = *myRecordBuffer;
+  Record const& r = *myRecord;
+  uint32_t const n = r.myNSamplesPerTrace;
+  size_t const sampleBytes = size_t(n) * 4;
+  uint64_t const start = myPositionOf(first);
+  // Every byte of the span goes somewhere: the gaps (block headers, the
+  // stored bytes after a trace's samples) into one scratch area.
+  std::vector<iovec>& pieces = myPieces;
+  pieces.clear();
+  uint64_t reached = start, widestGap = 0;
+  auto gap = [&](uint64_t to) {
+    if (to > reached) {
+      pieces.push_back({nullptr, static_cast<size_t>(to - reached)});
+      widestGap = std::max(widestGap, to - reached);
+    }
+  };
+  for (unsigned int k = first; k <= last; ++k) {
+    uint64_t const at = myGetBytePositionOfInstance(k);
+    if (at < reached) return false;  // records that overlap: read through the staging area
+    gap(at);
+    pieces.push_back({buffer.getBuffer(k, 0), size_t(HEADER_LENGTHB)});
+    pieces.push_back({samples + size_t(k - first) * n, sampleBytes});
+    reached = at + HEADER_LENGTHB + sampleBytes;
+  }
+  gap(start + span);
+  if (myStaging.size() < widestGap) myStaging.resize(static_cast<size_t>(widestGap));
+  for (iovec& p : pieces)
+    if (p.iov_base == nullptr) p.iov_base = myStaging.data();
+  char const* const origin = "ZovDiskStore::myReadDatInstance";
+  if (ZOVFSlseek(myUnit, static_cast<int64_t>(start), 0) != 0)
+    Message::fatal(origin, 0, "Failed to position the file '%s' at byte %s for instance %u!",
+                   myFilename.getFilename().c_str(), std::to_string(start).c_str(), first);
+  int32_t const bytes = static_cast<int32_t>(span);
+  int32_t const got = ZOVFSreadv(myUnit, pieces.data(), static_cast<int32_t>(pieces.size()));
+  if (got != bytes) {
+    int const error = errno;
+    Message::fatal(origin, 0, "Failed to read %d bytes from the file '%s' for instance %d, got %d bytes ... status %d:%s!",
+                   bytes, myFilename.getFilename().c_str(), static_cast<int>(first), got, error, std::strerror(error));
+  }
+  for (unsigned int k = first; k <= last; ++k) {
+    unsigned char* to = static_cast<unsigned char*>(buffer.getBuffer(k, 0));
+    myWorkRecord->borrow(to);
+    if (myByteSwap) myByteReverseWords(to, HEADER_LENGTHW);
+    unsigned char* values = reinterpret_cast<unsigned char*>(samples + size_t(k - first) * n);
+    decodeSamples(values, values, n, r.myDataFormat, myByteSwap, word(to, 13));
+  }
+  return true;
 }
 
 void ZovDiskStore::myReadIndexRun(unsigned int first, unsigned int last) const {
