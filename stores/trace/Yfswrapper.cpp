@@ -112,16 +112,6 @@ int32_t ZOVFSread(int32_t handle, void* buffer, int32_t count) {
   });
 }
 
-int32_t ZOVFSreadv(int32_t handle, struct iovec const* pieces, int32_t count) {
-  if (count <= 0) return count == 0 ? 0 : -1;
-  return orFailure([&] {
-    int32_t done = -1, status = 0;
-    FS_readv(handle, pieces, count, &done, &status);
-    if (done == -3) return 0;
-    return done < -1 ? -1 : done;
-  });
-}
-
 int32_t ZOVFSwrite(int32_t handle, void const* buffer, int32_t count) {
   if (count <= 0) return count == 0 ? 0 : -1;
   return orFailure([&] {

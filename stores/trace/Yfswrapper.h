@@ -2,7 +2,6 @@
 #define STORES_TRACE_YFSWRAPPER_H
 
 #include <sys/stat.h>
-#include <sys/uio.h>
 
 #include <cstdint>
 
@@ -29,11 +28,6 @@ int32_t ZOVFSopen3(char const* name, int32_t flags, int32_t mode);
 // Reads up to count bytes at the current position, never writing past
 // count bytes of the buffer: the bytes read, 0 at the end of the file, -1.
 int32_t ZOVFSread(int32_t handle, void* buffer, int32_t count);
-// Reads at the current position into count pieces in their order (a
-// scatter read, at most 2^31 - 1 bytes in all), repeating short reads: the
-// bytes read (fewer only at the end of the file), 0 at the end, -1. Nothing
-// beyond the bytes read is written.
-int32_t ZOVFSreadv(int32_t handle, struct iovec const* pieces, int32_t count);
 // Writes count bytes at the current position: the bytes written, or -1.
 int32_t ZOVFSwrite(int32_t handle, void const* buffer, int32_t count);
 // Moves the position to offset from the start (whence 0 and any value but

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 
 #include <cstring>
 #include <memory>
@@ -109,24 +108,6 @@ TEST_F(Yfswrapper, ReadsNeverTouchTheCallersBytesPastWhatWasRead) {
   EXPECT_EQ(ZOVFSread(handle, buffer, 7), 5);
   EXPECT_EQ(std::string(buffer, 8), "ghijkxxx");
   EXPECT_EQ(ZOVFSclose(handle), 0);
-}
-
-TEST_F(Yfswrapper, ScatterReadsFillThePiecesInOrderAndEndWithZero) {
-  int32_t const handle = ZOVFSopen2(directory.write("f", "abcdefghijk").c_str(), O_RDONLY);
-  ASSERT_GT(handle, 0);
-  // Pieces of exactly their lengths (AddressSanitizer watches their ends).
-  std::unique_ptr<char[]> two(new char[2]), five(new char[5]);
-  iovec const pieces[] = {{two.get(), 2}, {five.get(), 5}};
-  EXPECT_EQ(ZOVFSreadv(handle, pieces, 2), 7);
-  EXPECT_EQ(std::string(two.get(), 2) + std::string(five.get(), 5), "abcdefg");
-  std::memset(five.get(), 'x', 5);
-  EXPECT_EQ(ZOVFSreadv(handle, pieces, 2), 4);  // short at the end; the rest as it was
-  EXPECT_EQ(std::string(two.get(), 2) + std::string(five.get(), 5), "hijkxxx");
-  EXPECT_EQ(ZOVFSreadv(handle, pieces, 2), 0);
-  EXPECT_EQ(ZOVFSreadv(handle, pieces, 0), 0);
-  EXPECT_EQ(ZOVFSreadv(handle, pieces, -1), -1);
-  EXPECT_EQ(ZOVFSclose(handle), 0);
-  EXPECT_EQ(ZOVFSreadv(handle, pieces, 2), -1);  // no longer an ident
 }
 
 TEST_F(Yfswrapper, SeeksLandWherePosixWouldAndAnswerZero) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -140,7 +139,6 @@ int64_t offsetInBuffer(Unit const& u, int32_t n) {
 
 void newBuffer(Unit& u) {
   u.stgbp.assign(static_cast<size_t>((u.stgbl + 3) / 4), 0);
-  u.stgloaded = static_cast<int64_t>(u.stgbp.size()) * 4;
   u.stgcbhrw = 0;
 }
 
@@ -221,7 +219,6 @@ int32_t readBlock(Unit& u, int64_t offset) {
     int32_t const got = Ystg::readFully(u.stgfd, u.stgbp.data(), u.stgbl);
     if (got < 0) return -1;
     std::memset(bufferBytes(u) + got, 0, static_cast<size_t>(u.stgbp.size() * 4 - static_cast<size_t>(got)));
-    u.stgloaded = static_cast<int64_t>(u.stgbp.size()) * 4;
     if (got == 0) return 0;
     int32_t control = load(bufferBytes(u));
     if (u.stgff == 1 && u.stgswap != 0) control = reversed(control);
@@ -238,48 +235,6 @@ int32_t readBlock(Unit& u, int64_t offset) {
     turnOffsetBytes(u, recordsIn(u, got, control));
     return 1;
   }
-}
-
-// Bytes of a block read at once while its records are read one by one: the
-// block is read in such pieces as its records are asked for, each one
-// handed out while the processor's caches still hold it.
-constexpr int64_t pieceBytes = int64_t(128) << 10;
-
-// Whether the unit's blocks may be read in pieces: plain blocks in the
-// processor's order, whose bytes need no turning after the read.
-bool readsInPieces(Unit const& u) { return u.stgff == 2 && u.stgswap == 0 && u.stgdf != 19; }
-
-// Makes the first need bytes of the buffered block, which starts at the
-// offset, hold the file's bytes, reading a piece of the block (at least
-// pieceBytes) when they do not yet: the bytes read, or -1 on an error. Where the file
-// ends within the block the rest of the buffer is zero-filled, as readBlock
-// leaves it.
-int32_t loadTo(Unit& u, int64_t offset, int64_t need) {
-  int64_t const whole = static_cast<int64_t>(u.stgbp.size()) * 4;
-  if (u.stgloaded >= std::min(need, whole)) return 0;
-  int64_t const from = u.stgloaded;
-  int64_t const to = std::min<int64_t>(u.stgbl, std::max(need, from + pieceBytes));
-  int32_t got = 0;
-  if (to > from) {
-    if (!seekTo(u, offset + from)) return -1;
-    got = Ystg::readFully(u.stgfd, bufferBytes(u) + from, static_cast<int32_t>(to - from));
-    if (got < 0) return -1;
-  }
-  u.stgloaded = from + got;
-  if (u.stgloaded >= u.stgbl || got < to - from) {
-    std::memset(bufferBytes(u) + u.stgloaded, 0, static_cast<size_t>(whole - u.stgloaded));
-    u.stgloaded = whole;
-  }
-  return got;
-}
-
-// readBlock for a unit that reads its blocks in pieces: the piece that
-// holds the first need bytes of the block at the offset.
-int32_t readBlockStart(Unit& u, int64_t offset, int64_t need) {
-  if (u.stgbp.empty()) newBuffer(u);
-  u.stgloaded = 0;
-  int32_t const got = loadTo(u, offset, need);
-  return got < 0 ? -1 : (got > 0 ? 1 : 0);
 }
 
 // Writes the buffer out at the file's position (the start of the block of
@@ -404,18 +359,13 @@ int32_t wordsOf(int32_t nos) { return nos < 0 ? 64 : (nos > INT32_MAX - 64 ? INT
 // Samples the record's bytes have room for.
 int32_t sampleRoom(Unit const& u) { return (u.stgrl - 256) / sampleBytes(u.stgdf); }
 
-// Puts the first words of a stored header, copied to h, as a read gives them.
-void putHeaderWords(int32_t* h, int32_t words) {
-  if (words > 8 && h[8] <= 63) h[8] = thousandfold(h[8]);
-  if (words > 10) h[10] &= 0xFFFFF;
-  if (words > 15) h[15] |= 7;
-}
-
 // Converts record n of the buffer into destination, n words of it.
 int32_t convertOnRead(Unit& u, unsigned char const* record, int32_t words, int32_t* destination) {
   int32_t const header = words < 64 ? words : 64;
   std::memcpy(destination, record, size_t(header) * 4);
-  putHeaderWords(destination, words);
+  if (words > 8 && destination[8] <= 63) destination[8] = thousandfold(destination[8]);
+  if (words > 10) destination[10] = load(record + 40) & 0xFFFFF;
+  if (words > 15) destination[15] = load(record + 60) | 7;
   if (words <= 64) return 0;
   int32_t const wanted = words - 64;
   int32_t const room = sampleRoom(u);
@@ -640,87 +590,20 @@ int32_t deliverSplit(Unit& u, unsigned char const* record, int32_t* header, floa
   return 0;
 }
 
-// A run's destinations that a scatter read may fill in file order: each
-// record's header and samples apart from every other record's (the samples
-// right behind their header, or headers and samples in areas of their own).
-bool separateDestinations(unsigned char const* headers, int64_t headerStride, unsigned char const* samples,
-                          int64_t sampleStride, int32_t nSamples, int32_t count) {
-  int64_t const sampleBytes = 4 * int64_t(nSamples);
-  if (headerStride < 256 || sampleStride < sampleBytes) return false;
-  if (samples == headers + 256) return sampleStride == headerStride && headerStride >= 256 + sampleBytes;
-  uintptr_t const h = reinterpret_cast<uintptr_t>(headers), s = reinterpret_cast<uintptr_t>(samples);
-  uintptr_t const hEnd = h + static_cast<uintptr_t>((count - 1) * headerStride + 256);
-  uintptr_t const sEnd = s + static_cast<uintptr_t>((count - 1) * sampleStride + sampleBytes);
-  return hEnd <= s || sEnd <= h;
-}
-
-// The records first to last of a plain unit in the processor's order whose
-// samples are stored as floats, in one scatter read from the start of
-// first's block up to the end of last's: each header straight to its
-// destination, put as Ystgread gives it, the samples straight to theirs
-// (zeros after the record's sample count), the bytes between them into a
-// scratch area. The records complete in the bytes read (fewer at the end
-// of the file), or -1 on an error.
-int32_t scatterRun(Unit& u, int32_t first, int32_t last, unsigned char* (*header)(void*, int32_t),
-                   float* (*samplesOf)(void*, int32_t), void* where, int32_t nSamples) {
-  int32_t const room = sampleRoom(u);
-  size_t const sampleBytes = 4 * size_t(nSamples < room ? nSamples : room);
-  int64_t const start = blockOffset(u, first);
-  int64_t const end = blockOffset(u, last) + u.stgbl;
-  std::vector<iovec> pieces;
-  pieces.reserve(size_t(last - first + 1) * 3 + 1);
-  int64_t reached = start, widestGap = 0;
-  auto gap = [&](int64_t to) {
-    if (to <= reached) return;
-    pieces.push_back({nullptr, static_cast<size_t>(to - reached)});
-    widestGap = std::max(widestGap, to - reached);
-  };
-  for (int32_t n = first; n <= last; ++n) {
-    int64_t const at = blockOffset(u, n) + offsetInBuffer(u, n);
-    gap(at);
-    pieces.push_back({header(where, n), 256});
-    if (sampleBytes > 0) pieces.push_back({samplesOf(where, n), sampleBytes});
-    reached = at + 256 + int64_t(sampleBytes);
-  }
-  gap(end);
-  std::vector<int32_t>& scratch = runBuffer();
-  if (scratch.size() * 4 < static_cast<size_t>(widestGap)) scratch.resize(static_cast<size_t>((widestGap + 3) / 4));
-  for (iovec& p : pieces)
-    if (p.iov_base == nullptr) p.iov_base = scratch.data();
-  if (!seekTo(u, start)) return -1;
-  int32_t const got = ZOVFSreadv(u.stgfd, pieces.data(), static_cast<int32_t>(pieces.size()));
-  if (got < 0) return -1;
-  int32_t n = first;
-  for (; n <= last && blockOffset(u, n) + offsetInBuffer(u, n) + u.stgrl - start <= got; ++n) {
-    int32_t* h = reinterpret_cast<int32_t*>(header(where, n));
-    int32_t const nos = Ystggetnos(h);
-    putHeaderWords(h, 64);
-    if (nSamples == 0) continue;
-    int32_t const wanted = nos < 0 ? 0 : (nos < nSamples ? nos : nSamples);
-    int32_t const count = wanted < room ? wanted : room;
-    if (count < nSamples) std::memset(samplesOf(where, n) + count, 0, size_t(nSamples - count) * 4);
-  }
-  return n - first;
-}
-
 int32_t readRecord(int32_t unit, int32_t record, int32_t words, int32_t* destination, bool storedWord10) {
   Unit* u = Ystg::unitInUse(unit);
   if (u == nullptr) return -1;
   int32_t const n = record == 0 ? u->stglra + 1 : record;
   if (n > u->stghrn) return 0;
   if (n < 1 || u->stgrl <= 0) return -1;
-  int64_t const end = offsetInBuffer(*u, n) + u->stgrl;
   if (!inBuffer(*u, n)) {
     if (writeOutIfDirty(*u) != 0) return -1;
-    int32_t const r = readsInPieces(*u) ? readBlockStart(*u, blockOffset(*u, n), end) : readBlock(*u, blockOffset(*u, n));
+    int32_t const r = readBlock(*u, blockOffset(*u, n));
     if (r <= 0) {
       u->stglra = 0;  // the buffer stands for no block
       return r;
     }
     u->stglra = n;
-  } else if (loadTo(*u, blockOffset(*u, n), end) < 0) {
-    u->stglra = 0;
-    return -1;
   }
   unsigned char const* at = bufferBytes(*u) + offsetInBuffer(*u, n);
   int32_t header[64];
@@ -882,36 +765,10 @@ int32_t Ystgreadrun(int32_t unit, int32_t first, int32_t count, unsigned char* h
   auto samplesOf = [&](int32_t r) {
     return samples == nullptr ? nullptr : reinterpret_cast<float*>(samples + int64_t(r - first) * sampleStride);
   };
-  // Floats in the processor's order go straight to their destinations.
-  bool const scatter = plain && u.stgswap == 0 && (u.stgdf == 5 || u.stgdf == 7 || u.stgdf == 21) &&
-                       samples != nullptr && last >= first &&
-                       separateDestinations(headers, headerStride, samples, sampleStride, nSamples, last - first + 1);
-  struct Where {
-    unsigned char* headers;
-    int64_t headerStride;
-    unsigned char* samples;
-    int64_t sampleStride;
-    int32_t first;
-  } where{headers, headerStride, samples, sampleStride, first};
-  auto headerAt = [](void* w, int32_t r) {
-    Where const& at = *static_cast<Where*>(w);
-    return at.headers + (r - at.first) * at.headerStride;
-  };
-  auto samplesAt = [](void* w, int32_t r) {
-    Where const& at = *static_cast<Where*>(w);
-    return reinterpret_cast<float*>(at.samples + (r - at.first) * at.sampleStride);
-  };
   while (n <= last) {
     int32_t const block = (n - 1) / (nrpb > 0 ? nrpb : 1);
     int32_t const lastBlock = (last - 1) / (nrpb > 0 ? nrpb : 1);
-    if (scatter && !inBuffer(u, n) && block < lastBlock) {
-      int32_t const blocks = static_cast<int32_t>(std::min<int64_t>(perRead, lastBlock - block));
-      int32_t const end = (block + blocks) * nrpb;
-      int32_t const delivered = scatterRun(u, n, end, headerAt, samplesAt, &where, nSamples);
-      if (delivered < 0) return n > first ? n - first : -1;
-      n += delivered;
-      if (n > end) continue;
-    } else if (plain && !inBuffer(u, n) && block < lastBlock) {
+    if (plain && !inBuffer(u, n) && block < lastBlock) {
       int32_t const blocks = static_cast<int32_t>(std::min<int64_t>(perRead, lastBlock - block));
       int64_t const bytes = int64_t(blocks) * u.stgbl;
       std::vector<int32_t>& run = runBuffer();
@@ -951,9 +808,6 @@ int32_t Ystgreadrun(int32_t unit, int32_t first, int32_t count, unsigned char* h
           u.stglra = 0;
           return n > first ? n - first : r;
         }
-      } else if (loadTo(u, blockOffset(u, n), offsetInBuffer(u, n) + u.stgrl) < 0) {
-        u.stglra = 0;
-        return n > first ? n - first : -1;
       }
       u.stglra = n;
       if (deliverSplit(u, bufferBytes(u) + offsetInBuffer(u, n), destination(n), samplesOf(n), nSamples) != 0)
@@ -1008,13 +862,8 @@ int32_t Ystgwrite(int32_t unit, int32_t record, int32_t words, int32_t const* so
       r = readBlock(u, offset);
       if (r < 0) return -1;
     }
-    if (r == 0) {
-      std::fill(u.stgbp.begin(), u.stgbp.end(), 0);
-      u.stgloaded = static_cast<int64_t>(u.stgbp.size()) * 4;
-    }
+    if (r == 0) std::fill(u.stgbp.begin(), u.stgbp.end(), 0);
     u.stglra = n;
-  } else if (loadTo(u, blockOffset(u, n), u.stgbl) < 0) {
-    return -1;  // the block goes out whole, so all of it is read before a record changes
   }
   int32_t const converted = convertOnWrite(u, source, given, bufferBytes(u) + offsetInBuffer(u, n));
   if (n > u.stgcbhrw) u.stgcbhrw = n;

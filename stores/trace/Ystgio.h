@@ -118,7 +118,6 @@ struct Unit {
   int32_t stgbhl = 0;    // block header length
   int32_t stgrl = 0;     // record length
   std::vector<int32_t> stgbp;  // the block buffer; empty when there is none
-  int64_t stgloaded = 0;       // bytes of the buffer that hold its block (all but while a block is read in pieces)
 };
 
 // The unit when it is in use, else null.

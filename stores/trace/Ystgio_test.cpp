@@ -689,7 +689,7 @@ TEST_F(YstgioTest, RunsOfRecordsReadAsSingleRecordsDo) {
   }
 }
 
-// --- blocks read in pieces and runs read by scatter reads ----------------------------------
+// --- files that end within a block, writes into a block being read, runs into records ---
 
 namespace {
 
@@ -716,15 +716,15 @@ std::vector<float> numberedSamples(int32_t k, int present = 4) {
 
 }  // namespace
 
-TEST_F(YstgioTest, ABlockReadInPiecesServesEveryRecordAndEndsWithZeros) {
-  // One block of 1,000 records (512,000 bytes, read in pieces); the file
-  // ends 8 bytes into the samples of record 701.
+TEST_F(YstgioTest, AFileEndingWithinABlockServesEveryRecordAndEndsWithZeros) {
+  // One block of 1,000 records (512,000 bytes); the file ends 8 bytes into
+  // the samples of record 701.
   std::string bytes = tracetest::plainFile(21, numberedRecords(1000), 512, false);
   bytes.resize(700 * 512 + 256 + 8);
   std::string const path = file("cut.trc", bytes);
   int32_t const unit = Ystgopen(path.c_str(), 1000);
   ASSERT_GE(unit, 0);
-  // Far into the block first, then back and on, across the pieces.
+  // Far into the block first, then back and on.
   for (int32_t k : {600, 3, 4, 257, 256, 699, 1, 700}) {
     SCOPED_TRACE("record " + std::to_string(k));
     std::vector<int32_t> const r = readBack(unit, k, 4);
@@ -739,11 +739,11 @@ TEST_F(YstgioTest, ABlockReadInPiecesServesEveryRecordAndEndsWithZeros) {
   ASSERT_EQ(Ystgclose(unit, 1), 0);
 }
 
-TEST_F(YstgioTest, AWriteIntoABlockReadInPiecesKeepsItsOtherRecords) {
+TEST_F(YstgioTest, AWriteIntoABlockBeingReadKeepsItsOtherRecords) {
   std::string const path = file("rw.trc", tracetest::plainFile(21, numberedRecords(1000), 512, false));
   int32_t unit = Ystgopen(path.c_str(), 1000);
   ASSERT_GE(unit, 0);
-  ASSERT_EQ(readBack(unit, 2, 4).size(), 68u);  // the block's first piece only
+  ASSERT_EQ(readBack(unit, 2, 4).size(), 68u);
   std::vector<int32_t> changed = trace({-1.0f, -2.0f, -3.0f, -4.0f});
   changed[8] = 1;
   changed[0] = 9999;
@@ -770,11 +770,11 @@ TEST_F(YstgioTest, AWriteIntoABlockReadInPiecesKeepsItsOtherRecords) {
   ASSERT_EQ(Ystgclose(unit, 1), 0);
 }
 
-TEST_F(YstgioTest, RunsReadByScatterReadsIntoRecordsOrApart) {
+TEST_F(YstgioTest, RunsIntoRecordsOrApartAndAFileCutWithinARun) {
   // Blocks of 10 records; a run of 95 records from record 3 reads blocks 1
-  // to 9 by scatter reads and the last from the unit's buffer. The file
-  // ends 8 bytes into the samples of record 88, within the ninth block: the
-  // scatter read comes back short and record 88 is read on its own.
+  // to 9 at once and the last into the unit's buffer. The file ends 8 bytes
+  // into the samples of record 88, within the ninth block: the read of
+  // blocks comes back short and record 88 is read on its own.
   std::string bytes = tracetest::plainFile(21, numberedRecords(100), 512, false);
   std::string const whole = file("whole.trc", bytes);
   bytes.resize(87 * 512 + 256 + 8);

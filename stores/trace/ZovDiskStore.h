@@ -1,8 +1,6 @@
 #ifndef STORES_TRACE_ZOVDISKSTORE_H
 #define STORES_TRACE_ZOVDISKSTORE_H
 
-#include <sys/uio.h>
-
 #include <cstdint>
 #include <list>
 #include <map>
@@ -207,11 +205,6 @@ class ZovDiskStore : public DiskStore {
   // buffer's records in few large reads; with samples, the samples decoded
   // straight to samples + k * samples per trace and the records' headers only.
   void myReadRun(unsigned int first, unsigned int last, float* samples) const;
-  // Records first to last of a tape image, which lie within span bytes from
-  // the first one's position, in one scatter read: the headers to the
-  // buffer, the samples (of four bytes) decoded in place at samples.
-  // False, nothing read, when records overlap.
-  bool myReadDirect(unsigned int first, unsigned int last, float* samples, uint64_t span) const;
   // Reads the headers of instances first to last from the index into the
   // buffer's records and flags them 1 (header only).
   void myReadIndexRun(unsigned int first, unsigned int last) const;
@@ -263,7 +256,6 @@ class ZovDiskStore : public DiskStore {
   std::vector<hUCStringTable::ID> myNamedIDs;
   // Bytes of the file read for a run of records, kept from run to run.
   mutable std::vector<unsigned char> myStaging;
-  mutable std::vector<iovec> myPieces;  // the pieces of a scatter read
 };
 
 #endif

@@ -279,19 +279,12 @@ void ZovDiskStore::myReadRun(unsigned int first, unsigned int last, float* sampl
   int32_t const stored = myStoredTraceBytes();
   int32_t const extLength = r.myExtRecordLengthB;
   int64_t const coded = HEADER_LENGTHB + int64_t(n) * Record::bytesPerSample(r.myDataFormat);
-  // Samples of four bytes are read straight into the values, the headers
-  // into the records and the bytes between them aside: one scatter read.
-  bool const direct = samples != nullptr && coded <= stored && Record::bytesPerSample(r.myDataFormat) == 4;
   for (unsigned int i = first; i <= last;) {
     // Records i to j lie within one read.
     uint64_t const start = myPositionOf(i);
     unsigned int j = i;
     while (j < last && myPositionOf(j + 1) + static_cast<uint64_t>(stored) - start <= uint64_t(runReadBytes)) ++j;
     uint64_t const span = myPositionOf(j) + static_cast<uint64_t>(stored) - start;
-    if (direct && myReadDirect(i, j, samples + size_t(i - first) * n, span)) {
-      i = j + 1;
-      continue;
-    }
     if (myStaging.size() < span) myStaging.resize(span);
     myReadDatBytes(start, myStaging.data(), static_cast<int32_t>(span), i);
     for (unsigned int k = i; k <= j; ++k) {
@@ -315,56 +308,6 @@ void ZovDiskStore::myReadRun(unsigned int first, unsigned int last, float* sampl
     }
     i = j + 1;
   }
-}
-
-bool ZovDiskStore::myReadDirect(unsigned int first, unsigned int last, float* samples, uint64_t span) const {
-  RecordBuffer& buffer = *myRecordBuffer;
-  Record const& r = *myRecord;
-  uint32_t const n = r.myNSamplesPerTrace;
-  size_t const sampleBytes = size_t(n) * 4;
-  uint64_t const start = myPositionOf(first);
-  // Every byte of the span goes somewhere: the gaps (block headers, the
-  // stored bytes after a trace's samples) into one scratch area.
-  std::vector<iovec>& pieces = myPieces;
-  pieces.clear();
-  uint64_t reached = start, widestGap = 0;
-  auto gap = [&](uint64_t to) {
-    if (to > reached) {
-      pieces.push_back({nullptr, static_cast<size_t>(to - reached)});
-      widestGap = std::max(widestGap, to - reached);
-    }
-  };
-  for (unsigned int k = first; k <= last; ++k) {
-    uint64_t const at = myGetBytePositionOfInstance(k);
-    if (at < reached) return false;  // records that overlap: read through the staging area
-    gap(at);
-    pieces.push_back({buffer.getBuffer(k, 0), size_t(HEADER_LENGTHB)});
-    pieces.push_back({samples + size_t(k - first) * n, sampleBytes});
-    reached = at + HEADER_LENGTHB + sampleBytes;
-  }
-  gap(start + span);
-  if (myStaging.size() < widestGap) myStaging.resize(static_cast<size_t>(widestGap));
-  for (iovec& p : pieces)
-    if (p.iov_base == nullptr) p.iov_base = myStaging.data();
-  char const* const origin = "ZovDiskStore::myReadDatInstance";
-  if (ZOVFSlseek(myUnit, static_cast<int64_t>(start), 0) != 0)
-    Message::fatal(origin, 0, "Failed to position the file '%s' at byte %s for instance %u!",
-                   myFilename.getFilename().c_str(), std::to_string(start).c_str(), first);
-  int32_t const bytes = static_cast<int32_t>(span);
-  int32_t const got = ZOVFSreadv(myUnit, pieces.data(), static_cast<int32_t>(pieces.size()));
-  if (got != bytes) {
-    int const error = errno;
-    Message::fatal(origin, 0, "Failed to read %d bytes from the file '%s' for instance %d, got %d bytes ... status %d:%s!",
-                   bytes, myFilename.getFilename().c_str(), static_cast<int>(first), got, error, std::strerror(error));
-  }
-  for (unsigned int k = first; k <= last; ++k) {
-    unsigned char* to = static_cast<unsigned char*>(buffer.getBuffer(k, 0));
-    myWorkRecord->borrow(to);
-    if (myByteSwap) myByteReverseWords(to, HEADER_LENGTHW);
-    unsigned char* values = reinterpret_cast<unsigned char*>(samples + size_t(k - first) * n);
-    decodeSamples(values, values, n, r.myDataFormat, myByteSwap, word(to, 13));
-  }
-  return true;
 }
 
 void ZovDiskStore::myReadIndexRun(unsigned int first, unsigned int last) const {
