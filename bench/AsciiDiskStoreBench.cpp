@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,8 +45,10 @@ class Release {
     dataFile = myDirectory + "/points.xyz";
     written = myDirectory + "/written.xyz";
     baselineFile = myDirectory + "/baseline.xyz";
+    // Every value is a binary fraction of few digits: 17 significant digits
+    // print it exactly and in its fewest digits, as the store writes it.
     std::ostringstream text;
-    text << header;
+    text << std::setprecision(17) << header;
     for (int k = 0; k < lines; ++k) {
       x.push_back(400000 + k % 1000 + 0.5);
       y.push_back(6000000 + k / 1000);
@@ -124,7 +127,7 @@ void writeThroughStore() {
 void writeThroughOfstream() {
   Release const& r = release();
   std::ofstream out(r.baselineFile, std::ios::binary | std::ios::trunc);
-  out << header;
+  out << std::setprecision(17) << header;
   for (int k = 0; k < lines; ++k) out << r.x[k] << ' ' << r.y[k] << ' ' << r.z[k] << '\n';
 }
 

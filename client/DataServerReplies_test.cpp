@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,62 @@ TEST_P(DataServerReplies, AStrayReplyOrAnUnknownServerMessageClosesTheChannel) {
     EXPECT_THAT(messages, ElementsAre(HasSubstr("was lost."))) << c.name;
     messages.clear();
   }
+}
+
+// The caller's memory for a reply's large array: it counts the times it is
+// offered an array and hands out its own buffer.
+class CountingTarget : public Packer::ArrayTarget {
+ public:
+  explicit CountingTarget(std::size_t floats) : buffer(floats, -7.0f) {}
+  void* place(int type, std::int64_t count) override {
+    ++offers;
+    return type == int(hFLOAT32) && count == std::int64_t(buffer.size()) ? buffer.data() : nullptr;
+  }
+  std::vector<float> buffer;
+  int offers = 0;
+};
+
+// A stray reply that is itself a large read reply (another object's, as
+// large as this read's) is never offered to the caller's memory: only the
+// reply under the request's own tag is.
+TEST_P(DataServerReplies, AStrayReplysValuesNeverReachTheCallersMemory) {
+  open();
+  onRead([](Request const& r) {
+    unsigned int first = 0, last = 0;
+    RawDataServer::rangeOf(r, first, last);
+    Answer a;
+    a.messages.push_back(RawDataServer::readReply(r.tag + 1, rawserver::traces(kSamples, first, last)));
+    a.messages.push_back(RawDataServer::readReply(r.tag, rawserver::traces(kSamples, first, last)));
+    return a;
+  });
+  auto request = [] {
+    Packer message(30);
+    message.pack(224);
+    message.pack(hString("TRACE"));
+    message.pack(1u);
+    message.pack(kInstances);
+    return message;
+  };
+  CountingTarget target(std::size_t(kSamples) * kInstances);
+  {
+    Packer message = request();
+    StdoutCapture capture;
+    EXPECT_THAT(fatalOf([&] { mySet->sendAndReceive(message, &target); }),
+                HasSubstr("Received message for PortalID"));
+  }
+  EXPECT_EQ(target.offers, 0);
+  EXPECT_EQ(std::count(target.buffer.begin(), target.buffer.end(), -7.0f), std::ptrdiff_t(target.buffer.size()));
+  // The request's own reply, on the new connection, is offered and lands.
+  onRead([this](Request const& r) { return myServer.honest(r); });
+  Packer message = request();
+  {
+    StdoutCapture capture;
+    ASSERT_EQ(mySet->sendAndReceive(message, &target), CommChan::OK);
+  }
+  EXPECT_EQ(target.offers, 1);
+  EXPECT_EQ(target.buffer[kSamples], 200.0f);
+  EXPECT_EQ(myServer.connections(), 2);
+  messages.clear();
 }
 
 // A server that stops answering: each attempt ends when no byte has come for

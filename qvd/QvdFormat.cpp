@@ -62,10 +62,34 @@ float toFloat(double v) {
   return static_cast<float>(v);
 }
 
+// toInt for a float, in exact float steps and bit masks that the compiler
+// vectorises (selects and float comparisons would stay branches): a value
+// below 2^31 in magnitude truncates; its fraction is exact, and twice the
+// fraction truncates to 1 or -1 exactly when the fraction reaches a half,
+// which steps away from zero as rounding does. Larger values saturate by
+// sign; NaN gives 0.
+std::int32_t floatToInt(float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  std::uint32_t const magnitude = bits & 0x7FFFFFFFu;
+  std::uint32_t const inRange = 0u - static_cast<std::uint32_t>(magnitude < 0x4F000000u);  // below 2^31
+  std::uint32_t const kept = bits & inRange;
+  float x;
+  std::memcpy(&x, &kept, sizeof x);
+  std::int32_t const truncated = static_cast<std::int32_t>(x);
+  float const fraction = x - static_cast<float>(truncated);
+  std::uint32_t const rounded = static_cast<std::uint32_t>(truncated + static_cast<std::int32_t>(fraction * 2.0f));
+  std::uint32_t const saturated = 0x7FFFFFFFu ^ (0u - (bits >> 31));
+  std::uint32_t const notNan = 0u - static_cast<std::uint32_t>(magnitude <= 0x7F800000u);
+  return static_cast<std::int32_t>((rounded & inRange) | (saturated & notNan & ~inRange));
+}
+
 template <class To, class From>
 To convertValue(From v) {
   if constexpr (std::is_same_v<To, From>) {
     return v;
+  } else if constexpr (std::is_same_v<To, std::int32_t> && std::is_same_v<From, float>) {
+    return floatToInt(v);
   } else if constexpr (std::is_same_v<To, std::int32_t>) {
     return toInt(static_cast<double>(v));
   } else if constexpr (std::is_same_v<To, float>) {

@@ -91,6 +91,67 @@ TEST(QvdFormat, NanBecomesZeroInteger) {
   EXPECT_EQ(v, 0);
 }
 
+// Floats become integers by runs of any length, each value in any position
+// of a run (runs are converted several values at a time, then one by one).
+TEST(QvdFormat, FloatsRoundToIntegersInRunsOfAnyLength) {
+  float const nan = std::numeric_limits<float>::quiet_NaN();
+  float const inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    float in;
+    std::int32_t out;
+  };
+  Case const cases[] = {
+      {0.0f, 0},
+      {-0.0f, 0},
+      {0.5f, 1},
+      {-0.5f, -1},
+      {1.5f, 2},
+      {2.5f, 3},
+      {-2.5f, -3},
+      {0.49999997f, 0},
+      {-0.49999997f, 0},
+      {0.99999994f, 1},
+      {1e-45f, 0},  // the smallest subnormal
+      {-1e-45f, 0},
+      {8388607.5f, 8388608},  // the last halves a float holds
+      {-8388607.5f, -8388608},
+      {16777217.0f, 16777216},  // rounded to a float when written
+      {2147483520.0f, 2147483520},  // the largest float below 2^31
+      {-2147483520.0f, -2147483520},
+      {2147483648.0f, INT32_MAX},
+      {-2147483648.0f, INT32_MIN},
+      {-2147483904.0f, INT32_MIN},
+      {FLT_MAX, INT32_MAX},
+      {-FLT_MAX, INT32_MIN},
+      {inf, INT32_MAX},
+      {-inf, INT32_MIN},
+      {nan, 0},
+      {-nan, 0},
+  };
+  std::size_t const kinds = sizeof cases / sizeof cases[0];
+  std::string why;
+  for (std::size_t n = 1; n <= 2 * kinds + 3; ++n)
+    for (std::size_t shift = 0; shift < kinds; shift += 5) {
+      std::vector<float> floats(n);
+      std::vector<std::int32_t> expected(n);
+      for (std::size_t i = 0; i < n; ++i) {
+        floats[i] = cases[(i + shift) % kinds].in;
+        expected[i] = cases[(i + shift) % kinds].out;
+      }
+      std::vector<std::uint8_t> stored(4 * n);
+      ASSERT_TRUE(QvdFormat::store(FLT, floats.data(), FLT, stored.data(), n, why));
+      std::vector<std::int32_t> loaded(n, 7);
+      ASSERT_TRUE(QvdFormat::load(FLT, stored.data(), INT, loaded.data(), n, why));
+      EXPECT_EQ(loaded, expected) << n << " from " << shift;
+      // The same rule when the caller's floats are stored as integers.
+      std::vector<std::uint8_t> integers(4 * n);
+      ASSERT_TRUE(QvdFormat::store(FLT, floats.data(), INT, integers.data(), n, why));
+      std::vector<std::int32_t> back(n, 7);
+      ASSERT_TRUE(QvdFormat::load(INT, integers.data(), INT, back.data(), n, why));
+      EXPECT_EQ(back, expected) << n << " from " << shift;
+    }
+}
+
 TEST(QvdFormat, CharacterFieldsAreCutOrPadded) {
   QvdFormat const ch16(qvd::code4('C', 'H', '1', '6'), 16);
   QvdFormat const chr(qvd::code4('C', 'H', 'A', 'R'), 8);

@@ -91,7 +91,7 @@ struct _QvdObjectRec {
   void* values = nullptr;
   int arrayReadPosition = 0;
   int arrayWritePosition = 0;
-  std::vector<std::uint8_t> data;
+  QvdBytes data;
 
   // Parameter set: the parameters that hold a value.
   std::vector<QvdStoredParameter> parameters;

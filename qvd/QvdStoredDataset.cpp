@@ -258,12 +258,17 @@ bool QvdStoredDataset::decodeHeader(std::uint8_t const* data, std::size_t size, 
 
 namespace {
 
-// Reads n bytes at offset; false when the file is shorter or the read fails.
+// Reads n bytes at offset; false when the read fails (errno says why) or the
+// file ends first (errno 0).
 bool readAt(int fd, std::uint8_t* target, std::size_t n, off_t offset) {
   while (n > 0) {
     ssize_t const got = pread(fd, target, n, offset);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got < 0) return false;
+    if (got == 0) {
+      errno = 0;
+      return false;
+    }
     target += got;
     n -= static_cast<std::size_t>(got);
     offset += got;
@@ -283,8 +288,10 @@ bool QvdStoredDataset::readFile(std::string const& path, QvdStoredDataset& datas
     int fd;
     ~Closer() { close(fd); }
   } const closer{fd};
+  // The size was taken before the reads: a file that ends earlier was cut
+  // meanwhile.
   auto cannotRead = [&why, &path]() {
-    why = "cannot read " + path + ": " + std::strerror(errno);
+    why = "cannot read " + path + ": " + (errno != 0 ? std::strerror(errno) : "the file became shorter while read");
     return false;
   };
   auto refused = [&why, &path]() {
@@ -311,14 +318,20 @@ bool QvdStoredDataset::readFile(std::string const& path, QvdStoredDataset& datas
   if (!readAt(fd, header.data(), header.size(), 0)) return cannotRead();
   if (!decodeHeader(header.data(), header.size(), fileSize, dataset, why)) return refused();
   if (!withData) return true;
-  // Then each array's values straight into its own storage.
+  // Then each array's values straight into its own storage, which the read
+  // fills (not zeroed first; emptied again when the read fails).
   off_t offset = static_cast<off_t>(headerLength);
   for (QvdStoredTable& table : dataset.tables)
     for (QvdStoredAttribute& attribute : table.attributes) {
       if (attribute.isParameterSet()) continue;
       std::size_t const bytes = std::size_t(table.records) * std::size_t(attribute.width);
       attribute.data.resize(bytes);
-      if (!readAt(fd, attribute.data.data(), bytes, offset)) return cannotRead();
+      if (!readAt(fd, attribute.data.data(), bytes, offset)) {
+        int const error = errno;
+        attribute.data.clear();
+        errno = error;
+        return cannotRead();
+      }
       offset += static_cast<off_t>(bytes);
     }
   return true;

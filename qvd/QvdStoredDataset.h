@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "qvd/QvdUninitializedAllocator.h"
+
 // A dataset as a server folder stores it: its type, version and ident, and
 // its tables with their arrays (column values) and parameter sets. The back
 // end reads and writes it; the client builds its objects from it and sends
@@ -42,7 +44,7 @@ struct QvdStoredAttribute {
   int width = 0;   // of one value; 0 for a parameter set
   bool key = false;
   std::string name;
-  std::vector<std::uint8_t> data;              // arrays: records x width bytes (empty when read without data)
+  QvdBytes data;                               // arrays: records x width bytes (empty when read without data)
   std::vector<QvdStoredParameter> parameters;  // parameter sets: the parameters that hold a value
 
   bool isParameterSet() const;

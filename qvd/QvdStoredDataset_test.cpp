@@ -1,8 +1,11 @@
 #include "qvd/QvdStoredDataset.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
@@ -11,6 +14,37 @@
 #include "qvd/testing/QvdDatasetBuilder.h"
 #include "qvd/testing/QvdReleaseTree.h"
 #include "qvd/testing/QvdStandardDictionary.h"
+
+namespace {
+
+// A file that the next read at or past an offset finds cut to a length, as
+// another process might cut it while it is read (offset -1: none).
+struct Shrinking {
+  std::string path;
+  off_t length = 0;
+  std::atomic<off_t> at{-1};
+};
+
+Shrinking& shrinking() {
+  static Shrinking s;
+  return s;
+}
+
+}  // namespace
+
+// Passes every read on to the C library, first cutting the file that a case
+// names: this definition, linked into the test program with the static
+// library, takes the place of the C library's for the code under test.
+extern "C" ssize_t pread(int fd, void* buffer, size_t n, off_t offset) {
+  using Read = ssize_t (*)(int, void*, size_t, off_t);
+  static Read const real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "pread"));
+  Shrinking& s = shrinking();
+  off_t at = s.at.load();
+  if (at >= 0 && offset >= at && s.at.compare_exchange_strong(at, -1)) {
+    EXPECT_EQ(truncate(s.path.c_str(), s.length), 0);
+  }
+  return real(fd, buffer, n, offset);
+}
 
 namespace {
 
@@ -157,6 +191,49 @@ TEST(QvdStoredDataset, WritesThroughATemporaryFile) {
   EXPECT_FALSE(QvdStoredDataset::readFile(path, header, why, false));
   EXPECT_NE(why.find("its header announces"), std::string::npos) << why;
   EXPECT_FALSE(QvdStoredDataset::readFile(tree.release() + "missing.qds", back, why, false));
+}
+
+// A file cut while its arrays are read: refused with what happened, and no
+// array is left holding bytes the read did not fill.
+TEST(QvdStoredDataset, AFileCutWhileReadIsRefused) {
+  QvdReleaseTree tree;
+  std::string const path = tree.release() + "d.qds";
+  QvdStoredDataset const original = sample(tree.dictionary());
+  std::string why;
+  ASSERT_TRUE(original.writeFile(path, why)) << why;
+  std::uintmax_t const size = std::filesystem::file_size(path);
+  // The arrays' 20 bytes close the file: the CDP array's 12 bytes, then INL and CRL.
+  off_t const data = static_cast<off_t>(size) - 20;
+  struct Case {
+    off_t cutAt;   // the first read at or past this offset finds the file cut
+    off_t length;  // to this length
+    std::size_t filled;  // arrays read whole before the refusal
+  };
+  Case const cases[] = {{data, data, 0}, {data, data + 5, 0}, {data + 12, data + 14, 1}, {data + 16, data + 16, 2}};
+  for (Case const& c : cases) {
+    ASSERT_TRUE(original.writeFile(path, why)) << why;
+    shrinking().path = path;
+    shrinking().length = c.length;
+    shrinking().at = c.cutAt;
+    QvdStoredDataset back;
+    EXPECT_FALSE(QvdStoredDataset::readFile(path, back, why, true)) << c.cutAt;
+    EXPECT_EQ(shrinking().at.load(), -1) << c.cutAt;
+    shrinking().at = -1;
+    EXPECT_EQ(why, "cannot read " + path + ": the file became shorter while read") << c.cutAt;
+    std::vector<QvdStoredAttribute const*> arrays;
+    for (QvdStoredTable const& t : back.tables)
+      for (QvdStoredAttribute const& a : t.attributes)
+        if (!a.isParameterSet()) arrays.push_back(&a);
+    ASSERT_EQ(arrays.size(), 3u);
+    for (std::size_t i = 0; i < arrays.size(); ++i)
+      EXPECT_EQ(arrays[i]->data.size(), i < c.filled ? std::size_t(arrays[i]->width) * (i == 0 ? 3 : 1) : 0u)
+          << c.cutAt << " array " << i;
+  }
+  // Whole again, the file reads as written.
+  ASSERT_TRUE(original.writeFile(path, why)) << why;
+  QvdStoredDataset back;
+  ASSERT_TRUE(QvdStoredDataset::readFile(path, back, why, true)) << why;
+  expectSame(original, back, true);
 }
 
 }  // namespace

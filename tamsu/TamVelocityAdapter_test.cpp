@@ -4,9 +4,11 @@
 
 #include <stdlib.h>
 
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -167,6 +169,54 @@ TEST_F(TamVelocityAdapterTest, ThreeDFunctionsAndRefusals) {
   }
   EXPECT_EQ(log, (std::vector<std::string>{"ERROR:TamVelocityAdapter::doWriteAll:Wrong number of Attributes <3> in "
                                            "AttributeList for VI,v6,alice,3D"}));
+}
+
+// Tables longer than the rows read at a time (16384): functions that start
+// on a block's first row, run across a block's end or hold one row, the
+// location changing in either key or both; halves of times round away from zero.
+TEST_F(TamVelocityAdapterTest, LongTablesAreCutAcrossTheirReadBlocks) {
+  for (char const* domain : {"2D", "3D"}) {
+    bool const threeD = std::string(domain) == "3D";
+    std::vector<int> lengths = {16381, 3, 1};  // the second ends on the block's last row
+    std::mt19937 random(7);
+    for (std::size_t rows = 16385; rows < 40000;) lengths.push_back(1 + int(random() % 40)), rows += lengths.back();
+    lengths.push_back(1);
+    std::vector<Row> rows;
+    std::vector<std::vector<double>> locations(2);
+    std::vector<std::vector<double>> times;
+    std::vector<std::vector<double>> velocities;
+    int first = 100;
+    int crossline = 1;
+    for (std::size_t f = 0; f < lengths.size(); ++f) {
+      unsigned const step = random() % 3;  // the inline (CDP) changes, the crossline, or both
+      if (step != 1 || !threeD) first += f % 2 == 0 ? 3 : -1;
+      if (step != 0 && threeD) ++crossline;
+      locations[0].push_back(first);
+      locations[1].push_back(crossline);
+      times.emplace_back();
+      velocities.emplace_back();
+      for (int j = 0; j < lengths[f]; ++j) {
+        double const time = 0.5 * double(int(rows.size() % 11) - 5);
+        double const velocity = 1500.25 + double(rows.size() % 1000);
+        rows.push_back({first, crossline, time, velocity});
+        times.back().push_back(std::round(time));
+        velocities.back().push_back(velocity);
+      }
+    }
+    std::string const version = threeD ? "v13" : "v12";
+    server.put("line12", QvdDatasetBuilder::velocity(dictionary(), version, "alice", domain, rows));
+    reopenProject();
+    auto adapter = opened<TamVelocityAdapter>(("vi," + version + ",alice," + domain).c_str());
+    loadInto(*adapter);
+    std::list<Attribute> const& a = adapter->getAttributeList();
+    std::size_t const keys = threeD ? 2 : 1;
+    ASSERT_EQ(nth(a, 0).getNInstances(), lengths.size()) << domain;
+    for (std::size_t k = 0; k < keys; ++k) EXPECT_EQ(values(nth(a, k)), locations[k]) << domain;
+    for (unsigned int f = 1; f <= lengths.size(); ++f) {
+      ASSERT_EQ(instance(nth(a, keys), f), times[f - 1]) << domain << " function " << f;
+      ASSERT_EQ(instance(nth(a, keys + 1), f), velocities[f - 1]) << domain << " function " << f;
+    }
+  }
 }
 
 std::list<Attribute> TamVelocityAdapterTest::oneFunction() {

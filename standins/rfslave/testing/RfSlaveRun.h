@@ -50,7 +50,7 @@ struct Body {
   }
   int32_t word(size_t at) const {
     int32_t v = 0;
-    if (at + 4 <= bytes.size()) std::memcpy(&v, bytes.data() + at, 4);
+    if (at + 4 <= bytes.size()) bytes.copy(reinterpret_cast<char*>(&v), 4, at);
     return v;
   }
   double real8(size_t at) const {
