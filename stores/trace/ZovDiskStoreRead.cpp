@@ -133,22 +133,25 @@ void expand(unsigned char const* from, unsigned char* to, uint32_t n, Gain const
     expandPlain<Swap, Code>(from, out, n, divide, gain.divisor());
 }
 
-// As expand, with to allowed to be from: then from the back, one sample at a time.
+// As expand, with to allowed to be from: then from the back, a piece at a
+// time through a copy of its samples. The floats of a piece cover only the
+// bytes of samples from the piece's first on, which are copied by then.
 template <float (*Code)(uint16_t)>
 void expand(unsigned char const* from, unsigned char* to, uint32_t n, bool swap, Gain const& gain) {
-  if (from != to) {
+  constexpr uint32_t piece = 512;
+  unsigned char copy[2 * piece];
+  for (uint32_t end = n; end > 0;) {
+    uint32_t const start = end > piece ? end - piece : 0;
+    unsigned char const* samples = from + 2 * size_t(start);
+    if (from == to) {
+      std::memcpy(copy, samples, 2 * size_t(end - start));
+      samples = copy;
+    }
     if (swap)
-      expand<true, Code>(from, to, n, gain);
+      expand<true, Code>(samples, to + 4 * size_t(start), end - start, gain);
     else
-      expand<false, Code>(from, to, n, gain);
-    return;
-  }
-  for (uint32_t j = n; j-- > 0;) {
-    uint16_t raw;
-    std::memcpy(&raw, from + 2 * size_t(j), 2);
-    if (swap) raw = __builtin_bswap16(raw);
-    float const f = gain(Code(raw));
-    std::memcpy(to + 4 * size_t(j), &f, 4);
+      expand<false, Code>(samples, to + 4 * size_t(start), end - start, gain);
+    end = start;
   }
 }
 

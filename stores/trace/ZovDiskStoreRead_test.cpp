@@ -472,7 +472,8 @@ TEST_F(ZovDiskStoreReadTest, LongRangesReadInPiecesAsSingleInstancesDo) {
 
 // Traces of 1 to 19 16-bit samples (every tail of the wide decoding loops),
 // in both byte orders, with gains that multiply, divide and leave the float
-// range, against the values worked out one at a time.
+// range, read as a range and as a list, against the values worked out one
+// at a time.
 TEST_F(ZovDiskStoreReadTest, SixteenBitTracesOfEveryTailLength) {
   for (int df : {1, 2}) {
     for (int32_t gain : {0, -3, 5, 200, -200}) {
@@ -493,9 +494,21 @@ TEST_F(ZovDiskStoreReadTest, SixteenBitTracesOfEveryTailLength) {
           Layout l = coded(df, units, gain, 2);
           l.otherOrder = other;
           expected.insert(expected.end(), expected.begin(), expected.end());
-          std::vector<float> const got = decoded(l);
-          ASSERT_EQ(got.size(), expected.size());
-          for (size_t k = 0; k < got.size(); ++k) ASSERT_EQ(got[k], expected[k]) << "sample " << k;
+          // A range decodes into the values, a list in the records.
+          ZovDiskStore store;
+          store.open(hFilename(file("tail.dat", zovtest::tapeImage(l)).c_str()));
+          Attribute trace = store.getAttribute("TRACE");
+          store.read(trace, 1, 2);
+          std::vector<float> const ranged = samples(trace);
+          store.read(trace, std::vector<unsigned>{2, 1});
+          std::vector<float> const listed = samples(trace);
+          store.close();
+          ASSERT_EQ(ranged.size(), expected.size());
+          ASSERT_EQ(listed.size(), expected.size());
+          for (size_t k = 0; k < ranged.size(); ++k) {
+            ASSERT_EQ(ranged[k], expected[k]) << "sample " << k;
+            ASSERT_EQ(listed[k], expected[k]) << "sample " << k;
+          }
         }
       }
     }
