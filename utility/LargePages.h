@@ -11,7 +11,7 @@ namespace LargePages {
 // under the whole 2 MiB pages of the bytes at p, when they are at least
 // `threshold` bytes. Only advice: nothing changes when the system declines
 // or does not know it, and the memory's contents are not touched.
-constexpr std::size_t threshold = std::size_t(8) << 20;
+constexpr std::size_t threshold = std::size_t(4) << 20;
 void advise(void* p, std::size_t bytes);
 
 }  // namespace LargePages

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "stores/text/AsciiWords.h"
+#include "utility/LargePages.h"
 #include "utility/Message.h"
 
 namespace {
@@ -100,6 +101,7 @@ void AsciiCollator::myScanFreeLines(bool tablesOnly) {
     std::ptrdiff_t const sample = std::min<std::ptrdiff_t>(end - p, 65536);
     double const perByte = static_cast<double>(std::count(p, p + sample, '\n') + 1) / static_cast<double>(sample);
     myLines.reserve(static_cast<std::size_t>(perByte * 1.1 * static_cast<double>(mySize)) + 16);
+    LargePages::advise(myLines.data(), myLines.capacity() * sizeof(Span));
   }
   myLastHeaderLineOfFormat = myFormat.getLastHeaderLine();
   myRecordSeparator = myFormat.getRecordSeparator();

@@ -76,7 +76,9 @@ void AsciiDataReader::myReadingPass() {
     buffer->setNInstances(n);
     myBuffer = std::move(buffer);
   }
-  // Items that do not convert leave the element as it is: start from 0.
+  // Elements the strategy may leave as they are start from 0; a strategy
+  // that stores every element (one per record) needs no clearing.
+  std::unique_ptr<AsciiStrategicReader> strategy(AsciiStrategicReader::choose(*this, n));
   std::vector<void*> pointers;
   for (Attribute const& a : attributes) {
     if (a.isVariableLength() || n == 0) {
@@ -86,10 +88,10 @@ void AsciiDataReader::myReadingPass() {
     Attribute& stored = myBuffer->readAttributeAndData(a.getName());
     void* data = stored.getPointer(1);
     std::size_t const bytes = elementBytes(a.getDataType());
-    if (bytes != 0) std::memset(data, 0, bytes * static_cast<std::size_t>(stored.getTotalLength()));
+    bool const everyElement = strategy->storesEveryElement() && stored.getTotalLength() == static_cast<long long>(n);
+    if (bytes != 0 && !everyElement) std::memset(data, 0, bytes * static_cast<std::size_t>(stored.getTotalLength()));
     pointers.push_back(data);
   }
-  std::unique_ptr<AsciiStrategicReader> strategy(AsciiStrategicReader::choose(*this, n));
   strategy->read(pointers, attributes);
   myDataRead = true;
 }

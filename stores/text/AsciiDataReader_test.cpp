@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +15,7 @@
 #include "geometry/BinPos.h"
 #include "stores/text/AsciiCollator.h"
 #include "stores/text/AsciiFormat.h"
+#include "stores/text/AsciiStrategicReader.h"
 #include "stores/text/testing/AsciiTestRelease.h"
 #include "utility/testing/MessageLog.h"
 #include "utility/testing/TestSupport.h"
@@ -82,6 +88,70 @@ TEST_F(AsciiDataReaderTest, EveryStrategyReadsEveryAttributeInOnePass) {
     EXPECT_EQ(values("A"), c.a);
   }
   EXPECT_TRUE(log.take().empty());
+}
+
+// Items of every form through the word and the column strategies: as
+// float64 and float32 each reads as strtod()/strtof() read it (bit for
+// bit), as int32 as strtoll() reads it; an item that does not convert
+// reads as 0. Columns keep their blanks, before and after the item.
+TEST_F(AsciiDataReaderTest, NumberFormsReadAsTheCLibraryReadsThem) {
+  std::vector<std::string> const items = {"1.5",      "+2",     "-.5",     "7.",    "1e400",    "-1e400",
+                                          "1e-400",   "0x1p3",  "inf",     "-nan",  "x",        "-",
+                                          "+-1",      "1d3",    "12abc",   "4.9e-324", "3.5e38", "1e-46",
+                                          "400123.5", "6000999", "1" + std::string(300, '0')};
+  auto cut = [](std::string const& item) { return item.substr(0, AsciiStrategicReader::MAX_ITEM); };
+  // In columns: the item's first 12 characters, right-aligned in the first
+  // column, left-aligned in the second.
+  auto rightAligned = [](std::string const& item) { return std::string(12 - item.size(), ' ') + item; };
+  std::string words, columns;
+  for (std::string const& item : items) {
+    words += item + " " + item + " " + item + "\n";
+    std::string const c = item.substr(0, 12);
+    columns += rightAligned(c) + c + std::string(12 - c.size(), ' ') + "\n";
+  }
+  struct Case {
+    char const* label;
+    std::string specification;
+    std::string image;
+    bool inColumns;
+  };
+  std::vector<Case> const cases = {
+      {"words", "<SingleLineRecords Formats=\"F64 F32 I32\">A B C</SingleLineRecords>", words, false},
+      {"columns", "<SingleLineRecords Columns=\"1-12 13-24 1-12\" Formats=\"F64 F32 I32\">A B C</SingleLineRecords>",
+       columns, true},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.label);
+    reader(c.specification, c.image);
+    unsigned int const n = static_cast<unsigned int>(items.size());
+    ASSERT_EQ(myReader->getNumberOfRecords(), static_cast<int>(n));
+    std::list<Attribute> attributes = myFormat->getAttributeList();
+    for (Attribute& a : attributes) myReader->read(a, 1, n);
+    Attribute const& a = attributes.front();
+    Attribute const& b = *std::next(attributes.begin());
+    Attribute const& i32 = attributes.back();
+    for (unsigned int k = 0; k < n; ++k) {
+      std::string const item = cut(items[k]);
+      std::string const left = c.inColumns ? rightAligned(item.substr(0, 12)) : item;
+      std::string const right = c.inColumns ? item.substr(0, 12) : item;
+      SCOPED_TRACE(item);
+      char* stop = nullptr;
+      double d = std::strtod(left.c_str(), &stop);
+      if (stop == left.c_str()) d = 0.0;
+      float f = std::strtof(right.c_str(), &stop);
+      if (stop == right.c_str()) f = 0.0f;
+      long long i = std::strtoll(left.c_str(), &stop, 10);
+      if (stop == left.c_str()) i = 0;
+      double const gotD = a.getFloat64(k + 1);
+      float const gotF = b.getFloat32(k + 1);
+      EXPECT_EQ(std::memcmp(&gotD, &d, sizeof d), 0) << gotD << " for " << d;
+      EXPECT_EQ(std::memcmp(&gotF, &f, sizeof f), 0) << gotF << " for " << f;
+      EXPECT_EQ(i32.getInt32(k + 1), static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, i))));
+    }
+  }
+  // The long item's three words; its columns are short.
+  EXPECT_EQ(log.take(), (std::vector<std::string>{
+                            "ERROR:AsciiDataReader:3 items longer than 255 characters were cut to that length."}));
 }
 
 TEST_F(AsciiDataReaderTest, FoldMapThroughItsGrid) {

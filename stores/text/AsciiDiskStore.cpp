@@ -14,6 +14,7 @@
 #include "stores/text/AsciiDataReader.h"
 #include "stores/text/AsciiFormat.h"
 #include "stores/text/AsciiWords.h"
+#include "utility/LargePages.h"
 #include "utility/Message.h"
 
 hString const AsciiDiskStore::NEWLINE("\n");
@@ -100,6 +101,7 @@ unsigned int AsciiDiskStore::myGetNInstances() {
   myCollator.reset();
   // Every byte of the file is read over; only the 8 bytes behind it are cleared.
   myAsciiData.reset(new char[static_cast<std::size_t>(size) + 8]);
+  LargePages::advise(myAsciiData.get(), static_cast<std::size_t>(size) + 8);
   std::memset(myAsciiData.get() + size, 0, 8);
   long long got = 0;
   if (size > 0) {

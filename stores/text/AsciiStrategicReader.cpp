@@ -10,6 +10,7 @@
 #include "geometry/CMPBasicGrid.h"
 #include "stores/text/AsciiCollator.h"
 #include "stores/text/AsciiDataReader.h"
+#include "stores/text/AsciiNumbers.h"
 #include "stores/text/AsciiWords.h"
 #include "utility/Message.h"
 #include "utility/hString.h"
@@ -32,7 +33,11 @@ int contentLength(char const* start, int length) {
 // ============================================================================================
 
 AsciiStrategicReader::AsciiStrategicReader(AsciiDataReader& reader, unsigned int n)
-    : myReader(reader), myCollator(reader.getCollator()), myFormat(reader.getFormat()), myN(n) {
+    : myReader(reader),
+      myCollator(reader.getCollator()),
+      myFormat(reader.getFormat()),
+      myN(n),
+      myFastNumbers(AsciiNumbers::decimalPointHolds()) {
   myItem[0] = '\0';
 }
 
@@ -81,33 +86,36 @@ void AsciiStrategicReader::checkItem(char const* item) {
   if (myFormat.isCheckingNumbers() && !AsciiFormat::isNumber(item)) ++myNonNumeric;
 }
 
-void AsciiStrategicReader::scanItem(char const* item, DataType type, void* data, int index) {
+bool AsciiStrategicReader::scanItem(char const* item, DataType type, void* data, int index) {
   char* end = nullptr;
   switch (type) {
     case hINT32: {
       long long const v = std::strtoll(item, &end, 10);
-      if (end != item)
-        static_cast<int*>(data)[index] = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
-      break;
+      if (end == item) return false;
+      static_cast<int*>(data)[index] = static_cast<int>(std::max<long long>(INT_MIN, std::min<long long>(INT_MAX, v)));
+      return true;
     }
     case hINT64: {
       long long const v = std::strtoll(item, &end, 10);
-      if (end != item) static_cast<long long*>(data)[index] = v;
-      break;
+      if (end == item) return false;
+      static_cast<long long*>(data)[index] = v;
+      return true;
     }
     case hFLOAT32: {
       float const v = std::strtof(item, &end);
-      if (end != item) static_cast<float*>(data)[index] = v;
-      break;
+      if (end == item) return false;
+      static_cast<float*>(data)[index] = v;
+      return true;
     }
     case hFLOAT64: {
       double const v = std::strtod(item, &end);
-      if (end != item) static_cast<double*>(data)[index] = v;
-      break;
+      if (end == item) return false;
+      static_cast<double*>(data)[index] = v;
+      return true;
     }
     case hSTRING:
       static_cast<hString*>(data)[index] = hString(item);
-      break;
+      return true;
     default:
       Message::fatal(kOrigin, 0, "Unsupported attribute format.");
   }
@@ -120,21 +128,58 @@ void AsciiStrategicReader::report() {
     Message::error(kOrigin, 0, "%d items longer than %d characters were cut to that length.", myCut, MAX_ITEM);
 }
 
-void AsciiStrategicReader::storeItem(void* data, Attribute const& attribute, int index) {
-  if (data == nullptr) return;
-  checkItem(myItem);
-  scanItem(myItem, attribute.getDataType(), data, index);
+std::vector<DataType> AsciiStrategicReader::typesOf(std::list<Attribute> const& attributes) {
+  std::vector<DataType> types;
+  types.reserve(attributes.size());
+  for (Attribute const& a : attributes) types.push_back(a.getDataType());
+  return types;
 }
 
-void AsciiStrategicReader::setItem(char const* begin, char const* end) {
+void AsciiStrategicReader::storeItem(void* data, DataType type, int index) {
+  if (data == nullptr) return;
+  if (myFormat.isCheckingNumbers()) checkItem(itemText());
+  // Floating-point items convert where they stand in the text; those
+  // that do not convert read as 0 (the elements are not cleared before).
+  char const* const end = myWord + myWordLength;
+  switch (type) {
+    case hFLOAT64: {
+      double v = 0.0;
+      AsciiNumbers::toDouble(myWord, end, v, myFastNumbers);
+      static_cast<double*>(data)[index] = v;
+      break;
+    }
+    case hFLOAT32: {
+      float v = 0.0f;
+      AsciiNumbers::toFloat(myWord, end, v, myFastNumbers);
+      static_cast<float*>(data)[index] = v;
+      break;
+    }
+    default:
+      if (!scanItem(itemText(), type, data, index)) storeNumber(type, data, index, 0.0);
+  }
+}
+
+void AsciiStrategicReader::viewItem(char const* begin, char const* end) {
   std::ptrdiff_t n = end - begin;
   if (n > MAX_ITEM) {
     n = MAX_ITEM;
     ++myCut;
   }
   if (n < 0) n = 0;
-  std::memcpy(myItem, begin, static_cast<std::size_t>(n));
-  myItem[n] = '\0';
+  myWord = begin;
+  myWordLength = static_cast<int>(n);
+}
+
+void AsciiStrategicReader::setItem(char const* begin, char const* end) {
+  viewItem(begin, end);
+  itemText();
+}
+
+char const* AsciiStrategicReader::itemText() {
+  if (myWord != myItem) std::memmove(myItem, myWord, static_cast<std::size_t>(myWordLength));
+  myItem[myWordLength] = '\0';
+  myWord = myItem;
+  return myItem;
 }
 
 bool AsciiStrategicReader::nextWord(char const*& p, char const* end) {
@@ -142,7 +187,7 @@ bool AsciiStrategicReader::nextWord(char const*& p, char const* end) {
   if (p >= end) return false;
   char const* const start = p;
   while (p < end && !AsciiWords::isSpace(*p)) ++p;
-  setItem(start, p);
+  viewItem(start, p);
   return true;
 }
 
@@ -159,34 +204,33 @@ void AsciiColumnReader::cutItem(char const* start, int length, AsciiFormat::Rang
   int const content = contentLength(start, length);
   int const from = std::min(std::max(range.first, 1) - 1, content);
   int const to = std::max(std::min(range.second, content), from);
-  setItem(start + from, start + to);
+  viewItem(start + from, start + to);
 }
 
 void AsciiColumnReader::readRecord(char const* start, int length, std::vector<void*> const& data,
-                                   std::list<Attribute> const& attributes, int i) {
-  std::size_t k = 0;
-  for (Attribute const& attribute : attributes) {
-    if (k >= data.size()) break;
+                                   std::vector<DataType> const& types, int i) {
+  std::size_t const n = std::min(types.size(), data.size());
+  for (std::size_t k = 0; k < n; ++k) {
     if (k < myColumns->size()) {
       cutItem(start, length, (*myColumns)[k]);
     } else {
-      myItem[0] = '\0';  // an attribute without columns has no item
+      viewItem(myItem, myItem);  // an attribute without columns has no item
     }
-    storeItem(data[k], attribute, i);
-    ++k;
+    storeItem(data[k], types[k], i);
   }
 }
 
 AsciiFixedLengthColumnReader::~AsciiFixedLengthColumnReader() {}
 
 void AsciiFixedLengthColumnReader::read(std::vector<void*> const& data, std::list<Attribute> const& attributes) {
+  std::vector<DataType> const types = typesOf(attributes);
   int const length = myCollator.getFixedLineLength();
   char const* const first = myCollator.getFirstDataRecord();
   char const* const end = myCollator.getEndOfData() + 1;
   for (unsigned int i = 0; i < myN; ++i) {
     char const* record = first + static_cast<std::ptrdiff_t>(i) * length;
     int const available = static_cast<int>(std::max<std::ptrdiff_t>(0, std::min<std::ptrdiff_t>(length, end - record)));
-    readRecord(available > 0 ? record : end, available, data, attributes, static_cast<int>(i));
+    readRecord(available > 0 ? record : end, available, data, types, static_cast<int>(i));
   }
   report();
 }
@@ -194,14 +238,15 @@ void AsciiFixedLengthColumnReader::read(std::vector<void*> const& data, std::lis
 AsciiVariableLengthColumnReader::~AsciiVariableLengthColumnReader() {}
 
 void AsciiVariableLengthColumnReader::read(std::vector<void*> const& data, std::list<Attribute> const& attributes) {
+  std::vector<DataType> const types = typesOf(attributes);
   std::vector<AsciiCollator::Span> const& lines = myCollator.getLines();
   std::size_t const first = static_cast<std::size_t>(std::max(myCollator.getFirstDataLine(), 0));
   for (unsigned int i = 0; i < myN; ++i) {
     std::size_t const line = first + i;
     if (line < lines.size()) {
-      readRecord(lines[line].first, lines[line].second, data, attributes, static_cast<int>(i));
+      readRecord(lines[line].first, lines[line].second, data, types, static_cast<int>(i));
     } else {
-      readRecord(myItem, 0, data, attributes, static_cast<int>(i));
+      readRecord(myItem, 0, data, types, static_cast<int>(i));
     }
   }
   report();
@@ -212,20 +257,19 @@ void AsciiVariableLengthColumnReader::read(std::vector<void*> const& data, std::
 // ============================================================================================
 
 void AsciiStrategicReader::readWords(char const*& p, char const* end, int headerItems, std::vector<void*> const& data,
-                                     std::list<Attribute> const& attributes, int i) {
+                                     std::vector<DataType> const& types, int i) {
   for (int h = 0; h < headerItems; ++h) nextWord(p, end);
-  std::size_t k = 0;
-  for (Attribute const& attribute : attributes) {
-    if (k >= data.size()) break;
+  std::size_t const n = std::min(types.size(), data.size());
+  for (std::size_t k = 0; k < n; ++k) {
     nextWord(p, end);
-    storeItem(data[k], attribute, i);
-    ++k;
+    storeItem(data[k], types[k], i);
   }
 }
 
 AsciiFixedLengthDynamicReader::~AsciiFixedLengthDynamicReader() {}
 
 void AsciiFixedLengthDynamicReader::read(std::vector<void*> const& data, std::list<Attribute> const& attributes) {
+  std::vector<DataType> const types = typesOf(attributes);
   int const length = myCollator.getFixedLineLength();
   char const* const first = myCollator.getFirstDataRecord();
   char const* const end = myCollator.getEndOfData() + 1;
@@ -233,7 +277,7 @@ void AsciiFixedLengthDynamicReader::read(std::vector<void*> const& data, std::li
   for (unsigned int i = 0; i < myN; ++i) {
     char const* record = std::min(first + static_cast<std::ptrdiff_t>(i) * length, end);
     char const* recordEnd = std::min(record + length, end);
-    readWords(record, recordEnd, header, data, attributes, static_cast<int>(i));
+    readWords(record, recordEnd, header, data, types, static_cast<int>(i));
   }
   report();
 }
@@ -241,6 +285,7 @@ void AsciiFixedLengthDynamicReader::read(std::vector<void*> const& data, std::li
 AsciiVariableLengthDynamicReader::~AsciiVariableLengthDynamicReader() {}
 
 void AsciiVariableLengthDynamicReader::read(std::vector<void*> const& data, std::list<Attribute> const& attributes) {
+  std::vector<DataType> const types = typesOf(attributes);
   std::vector<AsciiCollator::Span> const& lines = myCollator.getLines();
   std::size_t const first = static_cast<std::size_t>(std::max(myCollator.getFirstDataLine(), 0));
   int const header = myFormat.getNumberOfRecordHeaderItems();
@@ -248,7 +293,7 @@ void AsciiVariableLengthDynamicReader::read(std::vector<void*> const& data, std:
     std::size_t const line = first + i;
     char const* p = line < lines.size() ? lines[line].first : nullptr;
     char const* end = line < lines.size() ? p + lines[line].second : nullptr;
-    readWords(p, end, header, data, attributes, static_cast<int>(i));
+    readWords(p, end, header, data, types, static_cast<int>(i));
   }
   report();
 }
@@ -256,10 +301,11 @@ void AsciiVariableLengthDynamicReader::read(std::vector<void*> const& data, std:
 AsciiDynamicReader::~AsciiDynamicReader() {}
 
 void AsciiDynamicReader::read(std::vector<void*> const& data, std::list<Attribute> const& attributes) {
+  std::vector<DataType> const types = typesOf(attributes);
   char const* p = myCollator.getFirstDataRecord();
   char const* const imageEnd = myCollator.getEndOfData() + 1;
   char const* const end = p + std::min<std::ptrdiff_t>(std::max(myCollator.getDataSize(), 0), imageEnd - p);
-  for (unsigned int i = 0; i < myN; ++i) readWords(p, end, 0, data, attributes, static_cast<int>(i));
+  for (unsigned int i = 0; i < myN; ++i) readWords(p, end, 0, data, types, static_cast<int>(i));
   report();
 }
 
@@ -273,8 +319,7 @@ void AsciiTovrinFoldMapReader::read(std::vector<void*> const& data, std::list<At
   CMPBasicGrid const& grid = myFormat.getCMPBasicGrid();
   char const separator = myFormat.getItemSeparator();
   std::vector<AsciiCollator::Span> const& records = myCollator.getDataRecords();
-  std::vector<DataType> types;
-  for (Attribute const& a : attributes) types.push_back(a.getDataType());
+  std::vector<DataType> const types = typesOf(attributes);
   std::size_t const filled = std::min<std::size_t>({data.size(), types.size(), 5});
   for (unsigned int i = 0; i < myN && i < records.size(); ++i) {
     char const* p = records[i].first;

@@ -38,13 +38,19 @@ class AsciiStrategicReader {
 
   // Fills element i of every data pointer for each i below n.
   virtual void read(std::vector<void*> const& data, std::list<Attribute> const& attributes) = 0;
+  // True when read() stores element i of every data pointer for every i
+  // below n, an item that does not convert as 0, so that the elements need
+  // not be cleared first; false when elements without an item keep what
+  // they hold.
+  virtual bool storesEveryElement() const { return true; }
 
   // Counts the item when numbers are checked and it is not one.
   void checkItem(char const* item);
   // Converts the item into element index of data by type: int32, int64,
   // float32 and float64 take the leading number (the element is unchanged
-  // without one), a string takes the whole item; fatal for any other type.
-  static void scanItem(char const* item, DataType type, void* data, int index);
+  // without one, and the answer false), a string takes the whole item;
+  // fatal for any other type.
+  static bool scanItem(char const* item, DataType type, void* data, int index);
   // Stores a number into element index of data by the element type
   // (integers clamped to their range, texts as "%.15G"); fatal for other types.
   static void storeNumber(DataType type, void* data, long long index, double value);
@@ -52,18 +58,27 @@ class AsciiStrategicReader {
   void report();
 
  protected:
-  // Checks and scans the current item into every attribute's element i.
-  void storeItem(void* data, Attribute const& attribute, int index);
-  // Copies the next whitespace-delimited word of [p, end) into myItem and
-  // moves p past it; false (myItem unchanged) when only whitespace is left.
+  // The data types of the attributes, in their order.
+  static std::vector<DataType> typesOf(std::list<Attribute> const& attributes);
+  // Checks the current item and converts it into element index of data
+  // (nothing for null data), as scanItem does; an item that does not
+  // convert stores 0.
+  void storeItem(void* data, DataType type, int index);
+  // Makes the next whitespace-delimited word of [p, end) the current item
+  // and moves p past it; false (the item unchanged) when only whitespace is left.
   bool nextWord(char const*& p, char const* end);
   // Reads one record of words from [p, end), moving p past them: skips headerItems words, then
-  // one word per attribute into element i (a missing word repeats the word
-  // read before it).
+  // one word per attribute (of the types given) into element i (a missing
+  // word repeats the word read before it).
   void readWords(char const*& p, char const* end, int headerItems, std::vector<void*> const& data,
-                 std::list<Attribute> const& attributes, int i);
-  // Copies [begin, end) into myItem, cut to MAX_ITEM characters.
+                 std::vector<DataType> const& types, int i);
+  // Makes [begin, end), cut to MAX_ITEM characters, the current item,
+  // without copying it: the text must stay until the next item is taken.
+  void viewItem(char const* begin, char const* end);
+  // As viewItem, and copies the item into myItem.
   void setItem(char const* begin, char const* end);
+  // The current item in myItem, NUL-terminated.
+  char const* itemText();
 
   AsciiDataReader& myReader;
   AsciiCollator& myCollator;
@@ -71,7 +86,10 @@ class AsciiStrategicReader {
   unsigned int myN;
   int myNonNumeric = 0;
   int myCut = 0;
+  bool myFastNumbers;           // plain decimal numbers may bypass strtod
   char myItem[MAX_ITEM + 1];
+  char const* myWord = myItem;  // the current item: in the text or in myItem
+  int myWordLength = 0;
 };
 
 // The column strategies: each item is the characters of the attribute's
@@ -81,13 +99,13 @@ class AsciiColumnReader : public AsciiStrategicReader {
  public:
   AsciiColumnReader(AsciiDataReader& reader, unsigned int n);
   ~AsciiColumnReader() override;
-  // Copies the columns of range from the record [start, start + length).
+  // Makes the columns of range of the record [start, start + length) the current item.
   void cutItem(char const* start, int length, AsciiFormat::Range const& range);
 
  protected:
   // Reads every attribute's columns of one record into element i.
   void readRecord(char const* start, int length, std::vector<void*> const& data,
-                  std::list<Attribute> const& attributes, int i);
+                  std::vector<DataType> const& types, int i);
 
   AsciiFormat::RangeList const* myColumns;
 };
@@ -140,6 +158,8 @@ class AsciiTovrinFoldMapReader : public AsciiStrategicReader {
   using AsciiStrategicReader::AsciiStrategicReader;
   ~AsciiTovrinFoldMapReader() override;
   void read(std::vector<void*> const& data, std::list<Attribute> const& attributes) override;
+  // Records missing from the record table and attributes past the fifth stay as they are.
+  bool storesEveryElement() const override { return false; }
 };
 
 #endif
