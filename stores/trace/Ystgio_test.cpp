@@ -688,3 +688,125 @@ TEST_F(YstgioTest, RunsOfRecordsReadAsSingleRecordsDo) {
     }
   }
 }
+
+// --- files that end within a block, writes into a block being read, runs into records ---
+
+namespace {
+
+// n records of data format 21 in 512 bytes each: record k has word 0 = k and
+// the four samples k, k + 0.25, k + 0.5, k + 0.75.
+std::vector<tracetest::Record> numberedRecords(int32_t n) {
+  std::vector<tracetest::Record> records;
+  for (int32_t k = 1; k <= n; ++k) {
+    std::vector<uint32_t> units;
+    for (int j = 0; j < 4; ++j) units.push_back(bitsOf(static_cast<float>(k) + 0.25f * static_cast<float>(j)));
+    tracetest::Record r = record(1, 4, (8 << 20) | 7, units);
+    r.header[0] = k;
+    records.push_back(r);
+  }
+  return records;
+}
+
+// The samples record k of numberedRecords holds, the first `present` of them.
+std::vector<float> numberedSamples(int32_t k, int present = 4) {
+  std::vector<float> s(4, 0.0f);
+  for (int j = 0; j < present; ++j) s[size_t(j)] = static_cast<float>(k) + 0.25f * static_cast<float>(j);
+  return s;
+}
+
+}  // namespace
+
+TEST_F(YstgioTest, AFileEndingWithinABlockServesEveryRecordAndEndsWithZeros) {
+  // One block of 1,000 records (512,000 bytes); the file ends 8 bytes into
+  // the samples of record 701.
+  std::string bytes = tracetest::plainFile(21, numberedRecords(1000), 512, false);
+  bytes.resize(700 * 512 + 256 + 8);
+  std::string const path = file("cut.trc", bytes);
+  int32_t const unit = Ystgopen(path.c_str(), 1000);
+  ASSERT_GE(unit, 0);
+  // Far into the block first, then back and on.
+  for (int32_t k : {600, 3, 4, 257, 256, 699, 1, 700}) {
+    SCOPED_TRACE("record " + std::to_string(k));
+    std::vector<int32_t> const r = readBack(unit, k, 4);
+    ASSERT_EQ(r.size(), 68u);
+    EXPECT_EQ(r[0], k);
+    EXPECT_EQ(samplesOf(r), numberedSamples(k));
+  }
+  std::vector<int32_t> const cut = readBack(unit, 701, 4);
+  ASSERT_EQ(cut.size(), 68u);
+  EXPECT_EQ(cut[0], 701);
+  EXPECT_EQ(samplesOf(cut), numberedSamples(701, 2));
+  ASSERT_EQ(Ystgclose(unit, 1), 0);
+}
+
+TEST_F(YstgioTest, AWriteIntoABlockBeingReadKeepsItsOtherRecords) {
+  std::string const path = file("rw.trc", tracetest::plainFile(21, numberedRecords(1000), 512, false));
+  int32_t unit = Ystgopen(path.c_str(), 1000);
+  ASSERT_GE(unit, 0);
+  ASSERT_EQ(readBack(unit, 2, 4).size(), 68u);
+  std::vector<int32_t> changed = trace({-1.0f, -2.0f, -3.0f, -4.0f});
+  changed[8] = 1;
+  changed[0] = 9999;
+  ASSERT_EQ(Ystgwrite(unit, 900, 68, changed.data()), 0);
+  // A run inside the buffered block reads from the buffer.
+  std::vector<unsigned char> headers(size_t(5) * 256);
+  std::vector<float> samples(size_t(5) * 4);
+  ASSERT_EQ(Ystgreadrun(unit, 898, 5, headers.data(), 256, reinterpret_cast<unsigned char*>(samples.data()), 16, 4), 5);
+  int32_t word0 = 0;
+  std::memcpy(&word0, headers.data() + 2 * 256, 4);
+  EXPECT_EQ(word0, 9999);
+  EXPECT_EQ(std::vector<float>(samples.begin() + 8, samples.begin() + 12), (std::vector<float>{-1, -2, -3, -4}));
+  EXPECT_EQ(std::vector<float>(samples.begin() + 12, samples.begin() + 16), numberedSamples(901));
+  ASSERT_EQ(Ystgclose(unit, 1), 0);
+  unit = Ystgopen(path.c_str(), 1);
+  ASSERT_GE(unit, 0);
+  for (int32_t k = 1; k <= 1000; ++k) {
+    std::vector<int32_t> const r = readBack(unit, k, 4);
+    ASSERT_EQ(r.size(), 68u) << "record " << k;
+    ASSERT_EQ(r[0], k == 900 ? 9999 : k) << "record " << k;
+    std::vector<float> const expected = k == 900 ? std::vector<float>{-1, -2, -3, -4} : numberedSamples(k);
+    ASSERT_EQ(samplesOf(r), expected) << "record " << k;
+  }
+  ASSERT_EQ(Ystgclose(unit, 1), 0);
+}
+
+TEST_F(YstgioTest, RunsIntoRecordsOrApartAndAFileCutWithinARun) {
+  // Blocks of 10 records; a run of 95 records from record 3 reads blocks 1
+  // to 9 at once and the last into the unit's buffer. The file ends 8 bytes
+  // into the samples of record 88, within the ninth block: the read of
+  // blocks comes back short and record 88 is read on its own.
+  std::string bytes = tracetest::plainFile(21, numberedRecords(100), 512, false);
+  std::string const whole = file("whole.trc", bytes);
+  bytes.resize(87 * 512 + 256 + 8);
+  std::string const cut = file("cut.trc", bytes);
+  struct Case {
+    char const* name;
+    bool together;  // each record's samples right behind its header
+    std::string path;
+    int32_t read;   // records the run delivers
+  };
+  for (Case const& c : {Case{"apart", false, whole, 95}, Case{"together", true, whole, 95},
+                        Case{"cut file", true, cut, 86}}) {
+    SCOPED_TRACE(c.name);
+    int32_t const unit = Ystgopen(c.path.c_str(), 10);
+    ASSERT_GE(unit, 0);
+    int64_t const stride = c.together ? 256 + 16 + 4 : 260;  // 4 bytes left alone after each
+    std::vector<unsigned char> headers(size_t(95) * stride, 0xAB);
+    std::vector<unsigned char> apart(size_t(95) * 20, 0xAB);
+    unsigned char* samples = c.together ? headers.data() + 256 : apart.data();
+    int64_t const sampleStride = c.together ? stride : 20;
+    ASSERT_EQ(Ystgreadrun(unit, 3, 95, headers.data(), stride, samples, sampleStride, 4), c.read);
+    for (int32_t k = 3; k < 3 + c.read; ++k) {
+      int32_t h[64];
+      std::memcpy(h, headers.data() + (k - 3) * stride, 256);
+      ASSERT_EQ(h[0], k);
+      ASSERT_EQ(h[8], 1000);  // as a read gives the header
+      ASSERT_EQ(h[10], 7);
+      std::vector<float> s(4);
+      std::memcpy(s.data(), samples + (k - 3) * sampleStride, 16);
+      ASSERT_EQ(s, numberedSamples(k, c.path == cut && k == 88 ? 2 : 4)) << "record " << k;  // the cut one: zeros
+      ASSERT_EQ(samples[(k - 3) * sampleStride + 16], 0xAB) << "record " << k;
+    }
+    ASSERT_EQ(Ystgclose(unit, 1), 0);
+  }
+}

@@ -20,6 +20,7 @@
 #include "stores/trace/Ytraceio.h"
 #include "stores/trace/ZovDiskStore.h"
 #include "stores/trace/ZovDiskStoreRecord.h"
+#include "utility/ByteSwap.h"
 #include "utility/Message.h"
 #include "utility/hInstance.h"
 
@@ -59,57 +60,98 @@ class Gain {
 // A 16-bit sample of mantissa (top 12 bits, two's complement) and exponent x
 // (low 4 bits): the single value m x 2^(15 - x), which is the top 12 bits
 // taken as a 16-bit integer times 2^(11 - x), exactly.
-float format2(uint16_t sample) {
+inline __attribute__((always_inline)) float format2(uint16_t sample) {
   uint32_t const scaleBits = (138u - (sample & 0xFu)) << 23;
-  float scale;
-  std::memcpy(&scale, &scaleBits, 4);
-  return static_cast<float>(static_cast<int16_t>(sample & 0xFFF0u)) * scale;
+  return static_cast<float>(static_cast<int16_t>(sample & 0xFFF0u)) * __builtin_bit_cast(float, scaleBits);
 }
 
 // A 16-bit integer sample as a single value.
-float format1(uint16_t sample) { return static_cast<float>(static_cast<int16_t>(sample)); }
+inline __attribute__((always_inline)) float format1(uint16_t sample) {
+  return static_cast<float>(static_cast<int16_t>(sample));
+}
 
 // n 16-bit samples at from, of the other byte order when Swap is set,
-// decoded by Code and gained into floats at to, which does not overlap
-// them: one loop a kind of gain, each one the compiler can vectorise.
+// decoded by Code into floats at out, which does not overlap them, and
+// divided by d when divide is set: a loop the compiler vectorises.
 template <bool Swap, float (*Code)(uint16_t)>
-void expand(unsigned char const* from, unsigned char* to, uint32_t n, Gain const& gain) {
-  auto raw = [from](uint32_t j) {
+inline __attribute__((always_inline)) void expandLoop(unsigned char const* __restrict from, float* __restrict out,
+                                                      size_t n, bool divide, float d) {
+  auto raw = [from](size_t j) {
     uint16_t r;
     std::memcpy(&r, from + 2 * j, 2);
     return Swap ? static_cast<uint16_t>(__builtin_bswap16(r)) : r;
   };
-  float* out = reinterpret_cast<float*>(to);
-  float const d = gain.divisor();
-  switch (gain.kind()) {
-    case Gain::NONE:
-      for (uint32_t j = 0; j < n; ++j) out[j] = Code(raw(j));
-      break;
-    case Gain::DIVIDE:
-      for (uint32_t j = 0; j < n; ++j) out[j] = Code(raw(j)) / d;
-      break;
-    case Gain::SCALE:
-      for (uint32_t j = 0; j < n; ++j) out[j] = gain(Code(raw(j)));
-      break;
+  if (divide) {
+    for (size_t j = 0; j < n; ++j) out[j] = Code(raw(j)) / d;
+  } else {
+    for (size_t j = 0; j < n; ++j) out[j] = Code(raw(j));
   }
 }
 
-// As expand, with to allowed to be from: then from the back, one sample at a time.
-template <float (*Code)(uint16_t)>
-void expand(unsigned char const* from, unsigned char* to, uint32_t n, bool swap, Gain const& gain) {
-  if (from != to) {
-    if (swap)
-      expand<true, Code>(from, to, n, gain);
-    else
-      expand<false, Code>(from, to, n, gain);
+template <bool Swap, float (*Code)(uint16_t)>
+void expandPlain(unsigned char const* from, float* out, size_t n, bool divide, float d) {
+  expandLoop<Swap, Code>(from, out, n, divide, d);
+}
+
+#if defined(__x86_64__)
+// The same loops for processors with AVX2, eight samples at a time.
+template <bool Swap, float (*Code)(uint16_t)>
+__attribute__((target("avx2"))) void expandAvx2(unsigned char const* from, float* out, size_t n, bool divide, float d) {
+  expandLoop<Swap, Code>(from, out, n, divide, d);
+}
+
+bool hasAvx2() {
+  static bool const has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+template <bool Swap, float (*Code)(uint16_t)>
+void expandAvx2(unsigned char const* from, float* out, size_t n, bool divide, float d) {
+  expandLoop<Swap, Code>(from, out, n, divide, d);
+}
+
+bool hasAvx2() { return false; }
+#endif
+
+// n 16-bit samples at from, decoded by Code and gained into floats at to,
+// which does not overlap them; the loop for this processor.
+template <bool Swap, float (*Code)(uint16_t)>
+void expand(unsigned char const* from, unsigned char* to, uint32_t n, Gain const& gain) {
+  float* out = reinterpret_cast<float*>(to);
+  if (gain.kind() == Gain::SCALE) {
+    for (uint32_t j = 0; j < n; ++j) {
+      uint16_t r;
+      std::memcpy(&r, from + 2 * size_t(j), 2);
+      out[j] = gain(Code(Swap ? static_cast<uint16_t>(__builtin_bswap16(r)) : r));
+    }
     return;
   }
-  for (uint32_t j = n; j-- > 0;) {
-    uint16_t raw;
-    std::memcpy(&raw, from + 2 * j, 2);
-    if (swap) raw = __builtin_bswap16(raw);
-    float const f = gain(Code(raw));
-    std::memcpy(to + 4 * j, &f, 4);
+  bool const divide = gain.kind() == Gain::DIVIDE;
+  if (hasAvx2())
+    expandAvx2<Swap, Code>(from, out, n, divide, gain.divisor());
+  else
+    expandPlain<Swap, Code>(from, out, n, divide, gain.divisor());
+}
+
+// As expand, with to allowed to be from: then from the back, a piece at a
+// time through a copy of its samples. The floats of a piece cover only the
+// bytes of samples from the piece's first on, which are copied by then.
+template <float (*Code)(uint16_t)>
+void expand(unsigned char const* from, unsigned char* to, uint32_t n, bool swap, Gain const& gain) {
+  constexpr uint32_t piece = 512;
+  unsigned char copy[2 * piece];
+  for (uint32_t end = n; end > 0;) {
+    uint32_t const start = end > piece ? end - piece : 0;
+    unsigned char const* samples = from + 2 * size_t(start);
+    if (from == to) {
+      std::memcpy(copy, samples, 2 * size_t(end - start));
+      samples = copy;
+    }
+    if (swap)
+      expand<true, Code>(samples, to + 4 * size_t(start), end - start, gain);
+    else
+      expand<false, Code>(samples, to + 4 * size_t(start), end - start, gain);
+    end = start;
   }
 }
 
@@ -138,16 +180,8 @@ void decodeSamples(unsigned char const* from, unsigned char* to, uint32_t n, int
     case 7: {
       // The IBM converter takes big-endian words: the file's words as the host holds them, in that order.
       bool const turn = df == 3 ? swap == hostIsBigEndian() : swap;
-      if (turn) {
-        for (uint32_t j = 0; j < n; ++j) {
-          uint32_t w;
-          std::memcpy(&w, from + 4 * j, 4);
-          w = __builtin_bswap32(w);
-          std::memcpy(to + 4 * j, &w, 4);
-        }
-      } else if (to != from) {
-        std::memcpy(to, from, size_t(n) * 4);
-      }
+      if (to != from) std::memcpy(to, from, size_t(n) * 4);
+      if (turn) hUtl::swapBytes(to, static_cast<int>(n), 4);
       if (df == 3) FC_ibmtoieee(static_cast<int32_t>(n), to, to);
       break;
     }

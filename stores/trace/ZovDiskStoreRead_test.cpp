@@ -469,3 +469,48 @@ TEST_F(ZovDiskStoreReadTest, LongRangesReadInPiecesAsSingleInstancesDo) {
     }
   }
 }
+
+// Traces of 1 to 19 16-bit samples (every tail of the wide decoding loops),
+// in both byte orders, with gains that multiply, divide and leave the float
+// range, read as a range and as a list, against the values worked out one
+// at a time.
+TEST_F(ZovDiskStoreReadTest, SixteenBitTracesOfEveryTailLength) {
+  for (int df : {1, 2}) {
+    for (int32_t gain : {0, -3, 5, 200, -200}) {
+      for (bool other : {false, true}) {
+        for (int n = 1; n <= 19; ++n) {
+          SCOPED_TRACE("data format " + std::to_string(df) + ", gain " + std::to_string(gain) + ", " +
+                       std::to_string(n) + " samples" + (other ? ", other order" : ""));
+          std::vector<uint32_t> units;
+          std::vector<float> expected;
+          for (int j = 0; j < n; ++j) {
+            uint32_t const u = static_cast<uint32_t>((j * 40503 + n * 977) & 0xFFFF);
+            units.push_back(u);
+            double const value = df == 1 ? std::ldexp(double(static_cast<int16_t>(u)), gain)
+                                         : std::ldexp(double(static_cast<int16_t>(u & 0xFFF0u) / 16),
+                                                      15 - int(u & 0xFu) + gain);
+            expected.push_back(static_cast<float>(value));
+          }
+          Layout l = coded(df, units, gain, 2);
+          l.otherOrder = other;
+          expected.insert(expected.end(), expected.begin(), expected.end());
+          // A range decodes into the values, a list in the records.
+          ZovDiskStore store;
+          store.open(hFilename(file("tail.dat", zovtest::tapeImage(l)).c_str()));
+          Attribute trace = store.getAttribute("TRACE");
+          store.read(trace, 1, 2);
+          std::vector<float> const ranged = samples(trace);
+          store.read(trace, std::vector<unsigned>{2, 1});
+          std::vector<float> const listed = samples(trace);
+          store.close();
+          ASSERT_EQ(ranged.size(), expected.size());
+          ASSERT_EQ(listed.size(), expected.size());
+          for (size_t k = 0; k < ranged.size(); ++k) {
+            ASSERT_EQ(ranged[k], expected[k]) << "sample " << k;
+            ASSERT_EQ(listed[k], expected[k]) << "sample " << k;
+          }
+        }
+      }
+    }
+  }
+}
