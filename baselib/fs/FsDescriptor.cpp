@@ -4,12 +4,9 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -204,53 +201,6 @@ void FS_cread(int32_t ident, int32_t fd, void* buffer, int32_t count, int32_t as
         break;
     }
     return;
-  }
-}
-
-void FS_creadv(int32_t ident, int32_t fd, struct iovec const* pieces, int32_t count, int32_t* done, int32_t* status) {
-  *done = 0;
-  if (count < 1) return;
-  size_t total = 0;
-  for (int32_t k = 0; k < count; ++k) total += pieces[k].iov_len;
-  if (total > size_t(INT32_MAX)) {
-    setError(ident, formatted("FS_creadv: %d pieces of more than 2^31 - 1 bytes.", count));
-    *status |= FS_BADPARAM;
-    return;
-  }
-  // Pieces still to fill: the first of them from skip bytes on. One call
-  // takes at most IOV_MAX pieces, copied so that a partly filled one can
-  // start further on.
-  int32_t next = 0;
-  size_t skip = 0;
-  iovec window[IOV_MAX];
-  while (next < count) {
-    if (pieces[next].iov_len <= skip) {
-      skip = 0;
-      ++next;
-      continue;
-    }
-    int32_t const n = std::min<int32_t>(count - next, IOV_MAX);
-    std::copy(pieces + next, pieces + next + n, window);
-    window[0].iov_base = static_cast<char*>(window[0].iov_base) + skip;
-    window[0].iov_len -= skip;
-    ssize_t const got = ::readv(fd, window, n);
-    if (got == 0) return;
-    if (got < 0) {
-      int const e = errno;
-      if (e == EINTR) continue;  // an interrupted read is resumed
-      *status |= FS_OSHIT;
-      if (e == EIO) {
-        std::printf("FS_creadv: Probably a bad disk:%s\n", fileOf(ident, fd).c_str());
-        std::fflush(stdout);
-      }
-      setError(ident, formatted("Error %d in FS_creadv. fd=%d nbytes=%d", e, fd, static_cast<int32_t>(total)));
-      return;
-    }
-    *done += static_cast<int32_t>(got);
-    // Past the pieces the call filled.
-    size_t left = static_cast<size_t>(got) + skip;
-    while (next < count && left >= pieces[next].iov_len) left -= pieces[next++].iov_len;
-    skip = left;
   }
 }
 

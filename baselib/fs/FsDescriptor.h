@@ -1,8 +1,6 @@
 #ifndef BASELIB_FS_FSDESCRIPTOR_H
 #define BASELIB_FS_FSDESCRIPTOR_H
 
-#include <sys/uio.h>
-
 #include <cstdint>
 #include <string>
 
@@ -30,13 +28,6 @@ void fs_copen_(int32_t* ident, char const* path, int32_t* mode, int32_t* fd, int
 void FS_cread(int32_t ident, int32_t fd, void* buffer, int32_t count, int32_t async, int32_t* done, int32_t* status);
 void fs_cread_(int32_t* ident, int32_t* fd, void* buffer, int32_t* count, int32_t* async, int32_t* done,
                int32_t* status);
-// A scatter read: fills the pieces in their order from the descriptor's
-// position with readv, resuming after short and interrupted reads, until
-// the pieces are full or the file ends (a short count at the end of the
-// file is no error); done is the count moved. Nothing beyond the bytes
-// moved is written. The pieces total at most 2^31 - 1 bytes (else
-// FS_BADPARAM); errors as FS_cread's.
-void FS_creadv(int32_t ident, int32_t fd, struct iovec const* pieces, int32_t count, int32_t* done, int32_t* status);
 // Writes count bytes, repeating interrupted calls; a full file system or a
 // file-size limit gives FS_NOSPACE with the bytes that did fit in done.
 void FS_cwrite(int32_t ident, int32_t fd, void const* buffer, int32_t count, int32_t async, int32_t* done,

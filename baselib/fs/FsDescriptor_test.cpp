@@ -5,9 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/time.h>
-#include <sys/uio.h>
-
-#include <vector>
 
 #include "baselib/fs/testing/FsTestSupport.h"
 
@@ -168,63 +165,6 @@ TEST(FsDescriptor, InterruptedReadsAreResumed) {
     return status == 0 && done == 4 && std::string(buffer, 4) == "data" && theRings >= 3 ? 0 : 1;
   });
   EXPECT_EQ(code, 0);
-}
-
-TEST(FsDescriptor, ScatterReadsResumeAShortReadInsideAPiece) {
-  // The pipe holds three bytes: the first call fills the first piece and one
-  // byte of the second; the next waits until the alarm puts in four more.
-  int code = inChild([&] {
-    int32_t ident = preparedIdent();
-    int fds[2];
-    if (::pipe(fds) != 0 || ::write(fds[1], "abc", 3) != 3) return 2;
-    theAlarmPipe = fds[1];
-    theRings = 0;
-    char buffer[9];
-    std::memset(buffer, '.', sizeof buffer);
-    iovec const pieces[] = {{buffer, 2}, {buffer + 3, 3}, {buffer + 7, 2}};
-    int32_t done = 0, status = 0;
-    withAlarms(ringAndFill, [&] {
-      FS_creadv(ident, fds[0], pieces, 3, &done, &status);
-      return 0;
-    });
-    return status == 0 && done == 7 && std::string(buffer, 9) == "ab.cda.ta" ? 0 : 1;
-  });
-  EXPECT_EQ(code, 0);
-}
-
-TEST(FsDescriptor, ScatterReadsStopAtTheEndOfTheFileAndTakeAnyNumberOfPieces) {
-  TestDirectory directory;
-  int32_t ident = preparedIdent();
-  std::string bytes;
-  for (int k = 0; k < 3000; ++k) bytes.push_back(static_cast<char>('a' + k % 26));
-  std::string const file = directory.write("bytes", bytes);
-  int fd = ::open(file.c_str(), O_RDONLY);
-  // More pieces than one call takes, one of them empty; the file ends inside
-  // the last but one, and the bytes after it stay as they were.
-  std::string into(3010, '.');
-  std::vector<iovec> pieces;
-  pieces.push_back({&into[0], 0});
-  for (size_t k = 0; k < 2997; ++k) pieces.push_back({&into[k], 1});
-  pieces.push_back({&into[2997], 5});
-  pieces.push_back({&into[3005], 5});
-  int32_t done = -1, status = 0;
-  FS_creadv(ident, fd, pieces.data(), static_cast<int32_t>(pieces.size()), &done, &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(done, 3000);
-  EXPECT_EQ(into, bytes + "..........");
-  FS_creadv(ident, fd, pieces.data(), 2, &done, &status);
-  EXPECT_EQ(done, 0);
-  EXPECT_EQ(status, 0);
-
-  iovec const huge[] = {{nullptr, size_t(1) << 30}, {nullptr, size_t(1) << 30}};
-  FS_creadv(ident, fd, huge, 2, &done, &status);
-  EXPECT_EQ(status, FS_BADPARAM);
-  EXPECT_EQ(done, 0);
-  ::close(fd);
-  status = 0;
-  FS_creadv(ident, fd, pieces.data(), 2, &done, &status);
-  EXPECT_EQ(status, FS_OSHIT);
-  EXPECT_EQ(errorOf(ident), "Error 9 in FS_creadv. fd=" + std::to_string(fd) + " nbytes=1");
 }
 
 TEST(FsDescriptor, NewFilesTakeTheirModeFromTheUmask) {

@@ -4,9 +4,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/uio.h>
-
-#include <cstring>
 
 #include <fstream>
 #include <iterator>
@@ -170,25 +167,6 @@ TEST_F(DiskFiles, PartialLastRecordsArePadded) {
   std::string volume = FsIdent::of(ident).disk()->volumes[0].name;
   EXPECT_EQ(closeFile(ident), FS_SUCCESS);
   EXPECT_EQ(fileSize(volume), 65536 + 200);
-}
-
-TEST_F(DiskFiles, ScatterReadsGoThroughTheDiskReads) {
-  // The next record, handed out to the pieces; the record after the last one ends the file.
-  int32_t ident = create("v.mv");
-  writeRecords(ident, 1, 2);
-  char buffer[100];
-  int32_t done = 0, status = 0;
-  ASSERT_EQ(readAt(ident, 1, buffer, 100, done), FS_SUCCESS);
-  char a[30], b[80];
-  std::memset(b, '.', sizeof b);
-  iovec const pieces[] = {{a, 30}, {b, 70}};
-  EXPECT_EQ(FS_readv(ident, pieces, 2, &done, &status), FS_SUCCESS);
-  EXPECT_EQ(done, 100);
-  EXPECT_EQ(std::string(a, 30) + std::string(b, 70), std::string(100, 'C'));
-  EXPECT_EQ(std::string(b + 70, 10), "..........");
-  EXPECT_EQ(FS_readv(ident, pieces, 2, &done, &status), FS_ENDVOLUME);
-  EXPECT_EQ(done, -1);
-  closeFile(ident);
 }
 
 TEST_F(DiskFiles, SequentialReadsEndWithEndCodes) {

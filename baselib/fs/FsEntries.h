@@ -1,8 +1,6 @@
 #ifndef BASELIB_FS_FSENTRIES_H
 #define BASELIB_FS_FSENTRIES_H
 
-#include <sys/uio.h>
-
 #include <cstdint>
 
 // The general entry points of the base library's file system. A file is
@@ -47,13 +45,6 @@ int32_t FS_read(int32_t ident, int32_t record, void* buffer, int32_t count, int3
                 int32_t* status);
 int32_t FS_write(int32_t ident, int32_t record, void const* buffer, int32_t count, int32_t* done, int32_t options,
                  int32_t* status);
-// A scatter read at the current position: fills count pieces in their
-// order, at most 2^31 - 1 bytes in all; done receives the bytes moved (less
-// at the end of the file) or -3 when there were none. Unlike FS_read it
-// writes nothing beyond the bytes moved. A local stream file reads straight
-// into the pieces; other files are read as FS_read reads them (record 0)
-// into whole words that are then handed out to the pieces.
-int32_t FS_readv(int32_t ident, struct iovec const* pieces, int32_t count, int32_t* done, int32_t* status);
 // Reads bytes offset .. offset + bytes - 1 of every record first .. last of a disk file, packed.
 void fs_partialr_(int32_t* ident, int32_t* offset, int32_t* bytes, int32_t* first, int32_t* last, void* buffer,
                   int32_t* done, int32_t* status);

@@ -2,9 +2,6 @@
 #include "baselib/fs/FsStream.h"
 
 #include <gtest/gtest.h>
-#include <sys/uio.h>
-
-#include <cstring>
 
 #include "baselib/fs/FortranUnits.h"
 #include "baselib/fs/testing/FsTestSupport.h"
@@ -222,29 +219,6 @@ TEST(FsStream, PositionedReadsOfTheSegyPath) {
   fs_prec_(&o.ident, &record, &wide, &status);
   EXPECT_EQ(status, FS_BADRECNUM);
   EXPECT_EQ(FsIdent::of(o.ident).errorText, "Negative record number-5.");
-  closeFile(o.ident);
-}
-
-TEST(FsStream, ScatterReadsAtTheCurrentPosition) {
-  TestDirectory directory;
-  std::string bytes;
-  for (int k = 0; k < 100; ++k) bytes.push_back(static_cast<char>('A' + k % 50));
-  std::string file = directory.write("s.dat", bytes);
-  Opened o = openFile(file, FS_C | FS_READONLY | FS_STATUS);
-  char head[4], rest[8];
-  int32_t done = 0, status = 0;
-  EXPECT_EQ(readAt(o.ident, 91, head, 4, done), FS_SUCCESS);  // bytes 90 to 93
-  // Six bytes are left: no padding of a word after them.
-  std::memset(rest, '.', sizeof rest);
-  iovec const pieces[] = {{head, 3}, {rest, 5}};
-  EXPECT_EQ(FS_readv(o.ident, pieces, 2, &done, &status), FS_SUCCESS);
-  EXPECT_EQ(done, 6);
-  EXPECT_EQ(std::string(head, 3), bytes.substr(94, 3));
-  EXPECT_EQ(std::string(rest, 8), bytes.substr(97, 3) + ".....");
-  EXPECT_EQ(FsIdent::of(o.ident).stream()->position, 100);
-  EXPECT_EQ(FS_readv(o.ident, pieces, 2, &done, &status), FS_ENDVOLUME);
-  EXPECT_EQ(done, -3);
-  EXPECT_EQ(FS_readv(o.ident, pieces, 0, &done, &status), FS_BADPARAM);
   closeFile(o.ident);
 }
 

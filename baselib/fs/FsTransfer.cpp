@@ -1,7 +1,6 @@
 // Reading and writing through idents, sizes, zero extension, tape images
 // and waiting for asynchronous requests.
 #include <errno.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,40 +124,6 @@ void fs_read_(int32_t* ident, int32_t* record, void* buffer, int32_t* count, int
   }
   if (*done > 0 && *done % 4 != 0) fs_pad_(buffer, done);
   fs_finish_(ident, &routine, status);
-}
-
-int32_t FS_readv(int32_t ident, struct iovec const* pieces, int32_t count, int32_t* done, int32_t* status) {
-  *status = 0;
-  *done = 0;
-  FsIdents::check(ident, "FS_readv");
-  FsIdent& i = FsIdent::of(ident);
-  size_t total = 0;
-  for (int32_t k = 0; k < count; ++k) total += pieces[k].iov_len;
-  if (count < 1 || total == 0 || total > size_t(INT32_MAX)) {
-    *status |= FS_BADPARAM;
-  } else if (i.type != FS_C || i.remote || i.stream() == nullptr) {
-    std::vector<int32_t> words((total + 3) / 4);
-    int32_t record[2] = {0, 0}, bytes = static_cast<int32_t>(total), options = FS_SYNC;
-    fs_read_(&ident, record, words.data(), &bytes, done, &options, status);
-    char const* from = reinterpret_cast<char const*>(words.data());
-    for (int32_t k = 0, left = *done; k < count && left > 0; ++k) {
-      size_t const n = std::min(pieces[k].iov_len, static_cast<size_t>(left));
-      std::memcpy(pieces[k].iov_base, from, n);
-      from += n;
-      left -= static_cast<int32_t>(n);
-    }
-    return *status;
-  } else {
-    FS_creadv(ident, i.unit, pieces, count, done, status);
-    i.stream()->position += *done;
-    if (*done == 0) {
-      *done = -3;
-      if (i.failMode == 0) *status |= FS_ENDVOLUME;
-    }
-  }
-  int32_t routine = FS_readCode;
-  fs_finish_(&ident, &routine, status);
-  return *status;
 }
 
 void fs_write_(int32_t* ident, int32_t* record, void const* buffer, int32_t* count, int32_t* done, int32_t* options,
