@@ -278,83 +278,6 @@ TYPED_TEST(HeapSort2KeyTypedTest, EveryKeyTypePairSortsAlike) {
   expectCase(sortTwoKeys<P, S>({2, 1, 2}, {5, 5, 5}, up, up), {up, up, {1, 2, 2}, {5, 5, 5}, {2, 3, 1}});
 }
 
-// Random arrays with many ties, some with NaNs, against the textbook heap
-// sort: the same order, ties included, for one key and for two keys in every
-// order pair.
-TEST(HeapSortTest, TiesComeOutAsTheTextbookHeapSortLeavesThem) {
-  std::mt19937 random(90);
-  double const nan = std::numeric_limits<double>::quiet_NaN();
-  for (int round = 0; round < 60; ++round) {
-    long long const n = round % 6 == 0 ? 20000 : 1 + static_cast<long long>(random() % 600);
-    int const spread = round % 3 == 0 ? 4 : 1000;
-    bool const withNaN = round % 5 == 0;
-    std::vector<double> primary(n), secondary(n);
-    for (long long i = 0; i < n; ++i) {
-      primary[i] = withNaN && random() % 30 == 0 ? nan : static_cast<double>(random() % spread);
-      secondary[i] = static_cast<double>(random() % 5);
-    }
-    Companions companions(n);
-    for (long long i = 0; i < n; ++i) companions[i] = static_cast<unsigned int>(i + 1);
-
-    // One key.
-    std::vector<double> values = primary;
-    Companions got = companions;
-    hUtl::heapSort(static_cast<int>(n), values.data(), got.data());
-    std::vector<double> refValues = primary;
-    Companions want = companions;
-    double heldValue = 0;
-    unsigned int heldCompanion = 0;
-    referenceHeapSort(
-        n, [&](long long p, long long q) { return (q < 0 ? heldValue : refValues[q]) < refValues[p]; },
-        [&](long long to, long long from) {
-          double const v = from < 0 ? heldValue : refValues[from];
-          unsigned int const c = from < 0 ? heldCompanion : want[from];
-          if (to < 0) {
-            heldValue = v;
-            heldCompanion = c;
-          } else {
-            refValues[to] = v;
-            want[to] = c;
-          }
-        });
-    ASSERT_EQ(got, want) << "round " << round;
-
-    // Two keys.
-    for (Order po : {up, down}) {
-      for (Order so : {up, down}) {
-        std::vector<double> p = primary, s = secondary;
-        Companions got2 = companions;
-        hUtl::heapSort2Key(static_cast<int>(n), p.data(), s.data(), got2.data(), po, so);
-        std::vector<double> rp = primary, rs = secondary;
-        Companions want2 = companions;
-        double hp = 0, hs = 0;
-        unsigned int hc = 0;
-        auto beyond = [](double x, double y, Order order) { return order == up ? y < x : x < y; };
-        referenceHeapSort(
-            n,
-            [&](long long a, long long b) {
-              double const bp = b < 0 ? hp : rp[b], bs = b < 0 ? hs : rs[b];
-              return beyond(rp[a], bp, po) || (rp[a] == bp && beyond(rs[a], bs, so));
-            },
-            [&](long long to, long long from) {
-              double const vp = from < 0 ? hp : rp[from], vs = from < 0 ? hs : rs[from];
-              unsigned int const c = from < 0 ? hc : want2[from];
-              if (to < 0) {
-                hp = vp;
-                hs = vs;
-                hc = c;
-              } else {
-                rp[to] = vp;
-                rs[to] = vs;
-                want2[to] = c;
-              }
-            });
-        ASSERT_EQ(got2, want2) << "round " << round << " orders " << po << " " << so;
-      }
-    }
-  }
-}
-
 // The textbook heap sort's companions for the keys (one key when secondary is
 // empty), with companions 1, 2, ... going in.
 template <class P, class S>
@@ -390,6 +313,44 @@ Companions referenceCompanions(std::vector<P> rp, std::vector<S> rs, Order po, O
         }
       });
   return want;
+}
+
+// Random arrays with many ties, some with NaNs, against the textbook heap
+// sort: the same order, ties included, for one key and for two keys in every
+// order pair.
+TEST(HeapSortTest, TiesComeOutAsTheTextbookHeapSortLeavesThem) {
+  std::mt19937 random(90);
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  for (int round = 0; round < 60; ++round) {
+    long long const n = round % 6 == 0 ? 20000 : 1 + static_cast<long long>(random() % 600);
+    int const spread = round % 3 == 0 ? 4 : 1000;
+    bool const withNaN = round % 5 == 0;
+    std::vector<double> primary(n), secondary(n);
+    for (long long i = 0; i < n; ++i) {
+      primary[i] = withNaN && random() % 30 == 0 ? nan : static_cast<double>(random() % spread);
+      secondary[i] = static_cast<double>(random() % 5);
+    }
+    Companions companions(n);
+    for (long long i = 0; i < n; ++i) companions[i] = static_cast<unsigned int>(i + 1);
+
+    // One key.
+    std::vector<double> values = primary;
+    Companions got = companions;
+    hUtl::heapSort(static_cast<int>(n), values.data(), got.data());
+    Companions const want = referenceCompanions(primary, std::vector<double>(), up, up);
+    ASSERT_EQ(got, want) << "round " << round;
+
+    // Two keys.
+    for (Order po : {up, down}) {
+      for (Order so : {up, down}) {
+        std::vector<double> p = primary, s = secondary;
+        Companions got2 = companions;
+        hUtl::heapSort2Key(static_cast<int>(n), p.data(), s.data(), got2.data(), po, so);
+        Companions const want2 = referenceCompanions(primary, secondary, po, so);
+        ASSERT_EQ(got2, want2) << "round " << round << " orders " << po << " " << so;
+      }
+    }
+  }
 }
 
 // How the large inputs below are made: distinct values; distinct values but
