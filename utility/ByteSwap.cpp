@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "utility/CpuFeatures.h"
 #include "utility/Message.h"
 
 namespace {
@@ -57,14 +58,9 @@ __attribute__((target("avx2"))) void swapCopyWide(unsigned char const* s, unsign
   swapCopy<U>(s, d, n);
 }
 
-bool wide() {
-  static bool const has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
 template <class U>
 void swapInPlaceFast(unsigned char* p, std::size_t n) {
-  if (wide())
+  if (hUtl::hasAvx2())
     swapInPlaceWide<U>(p, n);
   else
     swapInPlace<U>(p, n);
@@ -72,7 +68,7 @@ void swapInPlaceFast(unsigned char* p, std::size_t n) {
 
 template <class U>
 void swapCopyFast(unsigned char const* s, unsigned char* d, std::size_t n) {
-  if (wide())
+  if (hUtl::hasAvx2())
     swapCopyWide<U>(s, d, n);
   else
     swapCopy<U>(s, d, n);

@@ -9,6 +9,7 @@
 #endif
 
 #include "baselib/base/ErFacility.h"
+#include "utility/CpuFeatures.h"
 
 namespace {
 
@@ -140,15 +141,6 @@ __attribute__((target("avx512f,avx512bw,prefer-vector-width=512"))) void ibmCopy
   ibmCopy<true>(in, out, n);
 }
 
-bool hasAvx2() {
-  static bool const has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-bool hasAvx512() {
-  static bool const has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return has;
-}
 #endif
 
 // Input and output overlapping without being equal: word by word, in the
@@ -234,15 +226,15 @@ void FC_ibmtoieee(int32_t count, void const* input, void* output) {
     return;
   }
 #if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-  if (hasAvx2()) {
+  if (hUtl::hasAvx2()) {
     // Streaming needs whole words to reach a 32-byte boundary.
     bool const stream = in != out && n >= streamingWords && outAt % 4 == 0;
     if (stream)
       ibmStreamAvx2(in, out, n);
     else if (in == out)
-      hasAvx512() ? ibmInPlaceAvx512(out, n) : ibmInPlaceAvx2(out, n);
+      hUtl::hasAvx512bw() ? ibmInPlaceAvx512(out, n) : ibmInPlaceAvx2(out, n);
     else
-      hasAvx512() ? ibmCopyAvx512(in, out, n) : ibmCopyAvx2(in, out, n);
+      hUtl::hasAvx512bw() ? ibmCopyAvx512(in, out, n) : ibmCopyAvx2(in, out, n);
     return;
   }
 #endif

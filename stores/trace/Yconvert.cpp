@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "utility/CpuFeatures.h"
+
 namespace {
 
 // A scale exponent from a trace header may be any word; beyond +-1000 every
@@ -102,13 +104,7 @@ __attribute__((target("avx2"))) void ieeeAvx2(float const* in, int32_t* out, int
 __attribute__((target("avx2"))) void gainAvx2(int16_t const* in, float* out, int32_t n, int32_t e) {
   gainLoop(in, out, n, e);
 }
-
-bool hasAvx2() {
-  static bool const has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #else
-bool hasAvx2() { return false; }
 void ibmAvx2(int32_t const* in, float* out, int32_t n) { ibmLoop(in, out, n); }
 void ieeeAvx2(float const* in, int32_t* out, int32_t n) { ieeeLoop(in, out, n); }
 void gainAvx2(int16_t const* in, float* out, int32_t n, int32_t e) { gainLoop(in, out, n, e); }
@@ -200,7 +196,7 @@ void yibm2flt_(int32_t const* input, float* output, int32_t const*, int32_t cons
 
 void yibm2i3e_(int32_t const* input, float* output, int32_t const* count) {
   if (*count <= 0) return;
-  (hasAvx2() ? ibmAvx2 : ibmPlain)(input, output, *count);
+  (hUtl::hasAvx2() ? ibmAvx2 : ibmPlain)(input, output, *count);
 }
 
 void yflt2ibm_(float const* input, int32_t* output, int32_t const*, int32_t const* count) {
@@ -209,7 +205,7 @@ void yflt2ibm_(float const* input, int32_t* output, int32_t const*, int32_t cons
 
 void yi3e2ibm_(float const* input, int32_t* output, int32_t const* count) {
   if (*count <= 0) return;
-  (hasAvx2() ? ieeeAvx2 : ieeePlain)(input, output, *count);
+  (hUtl::hasAvx2() ? ieeeAvx2 : ieeePlain)(input, output, *count);
 }
 
 void yi162flt_(int32_t* status, int16_t const* __restrict input, float* __restrict output, int32_t const* count,
@@ -239,7 +235,7 @@ void ybgn2flt_(int32_t* status, int16_t const* __restrict input, float* __restri
   int32_t const n = *count;
   if (n <= 0) return;
   if (*e >= -100 && *e <= 100) {
-    (hasAvx2() ? gainAvx2 : gainPlain)(input, output, n, *e);
+    (hUtl::hasAvx2() ? gainAvx2 : gainPlain)(input, output, n, *e);
     return;
   }
   float gains[16];

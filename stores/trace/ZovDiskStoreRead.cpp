@@ -21,6 +21,7 @@
 #include "stores/trace/ZovDiskStore.h"
 #include "stores/trace/ZovDiskStoreRecord.h"
 #include "utility/ByteSwap.h"
+#include "utility/CpuFeatures.h"
 #include "utility/Message.h"
 #include "utility/hInstance.h"
 
@@ -100,17 +101,11 @@ __attribute__((target("avx2"))) void expandAvx2(unsigned char const* from, float
   expandLoop<Swap, Code>(from, out, n, divide, d);
 }
 
-bool hasAvx2() {
-  static bool const has = __builtin_cpu_supports("avx2");
-  return has;
-}
 #else
 template <bool Swap, float (*Code)(uint16_t)>
 void expandAvx2(unsigned char const* from, float* out, size_t n, bool divide, float d) {
   expandLoop<Swap, Code>(from, out, n, divide, d);
 }
-
-bool hasAvx2() { return false; }
 #endif
 
 // n 16-bit samples at from, decoded by Code and gained into floats at to,
@@ -127,7 +122,7 @@ void expand(unsigned char const* from, unsigned char* to, uint32_t n, Gain const
     return;
   }
   bool const divide = gain.kind() == Gain::DIVIDE;
-  if (hasAvx2())
+  if (hUtl::hasAvx2())
     expandAvx2<Swap, Code>(from, out, n, divide, gain.divisor());
   else
     expandPlain<Swap, Code>(from, out, n, divide, gain.divisor());
