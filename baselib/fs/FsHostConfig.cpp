@@ -18,17 +18,13 @@
 #include "baselib/fs/FsReport.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/SiteParameters.h"
+#include "utility/AsciiCase.h"
 
 using namespace Fs;
 
 namespace {
 
 constexpr size_t memberTextLength = 1024;
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // A number of three characters, blanks ignored; false when it is none.
 bool number(std::string const& field, int& value) {
@@ -78,7 +74,7 @@ void FsHostConfig::read(std::vector<std::string> const& lines, std::string const
     size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
-    std::istringstream words(lower(line));
+    std::istringstream words(AsciiCase::lowered(line));
     std::string word;
     words >> word;
     if (word != "pool") {

@@ -21,16 +21,12 @@
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsTape.h"
 #include "baselib/fs/SiteParameters.h"
+#include "utility/AsciiCase.h"
 
 using namespace Fs;
 
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -70,7 +66,7 @@ void directoryList(FsRoot& root, char const* name, std::vector<std::string>& lis
 int yesNo(char const* name, bool lowered) {
   std::string value;
   if (!text(name, value)) return -2;
-  if (lowered) value = lower(value);
+  if (lowered) value = AsciiCase::lowered(value);
   return value == "yes" ? 1 : value == "no" ? 0 : -1;
 }
 
@@ -289,15 +285,15 @@ void maxRecordLengths(FsRoot& root) {
     size_t equals = value.find('=');
     int index = equals == std::string::npos ? -1 : familyIndex(root, value.substr(0, equals), true);
     if (index < 0) {
-      ErFacility::error("FS_reinit", 46, "FS_MAXRECLEN has a bad value \"%s\".", lower(value).c_str());
+      ErFacility::error("FS_reinit", 46, "FS_MAXRECLEN has a bad value \"%s\".", AsciiCase::lowered(value).c_str());
       continue;
     }
     std::string rest = value.substr(equals + 1);
     int32_t length = 0;
-    if (lower(rest.substr(0, rest.find_last_not_of(' ') + 1)) == "none") {
+    if (AsciiCase::lowered(rest.substr(0, rest.find_last_not_of(' ') + 1)) == "none") {
       length = 2147483647;
     } else if (!decimal(rest.substr(0, 12), length)) {
-      ErFacility::error("FS_reinit", 46, "FS_MAXRECLEN has a bad value \"%s\".", lower(value).c_str());
+      ErFacility::error("FS_reinit", 46, "FS_MAXRECLEN has a bad value \"%s\".", AsciiCase::lowered(value).c_str());
       continue;
     }
     root.families[static_cast<size_t>(index)].maxRecordLength = length;
@@ -449,7 +445,7 @@ void fs_reinit_() {
       for (std::string const& n : root.nearlineDirs) root.nearlineHostDirs.push_back(n + "/" + root.clusterName);
     }
     if (text("FS_NEARDELETE", word)) {
-      std::string v = lower(word);
+      std::string v = AsciiCase::lowered(word);
       if (v == "rename")
         root.nearlineDelete = false;
       else if (v == "delete")
@@ -461,7 +457,7 @@ void fs_reinit_() {
 
   root.nearlineCheck = true;
   if (text("FS_CHECKNEARLINE", word)) {
-    std::string v = lower(word);
+    std::string v = AsciiCase::lowered(word);
     if (v == "no")
       root.nearlineCheck = false;
     else if (v != "yes")
@@ -512,7 +508,7 @@ void fs_reinit_() {
 
   root.allowRemote = true;
   if (text("FS_ALLOWRF", word)) {
-    std::string v = lower(word);
+    std::string v = AsciiCase::lowered(word);
     if (v == "no")
       root.allowRemote = false;
     else if (v != "yes")
@@ -521,7 +517,7 @@ void fs_reinit_() {
 
   root.holesForbidden = true;
   if (text("FS_HOLES", word)) {
-    std::string v = lower(word);
+    std::string v = AsciiCase::lowered(word);
     if (v == "yes")
       root.holesForbidden = false;
     else if (v != "no")
@@ -530,7 +526,7 @@ void fs_reinit_() {
   text("FS_SPINPRIORITY", word);
 
   if (text("FS_DISKMETHOD", word)) {
-    std::string v = lower(word);
+    std::string v = AsciiCase::lowered(word);
     if (v == "most") {
       root.diskMethodMost = true;
     } else if (v == "robin") {
@@ -547,9 +543,9 @@ void fs_reinit_() {
     root.nearlineStart = static_cast<int32_t>(static_cast<float>(root.nearlineHostDirs.size()) * randomFraction()) + 1;
 
   root.diskPadFactor = integer("FS_DISKPADFACT", value) ? value : 1;
-  root.statisticsFlag = text("FS_STATISTICS", word) && lower(word) == "yes";
+  root.statisticsFlag = text("FS_STATISTICS", word) && AsciiCase::lowered(word) == "yes";
   if (text("FS_OPDAEMON", word)) {
-    std::string v = lower(word);
+    std::string v = AsciiCase::lowered(word);
     if (v == "yes")
       root.opDaemon = true;
     else if (v == "no")

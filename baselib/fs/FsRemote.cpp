@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <cstring>
 
 #include "baselib/base/ErFacility.h"
@@ -12,15 +11,11 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsUtil.h"
+#include "utility/AsciiCase.h"
 
 using namespace Fs;
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool startsWith(std::string const& s, char const* prefix) { return s.compare(0, std::strlen(prefix), prefix) == 0; }
 
@@ -47,7 +42,7 @@ bool classify(std::string& name) {
   size_t colon = name.find(':');
   if (colon == std::string::npos) return false;
   std::string written = name.substr(0, colon);
-  std::string host = lower(written.substr(0, 20));
+  std::string host = AsciiCase::lowered(written.substr(0, 20));
   std::string path = name.substr(colon + 1);
   if (host == root.thisHost) {
     name = onThisHost(path);
@@ -104,7 +99,7 @@ bool isNearline(std::string& name, int32_t& status) {
     length = 4;
   }
   if (at == std::string::npos) return false;
-  std::string host = lower(name.substr(0, name.find(':')).substr(0, 20));
+  std::string host = AsciiCase::lowered(name.substr(0, name.find(':')).substr(0, 20));
   std::string candidate = root.nearlineRoot + host;
   for (size_t g = 0; g < root.poolMembers.size(); ++g)
     if (root.poolMembers[g].find(":" + host + ":") != std::string::npos) {

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include "baselib/fs/FsRemote.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/SiteParameters.h"
+#include "utility/AsciiCase.h"
 
 using namespace Fs;
 
@@ -38,11 +38,6 @@ char const* const codeNames[] = {
     "FS_RF_SSOUTPUT",  "FS_RF_SS",       "FS_RF_REOPEN",   "FS_RF_WEOF",     "FS_RF_DATAOK",    "FS_RF_WAITIO",
     "FS_RF_PARAMSS",   "FS_RF_PUTONLINE", "FS_RF_REMOUNT", "FS_RF_CHECKTAPE", "FS_RF_ISLOCKED", "FS_RF_PARTIALR",
     "FS_RF_LSINFO2",   "FS_RF_WRONGTAPE", "FS_RF_READERROR", "FS_RF_DISABLERL", "FS_RF_TYPE"};
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string ccStatusNames(int32_t status) {
   char names[256];
@@ -141,7 +136,7 @@ FsRfSettings& FsRfSettings::get() {
   SiteParameters::integer("FS_RFSOCKET", settings.socketSize);
   std::string rembuf;
   if (SiteParameters::text("FS_REMBUF", rembuf)) {
-    rembuf = lower(rembuf);
+    rembuf = AsciiCase::lowered(rembuf);
     if (rembuf == "yes")
       settings.remoteBuffering = true;
     else if (rembuf == "no")
@@ -171,7 +166,7 @@ std::string FsSlave::codeName(int32_t code) {
 
 FsSlave& fs_useslave_(std::string const& given) {
   FsRfSettings& settings = FsRfSettings::get();
-  std::string host = lower(given.substr(0, 20));
+  std::string host = AsciiCase::lowered(given.substr(0, 20));
   while (!host.empty() && host.back() == ' ') host.pop_back();
   FsRoot* root = FsRoot::find();
   if (host == "nearline" && root != nullptr && !root->nearlineDirectory.empty())

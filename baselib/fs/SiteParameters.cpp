@@ -23,6 +23,7 @@
 #include "baselib/fs/FsRemote.h"
 #include "baselib/fs/FsRoot.h"
 #include "baselib/fs/FsUtil.h"
+#include "utility/AsciiCase.h"
 
 using namespace Fs;
 
@@ -369,6 +370,15 @@ bool SiteParameters::text(char const* name, std::string& value) {
   if (list != 0) ss_remove_(&list);
   value = FixedText::trimmed(field, sizeof field);
   return true;
+}
+
+int SiteParameters::yesNo(char const* name) {
+  std::string value;
+  if (!text(name, value)) return -1;
+  value = AsciiCase::lowered(value);
+  if (value == "yes") return 1;
+  if (value == "no") return 0;
+  return -2;
 }
 
 bool SiteParameters::list(char const* name, std::vector<std::string>& values) {

@@ -35,6 +35,9 @@ class SiteParameters {
   static bool integer(char const* name, int32_t& value);
   static bool text(char const* name, std::string& value);
   static bool list(char const* name, std::vector<std::string>& values);
+  // A yes/no parameter, its first value in any case: 1 yes, 0 no, -1 not
+  // defined, -2 anything else.
+  static int yesNo(char const* name);
   // Forgets the database: the next look-up loads the site file again (the
   // tests' reset between cases, which stand for new processes).
   static void forget();

@@ -158,6 +158,24 @@ TEST(SiteParameters, EnvironmentOverridesAnswerTexts) {
   EXPECT_EQ(answer("EMPTY"), std::vector<std::string>{""});
 }
 
+// A yes/no parameter is read from its first value in any case; anything else
+// is told apart from a parameter that is not defined.
+TEST(SiteParameters, YesNoTakesTheFirstValueInAnyCase) {
+  SiteParameters::load(theFile);
+  struct Case {
+    char const* value;
+    int expected;
+  } const cases[] = {{"yes", 1}, {"YES", 1}, {"No", 0}, {"no   ", 0}, {"no@yes", 0},
+                     {"y", -2},  {"", -2},   {" yes", -2}, {"yes!", -2}};
+  for (Case const& c : cases) {
+    setenv("SG_SWITCH", c.value, 1);
+    EXPECT_EQ(SiteParameters::yesNo("SWITCH"), c.expected) << '"' << c.value << '"';
+  }
+  unsetenv("SG_SWITCH");
+  EXPECT_EQ(SiteParameters::yesNo("SWITCH"), -1);
+  EXPECT_EQ(SiteParameters::yesNo("SCRATCH_NAME"), -2);  // from the file: "abc"
+}
+
 TEST(SiteParameters, SyntaxErrorsFailTheLoad) {
   EXPECT_EQ(failedLoad({"ENTRY", " A", "DATA", " default = 1"}),
             "SG_getsg: Error loading sg file\n Format not supplied before data\n");

@@ -1,12 +1,12 @@
 #include "stores/text/AsciiCollator.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstring>
 #include <string>
 
 #include "stores/text/AsciiWords.h"
+#include "utility/AsciiCase.h"
 #include "utility/LargePages.h"
 #include "utility/Message.h"
 
@@ -15,11 +15,6 @@ namespace {
 char const* const kOrigin = "AsciiCollator";
 constexpr int kMaxItem = 255;
 constexpr int kMaxName = 127;
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 }  // namespace
 
@@ -306,8 +301,9 @@ void AsciiCollator::myFindSolvaneShapeSets() {
         myCloseShapeSet(s, j - 1, k);
         s = j;
       }
-      for (std::string keyword = lower(w);
-           keyword == "size" || keyword == "opacity" || keyword == "colour" || keyword == "color"; keyword = lower(w)) {
+      for (std::string keyword = AsciiCase::lowered(w);
+           keyword == "size" || keyword == "opacity" || keyword == "colour" || keyword == "color";
+           keyword = AsciiCase::lowered(w)) {
         Span const& line = myLines[static_cast<std::size_t>(j)];
         AsciiWords words(line.first, line.first + line.second, kMaxName, kOrigin);
         std::string skipped;

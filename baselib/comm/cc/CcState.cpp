@@ -26,6 +26,7 @@
 #include "baselib/comm/oc/OcDaemon.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/SiteParameters.h"
+#include "utility/AsciiCase.h"
 
 namespace {
 
@@ -75,24 +76,9 @@ constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, integers
 constexpr char const* startModule = "CC_init";
 constexpr int32_t settingNumber = 7;
 
-std::string lowered(std::string value) {
-  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return value;
-}
-
-// A yes/no word: 1 yes, 0 no, -1 absent, -2 anything else.
-int yesNo(char const* name) {
-  std::string value;
-  if (!SiteParameters::text(name, value)) return -1;
-  value = lowered(value);
-  if (value == "yes") return 1;
-  if (value == "no") return 0;
-  return -2;
-}
-
 // A logical setting of the base object; anything but yes or no fails the call.
 void logicalSetting(int32_t id, int32_t k, char const* name) {
-  switch (yesNo(name)) {
+  switch (SiteParameters::yesNo(name)) {
     case 1: CcState::word(id, k) = CcState::yes; break;
     case 0: CcState::word(id, k) = CcState::no; break;
     case -2: ErFacility::failCall(startModule, settingNumber, "The SG parameter \"%s\" must be yes or no.", name);
@@ -183,7 +169,7 @@ void readSettings(int32_t id) {
   CcState::word(id, CcState::method) = 107;
   std::string method;
   if (SiteParameters::text("CC_METHOD", method)) {
-    method = lowered(method);
+    method = AsciiCase::lowered(method);
     if (method == "writev")
       CcState::word(id, CcState::method) = 107;
     else if (method == "single")
@@ -205,7 +191,7 @@ void readSettings(int32_t id) {
     cc_debug_(&set, &debug[0], static_cast<int32_t>(debug.size()));
   }
 
-  CcState::word(id, CcState::statistics) = yesNo("CC_STATISTICS") == 1 ? CcState::yes : CcState::no;
+  CcState::word(id, CcState::statistics) = SiteParameters::yesNo("CC_STATISTICS") == 1 ? CcState::yes : CcState::no;
 
   std::string slowNet;
   if (SiteParameters::text("CC_SLOWNET", slowNet)) CcState::setText(id, CcState::slowNet, slowNet);
@@ -217,7 +203,7 @@ void readSettings(int32_t id) {
   CcState::word(id, CcState::noDelay) = CcState::yes;
   std::string noDelay;
   if (SiteParameters::text("CC_NODELAY", noDelay)) {
-    noDelay = lowered(noDelay);
+    noDelay = AsciiCase::lowered(noDelay);
     if (noDelay == "yes")
       CcState::word(id, CcState::noDelay) = CcState::yes;
     else if (noDelay == "no")

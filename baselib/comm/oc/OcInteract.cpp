@@ -1,7 +1,6 @@
 // The operator's menu, through the daemon or on the terminal.
 #include "baselib/comm/oc/OcInteract.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +17,7 @@
 #include "baselib/comm/oc/OcState.h"
 #include "baselib/comm/oc/OcTerminal.h"
 #include "baselib/comm/pc/PcState.h"
+#include "utility/AsciiCase.h"
 
 namespace {
 
@@ -28,11 +28,6 @@ constexpr int32_t removeTape = 8;
 enum Payload : int32_t { scopeBits = 4, briefText = 5, lines = 6, selections = 7, choiceWord = 8, replyList = 9 };
 
 int32_t& word(int32_t id, int32_t k) { return PcState::word(id, k); }
-
-std::string lowered(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 void line(std::string const& text) {
   std::printf("%s\n", text.c_str());
@@ -80,7 +75,7 @@ void checkArguments(int32_t scope, std::string const& brief, int32_t idmessage, 
     if (mnemonic.empty()) ErFacility::failCall(module, 3, "Response \"mresp\" array cannot have blank entries.");
   }
   for (int32_t i = 0; i < n; ++i) {
-    std::string mnemonic = lowered(FixedText::trimmed(mnemonics + i * mnemonicLength, mnemonicLength));
+    std::string mnemonic = AsciiCase::lowered(FixedText::trimmed(mnemonics + i * mnemonicLength, mnemonicLength));
     for (int k = 0; k < 3; ++k) {
       if ((scope & oc_common_.optionBits[k]) != 0 && mnemonic == std::string(oc_common_.mnemonics[k], 2))
         ErFacility::failCall(module, 3,
@@ -112,7 +107,7 @@ int32_t menuRequest(int32_t parent, int32_t scope, std::string const& brief, int
     int32_t list = selections, size = 7;
     SsCodeTable<1> selectionCodes({{4, aText}, {5, aText}, {6, anInteger}});
     int32_t entry = ss_defnth_(&payload, &list, &i, &size, selectionCodes.words);
-    std::string mnemonic = lowered(std::string(mnemonics + (i - 1) * mnemonicLength,
+    std::string mnemonic = AsciiCase::lowered(std::string(mnemonics + (i - 1) * mnemonicLength,
                                                static_cast<size_t>(mnemonicLength < 2 ? mnemonicLength : 2)));
     PcState::setText(entry, 4, mnemonic);
     int32_t cut = optionLength < 72 ? optionLength : 72;
@@ -187,7 +182,7 @@ void oc_oiinteract_(int32_t* request) {
   for (;;) {
     char answer[3] = "mm";
     oc_oienterc(" option", answer, 2);
-    std::string picked = lowered(answer);
+    std::string picked = AsciiCase::lowered(answer);
     if (picked.empty() || picked == "mm") break;
     bool known = false;
     for (int k : offered) {
@@ -237,7 +232,7 @@ int32_t oc_oigetmore_(int32_t* choice, int32_t* option, int32_t* request) {
         std::fflush(stdout);
         char answer[2] = "y";
         oc_oienterc("", answer, 1);
-        std::string picked = lowered(answer);
+        std::string picked = AsciiCase::lowered(answer);
         if (picked == "y") {
           setRequestText(*request, " Interact - Abort the tape.");
           return 0;

@@ -4,7 +4,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +16,7 @@
 #include "baselib/base/UtEnvironment.h"
 #include "baselib/comm/pc/PcState.h"
 #include "baselib/fs/SiteParameters.h"
+#include "utility/AsciiCase.h"
 
 namespace {
 
@@ -40,11 +40,6 @@ OcCommon initialCommon() {
     FixedText::fill(c.optionTexts[k], 132, std::string(texts[k]));
   }
   return c;
-}
-
-std::string lowered(std::string value) {
-  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return value;
 }
 
 std::string padded(std::string value, size_t width) {
@@ -82,11 +77,11 @@ bool OcState::start() {
   if (oc_common_.base != 0) return true;
   std::string daemon, logLabel, labels;
   if (!required("OPDAEMON_HOST", daemon) || !required("OPDAEMON_LOGLABEL", logLabel)) return false;
-  bool withLabelFile = lowered(trimmedText(logLabel)) == "yes";
+  bool withLabelFile = AsciiCase::lowered(trimmedText(logLabel)) == "yes";
   if (withLabelFile && !required("OPDAEMON_LABELFILE", labels)) return false;
   std::string title = " ", format = " ", secondary;
   SiteParameters::text("OC_LABELTITLE", title);
-  if (SiteParameters::text("FS_TAPEFORMAT", format)) format = lowered(format);
+  if (SiteParameters::text("FS_TAPEFORMAT", format)) format = AsciiCase::lowered(format);
 
   int32_t root = ss_init_(), length = baseLength;
   SsCodeTable<3> codes({{daemonHost, aText}, {thisHost, aText}, {daemonRemote, anInteger}, {processId, anInteger},

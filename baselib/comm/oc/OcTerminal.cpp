@@ -12,6 +12,7 @@
 #include "baselib/base/ErFacility.h"
 #include "baselib/base/FixedText.h"
 #include "baselib/base/terminalPrompts.h"
+#include "utility/AsciiCase.h"
 
 namespace {
 
@@ -38,12 +39,6 @@ std::string enterText(std::string const& label, std::string const& fallback, siz
   if (ended || line.empty()) return fallback.substr(0, length);
   if (line == "\\") return std::string();
   return line.substr(0, length);
-}
-
-std::string lowered(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 std::vector<std::string> words(std::string const& text) {
@@ -73,7 +68,7 @@ std::string response(std::string const& question, std::string const& allowed, st
     std::printf(" %s [%s] : ", question.c_str(), firstWord(fallback).c_str());
     flush();
     bool ended = false;
-    std::string word = firstWord(lowered(enterText("", fallback, 10, ended)));
+    std::string word = firstWord(AsciiCase::lowered(enterText("", fallback, 10, ended)));
     for (std::string const& a : accepted)
       if (word == a) return word;
     // At the end of the input no other answer can come.

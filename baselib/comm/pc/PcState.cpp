@@ -4,7 +4,6 @@
 
 #include <signal.h>
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <utility>
@@ -27,21 +26,6 @@ int32_t volatile* theSignalCounter = nullptr;
 
 constexpr int32_t anInteger = SsCode::FT_INT, aText = SsCode::FT_TEXTA, anOwned = SsCode::FT_STRUCT,
                   integers = SsCode::FT_INTA, structures = SsCode::FT_STRUCTA;
-
-std::string lowered(std::string value) {
-  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return value;
-}
-
-// A yes/no setting: 1 yes, 0 no, -1 absent, -2 anything else.
-int yesNo(char const* name) {
-  std::string value;
-  if (!SiteParameters::text(name, value)) return -1;
-  value = lowered(value);
-  if (value == "yes") return 1;
-  if (value == "no") return 0;
-  return -2;
-}
 
 void signalHandler(int signal) { PC_sigio(signal, 0); }
 
@@ -76,14 +60,14 @@ void PcState::init() {
   // The settings are read and checked first, so that a bad one leaves PC
   // uninitialised (and fails every later start the same way).
   int32_t split = 0;
-  switch (yesNo("PC_SPLIT")) {
+  switch (SiteParameters::yesNo("PC_SPLIT")) {
     case 1: split = -1; break;
     case -2: ErFacility::failCall("PC_init", 12, "SG parameter PC_SPLIT should be 'yes' or 'no'.");
     default: break;
   }
   int32_t twinning = 0, twinBuffer = 0, maxTwin = 2147483647;
   std::string twinNet;
-  switch (yesNo("PC_TWINNING")) {
+  switch (SiteParameters::yesNo("PC_TWINNING")) {
     case 1: {
       twinning = -1;
       SiteParameters::text("PC_TWINNET", twinNet);
@@ -99,7 +83,7 @@ void PcState::init() {
   int32_t twinSize = 3000;
   if (SiteParameters::integer("PC_TWINSIZE", twinSize) && twinSize < 1)
     ErFacility::failCall("PC_init", 12, "Bad value (%d) for SG parameter PC_TWINSIZE.", twinSize);
-  int collect = yesNo("PC_STATISTICS");
+  int collect = SiteParameters::yesNo("PC_STATISTICS");
   if (collect == -2) ErFacility::failCall("PC_init", 12, "Bad value for SG parameter PC_STATISTICS.");
 
   int32_t root = ss_init_();
