@@ -1,7 +1,5 @@
 #include "client/ClientAttributeSet.h"
 
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -16,6 +14,7 @@
 #include "naming/StoreCreationOptions.h"
 #include "utility/Message.h"
 #include "utility/DataType.h"
+#include "utility/LargePages.h"
 #include "utility/UtlExcept.h"
 
 namespace {
@@ -28,17 +27,6 @@ hHandle<Project> asProject(hHandle<ClientProject> const& project) {
 
 void packUnsignedList(Packer& message, std::vector<unsigned int> const& values) {
   pack(message, values.begin(), values.end());
-}
-
-// Asks the system to back a large buffer that is about to be filled with
-// large pages where it can: a buffer touched for the first time then takes
-// one page fault in 512 instead of one a page.
-void adviseLargePages(void* buffer, std::int64_t bytes) {
-  std::uintptr_t const large = std::uintptr_t(2) << 20;
-  if (bytes < std::int64_t(4 * large)) return;
-  std::uintptr_t const begin = (reinterpret_cast<std::uintptr_t>(buffer) + large - 1) & ~(large - 1);
-  std::uintptr_t const end = (reinterpret_cast<std::uintptr_t>(buffer) + std::uintptr_t(bytes)) & ~(large - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // Puts the values of a read's reply straight into the caller's attribute
@@ -55,7 +43,8 @@ class IntoAttribute : public Packer::ArrayTarget {
       return nullptr;
     myValues.resize(myInstances, nullptr, nullptr, nullptr);
     void* into = myValues.getPointer(1);
-    adviseLargePages(into, count * hUtl::dataTypeSize(myValues.getDataType()));
+    LargePages::advise(into, static_cast<std::size_t>(count) *
+                                 static_cast<std::size_t>(hUtl::dataTypeSize(myValues.getDataType())));
     return into;
   }
 
