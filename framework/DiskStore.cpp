@@ -2,14 +2,11 @@
 
 #include "framework/Project.h"
 #include "indexing/AttributeSetIndexingTable.h"
-#include "utility/Message.h"
 
 namespace {
 
 char const* const needsCode = "Function not implemented in derived class -- needs code.";
 char const* const notYet = "Not Implement yet!";
-
-[[noreturn]] void refuse(char const* origin, char const* text) { Message::fatal(origin, 0, "%s", text); }
 
 }  // namespace
 

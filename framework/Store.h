@@ -56,6 +56,12 @@ class Store : public AttributeSet {
   // range or list write (so its checks apply). Nothing else is written.
   virtual void writeIMSRange(InMemoryStore const& source, unsigned int first, unsigned int last);
   virtual void writeIMSList(InMemoryStore const& source, std::vector<unsigned int> const& instances);
+
+ protected:
+  // Fails the call of an operation that this kind of store (a decorator, a
+  // disk store) does not offer: a fatal report with code 0, the origin
+  // ("Class::operation(form)") and the store's fixed text.
+  [[noreturn]] static void refuse(char const* origin, char const* text);
 };
 
 #endif

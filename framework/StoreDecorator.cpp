@@ -1,7 +1,5 @@
 #include "framework/StoreDecorator.h"
 
-#include "utility/Message.h"
-
 #include "framework/Project.h"
 
 namespace {
@@ -15,8 +13,6 @@ hHandle<Project> projectOf(hHandle<Store> const& store) { return store.get()->ge
 StoreDecorator::StoreDecorator(hHandle<Store> const& store) : Store(projectOf(store)), myDecoratedStore(store) {}
 
 StoreDecorator::~StoreDecorator() {}
-
-void StoreDecorator::refuse(char const* origin, char const* text) { Message::fatal(origin, 0, "%s", text); }
 
 void StoreDecorator::addProperty(Property const& property) { myDecoratedStore->addProperty(property); }
 

@@ -125,12 +125,6 @@ class StoreDecorator : public Store {
   // Holds store instead; nothing changes when it is the very store held.
   virtual void setDecoratedStore(hHandle<Store> store);
 
- protected:
-  // Fails the call of an operation that the decorator does not offer: a fatal
-  // report with code 0, the origin ("Class::operation(form)") and the
-  // decorator's fixed text.
-  [[noreturn]] static void refuse(char const* origin, char const* text);
-
  private:
   hHandle<Store> myDecoratedStore;
 };

@@ -25,8 +25,6 @@ char const* const notYet = "Not Yet Implemented";
 char const* const createOrigin = "OffloadDiskStore::create";
 char const* const createPrefix = "Creation of a seismic/offloadheader Store requires that ";
 
-[[noreturn]] void refuse(char const* origin, char const* text) { Message::fatal(origin, 0, "%s", text); }
-
 // Names compared byte for byte, whatever case folding either side has.
 bool sameBytes(hString const& a, hString const& b) {
   return std::string(a.c_str(), static_cast<std::size_t>(a.length())) ==
