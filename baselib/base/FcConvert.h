@@ -21,6 +21,12 @@ extern "C" {
 // word whose value is below the smallest normal IEEE single or above the
 // largest gives 0.0 as well (no denormals, no infinities). Unnormalised
 // fractions are normalised, so every other word converts exactly.
+// The blocked trace files' sample coding has a second IBM conversion
+// (yibm2i3e_, stores/trace/Yconvert.h) with that coding's own rules: native
+// words in, the largest magnitudes give 0x7FFFFFFF with the sign, and an
+// unnormalised fraction is read as if it were normalised. The two stay apart
+// because the readers of each kind of file rely on its own rule; this one
+// never hands out an infinity or a not-a-number.
 void FC_ibmtoieee(int32_t count, void const* input, void* output);
 void fc_ibmtoieee_(int32_t* count, void const* input, void* output);
 

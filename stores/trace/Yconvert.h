@@ -23,17 +23,22 @@
 //   yibm2i3e_(record + 64, samples, &n);          // format 3 into floats
 //   yi162flt_(&status, units, samples, &n, &e);   // format 1, scaled
 //
-// The IBM conversions are not those of the base library's format
-// conversions (FC_ibmtoieee): these keep the trace files' own edge rules
-// (magnitudes beyond the IEEE range give 0x7FFFFFFF with the sign, tiny ones
-// +0.0, unnormalised fractions are taken as normalised) and work on native
-// words, not on big-endian bytes.
+// The IBM conversions here are not the base library's (FC_ibmtoieee,
+// baselib/base/FcConvert.h, which the SEG-Y stores use): that one reads
+// big-endian bytes, normalises unnormalised fractions exactly and gives
+// +0.0 for every magnitude outside the IEEE range. These work on native words
+// and keep the trace files' own coding rules (see yibm2i3e_): the largest
+// magnitudes give 0x7FFFFFFF with the sign, tiny ones +0.0, and an
+// unnormalised fraction is read as if it were normalised. The two stay apart
+// because the readers of each kind of file rely on its own rule.
 extern "C" {
 
 // IBM to IEEE; the third argument is not used.
 void yibm2flt_(int32_t const* input, float* output, int32_t const* unused, int32_t const* count);
 // IBM to IEEE: in range exactly; |IBM| > 0x611FFFFF gives 0x7FFFFFFF with
-// the sign, |IBM| < 0x21200000 gives +0.0 (both zeros included).
+// the sign, |IBM| < 0x21200000 gives +0.0 (both zeros included), and the
+// magnitudes 0x61100000 to 0x611FFFFF give patterns with an all-ones
+// exponent (infinities and not-a-numbers), as the coding's tables do.
 void yibm2i3e_(int32_t const* input, float* output, int32_t const* count);
 // IEEE to IBM; the third argument is not used.
 void yflt2ibm_(float const* input, int32_t* output, int32_t const* unused, int32_t const* count);
