@@ -6,7 +6,8 @@
 // replaced by that volume's name, so that nothing outside the scratch
 // directory is opened, and the header's own name by the header file's. Each
 // file is opened read-only with statuses, read to its end (bounded) and
-// closed.
+// closed; a variable-length-record file is read once more without statuses,
+// where its end codes come in the byte counts.
 //
 // Kind 3 builds a header whose volume names and lengths the input chooses,
 // in a scratch directory of its own that also holds the data area of new
@@ -231,6 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     } else {
       std::string name = files.write(kind == 1 ? "fuzz.vlr" : "fuzz.tim", data, size);
       readAll(name, (kind == 1 ? FS_VLR : FS_TIMAGE) | FS_READONLY | FS_STATUS);
+      if (kind == 1) readAll(name, FS_VLR | FS_READONLY);
     }
   } catch (UtlExcept const&) {
   }
