@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "utility/LineReader.h"
 
 namespace {
 
@@ -61,15 +64,14 @@ TcpPeerOwner::Lookup TcpPeerOwner::fromTable(char const* path, int family, struc
                                              struct sockaddr_in const& local, Entry& entry) {
   std::FILE* table = std::fopen(path, "re");
   if (table == nullptr) return unavailable;
-  char line[512];
-  bool header = true;
+  LineReader lines(table, 511);
+  std::string line;
   Lookup result = notFound;
   int const hexDigits = family == AF_INET ? 8 : 32;
-  while (std::fgets(line, sizeof line, table) != nullptr) {
-    if (header) {
-      header = false;
-      continue;
-    }
+  while (lines.next(line)) {
+    // The first line holds the headings; a line longer than any of the
+    // kernel's is none of its.
+    if (lines.number() == 1 || lines.cut()) continue;
     char ownText[40] = "";
     char remoteText[40] = "";
     unsigned ownPort = 0;
@@ -77,8 +79,8 @@ TcpPeerOwner::Lookup TcpPeerOwner::fromTable(char const* path, int family, struc
     unsigned state = 0;
     unsigned owner = 0;
     unsigned long long inode = 0;
-    if (std::sscanf(line, " %*d: %39[0-9A-Fa-f]:%x %39[0-9A-Fa-f]:%x %x %*x:%*x %*x:%*x %*x %u %*d %llu", ownText,
-                    &ownPort, remoteText, &remotePort, &state, &owner, &inode) != 7)
+    if (std::sscanf(line.c_str(), " %*d: %39[0-9A-Fa-f]:%x %39[0-9A-Fa-f]:%x %x %*x:%*x %*x:%*x %*x %u %*d %llu",
+                    ownText, &ownPort, remoteText, &remotePort, &state, &owner, &inode) != 7)
       continue;
     if (int(std::strlen(ownText)) != hexDigits || int(std::strlen(remoteText)) != hexDigits) continue;
     if (ownPort != ntohs(peer.sin_port) || remotePort != ntohs(local.sin_port)) continue;

@@ -204,12 +204,12 @@ TEST(TcpPeerOwner, TableLinesGiveStateOwnerAndInodeOfThePeersSocketOnly) {
       {40005, "01 00000000:00000000 00:00000000 00000000     0        0 0 1 0000000000000000 20 4 30 10 -1", 1, 0, 0,
        false},
   };
+  std::string const headings =
+      "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+  char const* const listening =
+      "0A 00000000:00000000 00:00000000 00000000     0        0 95750 1 0000000000000000 100 0 0 10 0";
   for (int family : {AF_INET, AF_INET6}) {
-    std::string table =
-        "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
-    table += tableLine(family, 0, listenerPort, 0,
-                       "0A 00000000:00000000 00:00000000 00000000     0        0 95750 1 0000000000000000 100 0 0 "
-                       "10 0");
+    std::string table = headings + tableLine(family, 0, listenerPort, 0, listening);
     int slot = 1;
     for (Case const& c : cases) {
       table += tableLine(family, slot++, c.port, listenerPort, c.rest);
@@ -240,6 +240,17 @@ TEST(TcpPeerOwner, TableLinesGiveStateOwnerAndInodeOfThePeersSocketOnly) {
     EXPECT_EQ(TcpPeerOwner::fromTable(directory.file("none").c_str(), family, inet("127.0.0.1", 40000), local, entry),
               TcpPeerOwner::unavailable);
   }
+  // A line longer than any of the kernel's, whose rest would read as the
+  // peer's line: the rest is no line of its own.
+  std::string padded = tableLine(AF_INET, 0, listenerPort, 0, listening);
+  padded.pop_back();
+  padded.resize(511, ' ');
+  std::string path =
+      directory.write("long", headings + padded + tableLine(AF_INET, 1, 40000, listenerPort, cases[0].rest));
+  TcpPeerOwner::Entry entry;
+  EXPECT_EQ(TcpPeerOwner::fromTable(path.c_str(), AF_INET, inet("127.0.0.1", 40000), inet("127.0.0.1", listenerPort),
+                                    entry),
+            TcpPeerOwner::notFound);
 }
 
 TEST(TcpPeerOwner, ThisHostIsLoopbackAndTheInterfaceAddresses) {
