@@ -265,6 +265,8 @@ void fs_readvlr_(int32_t* ident, void* buffer, int32_t* count, int32_t* done, in
         int32_t want = std::min(length, std::max(*count, 0));
         int32_t local = transfer(ident, 4, static_cast<uint32_t>(e[1]), buffer, want, *done);
         *status |= local;
+        // Data that the file does not hold to the record's length make a
+        // corrupt file, not a short record.
         if (local == 0 && *done < want) {
           i.setError(formatted("Record %d runs past the end of the file. This file is corrupted!!!", v.nextRecord));
           *status |= FS_ERROR;
