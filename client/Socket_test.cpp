@@ -309,11 +309,13 @@ TEST_F(SocketTest, ListenerWithoutPeerTimesOut) {
 // --- peers that are not the server -----------------------------------------------------------
 
 // What a peer does that connects before the server: it sends first (nothing
-// when empty), then hangs up or stays.
+// when empty), then stays, hangs up at once or hangs up once the listener's
+// word comes.
 struct StrangerCase {
+  enum Then { stays, hangsUp, hangsUpOnTheWord };
   char const* name;
   std::string sends;
-  bool hangsUp;
+  Then then;
 };
 
 void PrintTo(StrangerCase const& c, std::ostream* out) { *out << c.name; }
@@ -328,7 +330,12 @@ TEST_P(Stranger, IsClosedAndTheServerAfterItIsTaken) {
   Fd stranger = rawConnect(port);
   ASSERT_GE(stranger.get(), 0);
   ASSERT_TRUE(writeAll(stranger.get(), c.sends.data(), c.sends.size()));
-  if (c.hangsUp) stranger.reset();
+  if (c.then == StrangerCase::hangsUp) stranger.reset();
+  std::thread hangUp;
+  if (c.then == StrangerCase::hangsUpOnTheWord) hangUp = std::thread([&] {
+      readBytes(stranger.get(), 4);
+      stranger.reset();
+    });
   Fd server = rawConnect(port);
   std::thread answer([&] {
     Bytes word = readBytes(server.get(), 4);
@@ -339,12 +346,17 @@ TEST_P(Stranger, IsClosedAndTheServerAfterItIsTaken) {
   int value = 9;
   CommChan::StatusType status = listener->sendInt32(&value, 1);
   answer.join();
+  if (hangUp.joinable()) hangUp.join();
   ASSERT_EQ(status, CommChan::OK);
   int got = 0;
   ASSERT_TRUE(readAll(server.get(), &got, 4));
   EXPECT_EQ(got, 9);
   std::string notice;
-  if (c.sends.size() >= 4) {
+  if (c.then == StrangerCase::hangsUp) {
+    // A socket closed before the listener looked no longer tells its owner
+    // (the kernel lists it as root's): it is refused before its bytes are read.
+    notice = "INFO:Socket::accept:Refused a connection from 127.0.0.1, which belongs to another user.";
+  } else if (c.sends.size() >= 4) {
     std::uint32_t word;
     std::memcpy(&word, c.sends.data(), 4);
     char text[200];
@@ -357,13 +369,8 @@ TEST_P(Stranger, IsClosedAndTheServerAfterItIsTaken) {
     notice = "INFO:Socket::accept:Refused a connection from 127.0.0.1, which ended before its byte-order word.";
   }
   ASSERT_EQ(notices.size(), 1u);
-  // A socket that was closed is owned by root in the kernel's tables: a
-  // test run by another user sees it refused as another user's.
-  if (c.hangsUp && ::geteuid() != 0)
-    EXPECT_EQ(notices[0].rfind("INFO:Socket::accept:Refused a connection from 127.0.0.1, ", 0), 0u) << notices[0];
-  else
-    EXPECT_EQ(notices[0], notice);
-  if (!c.hangsUp) {
+  EXPECT_EQ(notices[0], notice);
+  if (c.then == StrangerCase::stays) {
     // It had the listener's word, then the end.
     size_t before = 0;
     EXPECT_TRUE(endsWithin(stranger.get(), before));
@@ -372,10 +379,12 @@ TEST_P(Stranger, IsClosedAndTheServerAfterItIsTaken) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tcp, Stranger,
-                         ::testing::Values(StrangerCase{"PortScanner", "GET / HTTP/1.0\r\n\r\n", false},
-                                           StrangerCase{"ScannerThatHangsUp", "HELO", true},
-                                           StrangerCase{"HangsUpAtOnce", "", true},
-                                           StrangerCase{"HalfAWordThenAway", "\x4B\x56", true}),
+                         ::testing::Values(StrangerCase{"PortScanner", "GET / HTTP/1.0\r\n\r\n", StrangerCase::stays},
+                                           StrangerCase{"ScannerThatHangsUp", "HELO", StrangerCase::hangsUp},
+                                           StrangerCase{"HangsUpAtOnce", "", StrangerCase::hangsUp},
+                                           StrangerCase{"HalfAWordThenAway", "\x4B\x56", StrangerCase::hangsUp},
+                                           StrangerCase{"HalfAWordThenAwayOnTheWord", "\x4B\x56",
+                                                        StrangerCase::hangsUpOnTheWord}),
                          [](auto const& info) { return std::string(info.param.name); });
 
 TEST_F(SocketTest, PeerWithoutItsWordEndsTheWaitAtTheDeadline) {
@@ -974,6 +983,47 @@ TEST_F(SocketTest, LocalNamesMustFitASocketAddress) {
   e = catchUtlExcept([&] { listener.connectLocal("/tmp/no-such-socket-file"); });
   EXPECT_EQ(reasonOf(e), "Error 2 from connect");
   EXPECT_FALSE(hUtl::fileExists(tooLong.c_str()));
+}
+
+// Another user's process that sent the byte-order word and a message and
+// closed before the listener looked: its socket is no longer listed with its
+// owner, and the listener must not take the message (over IPv4 and from an
+// IPv4-mapped IPv6 socket).
+TEST_F(SocketTest, TcpListenerRefusesAPeerOfAnotherUserThatClosedBeforeTheCheck) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a peer as another user";
+  for (bool mapped : {false, true}) {
+    SCOPED_TRACE(mapped ? "mapped" : "IPv4");
+    int port = 0;
+    hHandle<CommChan> listener = CommChanMaker::remote(port);
+    listener->setMiscTimeout(float(kWaitMs) / 1000);
+    // 3 sent and closed, 4 no IPv6 on this host.
+    int status = exitStatusOf(forkAsNobody([port, mapped] {
+      Fd fd = mapped ? connectMapped(port) : rawConnect(port);
+      if (fd.get() < 0) return mapped ? 4 : 11;
+      std::int32_t const words[2] = {0x4B564C4F, 666};  // the byte-order word, then the message
+      return writeAll(fd.get(), words, sizeof words) && closeOnceEndTaken(fd) ? 3 : 13;
+    }));
+    if (status == 4) continue;
+    ASSERT_EQ(status, 3);
+    // A peer of this user comes next.
+    Fd ours = rawConnect(port);
+    ASSERT_GE(ours.get(), 0);
+    std::thread server([&] {
+      Bytes word = readBytes(ours.get(), 4);
+      writeAll(ours.get(), word);
+      std::int32_t value = 5;
+      writeAll(ours.get(), &value, 4);
+    });
+    std::vector<std::string> notices;
+    MessageHandling handling(16, new MessageRecorder(notices));
+    EXPECT_EQ(listener->accept(), CommChan::OK);
+    server.join();
+    EXPECT_EQ(notices, std::vector<std::string>{
+                           "INFO:Socket::accept:Refused a connection from 127.0.0.1, which belongs to another user."});
+    int got = 0;
+    ASSERT_EQ(listener->receiveInt32(&got, 1), CommChan::OK);
+    EXPECT_EQ(got, 5);
+  }
 }
 
 TEST_F(SocketTest, LocalPeerThatClosesGivesClosedAndBroken) {

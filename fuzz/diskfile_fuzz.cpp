@@ -6,7 +6,11 @@
 // replaced by that volume's name, so that nothing outside the scratch
 // directory is opened, and the header's own name by the header file's. Each
 // file is opened read-only with statuses, read to its end (bounded) and
-// closed.
+// closed; a variable-length-record file is read once more without statuses,
+// where its end codes come in the byte counts. Such a reader has asked that an
+// error status end the process (the file system's "Reported error status"
+// report): that report ends the reading instead, and any other fatal report
+// ends the run.
 //
 // Kind 3 builds a header whose volume names and lengths the input chooses,
 // in a scratch directory of its own that also holds the data area of new
@@ -15,6 +19,7 @@
 // volume, the bystander, the header itself, a missing name), and the record
 // numbers and sizes stay small. Whatever the header says, the bystander is
 // never changed, renamed or removed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "FuzzFiles.h"
+#include "baselib/base/ErFacility.h"
 #include "baselib/fs/FsConstants.h"
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsRoot.h"
@@ -34,6 +40,17 @@
 using namespace Fs;
 
 namespace {
+
+// The fatal report of an error status given to a reader without statuses.
+constexpr int32_t reportedStatus = 33;
+
+void raiseReportedStatus(char const* module, int32_t* mnemonic, char const* text, int32_t moduleLength,
+                         int32_t textLength) {
+  if (*mnemonic == reportedStatus)
+    throw UtlExcept(std::string(text, static_cast<std::size_t>(std::max(textLength, 0))).c_str(),
+                    std::string(module, static_cast<std::size_t>(std::max(moduleLength, 0))).c_str(), __LINE__,
+                    __FILE__);
+}
 
 void readAll(std::string const& name, int32_t option) {
   std::vector<char> field(name.begin(), name.end());
@@ -231,6 +248,13 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
     } else {
       std::string name = files.write(kind == 1 ? "fuzz.vlr" : "fuzz.tim", data, size);
       readAll(name, (kind == 1 ? FS_VLR : FS_TIMAGE) | FS_READONLY | FS_STATUS);
+      if (kind == 1) {
+        struct RaisingReportedStatus {
+          RaisingReportedStatus() { er_setfatal_(raiseReportedStatus); }
+          ~RaisingReportedStatus() { er_unsetfatal_(); }
+        } raising;
+        readAll(name, FS_VLR | FS_READONLY);
+      }
     }
   } catch (UtlExcept const&) {
   }

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "utility/LineReader.h"
 #include "utility/Message.h"
 #include "utility/UtlExcept.h"
 #include "utility/hFilename.h"
@@ -32,7 +33,8 @@
 
 namespace {
 
-// The command line of which() holds at most this many characters.
+// The command line of which(), and each line of its answer, hold fewer than
+// this many characters.
 constexpr int whichLineSize = 2048;
 
 // The variable's value when it is set and not blank.
@@ -227,17 +229,22 @@ hString which(hString const& program) {
   std::fflush(stdout);
   FILE* pipe = ::popen(commandLine, "r");
   if (pipe == nullptr) return hString();
-  char line[whichLineSize];
+  // The answer is the last line; one longer than a path may be names none
+  // (a piece of it would name another file).
+  LineReader lines(pipe, whichLineSize - 1);
+  std::string line;
   hString last;
   bool readAny = false;
-  while (std::fgets(line, sizeof line, pipe) != nullptr) {
+  bool cut = false;
+  while (lines.next(line)) {
     readAny = true;
-    last = line;
-    if (tracing) std::printf("\n'%s'\n", line);
+    last = line.c_str();
+    cut = lines.cut();
+    if (tracing) std::printf("\n'%s\n'\n", line.c_str());
   }
   ::pclose(pipe);
   if (tracing) std::fflush(stdout);
-  if (!readAny) return hString();
+  if (!readAny || cut) return hString();
 
   // Messages of the which programs: "prog: not found", "no prog in (...)",
   // "prog not found".

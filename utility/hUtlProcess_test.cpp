@@ -521,8 +521,8 @@ TEST_F(hUtlProcessTest, WhichReadsTheLastLineAndRejectsNotFoundMessages) {
   StandInWhich which;
   struct Case {
     char const* program;
-    char const* output;
-    char const* result;
+    std::string output;
+    std::string result;
   };
   Case const cases[] = {
       {"prog", "/usr/bin/prog\n", "/usr/bin/prog"},
@@ -538,6 +538,10 @@ TEST_F(hUtlProcessTest, WhichReadsTheLastLineAndRejectsNotFoundMessages) {
       {"prog", "/bin/prog\nprog: not found\n", ""},
       {"prog", "prog: not found\n/bin/prog\n", "/bin/prog"},
       {"p", "/x:y\n", "/x:y"},
+      // A line longer than a path may be gives no piece of itself as a path.
+      {"prog", "/" + std::string(2100, 'd') + "/prog\n", ""},
+      {"prog", "/" + std::string(2100, 'd') + "/prog\n/bin/prog\n", "/bin/prog"},
+      {"prog", "/bin/prog\n/" + std::string(2040, 'd') + "/prog\n", "/" + std::string(2040, 'd') + "/prog"},
   };
   for (Case const& c : cases) {
     which.output(c.output);

@@ -19,6 +19,7 @@
 #include "baselib/fs/FsIdent.h"
 #include "baselib/fs/FsNames.h"
 #include "baselib/fs/FsRoot.h"
+#include "baselib/fs/FsUtil.h"
 
 using namespace Fs;
 
@@ -232,6 +233,9 @@ void fs_vlrprev_(int32_t* ident, int32_t* done, int32_t* status) {
     case 0:
       break;
     case -1:
+    case -2:
+      // A file mark, or the one that reached the end of the data, read with
+      // the data of its record.
       *status |= FS_ENDFILE;
       break;
     case -3:
@@ -261,6 +265,12 @@ void fs_readvlr_(int32_t* ident, void* buffer, int32_t* count, int32_t* done, in
         int32_t want = std::min(length, std::max(*count, 0));
         int32_t local = transfer(ident, 4, static_cast<uint32_t>(e[1]), buffer, want, *done);
         *status |= local;
+        // Data that the file does not hold to the record's length make a
+        // corrupt file, not a short record.
+        if (local == 0 && *done < want) {
+          i.setError(formatted("Record %d runs past the end of the file. This file is corrupted!!!", v.nextRecord));
+          *status |= FS_ERROR;
+        }
         if (*count < length) *status |= FS_OVERRUN;
         if (*done > 0 && *done % 4 != 0) fs_pad_(buffer, done);
       } else {
@@ -293,7 +303,8 @@ void fs_vlrstat_(int32_t* ident, int32_t* done, int32_t*, int32_t* status) {
   if ((*status & FS_ENDFILE) == 0) {
     v.fileMarks = 0;
   } else {
-    if (v.pendingCode != -1) ++v.fileMarks;
+    // A mark kept from the read before was counted there.
+    if (v.pendingCode != -1 && v.pendingCode != -2) ++v.fileMarks;
     if (v.fileMarks >= v.endOfData) {
       if (v.lastDone == -2) {
         code = -3;

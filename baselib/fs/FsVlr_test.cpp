@@ -301,3 +301,52 @@ TEST(FsVlr, IndexBlocksTakeWhatTheFileHoldsAndOnlyTheBlocksInUseStay) {
   EXPECT_EQ(closeFile(u.ident), FS_SUCCESS);
   EXPECT_EQ(words(four, 512 + 32 + 2 * 16, 4)[2], FS_ENDFILE);
 }
+
+TEST(FsVlr, DataRecordsThatCarryFileMarksReadToTheirEnd) {
+  TestDirectory directory;
+  std::string file = directory.file("marked.vlr");
+  Opened o = openFile(file, FS_VLR | FS_CREATE | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS);
+  for (std::string r : {"first", "second", "third"}) {
+    int32_t done = 0;
+    ASSERT_EQ(writeAt(o.ident, 0, r.data(), static_cast<int32_t>(r.size()), done), FS_SUCCESS);
+    ASSERT_EQ(setInfo(o.ident, FS_LASTSTATUS, {FS_ENDFILE}), FS_SUCCESS);
+  }
+  ASSERT_EQ(closeFile(o.ident), FS_SUCCESS);
+  // Without statuses the marks come as end codes after the data they carry:
+  // the second reaches the end of the data, the third the end of the volume.
+  Opened quiet = openFile(file, FS_VLR | FS_READONLY);
+  ASSERT_EQ(quiet.status, FS_SUCCESS);
+  std::vector<std::string> got;
+  for (int k = 0; k < 6; ++k) got.push_back(next(quiet.ident));
+  EXPECT_EQ(got, (std::vector<std::string>{"first", "-1 FS_SUCCESS", "second", "-2 FS_SUCCESS", "third",
+                                           "-3 FS_SUCCESS"}));
+  EXPECT_EQ(closeFile(quiet.ident), FS_SUCCESS);
+  // With statuses each record comes with its mark.
+  Opened status = openFile(file, FS_VLR | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(status.status, FS_SUCCESS);
+  got.clear();
+  for (int k = 0; k < 4; ++k) got.push_back(next(status.ident));
+  EXPECT_EQ(got, (std::vector<std::string>{"first FS_ENDFILE", "second FS_ENDFILE", "third FS_ENDFILE",
+                                           "-3 FS_ENDVOLUME"}));
+  EXPECT_EQ(closeFile(status.ident), FS_SUCCESS);
+}
+
+TEST(FsVlr, ARecordThatRunsPastTheEndOfTheFileIsAnError) {
+  TestDirectory directory;
+  std::string file = directory.file("cut.vlr");
+  writeFileOf(file, 3);
+  // The last record loses its last two bytes.
+  std::string bytes = readFile(file);
+  bytes.resize(bytes.size() - 2);
+  writeFile(file, bytes);
+  Opened o = openFile(file, FS_VLR | FS_READONLY | FS_STATUS);
+  ASSERT_EQ(o.status, FS_SUCCESS);
+  EXPECT_EQ(next(o.ident), record(1));
+  EXPECT_EQ(next(o.ident), record(2));
+  char buffer[64];
+  int32_t done = 0;
+  EXPECT_EQ(readAt(o.ident, 0, buffer, 64, done), FS_ERROR);
+  EXPECT_EQ(FsIdent::of(o.ident).errorText, "Record 3 runs past the end of the file. This file is corrupted!!!");
+  EXPECT_EQ(closeFile(o.ident), FS_SUCCESS);
+}

@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -120,6 +121,19 @@ inline Fd rawConnect(int port) {
   return fd;
 }
 
+// A dual-stack IPv6 socket connected to the IPv4 loopback port (the kernel
+// keeps it in its IPv6 table); -1 when it cannot connect (no IPv6 here).
+inline Fd connectMapped(int port) {
+  Fd fd(::socket(AF_INET6, SOCK_STREAM, 0));
+  sockaddr_in6 a;
+  std::memset(&a, 0, sizeof a);
+  a.sin6_family = AF_INET6;
+  a.sin6_port = htons(std::uint16_t(port));
+  ::inet_pton(AF_INET6, "::ffff:127.0.0.1", &a.sin6_addr);
+  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return Fd();
+  return fd;
+}
+
 // A TCP connection to the loopback port from the loopback address source.
 inline Fd connectFrom(char const* source, int port) {
   Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
@@ -196,6 +210,25 @@ inline bool endsWithin(int fd, size_t& before) {
     if (got <= 0) return true;
     before += size_t(got);
   }
+}
+
+// Sends the end of the data and closes fd once the far end has taken the end
+// (the connection is then in FIN-WAIT-2, where the kernel no longer lists
+// the socket with its owner); false when that does not come within the
+// tests' wait.
+inline bool closeOnceEndTaken(Fd& fd) {
+  if (::shutdown(fd.get(), SHUT_WR) != 0) return false;
+  for (int waited = 0; waited < kWaitMs; ++waited) {
+    tcp_info info;
+    socklen_t n = sizeof info;
+    if (::getsockopt(fd.get(), IPPROTO_TCP, TCP_INFO, &info, &n) != 0) return false;
+    if (info.tcpi_state == TCP_FIN_WAIT2) {
+      fd.reset();
+      return true;
+    }
+    ::usleep(1000);
+  }
+  return false;
 }
 
 // The user and group of the peers that run as another user.

@@ -10,6 +10,7 @@
 
 #include "model/AttributeHelper.h"
 #include "naming/AttributeTranslationTable.h"
+#include "utility/LineReader.h"
 #include "utility/Message.h"
 #include "utility/hUtl.h"
 
@@ -17,8 +18,9 @@ namespace {
 
 char const* const parseOrigin = "SegyFileFormat::myLoadFormat";
 
-// Lines are read in pieces of at most this many characters.
-const int lineBufferSize = 1024;
+// The longest line whose fields are read; the rest of a longer line can only
+// be a comment.
+const int longestLine = 1023;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -162,17 +164,15 @@ bool SegyFormatFile::myLoadFormat(char const* fileName, hLCString& flavour, Segy
   std::unique_ptr<std::FILE, FileCloser> in(std::fopen(fileName, "r"));
   if (!in) return false;
 
-  char buffer[lineBufferSize];
-  int lineNumber = 0;
-  while (std::fgets(buffer, sizeof buffer, in.get())) {
-    ++lineNumber;
-    if (buffer[0] == '#') continue;
-    std::string line(buffer);
+  LineReader lines(in.get(), longestLine);
+  std::string line;
+  while (lines.next(line)) {
+    int const lineNumber = lines.number();
     std::size_t comment = line.find('#');
     if (comment != std::string::npos) {
       line.erase(comment);
-    } else if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
+    } else if (lines.cut()) {
+      Message::fatal(parseOrigin, 0, "Error on line %d: longer than %d characters.", lineNumber, longestLine);
     }
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
 

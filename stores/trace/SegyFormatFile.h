@@ -62,8 +62,9 @@ class SegyFormatFile : public SegyFormatBase {
 
   // Reads the layout from name with the extension "syf", found as given or
   // as a system file. False (and nothing loaded) when there is no such file
-  // or it cannot be opened; a syntax error is fatal, naming its line. A
-  // binary header must be set first (fatal otherwise).
+  // or it cannot be opened; a syntax error is fatal, naming its line (so is
+  // a line of more than 1023 characters before its comment). A binary
+  // header must be set first (fatal otherwise).
   bool loadFormat(hString const& name);
 
   // The format file read; empty before a successful load.

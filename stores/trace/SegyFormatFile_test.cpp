@@ -176,6 +176,43 @@ TEST_F(SegyFormatFileTest, CommentsBlankLinesAndLastLine) {
   EXPECT_EQ(layout.getAttributeOffset("CROSSLINE"), 192);
 }
 
+// A line is read whole whatever its length: the rest of a long comment is
+// comment however it reads, and lines are counted whole.
+TEST_F(SegyFormatFileTest, LongLinesAreReadWhole) {
+  std::string const dashes(1100, '-');
+  ASSERT_TRUE(load("#" + dashes.substr(0, 1022) + "ILINE ILINE trace 189 int4\n" +
+                   "XLINE a trace 193 int4 # " + dashes + " ILINE ILINE trace 189 int4\n" +
+                   "stn_y a trace 89 ieee4   " + dashes.substr(0, 990) + "# " + dashes + "\n"));
+  EXPECT_EQ(attributeNames(), (Names{"CROSSLINE", "RCVR.RW.Y", "TRACE", "CMP"}));
+  EXPECT_EQ(testText(layout.getSpecs().lines.front()->description), "");
+  EXPECT_EQ(testText((*std::next(layout.getSpecs().lines.begin()))->description), dashes.substr(0, 990));
+
+  // A field line longer than is read of it is refused, not cut.
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  Case const cases[] = {
+      {"# " + dashes + "\nXLINE a trace 193 int4 " + dashes + "\n",
+       "Error on line 2: longer than 1023 characters."},
+      // 1023 characters are read; the comment begins one after them.
+      {"# " + dashes + "\n#\nILINE a trace 189 int4 " + dashes.substr(0, 1000) + "\n" +
+           "XLINE a trace 193 int4 " + dashes.substr(0, 1000) + "# comment\n",
+       "Error on line 4: longer than 1023 characters."},
+      {"# " + dashes + "\n# " + dashes + "\nILINE a trace 189 int", "Error on line 3: Unknown format 'int'."},
+  };
+  for (Case const& c : cases) {
+    Raised r = raisedBy([&] {
+      SegyFormatFile fresh;
+      fresh.setBinaryHeader(layout.getHeader());
+      release.local("long.syf", c.text);
+      fresh.loadFormat("long");
+    });
+    EXPECT_EQ(r.reason, c.message) << c.text.substr(0, 40);
+    EXPECT_EQ(r.method, "SegyFileFormat::myLoadFormat");
+  }
+}
+
 TEST_F(SegyFormatFileTest, SyntaxErrorsNameTheLine) {
   struct Case {
     char const* line;

@@ -16,6 +16,7 @@
 #include "baselib/fs/FsEntries.h"
 #include "baselib/fs/FsStream.h"
 #include "baselib/fs/SiteParameters.h"
+#include "utility/LineReader.h"
 
 namespace {
 
@@ -76,20 +77,12 @@ bool PcServiceFile::portOf(std::string const& line, std::string const& service, 
 
 int32_t PcServiceFile::find(FILE* stream, std::string const& service) {
   if (stream == nullptr) return 0;
-  char buffer[longestLine + 2];  // the line, its newline and the terminator
-  while (std::fgets(buffer, sizeof buffer, stream) != nullptr) {
-    size_t length = std::strlen(buffer);
-    bool whole = length > 0 && buffer[length - 1] == '\n';
-    if (!whole && !std::feof(stream)) {
-      // Longer than a line may be: the rest of it is skipped, and it matches nothing.
-      int c;
-      while ((c = std::fgetc(stream)) != EOF && c != '\n') {
-      }
-      continue;
-    }
-    if (whole) buffer[--length] = '\0';
+  LineReader lines(stream, longestLine);
+  std::string line;
+  while (lines.next(line)) {
+    // A line longer than a line may be matches nothing.
     int32_t port = 0;
-    if (portOf(std::string(buffer, length), service, port)) return port;
+    if (!lines.cut() && portOf(line, service, port)) return port;
   }
   return 0;
 }

@@ -5,6 +5,7 @@
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "utility/LineReader.h"
 
 namespace {
 
@@ -50,30 +54,33 @@ class Descriptor {
   int myFd;
 };
 
-// One table under /proc: the owner of the line whose local end is peer and
-// whose remote end is local. Addresses are written as groups of eight hex
-// digits, each the 32-bit word of the address as this host stores it, ports
-// as four hex digits in host order.
-TcpPeerOwner::Lookup searchTable(char const* path, int family, struct sockaddr_in const& peer,
-                                 struct sockaddr_in const& local, uid_t& uid) {
+}  // namespace
+
+// Lines are "sl: own:port remote:port state tx:rx timer:when retransmits uid
+// timeout inode ..." after one line of headings. Addresses are written as
+// groups of eight hex digits, each the 32-bit word of the address as this
+// host stores it, ports and states as hex digits in host order.
+TcpPeerOwner::Lookup TcpPeerOwner::fromTable(char const* path, int family, struct sockaddr_in const& peer,
+                                             struct sockaddr_in const& local, Entry& entry) {
   std::FILE* table = std::fopen(path, "re");
-  if (table == nullptr) return TcpPeerOwner::unavailable;
-  char line[512];
-  bool header = true;
-  TcpPeerOwner::Lookup result = TcpPeerOwner::notFound;
+  if (table == nullptr) return unavailable;
+  LineReader lines(table, 511);
+  std::string line;
+  Lookup result = notFound;
   int const hexDigits = family == AF_INET ? 8 : 32;
-  while (std::fgets(line, sizeof line, table) != nullptr) {
-    if (header) {
-      header = false;
-      continue;
-    }
+  while (lines.next(line)) {
+    // The first line holds the headings; a line longer than any of the
+    // kernel's is none of its.
+    if (lines.number() == 1 || lines.cut()) continue;
     char ownText[40] = "";
     char remoteText[40] = "";
     unsigned ownPort = 0;
     unsigned remotePort = 0;
+    unsigned state = 0;
     unsigned owner = 0;
-    if (std::sscanf(line, " %*d: %39[0-9A-Fa-f]:%x %39[0-9A-Fa-f]:%x %*x %*x:%*x %*x:%*x %*x %u", ownText, &ownPort,
-                    remoteText, &remotePort, &owner) != 5)
+    unsigned long long inode = 0;
+    if (std::sscanf(line.c_str(), " %*d: %39[0-9A-Fa-f]:%x %39[0-9A-Fa-f]:%x %x %*x:%*x %*x:%*x %*x %u %*d %llu",
+                    ownText, &ownPort, remoteText, &remotePort, &state, &owner, &inode) != 7)
       continue;
     if (int(std::strlen(ownText)) != hexDigits || int(std::strlen(remoteText)) != hexDigits) continue;
     if (ownPort != ntohs(peer.sin_port) || remotePort != ntohs(local.sin_port)) continue;
@@ -90,16 +97,16 @@ TcpPeerOwner::Lookup searchTable(char const* path, int family, struct sockaddr_i
       std::memcpy(remote + 4 * word, &value, 4);
     }
     if (sameAddress(family, own, peer.sin_addr) && sameAddress(family, remote, local.sin_addr)) {
-      uid = uid_t(owner);
-      result = TcpPeerOwner::found;
+      entry.state = int(state);
+      entry.owner = uid_t(owner);
+      entry.inode = std::uint64_t(inode);
+      result = found;
       break;
     }
   }
   std::fclose(table);
   return result;
 }
-
-}  // namespace
 
 bool TcpPeerOwner::isThisHost(struct in_addr address) {
   if ((ntohl(address.s_addr) >> 24) == 127) return true;
@@ -117,7 +124,7 @@ bool TcpPeerOwner::isThisHost(struct in_addr address) {
 }
 
 TcpPeerOwner::Lookup TcpPeerOwner::fromDiagnostics(struct sockaddr_in const& peer, struct sockaddr_in const& local,
-                                                   uid_t& uid) {
+                                                   Entry& entry) {
   Descriptor netlink(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
   if (netlink.get() < 0) return unavailable;
   struct {
@@ -165,15 +172,17 @@ TcpPeerOwner::Lookup TcpPeerOwner::fromDiagnostics(struct sockaddr_in const& pee
       !sameAddress(found.idiag_family, found.id.idiag_src, peer.sin_addr) ||
       !sameAddress(found.idiag_family, found.id.idiag_dst, local.sin_addr))
     return notFound;
-  uid = uid_t(found.idiag_uid);
+  entry.state = int(found.idiag_state);
+  entry.owner = uid_t(found.idiag_uid);
+  entry.inode = std::uint64_t(found.idiag_inode);
   return TcpPeerOwner::found;
 }
 
 TcpPeerOwner::Lookup TcpPeerOwner::fromProcTables(struct sockaddr_in const& peer, struct sockaddr_in const& local,
-                                                  uid_t& uid) {
-  Lookup v4 = searchTable("/proc/net/tcp", AF_INET, peer, local, uid);
+                                                  Entry& entry) {
+  Lookup v4 = fromTable("/proc/net/tcp", AF_INET, peer, local, entry);
   if (v4 == found) return found;
-  Lookup v6 = searchTable("/proc/net/tcp6", AF_INET6, peer, local, uid);
+  Lookup v6 = fromTable("/proc/net/tcp6", AF_INET6, peer, local, entry);
   if (v6 == found) return found;
   return v4 == unavailable && v6 == unavailable ? unavailable : notFound;
 }
@@ -192,7 +201,9 @@ bool TcpPeerOwner::mayTake(int descriptor, uid_t allowed) {
       peer.sin_family != AF_INET || local.sin_family != AF_INET)
     return false;
   if (!isThisHost(peer.sin_addr)) return true;
-  uid_t owner = 0;
-  if (fromDiagnostics(peer, local, owner) != found && fromProcTables(peer, local, owner) != found) return false;
-  return owner == allowed;
+  Entry entry;
+  if (fromDiagnostics(peer, local, entry) != found && fromProcTables(peer, local, entry) != found) return false;
+  return ownerKnown(entry) && entry.owner == allowed;
 }
+
+bool TcpPeerOwner::ownerKnown(Entry const& entry) { return entry.state == TCP_ESTABLISHED && entry.inode != 0; }
