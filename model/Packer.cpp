@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -701,7 +702,8 @@ int Packer::receive(CommChan& channel, ArrayTarget* target) {
   }
   std::int32_t payload = mySwap ? reversed(words[2]) : words[2];
   std::int32_t tag = mySwap ? reversed(words[3]) : words[3];
-  if (payload < 0) {
+  // The whole message's length (header and payload) must fit its 32-bit field.
+  if (payload < 0 || payload > std::numeric_limits<std::int32_t>::max() - kHeaderBytes) {
     failed();
     Message::fatal(origin, 0, "Bad message received. Payload length was %d.", payload);
   }

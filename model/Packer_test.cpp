@@ -1056,6 +1056,8 @@ TEST_F(PackerTest, ReceiveRefusesABadHeader) {
       {"version", PeerWriter(false).n32(40506070).n32(2).n32(0).n32(0).payload(), "Bad version received."},
       {"negative length", PeerWriter(false).n32(40506070).n32(1).n32(0xFFFFFFF0u).n32(0).payload(),
        "Bad message received. Payload length was -16."},
+      {"length beyond the message's 32-bit size", PeerWriter(false).n32(40506070).n32(1).n32(0x7FFFFFFFu).n32(0).payload(),
+       "Bad message received. Payload length was 2147483647."},
   };
   for (Case const& c : cases) {
     MemoryCommChan chan;
