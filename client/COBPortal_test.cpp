@@ -318,7 +318,7 @@ TEST_F(COBPortalTest, ServerThatAlwaysDiesGivesTheFailedStatusAfterThreeSends) {
   messages.clear();  // what the objects' ends report is not looked at
 }
 
-TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
+TEST_F(COBPortalTest, ServerThatNeverConnectsFailsTheTransferAtTheTimeOut) {
   script("noconnect");
   COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
@@ -334,20 +334,19 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
   std::string out = capture.take();
   EXPECT_EQ(report,
             "COBPortal::create:Failed to create SOB for ProjectCatalog, CommChan::StatusType=CommChan::TIMEOUT");
-  // The reconnection registers the catalog again, whose create fails in
-  // its turn without a reconnection of its own: that ends the attempts.
-  // Their end starts no server and waits for none.
-  EXPECT_EQ(executed(out, str(myThisHost)).size(), 2u);
-  EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on " +
-                                               str(myThisHost) + " was lost.\nWill attempt to re-connect."});
+  // A server that did not connect in time is not started again within the
+  // transfer, and the transfer's end starts none and waits for none.
+  EXPECT_EQ(executed(out, str(myThisHost)).size(), 1u);
+  EXPECT_EQ(messages, std::vector<std::string>{"ERROR:COBPortal::send:The data server on " + str(myThisHost) +
+                                               " did not connect within 0.3 seconds."});
   EXPECT_THAT(without(finalLog(), {"start"}), ::testing::IsEmpty());
   messages.clear();
 }
 
-// A server that cannot be started again: the transfer fails, and nothing of
-// its last attempt is kept (the listener that waited for that server is
-// closed and its socket file gone), so that the next transfer starts a
-// server afresh at once.
+// A server that cannot be started again: the transfer fails for the time-out
+// of the reconnection, and nothing of its last attempt is kept (the listener
+// that waited for that server is closed and its socket file gone), so that
+// the next transfer starts a server afresh at once.
 TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfresh) {
   // The first server ends on the third message it receives; the second never
   // connects; the third serves.
@@ -362,7 +361,7 @@ TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfr
     TestCOB project("Project", &catalog);
     Packer message(100);
     fill(message, 30);
-    EXPECT_EQ(project.sendAndReceive(message), CommChan::CLOSED);
+    EXPECT_EQ(project.sendAndReceive(message), CommChan::TIMEOUT);
     std::vector<std::string> starts;
     for (std::string const& line : log())
       if (line.compare(0, 6, "start ") == 0) starts.push_back(line);
@@ -410,6 +409,10 @@ TEST_P(LostRegistration, SendsTheCreateOnce) {
   {
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
     TestCOB catalog("ProjectCatalog", nullptr, &events);
+    // The first server has hung up before the root registers.
+    if (!c.child) {
+      ASSERT_TRUE(StandinReaper::waitForAll());
+    }
     catalog.setPortal(portal);
     EXPECT_EQ(catalog.getID(), 1);
     Packer message(100);
@@ -431,13 +434,13 @@ TEST_P(LostRegistration, SendsTheCreateOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Portal, LostRegistration,
     ::testing::Values(
-        // The first server never connects. The catalog's hook is the client
-        // class's, which has not registered yet: it is not run.
+        // The first server connects and hangs up at once. The catalog's hook
+        // is the client class's, which has not registered yet: it is not run.
         LostRegistrationCase{"Root",
-                             "noconnect,echo",
+                             "close,echo",
                              false,
                              {},
-                             {"create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"}},
+                             {"close", "create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"}},
         // The first server ends after the catalog's create (a Unix-domain
         // send to it fails at once).
         LostRegistrationCase{"Child",
@@ -743,7 +746,7 @@ std::vector<unsigned char> readMessage(int fd) {
   return header;
 }
 
-TEST_F(COBPortalTest, ServerThatConnectsAndSaysNothingEndsEachAttemptAtTheTimeOut) {
+TEST_F(COBPortalTest, ServerThatConnectsAndSaysNothingFailsTheTransferAtTheTimeOut) {
   hString host("");
   hString empty("");
   COBPortal::setConnectTimeout(0.3f);
@@ -754,8 +757,8 @@ TEST_F(COBPortalTest, ServerThatConnectsAndSaysNothingEndsEachAttemptAtTheTimeOu
   Packer message(50);
   message.pack(1);
   EXPECT_EQ(portal.send(3, message), CommChan::TIMEOUT);
-  EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on  was "
-                                               "lost.\nWill attempt to re-connect."});
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"ERROR:COBPortal::send:The data server on  did not connect within 0.3 seconds."});
   size_t before = 0;
   EXPECT_TRUE(channeltest::endsWithin(hung.get(), before));
   messages.clear();
