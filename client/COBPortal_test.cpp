@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <set>
@@ -13,7 +16,9 @@
 
 #include "client/CommChanAddress.h"
 #include "client/CommChanUtl.h"
+#include "client/UnreachableServers.h"
 #include "client/testing/PortalTestSupport.h"
+#include "client/testing/RawDataServer.h"
 #include "utility/SystemPropertyManager.h"
 #include "utility/hUCString.h"
 
@@ -521,6 +526,155 @@ TEST_F(COBPortalTest, SeveralThreadsOpenPortalsAtOnce) {
   EXPECT_EQ(lines, expected);
   EXPECT_TRUE(messages.empty());
 }
+
+// --- servers that are not there, and the transfers waiting behind them ----------------------
+
+// What the first transfer's request (code 1) meets while the transfers of
+// other threads, whose calls began before it, wait behind it.
+struct AheadCase {
+  char const* name;
+  std::function<rawserver::Answer(rawserver::Request const&)> answer;
+  char const* report;     // the first transfer's fatal report; "" when it returns
+  CommChan::StatusType status;  // its status when it returns
+  bool waitingFail;       // the waiting transfers fail at once with its reason
+};
+
+void PrintTo(AheadCase const& c, std::ostream* out) { *out << c.name; }
+
+class TransfersWaitingBehind : public COBPortalTest, public ::testing::WithParamInterface<AheadCase> {};
+
+// The first thread's exchange holds the portal; three other threads, whose
+// calls began before it failed, send once it has sent, and a fourth sends
+// to a server of another data host (a blank host: TCP on this host) after
+// it ended. Only a server that did not answer in time fails the waiting
+// transfers, at once, with its reason: nothing of theirs is sent and no
+// server started. A transfer that begins afterwards starts afresh.
+TEST_P(TransfersWaitingBehind, FailAtOnceOnlyWhenTheServerDidNotAnswerInTime) {
+  AheadCase const& c = GetParam();
+  COBPortal::setConnectTimeout(2.0f);
+  rawserver::RawDataServer server(myRelease.dir().file("addresses"), false);
+  rawserver::RawDataServer otherServer(myRelease.dir().file("other-addresses"), false);
+  server.answer([&](rawserver::Request const& r) {
+    return r.tag == 1 && r.code == 1 ? c.answer(r) : server.honest(r);
+  });
+  auto received = [&server](char const* request) {
+    std::vector<std::string> const all = server.requests();
+    return std::find(all.begin(), all.end(), request) != all.end();
+  };
+  hString const command = server.commandLine();
+  hString const otherCommand = otherServer.commandLine();
+  hString const blank("");
+  hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+  hHandle<COBPortal> otherPortal(new COBPortal(&blank, &otherCommand));
+  TestCOB catalog("ProjectCatalog", nullptr);
+  catalog.setPortal(portal);
+  TestCOB otherCatalog("ProjectCatalog", nullptr);
+  otherCatalog.setPortal(otherPortal);
+
+  constexpr int kWaiting = 3;
+  std::atomic<int> begun{0};
+  std::atomic<bool> firstEnded{false};
+  std::vector<CommChan::StatusType> statuses(kWaiting + 1, CommChan::BROKEN);
+  std::vector<int> answers(kWaiting + 1, 0);
+  std::vector<std::thread> threads;
+  auto awaitEvent = [](std::function<bool()> const& happened) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!happened() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return happened();
+  };
+  for (int t = 0; t <= kWaiting; ++t) {
+    threads.emplace_back([&, t] {
+      UnreachableServers::Call call;  // the call begins before the first transfer ends
+      ++begun;
+      bool const other = t == kWaiting;
+      if (!awaitEvent([&] { return other ? firstEnded.load() : received("1 1"); })) return;
+      Packer message(50);
+      message.pack(100 + t);
+      statuses[size_t(t)] = (other ? otherCatalog : catalog).sendAndReceive(message);
+      if (statuses[size_t(t)] == CommChan::OK) message.unpack(answers[size_t(t)]);
+    });
+  }
+  ASSERT_TRUE(awaitEvent([&] { return begun.load() == kWaiting + 1; }));
+  Packer first(50);
+  first.pack(1);
+  CommChan::StatusType status = CommChan::BROKEN;
+  std::string const report = failure([&] { status = catalog.sendAndReceive(first); }, ":");
+  firstEnded = true;
+  for (std::thread& thread : threads) thread.join();
+
+  std::string const reason = "The data server on " + str(myThisHost) + " did not answer within 2 seconds.";
+  if (c.report[0] != '\0') {
+    EXPECT_EQ(report, c.report);
+  } else {
+    EXPECT_EQ(report, "<nothing raised>");
+    EXPECT_EQ(status, c.status);
+  }
+  for (int t = 0; t < kWaiting; ++t) {
+    if (c.waitingFail) {
+      EXPECT_EQ(statuses[size_t(t)], CommChan::TIMEOUT) << t;
+      EXPECT_FALSE(received(("1 " + std::to_string(100 + t)).c_str())) << t;
+    } else {
+      EXPECT_EQ(statuses[size_t(t)], CommChan::OK) << t;
+      EXPECT_EQ(answers[size_t(t)], 100 + t) << t;
+    }
+  }
+  // Another data host's server is not touched by this one's failure.
+  EXPECT_EQ(statuses[kWaiting], CommChan::OK);
+  EXPECT_EQ(answers[kWaiting], 100 + kWaiting);
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(otherServer.connections(), 1);
+  if (c.waitingFail) {
+    // (The requests that were never sent are noted as such when they go.)
+    EXPECT_EQ(without(messages, {"INFO:Packer::mySetMyState:Packer"}),
+              std::vector<std::string>(kWaiting + 1, "ERROR:COBPortal::sendAndReceive():" + reason));
+  }
+  messages.clear();
+
+  // A transfer that begins afterwards starts afresh: the closed channel
+  // reconnects when the first one failed on the time-out.
+  server.answer([&server](rawserver::Request const& r) { return server.honest(r); });
+  Packer after(50);
+  after.pack(7);
+  ASSERT_EQ(catalog.sendAndReceive(after), CommChan::OK);
+  int answer = 0;
+  after.unpack(answer);
+  EXPECT_EQ(answer, 7);
+  EXPECT_EQ(server.connections(), c.waitingFail ? 2 : 1);
+  messages.clear();
+}
+
+rawserver::Answer informing(rawserver::Request const& r) {
+  // A reply that takes longer than the time-out, with a notice every 0.3 s.
+  rawserver::Answer a;
+  for (int i = 0; i < 11; ++i)
+    a.messages.push_back(rawserver::message(-1, [](Packer& p) {
+      p.pack(100);
+      p.pack(3);
+      p.pack(hString("still working"));
+    }));
+  a.messages.push_back(rawserver::codeOnly(r.tag, 1));
+  a.pause = std::chrono::milliseconds(300);
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Portal, TransfersWaitingBehind,
+    ::testing::Values(
+        AheadCase{"SilentServer", [](rawserver::Request const&) { return rawserver::Answer(); }, "",
+                  CommChan::TIMEOUT, true},
+        AheadCase{"ServersOwnError",
+                  [](rawserver::Request const&) {
+                    rawserver::Answer a;
+                    a.messages.push_back(rawserver::message(-1, [](Packer& p) {
+                      p.pack(99);
+                      p.pack(hString("no such thing"));
+                    }));
+                    return a;
+                  },
+                  "COBPortal::myMessage:Server said:- no such thing", CommChan::OK, false},
+        AheadCase{"LongButLiveExchange", informing, "", CommChan::OK, false}),
+    [](auto const& info) { return std::string(info.param.name); });
 
 // --- destroy and shutdown -------------------------------------------------------------------
 
