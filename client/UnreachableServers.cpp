@@ -36,6 +36,12 @@ UnreachableServers::Call::Call() : myOutermost(callBegan == 0) {
   if (myOutermost) callBegan = moments.load();
 }
 
+UnreachableServers::Call::Call(std::uint64_t began) : myOutermost(callBegan == 0) {
+  if (myOutermost) callBegan = began;
+}
+
+std::uint64_t UnreachableServers::Call::began() { return callBegan; }
+
 UnreachableServers::Call::~Call() {
   if (myOutermost) callBegan = 0;
 }

@@ -1,6 +1,8 @@
 #ifndef CLIENT_UNREACHABLESERVERS_H
 #define CLIENT_UNREACHABLESERVERS_H
 
+#include <cstdint>
+
 #include "utility/hString.h"
 
 // The data hosts whose data server could not be started or did not answer
@@ -27,7 +29,13 @@ class UnreachableServers {
   class Call {
    public:
     Call();
+    // Continues on the calling thread the call that began at the moment
+    // given (began() on its own thread), for work that call hands to a
+    // thread of its own; a thread whose call has begun keeps its own.
+    explicit Call(std::uint64_t began);
     ~Call();
+    // The moment the calling thread's call began; 0 outside a call.
+    static std::uint64_t began();
     Call(Call const&) = delete;
     Call& operator=(Call const&) = delete;
 

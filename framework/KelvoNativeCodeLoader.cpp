@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -12,7 +14,9 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "client/UnreachableServers.h"
@@ -373,15 +377,17 @@ long long fixedLength(Attribute const& a) {
   return length > 0 ? length : 0;
 }
 
-// The attribute the loads read into, kept from one load to the next so that
-// a repeated load reuses its buffer: the attribute of the description, with
-// the values of the last load when that was of the same name, type and
-// length.
-Attribute& loadBuffer(Attribute const& description) {
-  static Attribute& kept = *new Attribute();
-  if (!(kept.getNameID() == description.getNameID() && kept.getDataType() == description.getDataType() &&
-        kept.getLength() == description.getLength() && !kept.hasDataHandler()))
-    kept = description;
+// The two attributes the loads read into in turn (see PieceReader), kept
+// from one load to the next so that a repeated load reuses their buffers:
+// each the attribute of the description, with the values of the last load
+// when that was of the same name, type and length.
+Attribute* loadBuffers(Attribute const& description) {
+  static Attribute* const kept = new Attribute[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!(kept[i].getNameID() == description.getNameID() && kept[i].getDataType() == description.getDataType() &&
+          kept[i].getLength() == description.getLength() && !kept[i].hasDataHandler()))
+      kept[i] = description;
+  }
   return kept;
 }
 
@@ -397,33 +403,144 @@ void checkRead(Attribute const& values, unsigned int instances, long long length
 
 // The bytes of values a load reads at once. A load reads its range in
 // pieces of about this size (one instance at least) and writes each piece
-// into the Java array before it reads the next: no buffer of the whole
-// range is made, and a piece is still in the cache when it is written.
-constexpr long long kPieceBytes = 4 << 20;
+// into the Java array once it is read: no buffer of the whole range is
+// made. Every piece is an exchange with the data server, whose waits add
+// up over small pieces; the piece written last is the copy that the reads
+// do not hide.
+constexpr long long kPieceBytes = 16 << 20;
+
+// Reads the pieces of a load into two buffers in turn, one piece ahead of
+// the piece being written into the Java array: the first on the calling
+// thread, each later one on a thread of its own while the calling thread
+// writes the one before (the reading waits on the data server, the writing
+// copies), so that the load takes about as long as its reads. The reading
+// thread continues the calling thread's call (UnreachableServers), and what
+// a read raises is raised again on the calling thread. A load of one piece
+// starts no thread.
+class PieceReader {
+ public:
+  PieceReader(Store& store, Attribute* buffers)
+      : myStore(store), myBuffers(buffers), myCallBegan(UnreachableServers::Call::began()) {}
+  ~PieceReader() {
+    if (!myThread.joinable()) return;
+    {
+      std::unique_lock<std::mutex> lock(myMutex);
+      myDone.wait(lock, [this] { return !myBusy; });
+      myQuit = true;
+    }
+    myWork.notify_one();
+    myThread.join();
+  }
+  PieceReader(PieceReader const&) = delete;
+  PieceReader& operator=(PieceReader const&) = delete;
+
+  // Reads instances first to last into the next buffer: the first piece at
+  // once, every later one ahead, on the reading thread.
+  void read(unsigned int first, unsigned int last) {
+    Attribute& into = myBuffers[myNext];
+    myNext ^= 1;
+    myLast = &into;
+    if (!myStarted) {
+      myStarted = true;
+      myStore.read(into, first, last);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(myMutex);
+      myJob = Job{&into, first, last};
+      myBusy = true;
+    }
+    if (myThread.joinable())
+      myWork.notify_one();
+    else
+      myThread = std::thread([this] { myRun(); });
+  }
+  // The buffer of the last read once it is done; raises what it raised.
+  Attribute& wait() {
+    std::unique_lock<std::mutex> lock(myMutex);
+    myDone.wait(lock, [this] { return !myBusy; });
+    if (myFailure) std::rethrow_exception(std::exchange(myFailure, nullptr));
+    return *myLast;
+  }
+
+ private:
+  struct Job {
+    Attribute* into;
+    unsigned int first;
+    unsigned int last;
+  };
+
+  void myRun() {
+    UnreachableServers::Call call(myCallBegan);
+    std::unique_lock<std::mutex> lock(myMutex);
+    for (;;) {
+      myWork.wait(lock, [this] { return myBusy || myQuit; });
+      if (myQuit) return;
+      Job const job = myJob;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        myStore.read(*job.into, job.first, job.last);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      myFailure = failure;
+      myBusy = false;
+      myDone.notify_all();
+    }
+  }
+
+  Store& myStore;
+  Attribute* myBuffers;
+  std::uint64_t myCallBegan;
+  int myNext = 0;
+  Attribute* myLast = nullptr;
+  bool myStarted = false;
+  std::mutex myMutex;
+  std::condition_variable myWork;
+  std::condition_variable myDone;
+  Job myJob{nullptr, 0, 0};
+  bool myBusy = false;
+  bool myQuit = false;
+  std::exception_ptr myFailure;
+  std::thread myThread;
+};
 
 // Writes count values of the attribute, from the first value of instance
 // first on, into the Java array from element 0 on (the caller checked its
-// length): reads as many instances as the values take, in pieces, into
-// values, and gives each piece to put(offset, values, n), which writes its
-// first n values at element offset. Each piece's read is checked before it
-// goes to Java; a failed check ends the load with the pieces before it
+// length): reads as many instances as the values take, in pieces, into the
+// two buffers, and gives each piece to put(offset, values, n), which writes
+// its first n values at element offset. Each piece's read is checked before
+// it goes to Java; a failed check ends the load with the pieces before it
 // written.
 template <class Put>
-bool loadInPieces(hHandle<Store> const& store, Attribute& values, unsigned int first, long long count,
+bool loadInPieces(hHandle<Store> const& store, Attribute* buffers, unsigned int first, long long count,
                   long long length, Put put) {
-  long long const instanceBytes = std::max(1, values.getNBytes());
+  long long const instanceBytes = std::max(1, buffers[0].getNBytes());
   long long const perPiece = std::max<long long>(1, kPieceBytes / instanceBytes);
-  long long written = 0;
-  unsigned int instance = first;
-  while (written < count) {
-    long long const needed = (count - written + length - 1) / length;
+  PieceReader reader(*store, buffers);
+  // The instances of the piece after the one written, from its first on.
+  unsigned int next = first;
+  long long asked = 0;  // values asked for so far
+  auto readNext = [&]() -> unsigned int {
+    long long const needed = (count - asked + length - 1) / length;
     unsigned int const n = static_cast<unsigned int>(std::min(perPiece, needed));
-    store->read(values, instance, instance + n - 1);
-    checkRead(values, n, length);
-    long long const taken = std::min(static_cast<long long>(n) * length, count - written);
+    reader.read(next, next + n - 1);
+    next += n;
+    asked += static_cast<long long>(n) * length;
+    return n;
+  };
+  long long written = 0;
+  unsigned int n = readNext();
+  while (written < count) {
+    Attribute& values = reader.wait();
+    unsigned int const pieceInstances = n;
+    if (asked < count) n = readNext();
+    checkRead(values, pieceInstances, length);
+    long long const taken = std::min(static_cast<long long>(pieceInstances) * length, count - written);
     if (!put(static_cast<jsize>(written), values, taken)) return false;
     written += taken;
-    instance += n;
   }
   return true;
 }
@@ -711,11 +828,12 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
     if (!name.ok || jarray == nullptr) return false;
     unsigned int const n = store->getNInstances();
     if (n == 0) return false;
-    Attribute& values = loadBuffer(store->getAttribute(hUCString(name.text)));
+    Attribute* const buffers = loadBuffers(store->getAttribute(hUCString(name.text)));
+    Attribute const& values = buffers[0];
     long long const length = fixedLength(values);
     if (!isNumeric(values.getDataType()) || length == 0) return false;
     if (static_cast<long long>(env->GetArrayLength(jarray)) < static_cast<long long>(n)) return false;
-    return loadInPieces(store, values, 1, n, length, [&](jsize offset, Attribute const& piece, long long count) {
+    return loadInPieces(store, buffers, 1, n, length, [&](jsize offset, Attribute const& piece, long long count) {
       return putInts(env, jarray, offset, piece, 1, count);
     });
   });
@@ -733,7 +851,8 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
     if (!openStoreOnData(*data, store, 1)) return false;
     if (!name.ok || jarray == nullptr) return false;
     unsigned int const n = store->getNInstances();
-    Attribute& values = loadBuffer(store->getAttribute(hUCString(name.text)));
+    Attribute* const buffers = loadBuffers(store->getAttribute(hUCString(name.text)));
+    Attribute const& values = buffers[0];
     long long const arrayLength = env->GetArrayLength(jarray);
     auto put = [&](jsize offset, Attribute const& piece, long long count) {
       return putFloats(env, jarray, offset, piece, 1, count);
@@ -743,7 +862,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
       long long const length = fixedLength(values);
       if (n == 0 || !isNumeric(values.getDataType()) || length == 0) return false;
       if (arrayLength < static_cast<long long>(n)) return false;
-      return loadInPieces(store, values, 1, n, length, put);
+      return loadInPieces(store, buffers, 1, n, length, put);
     }
     if (std::string(name.text.c_str()) != "TRACE") {
       std::cout << kNotImplemented << std::endl;
@@ -754,7 +873,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
     if (length == 0 || !isNumeric(values.getDataType())) return false;
     if (arrayLength < length * nb) return false;
     unsigned int const first = static_cast<unsigned int>(index) + 1;
-    return loadInPieces(store, values, first, length * nb, length, put);
+    return loadInPieces(store, buffers, first, length * nb, length, put);
   });
 }
 
@@ -771,7 +890,7 @@ Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAtt
     hHandle<Store> store;
     if (!openStoreOnData(*data, store, 1)) return false;
     if (!name.ok) return false;
-    Attribute& values = loadBuffer(store->getAttribute(hUCString(name.text)));
+    Attribute& values = loadBuffers(store->getAttribute(hUCString(name.text)))[0];
     if (std::string(name.text.c_str()) != "TRACE") {
       std::cout << kNotImplemented << std::endl;
       return false;

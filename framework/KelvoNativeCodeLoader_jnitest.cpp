@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -441,6 +442,52 @@ TEST_F(KelvoJniTest, ALoadWhoseReplyIsShortAnswersFalseAndWritesNothing) {
   server.answer([&server](rawserver::Request const& r) { return server.honest(r); });
   EXPECT_TRUE(loadF(descriptor("big"), "TRACE", range, 1, 2));
   EXPECT_EQ(values(range), (std::vector<float>{200, 201, 202, 300, 301, 302, -99}));
+}
+
+// A load of more than one piece (a load reads 16 MiB at a time) from a data
+// server of the test's own: every value lands in its place. A piece whose
+// reply is short ends the load (false): the pieces before it are written,
+// the rest of the array is as it was.
+TEST_F(KelvoJniTest, ALoadOfSeveralPiecesWritesEachPieceAndAShortPieceEndsIt) {
+  constexpr int kSamples = 1024;
+  constexpr unsigned int kTraces = 8300;  // about 32.4 MiB: three pieces
+  constexpr unsigned int kPiece = 4096;   // traces in 16 MiB
+  rawserver::RawDataServer server(release.dir().file("addresses"), false, kTraces, kSamples);
+  ::setenv("SP_CAPI_DATASERVER", server.propertyValue().c_str(), 1);
+  start();
+  capturedStdout([&] { open(); });
+  // Value k of trace t (instance t + 1) is 100 (t + 1) + k.
+  auto mismatches = [](std::vector<float> const& got, unsigned int traces) {
+    size_t wrong = 0;
+    for (unsigned int t = 0; t < traces; ++t)
+      for (int k = 0; k < kSamples; ++k)
+        if (got[size_t(t) * kSamples + size_t(k)] != float(100 * (t + 1) + unsigned(k))) ++wrong;
+    return wrong;
+  };
+  size_t const n = size_t(kTraces) * kSamples;
+  jfloatArray all = floats(int(n + 1));
+  EXPECT_TRUE(loadF(descriptor("big"), "TRACE", all, 0, int(kTraces)));
+  std::vector<float> got = values(all);
+  EXPECT_EQ(mismatches(got, kTraces), 0u);
+  EXPECT_EQ(got[n], -99);
+
+  server.answer([&server](rawserver::Request const& r) {
+    if (r.code != 224) return server.honest(r);
+    unsigned int first = 0, last = 0;
+    rawserver::RawDataServer::rangeOf(r, first, last);
+    if (first == 1) return server.honest(r);
+    rawserver::Answer a;
+    a.messages.push_back(rawserver::RawDataServer::readReply(r.tag, rawserver::traces(kSamples, first, last - 1)));
+    return a;
+  });
+  jfloatArray part = floats(int(n + 1));
+  std::string const out = capturedStdout([&] { EXPECT_FALSE(loadF(descriptor("big"), "TRACE", part, 0, int(kTraces))); });
+  EXPECT_NE(out.find("The data server sent 4095 instances of attribute TRACE where 4096 were asked for."),
+            std::string::npos)
+      << out;
+  got = values(part);
+  EXPECT_EQ(mismatches(got, kPiece), 0u);
+  EXPECT_EQ(std::count(got.begin() + kPiece * kSamples, got.end(), -99.0f), std::ptrdiff_t(n + 1 - kPiece * kSamples));
 }
 
 // Eight Java threads call every entry point at once over a store in memory,
