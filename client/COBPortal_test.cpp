@@ -734,12 +734,15 @@ TEST_F(COBPortalTest, BlankHostGivesATcpChannelAndRunsOnThisHostWithoutTheRemote
 
 // A listener on the remote-shell port of 127.0.0.1 (the probe's target for
 // "localhost"); empty when the port cannot be had.
-Fd listenOnRemoteShellPort() {
+// The remote-shell port of 127.0.0.1, with room for backlog waiting
+// connections beyond the first.
+Fd listenOnRemoteShellPort(int backlog = 5) {
   Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
   int on = 1;
   ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a = channeltest::loopback(514);
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.get(), 5) != 0) return Fd();
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.get(), backlog) != 0)
+    return Fd();
   return fd;
 }
 
@@ -771,6 +774,44 @@ TEST_F(COBPortalTest, LocalhostRunsThroughTheRemoteShellOverTcp) {
   EXPECT_THAT(without(finalLog(), {"start"}),
               ElementsAre("byteorder native", "create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 3",
                           "destroy 2", "destroy 1", "shutdown"));
+}
+
+// A remote shell that does not answer: the data server cannot be started.
+// The call that probed it fails at the probe's time-out; a later attempt of
+// the same call (which began before that failure) fails at once with the
+// same reason, probing nothing and running no command although the remote
+// shell answers again meanwhile; a call that begins afterwards starts
+// afresh.
+TEST_F(COBPortalTest, ACallThatMetARemoteShellThatDidNotAnswerDoesNotStartTheServerAgain) {
+  // No room for a second waiting connection: a probe's connection, after the
+  // one that waits, is not answered.
+  Fd rshPort = listenOnRemoteShellPort(0);
+  if (rshPort.get() < 0) GTEST_SKIP() << "the remote-shell port 514 of 127.0.0.1 cannot be listened on";
+  Fd waiting = connectFrom("127.0.0.1", 514);
+  ASSERT_GE(waiting.get(), 0);
+  hString host("localhost");
+  hString command("printf x > out.txt");
+  std::string rshLog = useRemoteShellStandin();
+  std::string first;
+  std::string again;
+  StdoutCapture capture;
+  {
+    UnreachableServers::Call call;
+    first = fatalOf([&] { COBPortal portal(&host, &command); });
+    // The remote shell answers again.
+    Fd taken = channeltest::rawAccept(rshPort.get());
+    ASSERT_GE(taken.get(), 0);
+    again = fatalOf([&] { COBPortal portal(&host, &command); });
+  }
+  EXPECT_EQ(capture.take(), "");
+  EXPECT_THAT(first, StartsWith("COBPortal::connect():The remote shell port on localhost did not respond after "));
+  EXPECT_EQ(again, first);
+  EXPECT_FALSE(std::ifstream(rshLog).good());
+  {
+    StdoutCapture afresh;
+    COBPortal portal(&host, &command);
+  }
+  EXPECT_EQ(TestDirectory::read(rshLog), "localhost printf x\n");
 }
 
 struct ProbeCase {

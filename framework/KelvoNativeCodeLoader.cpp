@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
-#include <exception>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <list>
