@@ -21,6 +21,7 @@
 #include "client/CommChanAddress.h"
 #include "client/CommChanMaker.h"
 #include "client/CommChanUtl.h"
+#include "client/UnreachableServers.h"
 #include "model/Packer.h"
 #include "utility/Message.h"
 #include "utility/SystemPropertyManager.h"
@@ -82,6 +83,12 @@ std::vector<hString> interfaceAddresses() {
   return list;
 }
 
+hString formatted(char const* format, char const* host, double seconds) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, host, seconds);
+  return hString(text);
+}
+
 // Gives the caller's memory to the array of the reply to the request only
 // (never to a message of the server's own or of another object).
 class ReplyArray : public Packer::ArrayTarget {
@@ -102,7 +109,14 @@ class ReplyArray : public Packer::ArrayTarget {
 // --- construction ------------------------------------------------------------------------
 
 COBPortal::COBPortal(hString const* host, hString const* commandLine)
-    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false), myReply(1008) {
+    : myLastID(0),
+      myPort(0),
+      myIsLocal(true),
+      myInUse(false),
+      myReconnecting(false),
+      myReceiveSeconds(0),
+      myAcceptSeconds(0),
+      myReply(1008) {
   if (host != nullptr) myHost = *host;
   if (commandLine != nullptr) myCommandLine = *commandLine;
   if (myHost.isBlank() || !(myHost == hUtl::gethostname())) {
@@ -118,11 +132,22 @@ COBPortal::COBPortal(hString const* host, hString const* commandLine)
                        value.c_str());
     }
   }
+  // A call that waited behind a failure of this host's server does not start
+  // the server again.
+  hString const failed = UnreachableServers::sinceCallBegan(myHost);
+  if (!failed.isBlank()) Message::fatal("COBPortal::connect()", 0, "%s", failed.c_str());
   myConnect();
 }
 
 COBPortal::COBPortal(COBPortal const&)
-    : myLastID(0), myPort(0), myIsLocal(true), myInUse(false), myReconnecting(false), myReply(1008) {}
+    : myLastID(0),
+      myPort(0),
+      myIsLocal(true),
+      myInUse(false),
+      myReconnecting(false),
+      myReceiveSeconds(0),
+      myAcceptSeconds(0),
+      myReply(1008) {}
 
 COBPortal::~COBPortal() {
   // A destructor cannot pass a failure on: the shutdown is best effort.
@@ -198,10 +223,11 @@ void COBPortal::myConnect() {
     setChannel(CommChanMaker::remote(myPort));
     myChannel->setPeerAddresses(myPeerAddresses());
   }
-  myChannel->setMiscTimeout(connectTimeout);
-  // A server that stops answering in the middle of an exchange is given up
-  // as one that never connected.
-  myChannel->setReceiveTimeout(connectTimeout);
+  // A server that does not connect, or stops answering in the middle of an
+  // exchange, fails the exchange at the time-out.
+  myReceiveSeconds = connectTimeout;
+  setAcceptTimeout(myReceiveSeconds);
+  myChannel->setReceiveTimeout(myReceiveSeconds);
 
   int probeSeconds;
   {
@@ -222,11 +248,15 @@ void COBPortal::myConnect() {
   // Only a command that runs through the remote shell needs the remote
   // shell's port.
   bool remoteShell = !myHost.isBlank() && !hUtl::systemCommand("", &myHost, 0).isBlank();
-  if (remoteShell && !CommChanUtl::rshAvailable(myHost.c_str(), float(probeSeconds)))
-    Message::fatal(origin, 0,
-                   "The remote shell port on %s did not respond after %d seconds.   It may be that the machine "
-                   "is down or no longer exists.   Please investigate.",
-                   myHost.c_str(), probeSeconds);
+  if (remoteShell && !CommChanUtl::rshAvailable(myHost.c_str(), float(probeSeconds))) {
+    // The server cannot be started: the calls waiting meanwhile fail with this.
+    hString const reason = formatted(
+        "The remote shell port on %s did not respond after %.0f seconds.   It may be that the machine is down or "
+        "no longer exists.   Please investigate.",
+        myHost.c_str(), probeSeconds);
+    UnreachableServers::record(myHost, reason);
+    Message::fatal(origin, 0, "%s", reason.c_str());
+  }
 
   hString command(myCommandLine);
   command.replace(addressToken, myChannel->getAddress().getAddress());
@@ -244,6 +274,11 @@ CommChanAddress* COBPortal::getAddress() {
     channel = myChannel;
   }
   return new CommChanAddress(channel->getAddress());
+}
+
+void COBPortal::setAcceptTimeout(float seconds) {
+  myAcceptSeconds = seconds;
+  if (!myChannel.isEmpty()) myChannel->setMiscTimeout(seconds);
 }
 
 void COBPortal::accept() {
@@ -266,6 +301,7 @@ int COBPortal::getNewID(COB& object) {
 }
 
 void COBPortal::dropID(int portalID) {
+  UnreachableServers::Call call;
   Lock lock(myMutex);
   if (myObjects.find(portalID) == myObjects.end()) {
     Message::error("COBPortal::dropID", 0, "PortalID %d was not found, ignored.", portalID);
@@ -281,6 +317,7 @@ void COBPortal::myForgetID(int portalID) {
 }
 
 void COBPortal::create(int portalID, hString const& type, int parentPortalID) {
+  UnreachableServers::Call call;
   Lock lock(myMutex);
   Packer message(200);
   message.pack(1);
@@ -294,6 +331,7 @@ void COBPortal::create(int portalID, hString const& type, int parentPortalID) {
 }
 
 void COBPortal::destroy(int portalID) {
+  UnreachableServers::Call call;
   Lock lock(myMutex);
   Packer message(200);
   message.pack(2);
@@ -364,21 +402,20 @@ bool COBPortal::myRecover(char const* origin, int& attempts) {
 }
 
 CommChan::StatusType COBPortal::send(int tag, Packer& message) {
+  UnreachableServers::Call call;
   Lock lock(myMutex);
   return mySendRecovering(tag, message, "COBPortal::send", 0);
 }
 
 CommChan::StatusType COBPortal::mySendRecovering(int tag, Packer& message, char const* origin, int creating) {
+  if (myFailedMeanwhile(origin)) return CommChan::TIMEOUT;
   int attempts = 0;
   for (;;) {
     CommChan::StatusType status = mySend(tag, message);
     if (status == CommChan::OK) return status;
-    if (!myRecover(origin, attempts)) {
-      // Nothing of the last attempt is kept (a listener whose server may
-      // never come): the next transfer starts afresh.
-      myCloseChannel();
-      return status;
-    }
+    // A server that did not connect in time is not started again.
+    if (status == CommChan::TIMEOUT) return myTimedOut(origin);
+    if (!myRecover(origin, attempts)) return myGiveUp(status);
     // The reconnection registered every object again, this one included:
     // its create went out with the others.
     if (creating != 0 && myObjects.count(creating) != 0) return CommChan::OK;
@@ -388,8 +425,11 @@ CommChan::StatusType COBPortal::mySendRecovering(int tag, Packer& message, char 
 CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message, Packer::ArrayTarget* target) {
   char const* origin = "COBPortal::sendAndReceive()";
   // The request and its reply are one exchange: no other thread's message
-  // goes between them, so the reply under this tag is this request's.
+  // goes between them, so the reply under this tag is this request's. The
+  // call begins before it waits for the exchange of another thread.
+  UnreachableServers::Call call;
   Lock lock(myMutex);
+  if (myFailedMeanwhile(origin)) return CommChan::TIMEOUT;
   // Replies this size and smaller are copied out of the kept buffer; a
   // larger one takes the buffer with it.
   constexpr int kCopiedReply = 65536;
@@ -399,6 +439,10 @@ CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message, Packer:
     CommChan::StatusType status = mySend(tag, message);
     while (status == CommChan::OK) {
       status = myReceive(myReply, target != nullptr ? &replyArray : nullptr);
+      if (status == CommChan::TIMEOUT) {
+        // A reply that did not come in time is not asked for again.
+        return myTimedOut(origin);
+      }
       if (status != CommChan::OK) {
         Message::info(origin, 0, " myReceive returned error %s  ", CommChan::status(status));
         myCloseChannel();
@@ -424,11 +468,36 @@ CommChan::StatusType COBPortal::sendAndReceive(int tag, Packer& message, Packer:
       }
       myMessages(myReply);
     }
-    if (!myRecover(origin, attempts)) {
-      myCloseChannel();
-      return status;
-    }
+    if (status == CommChan::TIMEOUT) return myTimedOut(origin);
+    if (!myRecover(origin, attempts)) return myGiveUp(status);
   }
+}
+
+CommChan::StatusType COBPortal::myTimedOut(char const* origin) {
+  // No message of the server's was taken on this channel: it did not connect.
+  hString const reason =
+      myInUse ? formatted("The data server on %s did not answer within %g seconds.", myHost.c_str(), myReceiveSeconds)
+              : formatted("The data server on %s did not connect within %g seconds.", myHost.c_str(), myAcceptSeconds);
+  myCloseChannel();
+  UnreachableServers::record(myHost, reason);
+  Message::error(origin, 0, "%s", reason.c_str());
+  return CommChan::TIMEOUT;
+}
+
+CommChan::StatusType COBPortal::myGiveUp(CommChan::StatusType status) {
+  // Nothing of the last attempt is kept (a listener whose server may never
+  // come): the next transfer starts afresh.
+  myCloseChannel();
+  // A reconnection that met a time-out (a server that could not be started)
+  // fails the call for that reason.
+  return UnreachableServers::sinceCallBegan(myHost).isBlank() ? status : CommChan::TIMEOUT;
+}
+
+bool COBPortal::myFailedMeanwhile(char const* origin) {
+  hString const reason = UnreachableServers::sinceCallBegan(myHost);
+  if (reason.isBlank()) return false;
+  Message::error(origin, 0, "%s", reason.c_str());
+  return true;
 }
 
 void COBPortal::myMessages(Packer& message) {

@@ -41,7 +41,16 @@ class CommChanAddress;
 //
 // A reply's wait ends when no byte has come for the receive time-out, which
 // is the connect time-out (120 s unless setConnectTimeout says otherwise; 0
-// waits without limit); the wait counts as a lost connection.
+// waits without limit). A server that does not connect to a new channel
+// within its time-out, or a reply that does not come within it, fails the
+// transfer at once (TIMEOUT, with an error naming the data host and the
+// time-out): the request is not sent again, nor the server started again, in
+// the same call. The failure is recorded for the data host
+// (UnreachableServers): the transfers that waited meanwhile for this
+// portal's exchange, and the calls that began before it (a Java entry point
+// marks its start), fail at once with the same reason; a call that begins
+// after it starts the server afresh. A lost connection (a server that ended)
+// still restarts the server and sends again.
 //
 // Whatever leaves the stream out of step with the requests closes the
 // channel, so that the next transfer reconnects instead of taking another
@@ -79,11 +88,14 @@ class COBPortal {
   virtual CommChanAddress* getAddress();
   // Registers the object under the next PortalID and returns it.
   virtual int getNewID(COB& object);
-  // Sends one message, reconnecting when the channel fails.
+  // Sends one message, reconnecting when the channel fails; TIMEOUT when the
+  // server did not connect in time, now or while this call waited.
   virtual CommChan::StatusType send(int tag, Packer& message);
   // Sends one message and waits for the reply under the same tag, which then
-  // replaces the message; reconnects and sends again when the channel fails.
-  // The reply's large array may go to target's memory.
+  // replaces the message; reconnects and sends again when the connection is
+  // lost. TIMEOUT when the server did not connect or answer in time, now or
+  // while this call waited. The reply's large array may go to target's
+  // memory.
   virtual CommChan::StatusType sendAndReceive(int tag, Packer& message, Packer::ArrayTarget* target = nullptr);
 
   // Lets the current channel accept the waiting connection now.
@@ -99,13 +111,16 @@ class COBPortal {
 
  private:
   friend class COB;
-  // Sets the misc time-out of the channel around its own registration.
+  // Sets the accept time-out around its own registration.
   friend class ClientProjectCatalog;
 
   COBPortal& operator=(COBPortal const&) = delete;
 
   // A new listening channel and, with a command line, a new server.
   void myConnect();
+  // The longest wait for the server's connection to the current channel
+  // (the catalog waits longer for its first one); 0 without limit.
+  void setAcceptTimeout(float seconds);
   // The addresses a TCP channel takes its server's connection from.
   std::vector<hString> myPeerAddresses() const;
   // After a failed transfer: the lost-connection notice (first failure
@@ -118,6 +133,16 @@ class COBPortal {
   // PortalID whose create message this is (0: none): a reconnection that
   // registered that object again has sent it, and it is not sent twice.
   CommChan::StatusType mySendRecovering(int tag, Packer& message, char const* origin, int creating);
+  // A transfer that met a time-out: the channel closed, the failure recorded
+  // for the data host and reported; TIMEOUT.
+  CommChan::StatusType myTimedOut(char const* origin);
+  // A transfer that gives up after its reconnections: the channel closed;
+  // the status, or TIMEOUT when a time-out of this host ended a
+  // reconnection.
+  CommChan::StatusType myGiveUp(CommChan::StatusType status);
+  // True, with the reason reported, when the data host's server failed on a
+  // time-out since the calling thread's call began.
+  bool myFailedMeanwhile(char const* origin);
   // Plain transfers over the current channel.
   CommChan::StatusType mySend(int tag, Packer& message);
   CommChan::StatusType myReceive(Packer& message, Packer::ArrayTarget* target = nullptr);
@@ -141,6 +166,9 @@ class COBPortal {
   // A reconnection is running: a transfer that fails inside it does not
   // start another one.
   bool myReconnecting;
+  // The current channel's time-outs, for the reports.
+  float myReceiveSeconds;
+  float myAcceptSeconds;
   // The reply of the last exchange, its buffer kept for the next one.
   Packer myReply;
   // Held for each exchange and each change of the objects (recursive: a

@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <set>
@@ -13,7 +16,9 @@
 
 #include "client/CommChanAddress.h"
 #include "client/CommChanUtl.h"
+#include "client/UnreachableServers.h"
 #include "client/testing/PortalTestSupport.h"
+#include "client/testing/RawDataServer.h"
 #include "utility/SystemPropertyManager.h"
 #include "utility/hUCString.h"
 
@@ -318,7 +323,7 @@ TEST_F(COBPortalTest, ServerThatAlwaysDiesGivesTheFailedStatusAfterThreeSends) {
   messages.clear();  // what the objects' ends report is not looked at
 }
 
-TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
+TEST_F(COBPortalTest, ServerThatNeverConnectsFailsTheTransferAtTheTimeOut) {
   script("noconnect");
   COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
@@ -334,20 +339,19 @@ TEST_F(COBPortalTest, ServerThatNeverConnectsIsAFailedAttemptWithinTheTimeOut) {
   std::string out = capture.take();
   EXPECT_EQ(report,
             "COBPortal::create:Failed to create SOB for ProjectCatalog, CommChan::StatusType=CommChan::TIMEOUT");
-  // The reconnection registers the catalog again, whose create fails in
-  // its turn without a reconnection of its own: that ends the attempts.
-  // Their end starts no server and waits for none.
-  EXPECT_EQ(executed(out, str(myThisHost)).size(), 2u);
-  EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on " +
-                                               str(myThisHost) + " was lost.\nWill attempt to re-connect."});
+  // A server that did not connect in time is not started again within the
+  // transfer, and the transfer's end starts none and waits for none.
+  EXPECT_EQ(executed(out, str(myThisHost)).size(), 1u);
+  EXPECT_EQ(messages, std::vector<std::string>{"ERROR:COBPortal::send:The data server on " + str(myThisHost) +
+                                               " did not connect within 0.3 seconds."});
   EXPECT_THAT(without(finalLog(), {"start"}), ::testing::IsEmpty());
   messages.clear();
 }
 
-// A server that cannot be started again: the transfer fails, and nothing of
-// its last attempt is kept (the listener that waited for that server is
-// closed and its socket file gone), so that the next transfer starts a
-// server afresh at once.
+// A server that cannot be started again: the transfer fails for the time-out
+// of the reconnection, and nothing of its last attempt is kept (the listener
+// that waited for that server is closed and its socket file gone), so that
+// the next transfer starts a server afresh at once.
 TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfresh) {
   // The first server ends on the third message it receives; the second never
   // connects; the third serves.
@@ -362,7 +366,7 @@ TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfr
     TestCOB project("Project", &catalog);
     Packer message(100);
     fill(message, 30);
-    EXPECT_EQ(project.sendAndReceive(message), CommChan::CLOSED);
+    EXPECT_EQ(project.sendAndReceive(message), CommChan::TIMEOUT);
     std::vector<std::string> starts;
     for (std::string const& line : log())
       if (line.compare(0, 6, "start ") == 0) starts.push_back(line);
@@ -410,6 +414,10 @@ TEST_P(LostRegistration, SendsTheCreateOnce) {
   {
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
     TestCOB catalog("ProjectCatalog", nullptr, &events);
+    // The first server has hung up before the root registers.
+    if (!c.child) {
+      ASSERT_TRUE(StandinReaper::waitForAll());
+    }
     catalog.setPortal(portal);
     EXPECT_EQ(catalog.getID(), 1);
     Packer message(100);
@@ -431,13 +439,13 @@ TEST_P(LostRegistration, SendsTheCreateOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Portal, LostRegistration,
     ::testing::Values(
-        // The first server never connects. The catalog's hook is the client
-        // class's, which has not registered yet: it is not run.
+        // The first server connects and hangs up at once. The catalog's hook
+        // is the client class's, which has not registered yet: it is not run.
         LostRegistrationCase{"Root",
-                             "noconnect,echo",
+                             "close,echo",
                              false,
                              {},
-                             {"create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"}},
+                             {"close", "create 1 ProjectCatalog 0", "request 1 7", "destroy 1", "shutdown"}},
         // The first server ends after the catalog's create (a Unix-domain
         // send to it fails at once).
         LostRegistrationCase{"Child",
@@ -519,6 +527,155 @@ TEST_F(COBPortalTest, SeveralThreadsOpenPortalsAtOnce) {
   EXPECT_TRUE(messages.empty());
 }
 
+// --- servers that are not there, and the transfers waiting behind them ----------------------
+
+// What the first transfer's request (code 1) meets while the transfers of
+// other threads, whose calls began before it, wait behind it.
+struct AheadCase {
+  char const* name;
+  std::function<rawserver::Answer(rawserver::Request const&)> answer;
+  char const* report;     // the first transfer's fatal report; "" when it returns
+  CommChan::StatusType status;  // its status when it returns
+  bool waitingFail;       // the waiting transfers fail at once with its reason
+};
+
+void PrintTo(AheadCase const& c, std::ostream* out) { *out << c.name; }
+
+class TransfersWaitingBehind : public COBPortalTest, public ::testing::WithParamInterface<AheadCase> {};
+
+// The first thread's exchange holds the portal; three other threads, whose
+// calls began before it failed, send once it has sent, and a fourth sends
+// to a server of another data host (a blank host: TCP on this host) after
+// it ended. Only a server that did not answer in time fails the waiting
+// transfers, at once, with its reason: nothing of theirs is sent and no
+// server started. A transfer that begins afterwards starts afresh.
+TEST_P(TransfersWaitingBehind, FailAtOnceOnlyWhenTheServerDidNotAnswerInTime) {
+  AheadCase const& c = GetParam();
+  COBPortal::setConnectTimeout(2.0f);
+  rawserver::RawDataServer server(myRelease.dir().file("addresses"), false);
+  rawserver::RawDataServer otherServer(myRelease.dir().file("other-addresses"), false);
+  server.answer([&](rawserver::Request const& r) {
+    return r.tag == 1 && r.code == 1 ? c.answer(r) : server.honest(r);
+  });
+  auto received = [&server](char const* request) {
+    std::vector<std::string> const all = server.requests();
+    return std::find(all.begin(), all.end(), request) != all.end();
+  };
+  hString const command = server.commandLine();
+  hString const otherCommand = otherServer.commandLine();
+  hString const blank("");
+  hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+  hHandle<COBPortal> otherPortal(new COBPortal(&blank, &otherCommand));
+  TestCOB catalog("ProjectCatalog", nullptr);
+  catalog.setPortal(portal);
+  TestCOB otherCatalog("ProjectCatalog", nullptr);
+  otherCatalog.setPortal(otherPortal);
+
+  constexpr int kWaiting = 3;
+  std::atomic<int> begun{0};
+  std::atomic<bool> firstEnded{false};
+  std::vector<CommChan::StatusType> statuses(kWaiting + 1, CommChan::BROKEN);
+  std::vector<int> answers(kWaiting + 1, 0);
+  std::vector<std::thread> threads;
+  auto awaitEvent = [](std::function<bool()> const& happened) {
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!happened() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return happened();
+  };
+  for (int t = 0; t <= kWaiting; ++t) {
+    threads.emplace_back([&, t] {
+      UnreachableServers::Call call;  // the call begins before the first transfer ends
+      ++begun;
+      bool const other = t == kWaiting;
+      if (!awaitEvent([&] { return other ? firstEnded.load() : received("1 1"); })) return;
+      Packer message(50);
+      message.pack(100 + t);
+      statuses[size_t(t)] = (other ? otherCatalog : catalog).sendAndReceive(message);
+      if (statuses[size_t(t)] == CommChan::OK) message.unpack(answers[size_t(t)]);
+    });
+  }
+  ASSERT_TRUE(awaitEvent([&] { return begun.load() == kWaiting + 1; }));
+  Packer first(50);
+  first.pack(1);
+  CommChan::StatusType status = CommChan::BROKEN;
+  std::string const report = failure([&] { status = catalog.sendAndReceive(first); }, ":");
+  firstEnded = true;
+  for (std::thread& thread : threads) thread.join();
+
+  std::string const reason = "The data server on " + str(myThisHost) + " did not answer within 2 seconds.";
+  if (c.report[0] != '\0') {
+    EXPECT_EQ(report, c.report);
+  } else {
+    EXPECT_EQ(report, "<nothing raised>");
+    EXPECT_EQ(status, c.status);
+  }
+  for (int t = 0; t < kWaiting; ++t) {
+    if (c.waitingFail) {
+      EXPECT_EQ(statuses[size_t(t)], CommChan::TIMEOUT) << t;
+      EXPECT_FALSE(received(("1 " + std::to_string(100 + t)).c_str())) << t;
+    } else {
+      EXPECT_EQ(statuses[size_t(t)], CommChan::OK) << t;
+      EXPECT_EQ(answers[size_t(t)], 100 + t) << t;
+    }
+  }
+  // Another data host's server is not touched by this one's failure.
+  EXPECT_EQ(statuses[kWaiting], CommChan::OK);
+  EXPECT_EQ(answers[kWaiting], 100 + kWaiting);
+  EXPECT_EQ(server.connections(), 1);
+  EXPECT_EQ(otherServer.connections(), 1);
+  if (c.waitingFail) {
+    // (The requests that were never sent are noted as such when they go.)
+    EXPECT_EQ(without(messages, {"INFO:Packer::mySetMyState:Packer"}),
+              std::vector<std::string>(kWaiting + 1, "ERROR:COBPortal::sendAndReceive():" + reason));
+  }
+  messages.clear();
+
+  // A transfer that begins afterwards starts afresh: the closed channel
+  // reconnects when the first one failed on the time-out.
+  server.answer([&server](rawserver::Request const& r) { return server.honest(r); });
+  Packer after(50);
+  after.pack(7);
+  ASSERT_EQ(catalog.sendAndReceive(after), CommChan::OK);
+  int answer = 0;
+  after.unpack(answer);
+  EXPECT_EQ(answer, 7);
+  EXPECT_EQ(server.connections(), c.waitingFail ? 2 : 1);
+  messages.clear();
+}
+
+rawserver::Answer informing(rawserver::Request const& r) {
+  // A reply that takes longer than the time-out, with a notice every 0.3 s.
+  rawserver::Answer a;
+  for (int i = 0; i < 11; ++i)
+    a.messages.push_back(rawserver::message(-1, [](Packer& p) {
+      p.pack(100);
+      p.pack(3);
+      p.pack(hString("still working"));
+    }));
+  a.messages.push_back(rawserver::codeOnly(r.tag, 1));
+  a.pause = std::chrono::milliseconds(300);
+  return a;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Portal, TransfersWaitingBehind,
+    ::testing::Values(
+        AheadCase{"SilentServer", [](rawserver::Request const&) { return rawserver::Answer(); }, "",
+                  CommChan::TIMEOUT, true},
+        AheadCase{"ServersOwnError",
+                  [](rawserver::Request const&) {
+                    rawserver::Answer a;
+                    a.messages.push_back(rawserver::message(-1, [](Packer& p) {
+                      p.pack(99);
+                      p.pack(hString("no such thing"));
+                    }));
+                    return a;
+                  },
+                  "COBPortal::myMessage:Server said:- no such thing", CommChan::OK, false},
+        AheadCase{"LongButLiveExchange", informing, "", CommChan::OK, false}),
+    [](auto const& info) { return std::string(info.param.name); });
+
 // --- destroy and shutdown -------------------------------------------------------------------
 
 TEST_F(COBPortalTest, DroppingAPortalIDTwiceSendsOneDestroy) {
@@ -577,12 +734,15 @@ TEST_F(COBPortalTest, BlankHostGivesATcpChannelAndRunsOnThisHostWithoutTheRemote
 
 // A listener on the remote-shell port of 127.0.0.1 (the probe's target for
 // "localhost"); empty when the port cannot be had.
-Fd listenOnRemoteShellPort() {
+// The remote-shell port of 127.0.0.1, with room for backlog waiting
+// connections beyond the first.
+Fd listenOnRemoteShellPort(int backlog = 5) {
   Fd fd(::socket(AF_INET, SOCK_STREAM, 0));
   int on = 1;
   ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   sockaddr_in a = channeltest::loopback(514);
-  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.get(), 5) != 0) return Fd();
+  if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd.get(), backlog) != 0)
+    return Fd();
   return fd;
 }
 
@@ -614,6 +774,44 @@ TEST_F(COBPortalTest, LocalhostRunsThroughTheRemoteShellOverTcp) {
   EXPECT_THAT(without(finalLog(), {"start"}),
               ElementsAre("byteorder native", "create 1 ProjectCatalog 0", "create 2 Project 1", "request 2 3",
                           "destroy 2", "destroy 1", "shutdown"));
+}
+
+// A remote shell that does not answer: the data server cannot be started.
+// The call that probed it fails at the probe's time-out; a later attempt of
+// the same call (which began before that failure) fails at once with the
+// same reason, probing nothing and running no command although the remote
+// shell answers again meanwhile; a call that begins afterwards starts
+// afresh.
+TEST_F(COBPortalTest, ACallThatMetARemoteShellThatDidNotAnswerDoesNotStartTheServerAgain) {
+  // No room for a second waiting connection: a probe's connection, after the
+  // one that waits, is not answered.
+  Fd rshPort = listenOnRemoteShellPort(0);
+  if (rshPort.get() < 0) GTEST_SKIP() << "the remote-shell port 514 of 127.0.0.1 cannot be listened on";
+  Fd waiting = connectFrom("127.0.0.1", 514);
+  ASSERT_GE(waiting.get(), 0);
+  hString host("localhost");
+  hString command("printf x > out.txt");
+  std::string rshLog = useRemoteShellStandin();
+  std::string first;
+  std::string again;
+  StdoutCapture capture;
+  {
+    UnreachableServers::Call call;
+    first = fatalOf([&] { COBPortal portal(&host, &command); });
+    // The remote shell answers again.
+    Fd taken = channeltest::rawAccept(rshPort.get());
+    ASSERT_GE(taken.get(), 0);
+    again = fatalOf([&] { COBPortal portal(&host, &command); });
+  }
+  EXPECT_EQ(capture.take(), "");
+  EXPECT_THAT(first, StartsWith("COBPortal::connect():The remote shell port on localhost did not respond after "));
+  EXPECT_EQ(again, first);
+  EXPECT_FALSE(std::ifstream(rshLog).good());
+  {
+    StdoutCapture afresh;
+    COBPortal portal(&host, &command);
+  }
+  EXPECT_EQ(TestDirectory::read(rshLog), "localhost printf x\n");
 }
 
 struct ProbeCase {
@@ -743,7 +941,7 @@ std::vector<unsigned char> readMessage(int fd) {
   return header;
 }
 
-TEST_F(COBPortalTest, ServerThatConnectsAndSaysNothingEndsEachAttemptAtTheTimeOut) {
+TEST_F(COBPortalTest, ServerThatConnectsAndSaysNothingFailsTheTransferAtTheTimeOut) {
   hString host("");
   hString empty("");
   COBPortal::setConnectTimeout(0.3f);
@@ -754,8 +952,8 @@ TEST_F(COBPortalTest, ServerThatConnectsAndSaysNothingEndsEachAttemptAtTheTimeOu
   Packer message(50);
   message.pack(1);
   EXPECT_EQ(portal.send(3, message), CommChan::TIMEOUT);
-  EXPECT_EQ(messages, std::vector<std::string>{"INFO:COBPortal::send:The connection to the dataserver on  was "
-                                               "lost.\nWill attempt to re-connect."});
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"ERROR:COBPortal::send:The data server on  did not connect within 0.3 seconds."});
   size_t before = 0;
   EXPECT_TRUE(channeltest::endsWithin(hung.get(), before));
   messages.clear();

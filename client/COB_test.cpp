@@ -131,10 +131,10 @@ TEST_F(COBTest, ObjectWhoseCreateFailsIsNotKeptByThePortal) {
   EXPECT_EQ(catalog.getID(), 0);
   EXPECT_FALSE(catalog.getPortal().isEmpty());
   // The failed registration closed the channel: the next finds it closed,
-  // and its reconnection fails in its turn.
+  // and its reconnection fails in its turn, on the time-out.
   std::vector<std::string> events;
   EXPECT_EQ(fatalOf([&] { TestCOB project("Project", &catalog, &events); }),
-            "COBPortal::create:Failed to create SOB for Project, CommChan::StatusType=CommChan::CLOSED");
+            "COBPortal::create:Failed to create SOB for Project, CommChan::StatusType=CommChan::TIMEOUT");
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(catalog.begin(), catalog.end());

@@ -26,10 +26,10 @@ ClientProjectCatalog::ClientProjectCatalog(hString const& host, ProjectType::PRO
   myPortal = new COBPortal(myHost.get(), &line);
   // A reconnection during the first announcement waits a bounded time for
   // the server; afterwards the channel waits without limit.
-  if (!myPortal->myChannel.isEmpty()) myPortal->myChannel->setMiscTimeout(120);
+  myPortal->setAcceptTimeout(120);
   setPortal(myPortal);
   doCommsReinitialize();
-  if (!myPortal->myChannel.isEmpty()) myPortal->myChannel->setMiscTimeout(0);
+  myPortal->setAcceptTimeout(0);
 }
 
 ClientProjectCatalog::~ClientProjectCatalog() = default;

@@ -5,7 +5,7 @@
 // another type fails the read and leaves the channel usable; a stray reply
 // or a server message the client does not know closes the channel, and the
 // next request is answered on a new connection with its own reply; a server
-// that stops answering ends each attempt at the receive time-out.
+// that stops answering fails the read at the receive time-out.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -73,6 +73,15 @@ class DataServerReplies : public portaltest::PortalTest, public ::testing::WithP
     ASSERT_EQ(values.getNInstances(), last - first + 1);
     EXPECT_EQ(values.getFloat32Pointer(1)[0], float(100 * first));
     EXPECT_EQ(values.getFloat32Pointer(last - first + 1)[kSamples - 1], float(100 * last + kSamples - 1));
+  }
+
+  // The data host of the catalog.
+  static std::string host() { return GetParam().tcp ? "" : hUtl::gethostname().c_str(); }
+  // The read requests (224) the server received so far.
+  long reads() const {
+    std::vector<std::string> const requests = myServer.requests();
+    return std::count_if(requests.begin(), requests.end(),
+                         [](std::string const& r) { return r.size() > 4 && r.compare(r.size() - 4, 4, " 224") == 0; });
   }
 
   // The fatal report of a read of instances first to last.
@@ -253,10 +262,10 @@ TEST_P(DataServerReplies, AStrayReplysValuesNeverReachTheCallersMemory) {
   messages.clear();
 }
 
-// A server that stops answering: each attempt ends when no byte has come for
-// the receive time-out, and the read fails with the status after the
-// attempts of the portal.
-TEST_P(DataServerReplies, AServerThatStopsAnsweringEndsEachAttemptAtTheReceiveTimeOut) {
+// A server that stops answering: the read fails when no byte has come for
+// the receive time-out, without asking again; the channel is closed, and
+// the next read starts afresh.
+TEST_P(DataServerReplies, AServerThatStopsAnsweringFailsTheReadAtTheReceiveTimeOut) {
   COBPortal::setConnectTimeout(1.0f);
   open();
   struct Case {
@@ -279,15 +288,16 @@ TEST_P(DataServerReplies, AServerThatStopsAnsweringEndsEachAttemptAtTheReceiveTi
       return a;
     });
     int const before = myServer.connections();
+    long const readsBefore = reads();
     Attribute values = rawserver::traces(kSamples, 1, 0);
     EXPECT_THAT(failedRead(1, 2, values), HasSubstr("Could not communicate with the data server. Status was "
                                                     "CommChan::TIMEOUT."))
         << c.name;
-    // Three attempts, the last two on new connections.
-    EXPECT_EQ(myServer.connections(), before + 2) << c.name;
-    EXPECT_THAT(messages, ElementsAre(HasSubstr("myReceive returned error CommChan::TIMEOUT"), HasSubstr("was lost."),
-                                      HasSubstr("myReceive returned error CommChan::TIMEOUT"),
-                                      HasSubstr("myReceive returned error CommChan::TIMEOUT")))
+    // One attempt: the request went out once, on the same connection.
+    EXPECT_EQ(myServer.connections(), before) << c.name;
+    EXPECT_EQ(reads(), readsBefore + 1) << c.name;
+    EXPECT_THAT(messages, ElementsAre("ERROR:COBPortal::sendAndReceive():The data server on " + host() +
+                                      " did not answer within 1 seconds."))
         << c.name;
     messages.clear();
     // Answered again, the next read is read (on a new connection).
@@ -311,10 +321,9 @@ TEST_P(DataServerReplies, AServerSilentFromTheStartFailsTheCatalog) {
     });
   }
   EXPECT_THAT(report, HasSubstr("Status was CommChan::TIMEOUT."));
-  // The second connection's announcement, replayed inside the reconnection,
-  // meets the same silence, which ends the attempts; the catalog that could
-  // not be made drops its PortalID on a third connection.
-  EXPECT_EQ(myServer.connections(), 3);
+  // The announcement is not sent again; the catalog that could not be made
+  // drops its PortalID afterwards, on a second connection.
+  EXPECT_EQ(myServer.connections(), 2);
   messages.clear();
 }
 

@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <iostream>
 #include <limits>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "client/UnreachableServers.h"
 #include "framework/MapdataReader.h"
 #include "framework/Project.h"
 #include "framework/ProjectCatalog.h"
@@ -45,16 +51,22 @@ std::map<hString, hHandle<Store> >& map_store = *new std::map<hString, hHandle<S
 
 // The lock of the library's calls. Java threads call the entry points at
 // once, and their calls share the data-server channels (one conversation
-// each), the caches and the stores; each call holds the lock for its whole
-// exchange, so the calls run one after another and each gets the answer it
-// would get alone. A waiting call waits as long as the running one takes,
-// which its own time-outs bound (a call that waits on a data server that
-// stopped answering ends at the receive time-out). Recursive: a call-back
-// into Java runs under the lock, and may call an entry point again.
-std::recursive_mutex& callLock() {
-  static std::recursive_mutex* const lock = new std::recursive_mutex;
+// each), the caches and the stores; each call holds the lock for its native
+// work, so the calls run one after another and each gets the answer it
+// would get alone. Java is never called under it: a call reads what it
+// needs from Java before it takes the lock and calls Java back after it
+// let the lock go, so that a call-back may hand an entry-point call to
+// another Java thread and wait for it. A waiting call waits as long as the
+// running one takes, which its own time-outs bound; when that one failed
+// because a data server was not there or did not answer in time, the calls
+// waiting for the same data host fail at once with its reason (each call
+// marks its start with UnreachableServers::Call before it waits).
+std::mutex& callLock() {
+  static std::mutex* const lock = new std::mutex;
   return *lock;
 }
+
+using Serial = std::lock_guard<std::mutex>;
 
 char const* const kSeparator = "|";
 char const* const kNotImplemented =
@@ -165,29 +177,42 @@ jboolean guarded(char const* failureLine, Body body) {
   return JNI_FALSE;
 }
 
-hHandle<ProjectCatalog> getKelvoProjectCatalog(JNIEnv* env, jstring jhost_name) {
-  JavaText host(env, jhost_name);
-  if (!host.ok()) return hHandle<ProjectCatalog>();
-  auto found = map_projectCatalog.find(createKeyForKelvoProjectCatalog(host.text()));
+// A text that Java passed: its characters, and whether there were any (a
+// null string, or one whose characters the JVM did not give, has none).
+struct Text {
+  Text(JNIEnv* env, jstring s) {
+    JavaText chars(env, s);
+    ok = chars.ok();
+    text = chars.text();
+  }
+  hString text;
+  bool ok = false;
+};
+
+hHandle<ProjectCatalog> getKelvoProjectCatalog(Text const& host) {
+  if (!host.ok) return hHandle<ProjectCatalog>();
+  auto found = map_projectCatalog.find(createKeyForKelvoProjectCatalog(host.text));
   return found == map_projectCatalog.end() ? hHandle<ProjectCatalog>() : found->second;
 }
 
-hHandle<Project> getKelvoProject(JNIEnv* env, jstring jhost_name, jstring jproject_name) {
-  JavaText host(env, jhost_name);
-  JavaText project(env, jproject_name);
-  if (!host.ok() || !project.ok()) return hHandle<Project>();
-  auto found = map_project.find(createKeyForKelvoProject(host.text(), project.text()));
+hHandle<Project> getKelvoProject(Text const& host, Text const& project) {
+  if (!host.ok || !project.ok) return hHandle<Project>();
+  auto found = map_project.find(createKeyForKelvoProject(host.text, project.text));
   return found == map_project.end() ? hHandle<Project>() : found->second;
 }
 
-hHandle<Store> getKelvoStore(JNIEnv* env, jstring jserver_name, jstring jproject_name, jstring jdata_name) {
-  JavaText host(env, jserver_name);
-  JavaText project(env, jproject_name);
-  JavaText data(env, jdata_name);
-  hString const key = createKeyForKelvoStore(host.text(), project.text(), data.text());
+// What a data descriptor names (its four getters, read before the lock).
+struct DataDescriptor {
+  Text project;
+  Text host;
+  Text dataName;
+};
+
+hHandle<Store> getKelvoStore(DataDescriptor const& data) {
+  hString const key = createKeyForKelvoStore(data.host.text, data.project.text, data.dataName.text);
   auto found = map_store.find(key);
   if (found != map_store.end()) return found->second;
-  hHandle<Store> store = StoreFactory::create(getKelvoProject(env, jserver_name, jproject_name));
+  hHandle<Store> store = StoreFactory::create(getKelvoProject(data.host, data.project));
   map_store[key] = store;
   return store;
 }
@@ -203,38 +228,44 @@ jstring callText(JNIEnv* env, jobject object, jmethodID method) {
   return static_cast<jstring>(result);
 }
 
-// Resolves the data descriptor to its cached store and opens the store as
-// version unless it is open. False when the descriptor lacks one of its four
-// methods or one of them fails or answers null, and when the store cannot
-// be made or opened (that is written to standard output).
-bool openStoreOnData(JNIEnv* env, jobject juriConfig, hHandle<Store>& store, int version) {
-  if (juriConfig == nullptr) return false;
+// Calls the four methods of the data descriptor (before the lock). Null
+// when the descriptor is null, lacks one of them, or one of them fails or
+// answers null (the type may be null); a Java exception then stays pending.
+std::unique_ptr<DataDescriptor> readDescriptor(JNIEnv* env, jobject juriConfig) {
+  if (juriConfig == nullptr) return nullptr;
   LocalRef<jclass> type(env, env->GetObjectClass(juriConfig));
   char const* const signature = "()Ljava/lang/String;";
   jmethodID getProject = methodOf(env, type.get(), "getProject", signature);
-  if (getProject == nullptr) return false;
+  if (getProject == nullptr) return nullptr;
   jmethodID getServerHost = methodOf(env, type.get(), "getServerHost", signature);
-  if (getServerHost == nullptr) return false;
+  if (getServerHost == nullptr) return nullptr;
   jmethodID getDataName = methodOf(env, type.get(), "getDataName", signature);
-  if (getDataName == nullptr) return false;
+  if (getDataName == nullptr) return nullptr;
   jmethodID getKELVOType = methodOf(env, type.get(), "getKELVOType", signature);
-  if (getKELVOType == nullptr) return false;
+  if (getKELVOType == nullptr) return nullptr;
 
   LocalRef<jstring> project(env, callText(env, juriConfig, getProject));
-  if (project.get() == nullptr) return false;
+  if (project.get() == nullptr) return nullptr;
   LocalRef<jstring> host(env, callText(env, juriConfig, getServerHost));
-  if (host.get() == nullptr) return false;
+  if (host.get() == nullptr) return nullptr;
   LocalRef<jstring> dataName(env, callText(env, juriConfig, getDataName));
-  if (dataName.get() == nullptr) return false;
+  if (dataName.get() == nullptr) return nullptr;
   LocalRef<jstring> kelvoType(env, callText(env, juriConfig, getKELVOType));
-  if (env->ExceptionCheck()) return false;
+  if (env->ExceptionCheck()) return nullptr;
 
-  JavaText data(env, dataName.get());
-  JavaText typeText(env, kelvoType.get());
-  if (!data.ok()) return false;
+  std::unique_ptr<DataDescriptor> data(
+      new DataDescriptor{Text(env, project.get()), Text(env, host.get()), Text(env, dataName.get())});
+  if (!data->dataName.ok) return nullptr;
+  return data;
+}
+
+// Resolves the data descriptor to its cached store and opens the store as
+// version unless it is open (under the lock). False when the store cannot
+// be made or opened (that is written to standard output).
+bool openStoreOnData(DataDescriptor const& data, hHandle<Store>& store, int version) {
   try {
-    store = getKelvoStore(env, host.get(), project.get(), dataName.get());
-    if (!store->isOpen()) store->open(hLCString(data.text()), version, hLCString(), hLCString(), nullptr);
+    store = getKelvoStore(data);
+    if (!store->isOpen()) store->open(hLCString(data.dataName.text), version, hLCString(), hLCString(), nullptr);
   } catch (UtlExcept const& e) {
     std::cout << "Can't open project" << e.toString("\nReason: '%R in method '%M'") << std::endl;
     return false;
@@ -335,8 +366,9 @@ bool putFloats(JNIEnv* env, jfloatArray array, jsize offset, Attribute const& va
   return putValues(env, array, offset, values, first, count, hFLOAT32, &JNIEnv::SetFloatArrayRegion, ToFloat());
 }
 
-bool putInts(JNIEnv* env, jintArray array, Attribute const& values, long long count) {
-  return putValues(env, array, 0, values, 1, count, hINT32, &JNIEnv::SetIntArrayRegion, ToInt());
+bool putInts(JNIEnv* env, jintArray array, jsize offset, Attribute const& values, unsigned int first,
+             long long count) {
+  return putValues(env, array, offset, values, first, count, hINT32, &JNIEnv::SetIntArrayRegion, ToInt());
 }
 
 // Values per instance of a fixed-length attribute; 0 for a variable length.
@@ -345,15 +377,17 @@ long long fixedLength(Attribute const& a) {
   return length > 0 ? length : 0;
 }
 
-// The attribute the loads read into, kept from one load to the next so that
-// a repeated load reuses its buffer (the pages of a large one are touched
-// once): the attribute of the description, with the values of the last load
+// The two attributes the loads read into in turn (see PieceReader), kept
+// from one load to the next so that a repeated load reuses their buffers:
+// each the attribute of the description, with the values of the last load
 // when that was of the same name, type and length.
-Attribute& loadBuffer(Attribute const& description) {
-  static Attribute& kept = *new Attribute();
-  if (!(kept.getNameID() == description.getNameID() && kept.getDataType() == description.getDataType() &&
-        kept.getLength() == description.getLength() && !kept.hasDataHandler()))
-    kept = description;
+Attribute* loadBuffers(Attribute const& description) {
+  static Attribute* const kept = new Attribute[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!(kept[i].getNameID() == description.getNameID() && kept[i].getDataType() == description.getDataType() &&
+          kept[i].getLength() == description.getLength() && !kept[i].hasDataHandler()))
+      kept[i] = description;
+  }
   return kept;
 }
 
@@ -365,6 +399,150 @@ void checkRead(Attribute const& values, unsigned int instances, long long length
                  "The store gave %u instances of %s values of attribute %s where %u of %s were asked for.",
                  values.getNInstances(), hString::number(fixedLength(values)).c_str(), values.getName().c_str(),
                  instances, hString::number(length).c_str());
+}
+
+// The bytes of values a load reads at once. A load reads its range in
+// pieces of about this size (one instance at least) and writes each piece
+// into the Java array once it is read: no buffer of the whole range is
+// made. Every piece is an exchange with the data server, whose waits add
+// up over small pieces; the piece written last is the copy that the reads
+// do not hide.
+constexpr long long kPieceBytes = 16 << 20;
+
+// Reads the pieces of a load into two buffers in turn, one piece ahead of
+// the piece being written into the Java array: the first on the calling
+// thread, each later one on a thread of its own while the calling thread
+// writes the one before (the reading waits on the data server, the writing
+// copies), so that the load takes about as long as its reads. The reading
+// thread continues the calling thread's call (UnreachableServers), and what
+// a read raises is raised again on the calling thread. A load of one piece
+// starts no thread.
+class PieceReader {
+ public:
+  PieceReader(Store& store, Attribute* buffers)
+      : myStore(store), myBuffers(buffers), myCallBegan(UnreachableServers::Call::began()) {}
+  ~PieceReader() {
+    if (!myThread.joinable()) return;
+    {
+      std::unique_lock<std::mutex> lock(myMutex);
+      myDone.wait(lock, [this] { return !myBusy; });
+      myQuit = true;
+    }
+    myWork.notify_one();
+    myThread.join();
+  }
+  PieceReader(PieceReader const&) = delete;
+  PieceReader& operator=(PieceReader const&) = delete;
+
+  // Reads instances first to last into the next buffer: the first piece at
+  // once, every later one ahead, on the reading thread.
+  void read(unsigned int first, unsigned int last) {
+    Attribute& into = myBuffers[myNext];
+    myNext ^= 1;
+    myLast = &into;
+    if (!myStarted) {
+      myStarted = true;
+      myStore.read(into, first, last);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(myMutex);
+      myJob = Job{&into, first, last};
+      myBusy = true;
+    }
+    if (myThread.joinable())
+      myWork.notify_one();
+    else
+      myThread = std::thread([this] { myRun(); });
+  }
+  // The buffer of the last read once it is done; raises what it raised.
+  Attribute& wait() {
+    std::unique_lock<std::mutex> lock(myMutex);
+    myDone.wait(lock, [this] { return !myBusy; });
+    if (myFailure) std::rethrow_exception(std::exchange(myFailure, nullptr));
+    return *myLast;
+  }
+
+ private:
+  struct Job {
+    Attribute* into;
+    unsigned int first;
+    unsigned int last;
+  };
+
+  void myRun() {
+    UnreachableServers::Call call(myCallBegan);
+    std::unique_lock<std::mutex> lock(myMutex);
+    for (;;) {
+      myWork.wait(lock, [this] { return myBusy || myQuit; });
+      if (myQuit) return;
+      Job const job = myJob;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        myStore.read(*job.into, job.first, job.last);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      myFailure = failure;
+      myBusy = false;
+      myDone.notify_all();
+    }
+  }
+
+  Store& myStore;
+  Attribute* myBuffers;
+  std::uint64_t myCallBegan;
+  int myNext = 0;
+  Attribute* myLast = nullptr;
+  bool myStarted = false;
+  std::mutex myMutex;
+  std::condition_variable myWork;
+  std::condition_variable myDone;
+  Job myJob{nullptr, 0, 0};
+  bool myBusy = false;
+  bool myQuit = false;
+  std::exception_ptr myFailure;
+  std::thread myThread;
+};
+
+// Writes count values of the attribute, from the first value of instance
+// first on, into the Java array from element 0 on (the caller checked its
+// length): reads as many instances as the values take, in pieces, into the
+// two buffers, and gives each piece to put(offset, values, n), which writes
+// its first n values at element offset. Each piece's read is checked before
+// it goes to Java; a failed check ends the load with the pieces before it
+// written.
+template <class Put>
+bool loadInPieces(hHandle<Store> const& store, Attribute* buffers, unsigned int first, long long count,
+                  long long length, Put put) {
+  long long const instanceBytes = std::max(1, buffers[0].getNBytes());
+  long long const perPiece = std::max<long long>(1, kPieceBytes / instanceBytes);
+  PieceReader reader(*store, buffers);
+  // The instances of the piece after the one written, from its first on.
+  unsigned int next = first;
+  long long asked = 0;  // values asked for so far
+  auto readNext = [&]() -> unsigned int {
+    long long const needed = (count - asked + length - 1) / length;
+    unsigned int const n = static_cast<unsigned int>(std::min(perPiece, needed));
+    reader.read(next, next + n - 1);
+    next += n;
+    asked += static_cast<long long>(n) * length;
+    return n;
+  };
+  long long written = 0;
+  unsigned int n = readNext();
+  while (written < count) {
+    Attribute& values = reader.wait();
+    unsigned int const pieceInstances = n;
+    if (asked < count) n = readNext();
+    checkRead(values, pieceInstances, length);
+    long long const taken = std::min(static_cast<long long>(pieceInstances) * length, count - written);
+    if (!put(static_cast<jsize>(written), values, taken)) return false;
+    written += taken;
+  }
+  return true;
 }
 
 // --- the information object -----------------------------------------------------
@@ -398,57 +576,80 @@ struct InfoMethods {
   bool complete = false;
 };
 
-// Calls of the information object; each answers false when the call could
-// not be made or raised a Java exception, which stops the description.
-class InfoCalls {
- public:
-  InfoCalls(JNIEnv* env, jobject info, InfoMethods const& methods) : myEnv(env), myInfo(info), myMethods(methods) {}
+// One call of the information object, collected under the lock and made
+// after it.
+struct InfoCall {
+  enum Kind { NbElements, AttributeName, KeyName, Statistic, Property };
+  Kind kind;
+  hString name;  // of the attribute, key or property
+  hString value;  // of the property
+  int number = 0;  // the count of elements, the kind of an attribute or key
+  double minimum = 0;
+  double maximum = 0;
+};
 
-  bool nbElements(unsigned int n) {
-    myEnv->CallVoidMethod(myInfo, myMethods.setNbElements, static_cast<jint>(n));
-    return !myEnv->ExceptionCheck();
+// The calls that describe a store, in order.
+class Description {
+ public:
+  void nbElements(unsigned int n) { myCalls.push_back({InfoCall::NbElements, hString(), hString(), int(n)}); }
+  void attribute(hString const& name, int kind) { myCalls.push_back({InfoCall::AttributeName, name, hString(), kind}); }
+  void key(hString const& name, int kind) { myCalls.push_back({InfoCall::KeyName, name, hString(), kind}); }
+  void statistic(hString const& name, double minimum, double maximum) {
+    myCalls.push_back({InfoCall::Statistic, name, hString(), 0, minimum, maximum});
   }
-  bool named(jmethodID method, hString const& name, int kind) {
-    LocalRef<jstring> text(myEnv, newString(myEnv, name.c_str()));
-    if (text.get() == nullptr) return false;
-    myEnv->CallVoidMethod(myInfo, method, text.get(), static_cast<jint>(kind));
-    return !myEnv->ExceptionCheck();
+  void property(char const* name, hString const& value) {
+    myCalls.push_back({InfoCall::Property, hString(name), value});
   }
-  bool attribute(hString const& name, int kind) { return named(myMethods.addAttributeName, name, kind); }
-  bool key(hString const& name, int kind) { return named(myMethods.addKeyAttributeName, name, kind); }
-  bool statistic(hString const& name, double minimum, double maximum) {
-    LocalRef<jstring> text(myEnv, newString(myEnv, name.c_str()));
-    if (text.get() == nullptr) return false;
-    myEnv->CallVoidMethod(myInfo, myMethods.addStatisticOnAttribute, text.get(), nearestFloat(minimum),
-                          nearestFloat(maximum));
-    return !myEnv->ExceptionCheck();
-  }
-  bool property(char const* name, hString const& value) {
-    LocalRef<jstring> key(myEnv, newString(myEnv, name));
-    if (key.get() == nullptr) return false;
-    LocalRef<jstring> text(myEnv, newString(myEnv, value.c_str()));
-    if (text.get() == nullptr) return false;
-    myEnv->CallVoidMethod(myInfo, myMethods.setProperty, key.get(), text.get());
-    return !myEnv->ExceptionCheck();
-  }
+  std::vector<InfoCall> const& calls() const { return myCalls; }
 
  private:
-  JNIEnv* myEnv;
-  jobject myInfo;
-  InfoMethods const& myMethods;
+  std::vector<InfoCall> myCalls;
 };
+
+// Makes the calls of the description on the information object, in order;
+// false when a call could not be made or raised a Java exception, which
+// stops the description there.
+bool deliver(JNIEnv* env, jobject info, InfoMethods const& methods, Description const& description) {
+  for (InfoCall const& call : description.calls()) {
+    if (call.kind == InfoCall::NbElements) {
+      env->CallVoidMethod(info, methods.setNbElements, static_cast<jint>(call.number));
+      if (env->ExceptionCheck()) return false;
+      continue;
+    }
+    LocalRef<jstring> name(env, newString(env, call.name.c_str()));
+    if (name.get() == nullptr) return false;
+    switch (call.kind) {
+      case InfoCall::AttributeName:
+      case InfoCall::KeyName:
+        env->CallVoidMethod(info, call.kind == InfoCall::KeyName ? methods.addKeyAttributeName : methods.addAttributeName,
+                            name.get(), static_cast<jint>(call.number));
+        break;
+      case InfoCall::Statistic:
+        env->CallVoidMethod(info, methods.addStatisticOnAttribute, name.get(), nearestFloat(call.minimum),
+                            nearestFloat(call.maximum));
+        break;
+      default: {
+        LocalRef<jstring> value(env, newString(env, call.value.c_str()));
+        if (value.get() == nullptr) return false;
+        env->CallVoidMethod(info, methods.setProperty, name.get(), value.get());
+      }
+    }
+    if (env->ExceptionCheck()) return false;
+  }
+  return true;
+}
 
 // 2 for floating-point data, 1 for everything else.
 int kindOf(Attribute const& a) { return a.getDataType() == hFLOAT32 || a.getDataType() == hFLOAT64 ? 2 : 1; }
 
 // The statistics line and call of an attribute.
-bool reportStatistics(InfoCalls& calls, Attribute const& a) {
+void reportStatistics(Description& description, Attribute const& a) {
   double minimum = 0;
   double maximum = 0;
   long long count = 0;
   a.getStatisticValues(minimum, maximum, count);
   std::cout << "+++++Stats on Attribute is :" << minimum << "," << maximum << std::endl;
-  return calls.statistic(a.getName(), minimum, maximum);
+  description.statistic(a.getName(), minimum, maximum);
 }
 
 hString formatted(char const* format, double value) {
@@ -457,23 +658,25 @@ hString formatted(char const* format, double value) {
   return hString(buffer);
 }
 
-bool describeStore(InfoCalls& calls, hHandle<Store> const& store) {
+// The description of a store; its lines go to standard output as they are
+// made.
+void describeStore(Description& description, hHandle<Store> const& store) {
   std::list<Attribute> const attributes = store->getAttributeList();
-  if (!calls.nbElements(store->getNInstances())) return false;
+  description.nbElements(store->getNInstances());
   KeyList const keys = store->getKeyList();
   std::vector<hString> keyNames;
   for (KeyList::const_iterator key = keys.beginKey(); key != keys.endKey(); ++key) {
     std::cout << "+++++KEY Attribute is: " << key->getName().c_str() << std::endl;
-    if (!reportStatistics(calls, *key)) return false;
-    if (!calls.key(key->getName(), kindOf(*key))) return false;
+    reportStatistics(description, *key);
+    description.key(key->getName(), kindOf(*key));
     keyNames.push_back(key->getName());
   }
   // Only the keys that exist are reported.
   if (keyNames.size() >= 1) {
     std::cout << "+++++PRIMARY KEY is: " << keyNames[0].c_str() << std::endl;
     if (keyNames.size() >= 2) std::cout << "+++++SECONDARY KEY is: " << keyNames[1].c_str() << std::endl;
-    if (!calls.property("Primary Key", keyNames[0])) return false;
-    if (keyNames.size() >= 2 && !calls.property("Secondary Key", keyNames[1])) return false;
+    description.property("Primary Key", keyNames[0]);
+    if (keyNames.size() >= 2) description.property("Secondary Key", keyNames[1]);
   }
   for (Attribute const& a : attributes) {
     hString const name = a.getName();
@@ -482,22 +685,24 @@ bool describeStore(InfoCalls& calls, hHandle<Store> const& store) {
       std::cout << "================== Length: " << a.getLength() << std::endl;
       char length[32];
       std::snprintf(length, sizeof length, "%d", a.getLength());
-      if (!calls.property("Length", hString(length))) return false;
-      if (!calls.property("SampleRate", formatted("%f", static_cast<float>(a.getSampleRate())))) return false;
-      if (!calls.property("FirstTime", formatted("%f", static_cast<float>(a.getFirstTime())))) return false;
+      description.property("Length", hString(length));
+      description.property("SampleRate", formatted("%f", static_cast<float>(a.getSampleRate())));
+      description.property("FirstTime", formatted("%f", static_cast<float>(a.getFirstTime())));
       continue;
     }
     std::cout << "++++Attribute is: " << name.c_str() << std::endl;
-    if (!reportStatistics(calls, a)) return false;
-    if (!calls.attribute(name, kindOf(a))) return false;
+    reportStatistics(description, a);
+    description.attribute(name, kindOf(a));
   }
-  return true;
 }
 
-bool describeMapdata(InfoCalls& calls, MapdataReader const& reader, hHandle<Store> const& store) {
+void describeMapdata(Description& description, MapdataReader const& reader, hHandle<Store> const& store) {
   hString x, y, value, locator;
   reader.getNames(x, y, value, locator);
-  return calls.nbElements(store->getNInstances()) && calls.key(x, 1) && calls.key(y, 1) && calls.attribute(value, 2);
+  description.nbElements(store->getNInstances());
+  description.key(x, 1);
+  description.key(y, 1);
+  description.attribute(value, 2);
 }
 
 }  // namespace
@@ -506,14 +711,14 @@ extern "C" {
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoOpenConnection(
     JNIEnv* env, jobject, jstring jhost_name) {
-  std::lock_guard<std::recursive_mutex> serial(callLock());
+  UnreachableServers::Call call;
+  Text const host(env, jhost_name);
+  Serial serial(callLock());
   char const* const failure = "Unable to Open Connection!!!!!!!!!!!";
   return guarded(failure, [&]() -> bool {
-    JavaText host(env, jhost_name);
-    if (!host.ok()) return false;
-    hString const hostText = host.text();
-    hLCString const lowerHost(hostText);
-    hString const key = createKeyForKelvoProjectCatalog(hostText);
+    if (!host.ok) return false;
+    hLCString const lowerHost(host.text);
+    hString const key = createKeyForKelvoProjectCatalog(host.text);
     if (map_projectCatalog.find(key) != map_projectCatalog.end()) return true;
     hHandle<ProjectCatalog> catalog = ProjectCatalogFactory::create(lowerHost, ProjectType::KELVO, lowerHost);
     map_projectCatalog[key] = catalog;
@@ -523,14 +728,15 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoOpenProject(
     JNIEnv* env, jobject, jstring jhost_name, jstring jproject_name) {
-  std::lock_guard<std::recursive_mutex> serial(callLock());
+  UnreachableServers::Call call;
+  Text const host(env, jhost_name);
+  Text const name(env, jproject_name);
+  Serial serial(callLock());
   char const* const failure = "Unable to Open Project!!!!!!!!!!!";
   return guarded(failure, [&]() -> bool {
-    JavaText host(env, jhost_name);
-    JavaText name(env, jproject_name);
-    if (!host.ok() || !name.ok()) return false;
-    hHandle<ProjectCatalog> catalog = getKelvoProjectCatalog(env, jhost_name);
-    hString const key = createKeyForKelvoProject(host.text(), name.text());
+    if (!host.ok || !name.ok) return false;
+    hHandle<ProjectCatalog> catalog = getKelvoProjectCatalog(host);
+    hString const key = createKeyForKelvoProject(host.text, name.text);
     hHandle<Project> project;
     auto found = map_project.find(key);
     if (found != map_project.end()) {
@@ -539,94 +745,126 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
       project = ProjectFactory::create(catalog);
       map_project[key] = project;
     }
-    if (!project->isOpen()) project->open(hLCString(name.text()));
+    if (!project->isOpen()) project->open(hLCString(name.text));
     return true;
   });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoGetContents(
     JNIEnv* env, jobject, jstring jhost_name, jstring jproject_name, jstring jtype, jobject data_list) {
-  std::lock_guard<std::recursive_mutex> serial(callLock());
+  UnreachableServers::Call call;
   if (data_list == nullptr) return JNI_FALSE;
   LocalRef<jclass> listClass(env, env->GetObjectClass(data_list));
   jmethodID append = methodOf(env, listClass.get(), "append", "(Ljava/lang/String;)V");
   if (append == nullptr) return JNI_FALSE;
-  return guarded("Unable to list the stores of the project.", [&]() -> bool {
-    JavaText type(env, jtype);
-    if (!type.ok()) return false;
-    hHandle<Project> project = getKelvoProject(env, jhost_name, jproject_name);
-    hHandle<std::list<hLCString> > names = project->getStoreList(hLCString(type.text()), hLCString());
-    for (hLCString const& listed : *names) {
-      // Stores are listed as "store.version": the store is the part before
-      // the first '.', or the whole name when it has none.
-      std::string name(listed.c_str(), static_cast<size_t>(listed.length()));
-      name = name.substr(0, name.find('.'));
-      LocalRef<jstring> text(env, newString(env, name.c_str()));
-      if (text.get() == nullptr) return false;
-      env->CallVoidMethod(data_list, append, text.get());
-      if (env->ExceptionCheck()) return false;
-    }
-    return true;
-  });
+  Text const host(env, jhost_name);
+  Text const projectName(env, jproject_name);
+  Text const type(env, jtype);
+  // The names, collected under the lock and appended after it.
+  std::vector<std::string> names;
+  jboolean listed;
+  {
+    Serial serial(callLock());
+    listed = guarded("Unable to list the stores of the project.", [&]() -> bool {
+      if (!type.ok) return false;
+      hHandle<Project> project = getKelvoProject(host, projectName);
+      hHandle<std::list<hLCString> > stores = project->getStoreList(hLCString(type.text), hLCString());
+      for (hLCString const& store : *stores) {
+        // Stores are listed as "store.version": the store is the part before
+        // the first '.', or the whole name when it has none.
+        std::string name(store.c_str(), static_cast<size_t>(store.length()));
+        names.push_back(name.substr(0, name.find('.')));
+      }
+      return true;
+    });
+  }
+  if (!listed) return JNI_FALSE;
+  for (std::string const& name : names) {
+    LocalRef<jstring> text(env, newString(env, name.c_str()));
+    if (text.get() == nullptr) return JNI_FALSE;
+    env->CallVoidMethod(data_list, append, text.get());
+    if (env->ExceptionCheck()) return JNI_FALSE;
+  }
+  return JNI_TRUE;
 }
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoGetDataInfo(
     JNIEnv* env, jobject, jobject juriConfig, jobject jdatasetInfo) {
-  std::lock_guard<std::recursive_mutex> serial(callLock());
-  return guarded("Unable to describe the data.", [&]() -> bool {
-    hHandle<Store> store;
-    if (!openStoreOnData(env, juriConfig, store, 0)) return false;
-    if (jdatasetInfo == nullptr) return false;
-    InfoMethods methods(env, jdatasetInfo);
-    if (!methods.found()) return false;
-    InfoCalls calls(env, jdatasetInfo, methods);
-    MapdataReader reader(store);
-    if (reader.isValid()) return describeMapdata(calls, reader, store);
-    return describeStore(calls, store);
-  });
+  UnreachableServers::Call call;
+  std::unique_ptr<DataDescriptor> const data = readDescriptor(env, juriConfig);
+  if (data == nullptr || jdatasetInfo == nullptr) return JNI_FALSE;
+  InfoMethods const methods(env, jdatasetInfo);
+  if (!methods.found()) return JNI_FALSE;
+  // The calls, collected under the lock and made after it.
+  Description description;
+  jboolean described;
+  {
+    Serial serial(callLock());
+    described = guarded("Unable to describe the data.", [&]() -> bool {
+      hHandle<Store> store;
+      if (!openStoreOnData(*data, store, 0)) return false;
+      MapdataReader reader(store);
+      if (reader.isValid())
+        describeMapdata(description, reader, store);
+      else
+        describeStore(description, store);
+      return true;
+    });
+  }
+  if (!described) return JNI_FALSE;
+  return deliver(env, jdatasetInfo, methods, description) ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeI(
     JNIEnv* env, jobject, jobject juriConfig, jstring jattr_name, jintArray jarray) {
-  std::lock_guard<std::recursive_mutex> serial(callLock());
+  UnreachableServers::Call call;
+  std::unique_ptr<DataDescriptor> const data = readDescriptor(env, juriConfig);
+  if (data == nullptr) return JNI_FALSE;
+  Text const name(env, jattr_name);
+  Serial serial(callLock());
   return guarded("Unable to load the attribute.", [&]() -> bool {
     hHandle<Store> store;
-    if (!openStoreOnData(env, juriConfig, store, 0)) return false;
-    JavaText name(env, jattr_name);
-    if (!name.ok() || jarray == nullptr) return false;
+    if (!openStoreOnData(*data, store, 0)) return false;
+    if (!name.ok || jarray == nullptr) return false;
     unsigned int const n = store->getNInstances();
     if (n == 0) return false;
-    Attribute& values = loadBuffer(store->getAttribute(hUCString(name.text())));
+    Attribute* const buffers = loadBuffers(store->getAttribute(hUCString(name.text)));
+    Attribute const& values = buffers[0];
     long long const length = fixedLength(values);
     if (!isNumeric(values.getDataType()) || length == 0) return false;
     if (static_cast<long long>(env->GetArrayLength(jarray)) < static_cast<long long>(n)) return false;
-    store->read(values, 1, n);
-    checkRead(values, n, length);
-    return putInts(env, jarray, values, n);
+    return loadInPieces(store, buffers, 1, n, length, [&](jsize offset, Attribute const& piece, long long count) {
+      return putInts(env, jarray, offset, piece, 1, count);
+    });
   });
 }
 
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeF(
     JNIEnv* env, jobject, jobject juriConfig, jstring jattr_name, jfloatArray jarray, jint index, jint nb) {
-  std::lock_guard<std::recursive_mutex> serial(callLock());
+  UnreachableServers::Call call;
+  std::unique_ptr<DataDescriptor> const data = readDescriptor(env, juriConfig);
+  if (data == nullptr) return JNI_FALSE;
+  Text const name(env, jattr_name);
+  Serial serial(callLock());
   return guarded("Unable to load the attribute.", [&]() -> bool {
     hHandle<Store> store;
-    if (!openStoreOnData(env, juriConfig, store, 1)) return false;
-    JavaText name(env, jattr_name);
-    if (!name.ok() || jarray == nullptr) return false;
+    if (!openStoreOnData(*data, store, 1)) return false;
+    if (!name.ok || jarray == nullptr) return false;
     unsigned int const n = store->getNInstances();
-    Attribute& values = loadBuffer(store->getAttribute(hUCString(name.text())));
+    Attribute* const buffers = loadBuffers(store->getAttribute(hUCString(name.text)));
+    Attribute const& values = buffers[0];
     long long const arrayLength = env->GetArrayLength(jarray);
+    auto put = [&](jsize offset, Attribute const& piece, long long count) {
+      return putFloats(env, jarray, offset, piece, 1, count);
+    };
     if (index == -1 || nb == -1) {
       // The whole attribute: n values from instance 1 on.
       long long const length = fixedLength(values);
       if (n == 0 || !isNumeric(values.getDataType()) || length == 0) return false;
       if (arrayLength < static_cast<long long>(n)) return false;
-      store->read(values, 1, n);
-      checkRead(values, n, length);
-      return putFloats(env, jarray, 0, values, 1, n);
+      return loadInPieces(store, buffers, 1, n, length, put);
     }
-    if (std::string(name.chars()) != "TRACE") {
+    if (std::string(name.text.c_str()) != "TRACE") {
       std::cout << kNotImplemented << std::endl;
       return false;
     }
@@ -635,9 +873,7 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
     if (length == 0 || !isNumeric(values.getDataType())) return false;
     if (arrayLength < length * nb) return false;
     unsigned int const first = static_cast<unsigned int>(index) + 1;
-    store->read(values, first, first + static_cast<unsigned int>(nb) - 1);
-    checkRead(values, static_cast<unsigned int>(nb), length);
-    return putFloats(env, jarray, 0, values, 1, length * nb);
+    return loadInPieces(store, buffers, first, length * nb, length, put);
   });
 }
 
@@ -645,14 +881,17 @@ JNIEXPORT jboolean JNICALL
 Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeFromTabindexF(
     JNIEnv* env, jobject, jobject juriConfig, jstring jattr_name, jintArray jindexArray, jint nbIndex,
     jfloatArray jarray) {
-  std::lock_guard<std::recursive_mutex> serial(callLock());
+  UnreachableServers::Call call;
+  std::unique_ptr<DataDescriptor> const data = readDescriptor(env, juriConfig);
+  if (data == nullptr) return JNI_FALSE;
+  Text const name(env, jattr_name);
+  Serial serial(callLock());
   return guarded("Unable to load the attribute.", [&]() -> bool {
     hHandle<Store> store;
-    if (!openStoreOnData(env, juriConfig, store, 1)) return false;
-    JavaText name(env, jattr_name);
-    if (!name.ok()) return false;
-    Attribute& values = loadBuffer(store->getAttribute(hUCString(name.text())));
-    if (std::string(name.chars()) != "TRACE") {
+    if (!openStoreOnData(*data, store, 1)) return false;
+    if (!name.ok) return false;
+    Attribute& values = loadBuffers(store->getAttribute(hUCString(name.text)))[0];
+    if (std::string(name.text.c_str()) != "TRACE") {
       std::cout << kNotImplemented << std::endl;
       return false;
     }
@@ -678,7 +917,6 @@ Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAtt
     }
     env->SetFloatArrayRegion(jarray, 0, static_cast<jsize>(traces.size()), traces.data());
     return !env->ExceptionCheck();
-    return true;
   });
 }
 

@@ -22,16 +22,28 @@
 // the Java process and never leaves the method as a native exception: it is
 // written to standard output and the answer is false. A Java exception that a
 // call-back or a failed method look-up raises stays pending and the answer is
-// false. Arrays shorter than what a call would write are left untouched, and
-// so are the arrays of a load whose read gave other instances or another
-// length than asked (a short reply of a data server).
+// false. Arrays shorter than what a call would write are left untouched. The
+// loads of KelvoLoadAttributeI and KelvoLoadAttributeF read their range in
+// pieces of 16 MiB and write each piece into the array as soon as it is read
+// and checked, with no buffer of the whole range: a read that gives other
+// instances or another length than asked (a short reply of a data server)
+// ends the load, leaving the pieces before it written and the rest of the
+// array untouched. KelvoLoadAttributeFromTabindexF writes nothing unless
+// every listed trace was read.
 // Trace numbers given by Java count from 0 (trace i is instance i + 1).
 //
 // Any number of Java threads may call at once. The calls share the data
 // server's channel, the caches and the stores, so each holds one lock of
-// the library for its whole exchange: they run one after another, and a
-// call waits while another runs (at most as long as that call's own
-// time-outs allow). Call-backs into Java run under the lock.
+// the library for its native work: they run one after another, and a call
+// waits while another runs (at most as long as that call's own time-outs
+// allow). Java is never called under the lock: a call reads the strings and
+// the descriptor's getters it needs before it takes the lock, and makes its
+// call-backs (append, the information object's setters) after it let the
+// lock go, so that a call-back may hand an entry-point call to another Java
+// thread and wait for it. When a call fails because a data server could not
+// be started or did not answer within the time-out, the calls that were
+// already waiting for the same data host fail at once with the same reason;
+// a call that begins afterwards starts the server afresh.
 extern "C" {
 
 // Finds or makes the Kelvo catalog of the data host (starting its data server).
@@ -50,7 +62,8 @@ JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNa
 
 // Describes the store that the descriptor names through the five methods of
 // the information object (number of instances, keys, attributes,
-// statistics, properties).
+// statistics, properties). Its lines on standard output are written while
+// the description is made, under the lock; the calls follow it.
 JNIEXPORT jboolean JNICALL Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoGetDataInfo(
     JNIEnv* env, jobject self, jobject juriConfig, jobject jdatasetInfo);
 

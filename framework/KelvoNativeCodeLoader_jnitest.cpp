@@ -4,14 +4,21 @@
 // information object, the three loads with their conversions, and the
 // failures, each of which answers false and leaves the JVM running.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/testing/RawDataServer.h"
 #include "framework/testing/KelvoJniTestSupport.h"
+#include "java/testing/LibrarySymbol.h"
 
 namespace {
 
@@ -19,6 +26,42 @@ using kelvojni::capturedStdout;
 using kelvojni::KelvoJniTest;
 
 #define TESTING "com/zov/pylo/testing/"
+
+// The connect time-out of the JVM's copy of the library for the scope; a
+// channel takes the value when it is made.
+class LibraryConnectTimeout {
+ public:
+  explicit LibraryConnectTimeout(float seconds)
+      : mySet(reinterpret_cast<void (*)(float)>(
+            jnitest::librarySymbol("libkelvoaccess.so", "_ZN9COBPortal17setConnectTimeoutEf"))) {
+    auto get = reinterpret_cast<float (*)()>(
+        jnitest::librarySymbol("libkelvoaccess.so", "_ZN9COBPortal17getConnectTimeoutEv"));
+    if (mySet == nullptr || get == nullptr) {
+      mySet = nullptr;
+      return;
+    }
+    mySaved = get();
+    mySet(seconds);
+  }
+  ~LibraryConnectTimeout() {
+    if (mySet != nullptr) mySet(mySaved);
+  }
+  LibraryConnectTimeout(LibraryConnectTimeout const&) = delete;
+  LibraryConnectTimeout& operator=(LibraryConnectTimeout const&) = delete;
+  bool ok() const { return mySet != nullptr; }
+
+ private:
+  void (*mySet)(float);
+  float mySaved = 0;
+};
+
+// The lines of a file.
+size_t linesOf(std::string const& path) {
+  std::ifstream in(path);
+  size_t n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
 
 // A store "lines" of four instances: keys CDP (Int32) and OFFSET (Float32);
 // attributes INLINE, TRACE (three samples at 4 ms from 0) and AMP (Float64,
@@ -401,6 +444,52 @@ TEST_F(KelvoJniTest, ALoadWhoseReplyIsShortAnswersFalseAndWritesNothing) {
   EXPECT_EQ(values(range), (std::vector<float>{200, 201, 202, 300, 301, 302, -99}));
 }
 
+// A load of more than one piece (a load reads 16 MiB at a time) from a data
+// server of the test's own: every value lands in its place. A piece whose
+// reply is short ends the load (false): the pieces before it are written,
+// the rest of the array is as it was.
+TEST_F(KelvoJniTest, ALoadOfSeveralPiecesWritesEachPieceAndAShortPieceEndsIt) {
+  constexpr int kSamples = 1024;
+  constexpr unsigned int kTraces = 8300;  // about 32.4 MiB: three pieces
+  constexpr unsigned int kPiece = 4096;   // traces in 16 MiB
+  rawserver::RawDataServer server(release.dir().file("addresses"), false, kTraces, kSamples);
+  ::setenv("SP_CAPI_DATASERVER", server.propertyValue().c_str(), 1);
+  start();
+  capturedStdout([&] { open(); });
+  // Value k of trace t (instance t + 1) is 100 (t + 1) + k.
+  auto mismatches = [](std::vector<float> const& got, unsigned int traces) {
+    size_t wrong = 0;
+    for (unsigned int t = 0; t < traces; ++t)
+      for (int k = 0; k < kSamples; ++k)
+        if (got[size_t(t) * kSamples + size_t(k)] != float(100 * (t + 1) + unsigned(k))) ++wrong;
+    return wrong;
+  };
+  size_t const n = size_t(kTraces) * kSamples;
+  jfloatArray all = floats(int(n + 1));
+  EXPECT_TRUE(loadF(descriptor("big"), "TRACE", all, 0, int(kTraces)));
+  std::vector<float> got = values(all);
+  EXPECT_EQ(mismatches(got, kTraces), 0u);
+  EXPECT_EQ(got[n], -99);
+
+  server.answer([&server](rawserver::Request const& r) {
+    if (r.code != 224) return server.honest(r);
+    unsigned int first = 0, last = 0;
+    rawserver::RawDataServer::rangeOf(r, first, last);
+    if (first == 1) return server.honest(r);
+    rawserver::Answer a;
+    a.messages.push_back(rawserver::RawDataServer::readReply(r.tag, rawserver::traces(kSamples, first, last - 1)));
+    return a;
+  });
+  jfloatArray part = floats(int(n + 1));
+  std::string const out = capturedStdout([&] { EXPECT_FALSE(loadF(descriptor("big"), "TRACE", part, 0, int(kTraces))); });
+  EXPECT_NE(out.find("The data server sent 4095 instances of attribute TRACE where 4096 were asked for."),
+            std::string::npos)
+      << out;
+  got = values(part);
+  EXPECT_EQ(mismatches(got, kPiece), 0u);
+  EXPECT_EQ(std::count(got.begin() + kPiece * kSamples, got.end(), -99.0f), std::ptrdiff_t(n + 1 - kPiece * kSamples));
+}
+
 // Eight Java threads call every entry point at once over a store in memory,
 // a SEG-Y store, a file that is no store and a store that does not exist:
 // each answer is that of the same call made alone, and the JVM lives on.
@@ -442,6 +531,125 @@ TEST_F(KelvoJniTest, EightJavaThreadsGetTheAnswersOfTheirCallsAlone) {
     EXPECT_EQ(javaText(env, static_cast<jstring>(env->GetObjectArrayElement(lines, t))),
               "ok " + std::to_string(rounds))
         << "thread " << t;
+}
+
+// A call-back that hands an entry-point call (a listing) to another Java
+// thread and waits for it, from each of the three kinds of call-back: the
+// list's append, the information object's setters, the descriptor's
+// getters. The handed call completes, and so does the call that made the
+// call-back.
+TEST_F(KelvoJniTest, ACallBackThatWaitsForAnEntryPointCallOnAnotherThreadCompletes) {
+  serve("alpha", lines());
+  start();
+  open();
+  jclass handOverClass = javaClass(env, TESTING "HandOver");
+  ASSERT_NE(handOverClass, nullptr);
+  jmethodID make = env->GetMethodID(handOverClass, "<init>",
+                                    "(L" KELVO_PACKAGE "KelvoNativeCodeLoader;Ljava/lang/String;Ljava/lang/String;J)V");
+  ASSERT_NE(make, nullptr) << takeException(env);
+  auto made = [&](jobject handOver, char const* method, char const* signature, char const* store = nullptr) {
+    jmethodID id = env->GetMethodID(handOverClass, method, signature);
+    jobject object = store == nullptr ? env->CallObjectMethod(handOver, id)
+                                      : env->CallObjectMethod(handOver, id, javaString(env, store));
+    EXPECT_EQ(takeException(env), "");
+    return object;
+  };
+  for (char const* kind : {"list", "info", "descriptor"}) {
+    // Tens of seconds for the handed call: a call that never comes back
+    // lets the wait run out.
+    jobject handOver =
+        env->NewObject(handOverClass, make, loader, javaString(env, host), javaString(env, "alpha"), jlong(30000));
+    ASSERT_EQ(takeException(env), "");
+    bool answer = false;
+    capturedStdout([&] {
+      if (std::string(kind) == "list") {
+        jobject list = made(handOver, "list", "()L" KELVO_PACKAGE "KelvoDataList;");
+        answer = getContents(host, "alpha", "seismic", list);
+      } else if (std::string(kind) == "info") {
+        jobject info = made(handOver, "info", "()L" KELVO_PACKAGE "KelvoDatasetInfo;");
+        answer = getDataInfo(descriptor("lines"), info);
+      } else {
+        jobject data = made(handOver, "descriptor", "(Ljava/lang/String;)L" KELVO_PACKAGE "KelvoUriConfig;", "lines");
+        answer = loadF(data, "TRACE", floats(3), 1, 1);
+      }
+    });
+    EXPECT_TRUE(answer) << kind;
+    EXPECT_EQ(text(handOver, "outcome"), "done true") << kind;
+  }
+}
+
+// A data server that ends and cannot be started again while sixteen Java
+// threads load at once: the call that restarts it fails when the server
+// does not connect within the time-out, and the calls that were waiting
+// behind it fail at once with the same reason, none starting the server
+// again. A call that begins afterwards starts afresh, and a server that
+// can be started serves it.
+TEST_F(KelvoJniTest, CallsWaitingBehindADataServerThatCannotBeStartedFailAtOnce) {
+  // The data server's command: it writes its arguments (the channel's
+  // address among them) for the raw server and, while the FIFO "hold"
+  // exists, waits for a line from it.
+  std::string const addresses = release.dir().file("addresses");
+  std::string const hold = release.dir().file("hold");
+  std::string const script = release.dir().file("dataserver.sh");
+  std::ofstream(script) << "echo \"$@\" >> '" << addresses << "'\nif [ -p '" << hold << "' ]; then read line < '"
+                        << hold << "'; fi\n";
+  ::setenv("SP_CAPI_DATASERVER", ("sh '" + script + "'").c_str(), 1);
+  std::unique_ptr<rawserver::RawDataServer> server(new rawserver::RawDataServer(addresses, false, 4, 3));
+  start();
+  capturedStdout([&] { open(); });
+  ASSERT_TRUE(loadF(descriptor("big"), "TRACE", floats(3), 0, 1));
+
+  LibraryConnectTimeout timeout(2.0f);
+  ASSERT_TRUE(timeout.ok()) << "the library's connect time-out was not found";
+  server.reset();
+  ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0);
+  size_t const starts = linesOf(addresses);
+  jclass callsClass = javaClass(env, TESTING "CallsAtOnce");
+  ASSERT_NE(callsClass, nullptr);
+  constexpr int kThreads = 16;
+  jobject calls = env->NewObject(
+      callsClass,
+      env->GetMethodID(callsClass, "<init>",
+                       "(L" KELVO_PACKAGE "KelvoNativeCodeLoader;L" KELVO_PACKAGE "KelvoUriConfig;II)V"),
+      loader, descriptor("big"), jint(3), jint(kThreads));
+  ASSERT_EQ(takeException(env), "");
+  // The first call to take the lock restarts the server, whose command
+  // waits on hold while the other calls come in behind it.
+  jmethodID allInside = env->GetMethodID(callsClass, "allInside", "()Z");
+  auto inside = [&] {
+    bool const all = env->CallBooleanMethod(calls, allInside) == JNI_TRUE;
+    return takeException(env).empty() && all;
+  };
+  auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!inside() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(inside()) << "the calls did not all come in";
+  std::string answers;
+  std::string const out = capturedStdout([&] {
+    int const fifo = ::open(hold.c_str(), O_RDWR);
+    ::unlink(hold.c_str());
+    EXPECT_EQ(::write(fifo, "\n", 1), 1);
+    ::close(fifo);
+    jmethodID wait = env->GetMethodID(callsClass, "answers", "(J)Ljava/lang/String;");
+    auto text = static_cast<jstring>(env->CallObjectMethod(calls, wait, jlong(60000)));
+    EXPECT_EQ(takeException(env), "");
+    answers = javaText(env, text);
+  });
+  std::string expected = "false";
+  for (int i = 1; i < kThreads; ++i) expected += " false";
+  EXPECT_EQ(answers, expected);
+  // One start of the server: that of the first call.
+  EXPECT_EQ(linesOf(addresses), starts + 1);
+  size_t timeouts = 0;
+  for (size_t at = out.find("Status was CommChan::TIMEOUT."); at != std::string::npos;
+       at = out.find("Status was CommChan::TIMEOUT.", at + 1))
+    ++timeouts;
+  EXPECT_EQ(timeouts, size_t(kThreads)) << out;
+
+  server.reset(new rawserver::RawDataServer(addresses, false, 4, 3));
+  jfloatArray trace = floats(3);
+  capturedStdout([&] { EXPECT_TRUE(loadF(descriptor("big"), "TRACE", trace, 1, 1)); });
+  EXPECT_EQ(values(trace), (std::vector<float>{200, 201, 202}));
 }
 
 TEST_F(KelvoJniTest, TheLoadsAnswerFalseOnAnEmptyStore) {

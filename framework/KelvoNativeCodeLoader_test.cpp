@@ -221,4 +221,42 @@ TEST_F(KelvoEntryPointThreads, EveryThreadGetsTheAnswersOfTheCallsAlone) {
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(wrong[size_t(t)], "") << "thread " << t;
 }
 
+// Loads of more than one piece (a load reads 16 MiB at a time): every value
+// lands in its place, whichever instance the range begins at and wherever
+// it ends against the pieces.
+TEST_F(KelvoEntryPointThreads, LoadsOfSeveralPiecesWriteEveryValueInOrder) {
+  constexpr int kSamples = 1024;
+  constexpr unsigned int kTraces = 8300;  // about 32.4 MiB: three pieces
+  Attribute trace("TRACE", "", hFLOAT32, kSamples, 4.0, 0.0);
+  trace.resize(kTraces, nullptr, nullptr, nullptr);
+  for (unsigned int t = 0; t < kTraces; ++t)
+    for (int k = 0; k < kSamples; ++k) trace.getFloat32Pointer(t + 1)[k] = float(t * kSamples + unsigned(k));
+  hHandle<Store> wide = InMemoryStoreBuilder("wide", "seismic", "3d").attribute(trace).build();
+  ProjectServer::save(dynamic_cast<InMemoryStore const&>(*wide), myRelease.dir().file("projects") + "/alpha/wide.ims");
+  QuietStdout quiet;
+  FakeJni jni;
+  JNIEnv* env = jni.env();
+  ASSERT_TRUE(Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoOpenConnection(
+      env, nullptr, jni.string(myHost)));
+  ASSERT_TRUE(Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoOpenProject(
+      env, nullptr, jni.string(myHost), jni.string("alpha")));
+  struct Range {
+    int index;
+    int nb;
+  } const ranges[] = {{0, int(kTraces)}, {1, 8192}, {4095, 2}, {100, 4097}, {8299, 1}};
+  for (Range const& r : ranges) {
+    size_t const n = size_t(r.nb) * kSamples;
+    jfloatArray a = jni.floats(n + 1);
+    EXPECT_TRUE(Java_com_zov_pylo_business_io_protocols_kelvo_KelvoNativeCodeLoader_KelvoLoadAttributeF(
+        env, nullptr, jni.descriptor(myHost, "alpha", "wide"), jni.string("TRACE"), a, r.index, r.nb))
+        << r.index << " " << r.nb;
+    std::vector<float> const& got = FakeJni::of(a).floats;
+    size_t wrong = 0;
+    for (size_t i = 0; i < n; ++i)
+      if (got[i] != float(size_t(r.index) * kSamples + i)) ++wrong;
+    EXPECT_EQ(wrong, 0u) << r.index << " " << r.nb;
+    EXPECT_EQ(got[n], -99) << r.index << " " << r.nb;
+  }
+}
+
 }  // namespace

@@ -49,10 +49,12 @@ struct Request {
 };
 
 // What the server does with a request: the messages it sends (in this
-// host's byte order; each tagged already), then whether it hangs up.
+// host's byte order; each tagged already), with a pause before each but the
+// first, then whether it hangs up.
 struct Answer {
   std::vector<std::vector<unsigned char>> messages;
   bool hangUp = false;
+  std::chrono::milliseconds pause{0};
 };
 
 // A message tagged tag whose entries fill writes.
@@ -287,8 +289,10 @@ class RawDataServer {
       }
       if (r.tag == -1 && r.code == 3) return;  // shutdown
       Answer a = how(r);
-      for (std::vector<unsigned char> const& m : a.messages)
+      for (std::vector<unsigned char> const& m : a.messages) {
+        if (&m != &a.messages.front()) std::this_thread::sleep_for(a.pause);
         if (!channeltest::writeAll(fd, mySwapped ? inOtherOrder(m) : m)) return;
+      }
       if (a.hangUp) return;
     }
   }
