@@ -25,7 +25,7 @@ hHandle<InMemoryAttributeSet> inMemory(hHandle<AttributeSet> const& set) {
 
 InMemoryStore::InMemoryStore(hHandle<Project> const& project) : StoreImp(project) { initialize(project); }
 
-InMemoryStore::InMemoryStore(InMemoryStore const& other) : StoreImp(other), Packable() {
+InMemoryStore::InMemoryStore(InMemoryStore const& other) : StoreImp(other), Packable(), AttributeChangeCount() {
   initializeClone(other);
   for (hHandle<AttributeSet> const& set : other.mySets) {
     hHandle<InMemoryAttributeSet> source = inMemory(set);
@@ -83,6 +83,10 @@ InMemoryAttributeSet& InMemoryStore::myActive() const {
 }
 
 bool InMemoryStore::hasAttribute(hUCString const& name) const { return myActive().hasAttribute(name); }
+
+unsigned long long InMemoryStore::attributeChanges() const {
+  return isOpen() && !myActiveSet.isEmpty() ? myActive().attributeChanges() : 0;
+}
 
 bool InMemoryStore::hasAttribute(hUCStringTable::ID name) const { return myActive().hasAttribute(name); }
 
