@@ -1,6 +1,7 @@
 #include "framework/InMemoryStore.h"
 
 #include <memory>
+#include <typeinfo>
 
 #include "framework/InMemoryAttributeSet.h"
 #include "model/AttributeSetBuffer.h"
@@ -76,7 +77,12 @@ hHandle<AttributeSet> InMemoryStore::doFindAttributeSet(hLCString const& name) {
 InMemoryAttributeSet& InMemoryStore::myActive() const {
   // The set as the handle holds it, converted as inMemory converts: a
   // handle of its own for every call would take and give up a reference.
-  InMemoryAttributeSet* active = dynamic_cast<InMemoryAttributeSet*>(myActiveSet.get());
+  // The store makes its sets itself, so the set is almost always of exactly
+  // that class, which a comparison of the types finds without the search
+  // of a dynamic_cast (for a one-instance read, a good part of its cost).
+  AttributeSet* const set = myActiveSet.get();
+  if (typeid(*set) == typeid(InMemoryAttributeSet)) return static_cast<InMemoryAttributeSet&>(*set);
+  InMemoryAttributeSet* active = dynamic_cast<InMemoryAttributeSet*>(set);
   if (active == nullptr)
     hHandleHelper::throwExcept("hHandle::assign", "Could not convert class with dynamic_cast.", __LINE__, __FILE__);
   return *active;
