@@ -22,13 +22,20 @@ endfunction()
 # vectoriser and must be vectorised in every build type, above all those that
 # carry copies of their loops for wider vector extensions (AVX2, AVX-512),
 # chosen at run time: such a copy holds the instructions of its extension
-# only when the vectoriser has run over it. Debug does not run it, and
-# RelWithDebInfo's -O2 runs it only for the cheapest loops, so these files are
-# compiled at -O3 whatever the build type (the flag follows the build type's
-# own and wins over it). The test <component>.vector_copies checks the copies'
-# instructions in the object files (cmake/kelvo-check-vector-copies).
+# only when the vectoriser has run over it. Debug does not optimise at all,
+# and GCC's cost model at -O2 (RelWithDebInfo) vectorises only loops of a
+# known length. So these files get -O2 in the build types that do not
+# optimise, and GCC's full cost model in all (as at -O3; -O3 itself is left
+# to Release, since it turns some small fixed loops, such as the packing
+# scaler's lanes, back into scalar code). The test <component>.vector_copies
+# checks the copies' instructions in the object files
+# (cmake/kelvo-check-vector-copies).
 function(kelvo_vectorised_sources component)
-  set_property(SOURCE ${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY COMPILE_OPTIONS -O3)
+  set(options $<$<NOT:$<CONFIG:Release,RelWithDebInfo>>:-O2>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND options -fvect-cost-model=dynamic)
+  endif()
+  set_property(SOURCE ${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY COMPILE_OPTIONS ${options})
   if(KELVO_BUILD_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND CMAKE_OBJDUMP)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
     add_test(NAME ${component}.vector_copies
