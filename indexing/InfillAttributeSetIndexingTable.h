@@ -50,9 +50,13 @@ struct TypeRefusal {
 // Every attribute it indexes is read once into a template of its values by
 // group (InfillBuild.h), kept for the life of the table and laid onto each
 // grid once, before its first use there; the queries (InfillQueries.h) and
-// the reads by virtual instance (InfillReads.h) answer from the templates. The keys are set once; new pad limits complete the
-// grid again. The source is not owned and must outlive the table; the table
-// must not be used from two threads at once.
+// the reads by virtual instance (InfillReads.h) answer from the templates.
+// A read still refuses an attribute the source no longer holds: it asks the
+// source by name whenever the source's attributes may have changed since it
+// last did (the source's AttributeChangeCount; every time for a source that
+// keeps none). The keys are set once; new pad limits complete the grid
+// again. The source is not owned and must outlive the table; the table must
+// not be used from two threads at once.
 //   InfillAttributeSetIndexingTable table(set, PAD_COMMON_RANGE);
 //   table.addKeyAttributes(set.getAttribute(hUCString("INLINE")), set.getAttribute(hUCString("CROSSLINE")));
 //   table.doReadRange(offsets, 1, 100);  // OFFSET at virtual instances 1 to 100
