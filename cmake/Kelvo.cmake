@@ -17,6 +17,34 @@ function(kelvo_component name)
   set_property(GLOBAL APPEND PROPERTY KELVO_COMPONENTS ${name})
 endfunction()
 
+# kelvo_vectorised_sources(<component> <sources...>)
+# Sources of a component (in its directory) whose loops are written for the
+# vectoriser and must be vectorised in every build type, above all those that
+# carry copies of their loops for wider vector extensions (AVX2, AVX-512),
+# chosen at run time: such a copy holds the instructions of its extension
+# only when the vectoriser has run over it. Debug does not optimise at all,
+# and GCC's cost model at -O2 (RelWithDebInfo) vectorises only loops of a
+# known length. So these files get -O2 in the build types that do not
+# optimise, and GCC's full cost model in all (as at -O3; -O3 itself is left
+# to Release, since it turns some small fixed loops, such as the packing
+# scaler's lanes, back into scalar code). The test <component>.vector_copies
+# checks the copies' instructions in the object files
+# (cmake/kelvo-check-vector-copies).
+function(kelvo_vectorised_sources component)
+  set(options $<$<NOT:$<CONFIG:Release,RelWithDebInfo>>:-O2>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND options -fvect-cost-model=dynamic)
+  endif()
+  set_property(SOURCE ${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} APPEND PROPERTY COMPILE_OPTIONS ${options})
+  if(KELVO_BUILD_TESTS AND CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND CMAKE_OBJDUMP)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    add_test(NAME ${component}.vector_copies
+             COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/cmake/kelvo-check-vector-copies ${CMAKE_OBJDUMP}
+                     ${ARGN} -- $<TARGET_OBJECTS:${component}>)
+    set_tests_properties(${component}.vector_copies PROPERTIES TIMEOUT 120)
+  endif()
+endfunction()
+
 # kelvo_component_libraries(<name> <libraries...>)
 # Outside libraries a component calls (GDAL::GDAL, say): the component's
 # objects compile against them and both kelvoaccess libraries link them.

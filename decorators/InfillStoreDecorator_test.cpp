@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <list>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/InMemoryStore.h"
 #include "framework/testing/InMemoryStoreBuilder.h"
 #include "framework/testing/RecordingStore.h"
 #include "model/KeyList.h"
@@ -445,6 +447,68 @@ TEST_F(InfillStoreDecoratorTest, WritesAndAttributeChangesRefused) {
   for (auto const& call : calls) expectUtlExcept(call.first, "Not implemented", call.second);
   EXPECT_TRUE(recording->take().empty());
   EXPECT_EQ(stored("OFFSET", 1, 2), (Values{100, 200}));
+}
+
+// --- the store's attributes -----------------------------------------------------
+
+// After its first read an attribute is read from its template, one instance
+// at a time, asking the store only whether its attributes have changed. Once
+// the store no longer holds the attribute (deleted, renamed, the store
+// closed), reads of it are refused as a first read would be; after any other
+// change of the store's attributes the next read asks for it by name once
+// and reads on.
+TEST_F(InfillStoreDecoratorTest, ReadsFollowTheStoresAttributes) {
+  std::string const missing = "Attribute OFFSET is not in the AttributeSet 'lines'.";
+  struct Case {
+    char const* change;
+    std::function<void(InMemoryStore&)> make;
+    std::string reason;  // empty: OFFSET reads on
+    char const* rangeOrigin;
+    char const* listOrigin;
+  };
+  char const* const rangeRead = "InfillAttributeSetIndexingTable::doReadRange";
+  char const* const listRead = "InfillAttributeSetIndexingTable::doReadList";
+  std::vector<Case> const cases = {
+      {"deleted", [](InMemoryStore& s) { s.deleteAttribute(hUCString("OFFSET")); }, missing, rangeRead, listRead},
+      {"renamed", [](InMemoryStore& s) { s.renameAttribute(hUCString("OFFSET"), hUCString("OFFSETS")); }, missing,
+       rangeRead, listRead},
+      {"store closed", [](InMemoryStore& s) { s.close(); },
+       "The store has not been opened yet ... Attribute=OFFSET", "StoreImp::getAttribute", "StoreImp::getAttribute"},
+      {"another attribute added", [](InMemoryStore& s) { s.addAttribute(Attribute("NEW", "", hINT32, 1, 0.0, 0.0)); },
+       "", nullptr, nullptr},
+  };
+  Attribute const offset("OFFSET", "", hFLOAT32, 1, 0.0, 0.0);
+  auto inRange = [&](unsigned int v) {
+    Attribute values(offset);
+    infill->read(values, v, v);
+    return attributeValues(values);
+  };
+  auto inList = [&](unsigned int v) {
+    Attribute values(offset);
+    infill->read(values, List{v});
+    return attributeValues(values);
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.change);
+    over(twoKeys({{1, 10}, {1, 20}, {1, 40}}));
+    EXPECT_EQ(inRange(1), (Values{100}));
+    recording->take();
+    EXPECT_EQ(inRange(2), (Values{200}));
+    EXPECT_EQ(inList(4), (Values{300}));
+    EXPECT_EQ(recording->take(), (Calls{"attributeChanges", "attributeChanges"}));
+
+    c.make(dynamic_cast<InMemoryStore&>(*recording->answering()));
+    if (c.reason.empty()) {
+      EXPECT_EQ(inRange(4), (Values{300}));
+      Calls const asked = recording->take();
+      EXPECT_NE(std::find(asked.begin(), asked.end(), "hasAttribute OFFSET"), asked.end());
+      EXPECT_EQ(inList(1), (Values{100}));
+      EXPECT_EQ(recording->take(), (Calls{"attributeChanges"}));
+    } else {
+      expectUtlExcept([&] { inRange(2); }, c.reason, c.rangeOrigin);
+      expectUtlExcept([&] { inList(4); }, c.reason, c.listOrigin);
+    }
+  }
 }
 
 // The grid is made once, from the first two keys, when first needed.

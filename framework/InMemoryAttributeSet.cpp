@@ -17,6 +17,7 @@ InMemoryAttributeSet::InMemoryAttributeSet(hHandle<Project> const& project) : Ca
 InMemoryAttributeSet::InMemoryAttributeSet(InMemoryAttributeSet const& other)
     : CapiAttributeSet(other),
       Packable(),
+      AttributeChangeCount(),
       myName(other.myName),
       myClass(other.myClass),
       mySubClass(other.mySubClass),
@@ -35,6 +36,10 @@ AttributeSetBuffer& InMemoryAttributeSet::myGetBuffer() const { return *myBuffer
 // --- interface operations answered directly ---------------------------------------
 
 bool InMemoryAttributeSet::hasAttribute(hUCString const& name) const { return myGetBuffer().hasAttribute(name); }
+
+unsigned long long InMemoryAttributeSet::attributeChanges() const {
+  return isOpen() && !myBuffer.isEmpty() ? myBuffer->getAttributeChanges() : 0;
+}
 
 // Assignment gives the buffer's layout; the values follow as one range.
 bool InMemoryAttributeSet::prepareBuffer(AttributeSetBuffer& buffer) const {

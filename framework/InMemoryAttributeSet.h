@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "model/AttributeChangeCount.h"
 #include "model/CapiAttributeSet.h"
 #include "model/Packable.h"
 #include "utility/hHandle.h"
@@ -36,7 +37,7 @@ class Packer;
 // then each attribute with its values in the buffer's order. unpack reads
 // the whole frame before changing anything: a refused frame leaves the set
 // as it was. A frame of a later version is read as far as this one knows it.
-class InMemoryAttributeSet : public CapiAttributeSet, public Packable {
+class InMemoryAttributeSet : public CapiAttributeSet, public Packable, public AttributeChangeCount {
  public:
   static const short Magic;
   static const short Version;
@@ -49,6 +50,9 @@ class InMemoryAttributeSet : public CapiAttributeSet, public Packable {
 
   // Answers from the buffer, also on a closed set.
   bool hasAttribute(hUCString const& name) const override;
+  // The buffer's change number (every new buffer has its own); 0 while the
+  // set is closed or holds nothing.
+  unsigned long long attributeChanges() const override;
   // Makes buffer a copy of the whole buffer, values included; true.
   bool prepareBuffer(AttributeSetBuffer& buffer) const override;
   // Copies the instances first to last into a buffer prepared from this set.

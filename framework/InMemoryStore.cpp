@@ -1,6 +1,7 @@
 #include "framework/InMemoryStore.h"
 
 #include <memory>
+#include <typeinfo>
 
 #include "framework/InMemoryAttributeSet.h"
 #include "model/AttributeSetBuffer.h"
@@ -25,7 +26,7 @@ hHandle<InMemoryAttributeSet> inMemory(hHandle<AttributeSet> const& set) {
 
 InMemoryStore::InMemoryStore(hHandle<Project> const& project) : StoreImp(project) { initialize(project); }
 
-InMemoryStore::InMemoryStore(InMemoryStore const& other) : StoreImp(other), Packable() {
+InMemoryStore::InMemoryStore(InMemoryStore const& other) : StoreImp(other), Packable(), AttributeChangeCount() {
   initializeClone(other);
   for (hHandle<AttributeSet> const& set : other.mySets) {
     hHandle<InMemoryAttributeSet> source = inMemory(set);
@@ -76,13 +77,22 @@ hHandle<AttributeSet> InMemoryStore::doFindAttributeSet(hLCString const& name) {
 InMemoryAttributeSet& InMemoryStore::myActive() const {
   // The set as the handle holds it, converted as inMemory converts: a
   // handle of its own for every call would take and give up a reference.
-  InMemoryAttributeSet* active = dynamic_cast<InMemoryAttributeSet*>(myActiveSet.get());
+  // The store makes its sets itself, so the set is almost always of exactly
+  // that class, which a comparison of the types finds without the search
+  // of a dynamic_cast (for a one-instance read, a good part of its cost).
+  AttributeSet* const set = myActiveSet.get();
+  if (typeid(*set) == typeid(InMemoryAttributeSet)) return static_cast<InMemoryAttributeSet&>(*set);
+  InMemoryAttributeSet* active = dynamic_cast<InMemoryAttributeSet*>(set);
   if (active == nullptr)
     hHandleHelper::throwExcept("hHandle::assign", "Could not convert class with dynamic_cast.", __LINE__, __FILE__);
   return *active;
 }
 
 bool InMemoryStore::hasAttribute(hUCString const& name) const { return myActive().hasAttribute(name); }
+
+unsigned long long InMemoryStore::attributeChanges() const {
+  return isOpen() && !myActiveSet.isEmpty() ? myActive().attributeChanges() : 0;
+}
 
 bool InMemoryStore::hasAttribute(hUCStringTable::ID name) const { return myActive().hasAttribute(name); }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/StoreImp.h"
+#include "model/AttributeChangeCount.h"
 #include "model/Packable.h"
 #include "utility/hHandle.h"
 #include "utility/hUCStringTable.h"
@@ -28,7 +29,7 @@ class Packer;
 // reads the whole frame before changing anything: a refused frame leaves the
 // store as it was; after unpack the store is open and writable with its
 // prime set active, the other sets closed.
-class InMemoryStore : public StoreImp, public Packable {
+class InMemoryStore : public StoreImp, public Packable, public AttributeChangeCount {
  public:
   static const short Magic;
   static const short Version;
@@ -41,6 +42,8 @@ class InMemoryStore : public StoreImp, public Packable {
   ~InMemoryStore() override;
 
   bool hasAttribute(hUCString const& name) const override;
+  // The active set's change number; 0 while the store is closed.
+  unsigned long long attributeChanges() const override;
   bool prepareBuffer(AttributeSetBuffer& buffer) const override;
   void readBufferRange(AttributeSetBuffer& buffer, unsigned int first, unsigned int last) const override;
   // The core's (refused).

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <memory>
 #include <sstream>
@@ -294,6 +296,60 @@ TEST_F(InMemoryStoreTest, ForwardedOperationsReachTheActiveSet) {
   EXPECT_EQ(contentOf(store), "s n=1 keys:|CMP:9 ");
   EXPECT_EQ(failure([&] { store.deleteInstances(2); }),
             "InMemoryAttributeSet::deleteInstances: Cannot delete 2 instances from AttributeSet 's', which has 1.");
+}
+
+// The attributes' change number (AttributeChangeCount): kept over reads,
+// writes and changes of the instances, the class or the keys; a new one after
+// every change of the active set's attributes and of the set presented, the
+// earlier set's number again when it is presented again; 0 while closed.
+TEST_F(InMemoryStoreTest, AttributeChangeNumberMovesOnWithTheAttributesOnly) {
+  InMemoryStore store{hHandle<Project>()};
+  fill(store);
+  store.openAttributeSet(hLCString("s"));
+  std::vector<unsigned long long> seen = {store.attributeChanges()};
+  ASSERT_NE(seen.back(), 0u);
+  auto unchangedBy = [&](char const* what, std::function<void()> const& change) {
+    change();
+    EXPECT_EQ(store.attributeChanges(), seen.back()) << what;
+  };
+  auto changedBy = [&](char const* what, std::function<void()> const& change) {
+    change();
+    unsigned long long const now = store.attributeChanges();
+    EXPECT_NE(now, 0u) << what;
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), now), 0) << what << ": a number seen before";
+    seen.push_back(now);
+  };
+  unchangedBy("a read", [&] {
+    Attribute values = description("CDP");
+    store.read(values, 1, 3);
+  });
+  unchangedBy("a write", [&] { store.write(ints("CDP", {1, 2, 3}), 1, 3); });
+  unchangedBy("instances added and kept", [&] {
+    store.addInstances(2);
+    store.keepInstances({1, 2, 3});
+  });
+  unchangedBy("class and keys", [&] {
+    store.setClass(hLCString("gridded"));
+    store.setKeyList(keysNamed({"CDP"}));
+  });
+  changedBy("an attribute added", [&] { store.addAttribute(description("E")); });
+  changedBy("an attribute replaced", [&] { store.setAttributeAndData(ints("E", {4, 5, 6})); });
+  changedBy("an attribute renamed", [&] { store.renameAttribute(hUCString("E"), hUCString("F")); });
+  changedBy("an attribute deleted", [&] { store.deleteAttribute(hUCString("F")); });
+  unsigned long long const primeSet = seen.back();
+  changedBy("another set active", [&] { store.openAttributeSet(hLCString("a")); });
+  store.openAttributeSet(hLCString("s"));
+  EXPECT_EQ(store.attributeChanges(), primeSet) << "the prime set again";
+  store.close();
+  EXPECT_EQ(store.attributeChanges(), 0u) << "closed";
+  store.open(hLCString("s"), 0, hLCString(), hLCString(), nullptr);
+  EXPECT_EQ(store.attributeChanges(), primeSet) << "opened again";
+
+  // A copy has buffers of its own; a set without a buffer vouches for nothing.
+  InMemoryStore copy(store);
+  EXPECT_NE(copy.attributeChanges(), 0u);
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), copy.attributeChanges()), 0);
+  EXPECT_EQ(InMemoryAttributeSet(hHandle<Project>()).attributeChanges(), 0u);
 }
 
 TEST_F(InMemoryStoreTest, PreparedLoadFromAnotherStoreTakesItsDescriptionAndRange) {

@@ -1,15 +1,18 @@
 #include "indexing/BasicDataAdaptor.h"
 
+#include "model/AttributeChangeCount.h"
 #include "model/AttributeSet.h"
 #include "stores/offload/AttributeFile.h"
 #include "utility/DataType.h"
 #include "utility/Message.h"
 
 BasicDataAdaptor::BasicDataAdaptor(AttributeSet* attributeSet)
-    : myAttributeSet(attributeSet), myAttributeFile(nullptr) {}
+    : myAttributeSet(attributeSet),
+      myAttributeFile(nullptr),
+      myChangeCount(dynamic_cast<AttributeChangeCount const*>(attributeSet)) {}
 
 BasicDataAdaptor::BasicDataAdaptor(AttributeFile* attributeFile)
-    : myAttributeSet(nullptr), myAttributeFile(attributeFile) {}
+    : myAttributeSet(nullptr), myAttributeFile(attributeFile), myChangeCount(nullptr) {}
 
 BasicDataAdaptor::~BasicDataAdaptor() {}
 
@@ -48,6 +51,10 @@ Attribute BasicDataAdaptor::getAttribute(hUCString const& name) const {
 AttributeSet* BasicDataAdaptor::getAttributeSet() const { return myAttributeSet; }
 
 AttributeFile* BasicDataAdaptor::getAttributeFile() const { return myAttributeFile; }
+
+unsigned long long BasicDataAdaptor::getAttributeChanges() const {
+  return myChangeCount != nullptr ? myChangeCount->attributeChanges() : 0;
+}
 
 void BasicDataAdaptor::mustHaveAttribute(char const* origin, hUCString const& name) const {
   if (!hasAttribute(name))

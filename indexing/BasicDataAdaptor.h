@@ -5,6 +5,7 @@
 #include "utility/hString.h"
 #include "utility/hUCString.h"
 
+class AttributeChangeCount;
 class AttributeFile;
 class AttributeSet;
 
@@ -29,6 +30,9 @@ class BasicDataAdaptor {
   Attribute getAttribute(hUCString const& name) const;
   AttributeSet* getAttributeSet() const;
   AttributeFile* getAttributeFile() const;
+  // The source's change number of its attributes (AttributeChangeCount): 0
+  // for a source that keeps none, whose attributes must be asked by name.
+  unsigned long long getAttributeChanges() const;
 
   // The checks the indexing tables make of what they read; each failure is
   // fatal with the caller's origin.
@@ -46,6 +50,8 @@ class BasicDataAdaptor {
  private:
   AttributeSet* myAttributeSet;
   AttributeFile* myAttributeFile;
+  // The set as a keeper of the count, null when it keeps none.
+  AttributeChangeCount const* myChangeCount;
 };
 
 #endif

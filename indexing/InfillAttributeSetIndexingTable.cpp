@@ -310,12 +310,13 @@ void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned in
   if (last < first)
     Message::fatal(origin, 0, "Requested last instance <%d> is less than request first instance <%d>",
                    static_cast<int>(last), static_cast<int>(first));
-  void* const laid = myLaidForRead(values);
+  unsigned long long const changes = myGetDataAdaptor().getAttributeChanges();
+  void* const laid = myLaidForRead(values, changes);
   if (laid == nullptr) myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
   BasicDataAdaptor::mustDescribeOneValue(origin, values);
   // The range starts on the grid; what lies beyond its last position reads 0.
   infillMustBeOnGrid(origin, first, myNVirtualInstances());
-  myRegisterForRead(origin, values, laid, [&](auto const& infill) {
+  myRegisterForRead(origin, values, laid, changes, [&](auto const& infill) {
     values.resize(last - first + 1, nullptr, nullptr, nullptr);
     ::myReadRangeTemplate(values, infill, first, last);
   });
@@ -324,26 +325,30 @@ void InfillAttributeSetIndexingTable::doReadRange(Attribute& values, unsigned in
 void InfillAttributeSetIndexingTable::doReadList(Attribute& values, std::vector<unsigned int> const& list) {
   static char const* const origin = "InfillAttributeSetIndexingTable::doReadList";
   myMustHaveKeys(origin);
-  void* const laid = myLaidForRead(values);
+  unsigned long long const changes = myGetDataAdaptor().getAttributeChanges();
+  void* const laid = myLaidForRead(values, changes);
   if (laid == nullptr) myGetDataAdaptor().mustHaveAttribute(origin, values.getName());
   BasicDataAdaptor::mustDescribeOneValue(origin, values);
   unsigned long long const nVirtual = myNVirtualInstances();
   for (unsigned int v : list) infillMustBeOnGrid(origin, v, nVirtual);
-  myRegisterForRead(origin, values, laid, [&](auto const& infill) {
+  myRegisterForRead(origin, values, laid, changes, [&](auto const& infill) {
     values.resize(static_cast<unsigned int>(list.size()), nullptr, nullptr, nullptr);
     ::myReadListTemplate(values, infill, list);
   });
 }
 
-void* InfillAttributeSetIndexingTable::myLaidForRead(Attribute const& values) const {
+void* InfillAttributeSetIndexingTable::myLaidForRead(Attribute const& values, unsigned long long changes) const {
+  // A source that keeps no change count is asked by name every time.
+  if (changes == 0) return nullptr;
   auto found = myReadTemplates.find({values.getNameID(), values.getDataType()});
-  if (found == myReadTemplates.end() || found->second.grid != myGrid) return nullptr;
+  if (found == myReadTemplates.end() || found->second.grid != myGrid || found->second.changes != changes)
+    return nullptr;
   return found->second.infill;
 }
 
 template <class F>
 void InfillAttributeSetIndexingTable::myRegisterForRead(char const* origin, Attribute const& values, void* laid,
-                                                        F&& then) {
+                                                        unsigned long long changes, F&& then) {
   withTypePair(myPrimaryDataType, values.getDataType(),
                {"memberName", "Can't handle the attribute's data type %s ", values.getDataType()},
                {origin, "Can't handle data type %s of Attribute", values.getDataType()}, [&](auto p, auto a) {
@@ -354,7 +359,7 @@ void InfillAttributeSetIndexingTable::myRegisterForRead(char const* origin, Attr
                    infill->myPadded = myPadType != PAD_OWN_RANGE ? 1 : 0;
                  } else {
                    infill = &myAddAttributeOfPair<decltype(p), decltype(a)>(myPrimaryKey, values, false);
-                   myReadTemplates[{values.getNameID(), values.getDataType()}] = {infill, myGrid};
+                   myReadTemplates[{values.getNameID(), values.getDataType()}] = {infill, myGrid, changes};
                  }
                  then(*infill);
                });

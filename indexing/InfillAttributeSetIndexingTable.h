@@ -50,9 +50,13 @@ struct TypeRefusal {
 // Every attribute it indexes is read once into a template of its values by
 // group (InfillBuild.h), kept for the life of the table and laid onto each
 // grid once, before its first use there; the queries (InfillQueries.h) and
-// the reads by virtual instance (InfillReads.h) answer from the templates. The keys are set once; new pad limits complete the
-// grid again. The source is not owned and must outlive the table; the table
-// must not be used from two threads at once.
+// the reads by virtual instance (InfillReads.h) answer from the templates.
+// A read still refuses an attribute the source no longer holds: it asks the
+// source by name whenever the source's attributes may have changed since it
+// last did (the source's AttributeChangeCount; every time for a source that
+// keeps none). The keys are set once; new pad limits complete the grid
+// again. The source is not owned and must outlive the table; the table must
+// not be used from two threads at once.
 //   InfillAttributeSetIndexingTable table(set, PAD_COMMON_RANGE);
 //   table.addKeyAttributes(set.getAttribute(hUCString("INLINE")), set.getAttribute(hUCString("CROSSLINE")));
 //   table.doReadRange(offsets, 1, 100);  // OFFSET at virtual instances 1 to 100
@@ -157,14 +161,19 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
                      InfillTableDetail::TypeRefusal const& primaryType, F&& then);
   // The same with the refusals of the reads, then called with the
   // attribute's template: laid when a read found it (myLaidForRead), else
-  // registered.
+  // registered and kept for later reads with the source's change number
+  // (changes) under which the source was found to hold the attribute.
   template <class F>
-  void myRegisterForRead(char const* origin, Attribute const& values, void* laid, F&& then);
+  void myRegisterForRead(char const* origin, Attribute const& values, void* laid, unsigned long long changes,
+                         F&& then);
   // The template an earlier read of an attribute of this name and data type
-  // used, when it lies on the grid in force; else null. It was read from
-  // the source after the source's checks (readInfillTemplate), and reads
-  // answer from it without asking the source again or comparing names.
-  void* myLaidForRead(Attribute const& values) const;
+  // used, when it lies on the grid in force and the source's attributes have
+  // not changed since that read found it holding the attribute (changes, the
+  // source's change number now, is the one kept and not 0); else null. Such a
+  // read answers from the template without asking the source by name; any
+  // change of the source's attributes has the next read ask again, so that
+  // an attribute the source no longer holds is refused.
+  void* myLaidForRead(Attribute const& values, unsigned long long changes) const;
   // The number of positions of the grid.
   unsigned long long myNVirtualInstances() const;
   // Fatal, with the origin, until the grid has been built.
@@ -190,11 +199,13 @@ class InfillAttributeSetIndexingTable : public AttributeSetIndexingTable {
   // reaches v.
   std::vector<unsigned long long> myGroupEnds;
   // The templates reads have used, by the interned name and data type of the
-  // caller's attribute, with the grid each was laid onto when last used
-  // (templates are never removed, so the pointers stay valid).
+  // caller's attribute, with the grid each was laid onto when last used and
+  // the source's change number when the source was last found to hold the
+  // attribute (templates are never removed, so the pointers stay valid).
   struct ReadTemplate {
     void* infill;
     unsigned int grid;
+    unsigned long long changes;
   };
   std::map<std::pair<hUCStringTable::ID, DataType>, ReadTemplate> myReadTemplates;
 };

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "framework/RecordBuffer.h"
+#include "model/AttributeChangeCount.h"
 #include "model/AttributeHelper.h"
 #include "utility/DataType.h"
 #include "utility/Message.h"
@@ -416,17 +417,30 @@ class AttributeSetBuffer::AttributeSetBufferImp {
 
 // --- construction -----------------------------------------------------------------------------
 
-AttributeSetBuffer::AttributeSetBuffer() : myImp(new AttributeSetBufferImp), myCRCValid(false), myCRC(0) {}
+AttributeSetBuffer::AttributeSetBuffer()
+    : myImp(new AttributeSetBufferImp),
+      myCRCValid(false),
+      myCRC(0),
+      myAttributeChanges(AttributeChangeCount::next()) {}
 
 AttributeSetBuffer::AttributeSetBuffer(AttributeSetBuffer const& other)
-    : myImp(other.myImp->cloneLayout()), myCRCValid(other.myCRCValid), myCRC(other.myCRC) {}
+    : myImp(other.myImp->cloneLayout()),
+      myCRCValid(other.myCRCValid),
+      myCRC(other.myCRC),
+      myAttributeChanges(AttributeChangeCount::next()) {}
 
 AttributeSetBuffer& AttributeSetBuffer::operator=(AttributeSetBuffer const& other) {
   if (this == &other) return *this;
   myImp = other.myImp->cloneLayout();
   myCRCValid = other.myCRCValid;
   myCRC = other.myCRC;
+  myAttributeChanges = AttributeChangeCount::next();
   return *this;
+}
+
+void AttributeSetBuffer::myAttributesChanged() {
+  myCRCValid = false;
+  myAttributeChanges = AttributeChangeCount::next();
 }
 
 AttributeSetBuffer::~AttributeSetBuffer() {}
@@ -538,7 +552,7 @@ void AttributeSetBuffer::addAttribute(Attribute const& description) {
   info.elementBytes = static_cast<std::uint32_t>(description.getElementNBytes());
   info.attribute.transferData(sized);
   info.buffer = nullptr;
-  myCRCValid = false;
+  myAttributesChanged();
 }
 
 void AttributeSetBuffer::addRecordBuffer(hString name, RecordBuffer const& prototype,
@@ -585,7 +599,7 @@ void AttributeSetBuffer::addRecordBuffer(hString name, RecordBuffer const& proto
     ++buffer->count;
     offset += a.getElementNBytes();
   }
-  myCRCValid = false;
+  myAttributesChanged();
 }
 
 void AttributeSetBuffer::renameAttribute(hUCString const& oldName, hUCString const& newName) {
@@ -618,11 +632,11 @@ void AttributeSetBuffer::renameAttribute(hUCString const& oldName, hUCString con
   info.attribute.transferData(from.attribute);
   info.attribute.setName(newName);
   myImp->myAttributes.erase(old);
-  myCRCValid = false;
+  myAttributesChanged();
 }
 
 void AttributeSetBuffer::deleteAttribute(hUCString const& name) {
-  myCRCValid = false;
+  myAttributesChanged();
   ID id = existingID(name);
   auto at = myImp->myAttributes.find(id);
   if (id == nullptr || at == myImp->myAttributes.end()) return;
@@ -661,6 +675,8 @@ void AttributeSetBuffer::setAttributeAndData(Attribute& values) {
   // The attribute now holds the current values of all instances; a later
   // read must not copy the records' older values over them.
   info.loaded = true;
+  // The description may differ from the one replaced.
+  myAttributesChanged();
 }
 
 namespace {

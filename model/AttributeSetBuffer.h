@@ -59,8 +59,13 @@ class AttributeSetBuffer {
   std::list<Attribute>& getAttributeList(std::list<Attribute>& list) const;
   // CRC-32 over the identities of the attributes (record buffer, position,
   // name), kept until an attribute or record buffer is added, renamed or
-  // deleted.
+  // deleted or an attribute replaced.
   unsigned int getAttributeIDCRC() const;
+  // The number (AttributeChangeCount::next) of the latest change of the
+  // attributes: taken when the buffer is made or assigned and whenever an
+  // attribute or record buffer is added, renamed or deleted or an attribute
+  // replaced (setAttributeAndData).
+  unsigned long long getAttributeChanges() const { return myAttributeChanges; }
   // Appends (description, byte offset within an instance's part of the
   // stream) per attribute of the byte stream; the list's size.
   unsigned int getAttributeLayout(std::list<std::pair<Attribute, unsigned int> >& layout) const;
@@ -123,8 +128,12 @@ class AttributeSetBuffer {
 
  private:
   std::unique_ptr<AttributeSetBufferImp> myImp;
+  // The attributes have changed: a new change number, the CRC made afresh.
+  void myAttributesChanged();
+
   mutable bool myCRCValid;
   mutable unsigned int myCRC;
+  unsigned long long myAttributeChanges;
 };
 
 #endif

@@ -10,16 +10,16 @@
 
 namespace {
 
-inline std::uint16_t reversed(std::uint16_t v) { return __builtin_bswap16(v); }
-inline std::uint32_t reversed(std::uint32_t v) { return __builtin_bswap32(v); }
-inline std::uint64_t reversed(std::uint64_t v) { return __builtin_bswap64(v); }
+KELVO_VECTOR_LOOP std::uint16_t reversed(std::uint16_t v) { return __builtin_bswap16(v); }
+KELVO_VECTOR_LOOP std::uint32_t reversed(std::uint32_t v) { return __builtin_bswap32(v); }
+KELVO_VECTOR_LOOP std::uint64_t reversed(std::uint64_t v) { return __builtin_bswap64(v); }
 
 // Elements are moved through memcpy, which the compiler turns into single
 // (vectorisable) loads and stores that need no alignment.
 
 // n elements of type U reversed in place.
 template <class U>
-inline __attribute__((always_inline)) void swapInPlace(unsigned char* p, std::size_t n) {
+KELVO_VECTOR_LOOP void swapInPlace(unsigned char* p, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     U v;
     std::memcpy(&v, p + i * sizeof(U), sizeof(U));
@@ -30,7 +30,7 @@ inline __attribute__((always_inline)) void swapInPlace(unsigned char* p, std::si
 
 // n elements of type U reversed from s to d (distinct buffers).
 template <class U>
-inline __attribute__((always_inline)) void swapCopy(unsigned char const* s, unsigned char* d, std::size_t n) {
+KELVO_VECTOR_LOOP void swapCopy(unsigned char const* s, unsigned char* d, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     U v;
     std::memcpy(&v, s + i * sizeof(U), sizeof(U));
@@ -49,19 +49,19 @@ inline __attribute__((always_inline)) void swapCopy(unsigned char const* s, unsi
 // is not vectorised without them).
 #if defined(__x86_64__) && defined(__GNUC__)
 template <class U>
-__attribute__((target("avx2"))) void swapInPlaceWide(unsigned char* p, std::size_t n) {
+KELVO_VECTOR_COPY("avx2") void swapInPlaceAvx2(unsigned char* p, std::size_t n) {
   swapInPlace<U>(p, n);
 }
 
 template <class U>
-__attribute__((target("avx2"))) void swapCopyWide(unsigned char const* s, unsigned char* d, std::size_t n) {
+KELVO_VECTOR_COPY("avx2") void swapCopyAvx2(unsigned char const* s, unsigned char* d, std::size_t n) {
   swapCopy<U>(s, d, n);
 }
 
 template <class U>
 void swapInPlaceFast(unsigned char* p, std::size_t n) {
   if (hUtl::hasAvx2())
-    swapInPlaceWide<U>(p, n);
+    swapInPlaceAvx2<U>(p, n);
   else
     swapInPlace<U>(p, n);
 }
@@ -69,7 +69,7 @@ void swapInPlaceFast(unsigned char* p, std::size_t n) {
 template <class U>
 void swapCopyFast(unsigned char const* s, unsigned char* d, std::size_t n) {
   if (hUtl::hasAvx2())
-    swapCopyWide<U>(s, d, n);
+    swapCopyAvx2<U>(s, d, n);
   else
     swapCopy<U>(s, d, n);
 }

@@ -10,6 +10,7 @@
 
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/VectorExtensions.h"
 
 namespace {
 
@@ -46,7 +47,12 @@ void checkTypedArray() {
   }
 }
 
-TEST(ByteSwap, TypedArraysOfEveryWidth) {
+// The reversals of arrays have copies of their loops for AVX2: the cases
+// over arrays run with each copy the processor has, against the same values.
+class ByteSwapCopies : public WithVectorExtension<> {};
+KELVO_FOR_EACH_VECTOR_EXTENSION(ByteSwapCopies);
+
+TEST_P(ByteSwapCopies, TypedArraysOfEveryWidth) {
   checkTypedArray<short>();
   checkTypedArray<unsigned short>();
   checkTypedArray<int>();
@@ -83,7 +89,7 @@ TEST(ByteSwap, ExamplesOfTheByteOrder) {
   EXPECT_EQ(i64, 0x0807060504030201LL);
 }
 
-TEST(ByteSwap, GenericInPlaceOnUnalignedData) {
+TEST_P(ByteSwapCopies, GenericInPlaceOnUnalignedData) {
   for (int size : {2, 4, 8}) {
     for (int n : {1, 3, 41}) {
       Bytes buf = counting(std::size_t(n * size) + 2);
@@ -133,7 +139,7 @@ Bytes modelStrided(Bytes const& src, int nPerGroup, int srcStride, unsigned nGro
   return dst;
 }
 
-TEST(ByteSwap, StridedCopyLayouts) {
+TEST_P(ByteSwapCopies, StridedCopyLayouts) {
   struct Case {
     int nPerGroup, srcStride;
     unsigned nGroups;
@@ -164,7 +170,7 @@ TEST(ByteSwap, StridedCopyLayouts) {
   }
 }
 
-TEST(ByteSwap, StridedCopyInPlace) {
+TEST_P(ByteSwapCopies, StridedCopyInPlace) {
   // The same buffer and strides: the fields are swapped where they stand.
   for (int recordBytes : {16, 8}) {
     Bytes buf = counting(5 * std::size_t(recordBytes));

@@ -38,7 +38,7 @@ inline uint32_t loadBigEndian(unsigned char const* p) {
 // anything else, and a zero fraction, gives +0.0. No branches, so that the
 // loops vectorise.
 template <bool Swapped>
-inline __attribute__((always_inline)) uint32_t ibmToIeee(uint32_t word) {
+KELVO_VECTOR_LOOP uint32_t ibmToIeee(uint32_t word) {
   uint32_t sign;
   uint32_t exponentBits;  // E in bits 31 ... 25
   uint32_t fraction;
@@ -62,7 +62,7 @@ inline __attribute__((always_inline)) uint32_t ibmToIeee(uint32_t word) {
 
 // The word at p in the form ibmToIeee<Swapped> takes.
 template <bool Swapped>
-inline __attribute__((always_inline)) uint32_t loadIbm(unsigned char const* p) {
+KELVO_VECTOR_LOOP uint32_t loadIbm(unsigned char const* p) {
   uint32_t word;
   std::memcpy(&word, p, 4);
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
@@ -72,7 +72,7 @@ inline __attribute__((always_inline)) uint32_t loadIbm(unsigned char const* p) {
 }
 
 template <bool Swapped>
-inline __attribute__((always_inline)) void ibmInPlace(unsigned char* data, size_t n) {
+KELVO_VECTOR_LOOP void ibmInPlace(unsigned char* data, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     uint32_t const value = ibmToIeee<Swapped>(loadIbm<Swapped>(data + 4 * i));
     std::memcpy(data + 4 * i, &value, 4);
@@ -80,8 +80,7 @@ inline __attribute__((always_inline)) void ibmInPlace(unsigned char* data, size_
 }
 
 template <bool Swapped>
-inline __attribute__((always_inline)) void ibmCopy(unsigned char const* __restrict in, unsigned char* __restrict out,
-                                                   size_t n) {
+KELVO_VECTOR_LOOP void ibmCopy(unsigned char const* __restrict in, unsigned char* __restrict out, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     uint32_t const value = ibmToIeee<Swapped>(loadIbm<Swapped>(in + 4 * i));
     std::memcpy(out + 4 * i, &value, 4);
@@ -100,8 +99,8 @@ void ibmCopyGeneric(unsigned char const* in, unsigned char* out, size_t n) { ibm
 #if defined(__x86_64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 // The same loops for processors with AVX2: twice the words per instruction
 // and a one-instruction byte swap.
-__attribute__((target("avx2"))) void ibmInPlaceAvx2(unsigned char* data, size_t n) { ibmInPlace<true>(data, n); }
-__attribute__((target("avx2"))) void ibmCopyAvx2(unsigned char const* in, unsigned char* out, size_t n) {
+KELVO_VECTOR_COPY("avx2") void ibmInPlaceAvx2(unsigned char* data, size_t n) { ibmInPlace<true>(data, n); }
+KELVO_VECTOR_COPY("avx2") void ibmCopyAvx2(unsigned char const* in, unsigned char* out, size_t n) {
   ibmCopy<true>(in, out, n);
 }
 
@@ -109,8 +108,8 @@ __attribute__((target("avx2"))) void ibmCopyAvx2(unsigned char const* in, unsign
 // non-temporal stores, so that its lines are not first read into the cache.
 constexpr size_t streamingWords = size_t(1) << 21;  // 8 MiB of output
 
-__attribute__((target("avx2"))) void ibmStreamAvx2(unsigned char const* __restrict in, unsigned char* __restrict out,
-                                                   size_t n) {
+KELVO_VECTOR_COPY("avx2") void ibmStreamAvx2(unsigned char const* __restrict in, unsigned char* __restrict out,
+                                             size_t n) {
   // Words up to the first 32-byte boundary of the output are converted plainly.
   size_t const misalignment = reinterpret_cast<uintptr_t>(out) % 32;
   size_t const head = misalignment == 0 ? 0 : (32 - misalignment) / 4;
@@ -132,12 +131,11 @@ __attribute__((target("avx2"))) void ibmStreamAvx2(unsigned char const* __restri
 // And for processors with AVX-512 (byte and word forms): twice the words
 // again. A conversion from a buffer the caches hold is bound by these
 // instructions, not by the memory.
-__attribute__((target("avx512f,avx512bw,prefer-vector-width=512"))) void ibmInPlaceAvx512(unsigned char* data,
-                                                                                       size_t n) {
+KELVO_VECTOR_COPY("avx512f,avx512bw,prefer-vector-width=512") void ibmInPlaceAvx512(unsigned char* data, size_t n) {
   ibmInPlace<true>(data, n);
 }
-__attribute__((target("avx512f,avx512bw,prefer-vector-width=512"))) void ibmCopyAvx512(unsigned char const* in,
-                                                                                    unsigned char* out, size_t n) {
+KELVO_VECTOR_COPY("avx512f,avx512bw,prefer-vector-width=512") void ibmCopyAvx512(unsigned char const* in,
+                                                                                unsigned char* out, size_t n) {
   ibmCopy<true>(in, out, n);
 }
 

@@ -18,6 +18,7 @@
 
 #include "utility/UtlExcept.h"
 #include "utility/testing/TestSupport.h"
+#include "utility/testing/VectorExtensions.h"
 
 namespace {
 
@@ -59,7 +60,12 @@ std::vector<uint32_t> convertIbm(std::vector<uint32_t> const& ibm) {
   return nativeWords(out.data(), ibm.size());
 }
 
-TEST(FcConvert, IbmWordsConvertByTheRules) {
+// The IBM conversion has copies of its loops for AVX2 and AVX-512: each case
+// below runs with each copy the processor has, against the same values.
+class FcConvertCopies : public WithVectorExtension<> {};
+KELVO_FOR_EACH_VECTOR_EXTENSION(FcConvertCopies);
+
+TEST_P(FcConvertCopies, IbmWordsConvertByTheRules) {
   struct Case {
     uint32_t ibm;
     uint32_t ieee;
@@ -99,9 +105,25 @@ TEST(FcConvert, IbmWordsConvertByTheRules) {
     std::vector<uint32_t> out = convertIbm({c.ibm});
     EXPECT_EQ(out[0], c.ieee) << std::hex << c.ibm << " (" << c.what << ") gave " << floatOf(out[0]);
   }
+  // All cases in one array, copied and in place, each case in several places
+  // of the vector loops' lanes and in their tails.
+  size_t const nCases = sizeof cases / sizeof cases[0];
+  std::vector<Case> order;
+  for (size_t round = 0; round < 5; ++round)
+    for (size_t i = 0; i < nCases; ++i) order.push_back(cases[(i + 7 * round) % nCases]);
+  std::vector<uint32_t> words;
+  for (Case const& c : order) words.push_back(c.ibm);
+  std::vector<uint32_t> const copied = convertIbm(words);
+  std::vector<unsigned char> inPlace = bigEndianBytes(words);
+  FC_ibmtoieee(static_cast<int32_t>(words.size()), inPlace.data(), inPlace.data());
+  std::vector<uint32_t> const converted = nativeWords(inPlace.data(), words.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    EXPECT_EQ(copied[i], order[i].ieee) << "copied, word " << i << " (" << order[i].what << ")";
+    EXPECT_EQ(converted[i], order[i].ieee) << "in place, word " << i << " (" << order[i].what << ")";
+  }
 }
 
-TEST(FcConvert, IbmConversionInPlaceMatchesTheCopyAndReadsUnalignedBytes) {
+TEST_P(FcConvertCopies, IbmConversionInPlaceMatchesTheCopyAndReadsUnalignedBytes) {
   // More words than one pass of the converter, starting at an odd address.
   std::mt19937 random(7);
   std::vector<uint32_t> ibm(1500);
@@ -120,9 +142,10 @@ TEST(FcConvert, IbmConversionInPlaceMatchesTheCopyAndReadsUnalignedBytes) {
   FC_ibmtoieee(count, inPlace.data() + 1, inPlace.data() + 1);
   EXPECT_EQ(0, std::memcmp(inPlace.data() + 1, copyOut.data() + 3, bytes.size()));
 
-  // Each word converts as it would alone.
+  // Each word converts as it would alone, and as the plain loops convert it.
   std::vector<uint32_t> converted = nativeWords(copyOut.data() + 3, ibm.size());
   for (size_t i = 0; i < ibm.size(); i += 97) EXPECT_EQ(converted[i], convertIbm({ibm[i]})[0]) << i;
+  EXPECT_TRUE(converted == plainly([&] { return convertIbm(ibm); }));
 }
 
 TEST(FcConvert, IbmConversionIntoOverlappingStorage) {
@@ -144,7 +167,7 @@ TEST(FcConvert, IbmConversionIntoOverlappingStorage) {
   }
 }
 
-TEST(FcConvert, IbmConversionOfALargeArrayCopyingAndInPlaceAgree) {
+TEST_P(FcConvertCopies, IbmConversionOfALargeArrayCopyingAndInPlaceAgree) {
   // Large copies stream their output past the caches; the output starts
   // off any 32-byte boundary and the count is no round number.
   size_t const n = (size_t(1) << 21) + 101;
@@ -160,6 +183,7 @@ TEST(FcConvert, IbmConversionOfALargeArrayCopyingAndInPlaceAgree) {
   EXPECT_TRUE(nativeWords(bytes.data(), n) == copied);
   for (size_t i = 0; i < n; i += 4099) EXPECT_EQ(copied[i], convertIbm({ibm[i]})[0]) << i;
   EXPECT_EQ(copied[n - 1], convertIbm({ibm[n - 1]})[0]);
+  EXPECT_TRUE(copied == plainly([&] { return convertIbm(ibm); }));
 }
 
 TEST(FcConvert, IbmCountOfZeroOrLessConvertsNothing) {

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -642,6 +644,41 @@ TEST(UtMemory, TheHooksHolderAllocatesInsideItsHold) {
   other.join();
   EXPECT_TRUE(done.load());
   EXPECT_NE(malloc_action(2), 0);  // nothing held any more
+}
+
+// Every routine that brackets itself with the hook's lock and unlock,
+// called by the thread that holds the mutex through the hook, runs inside
+// that hold and leaves it held: afterwards the holder still holds it (its
+// second lock answers EDEADLK) and its own unlock lets it go.
+TEST(UtMemory, RoutinesCalledByTheHooksHolderKeepItsHold) {
+  UT_free(UT_alloc(1));  // the manager is started, so locking is on
+  ss_init_();            // the growth dialogue's structures go under the workspace root
+  WorkspaceArena& arena = WorkspaceArena::instance();
+  void* kept = arena.allocate(64, false);
+  ASSERT_NE(kept, nullptr);
+  struct Routine {
+    char const* name;
+    std::function<void()> call;
+  };
+  std::vector<Routine> const routines = {
+      {"WorkspaceArena::allocate and release", [&] { arena.release(arena.allocate(100, true)); }},
+      {"WorkspaceArena::resizeInPlace", [&] { EXPECT_EQ(arena.resizeInPlace(kept, 32), kept); }},
+      {"WorkspaceArena::resize", [&] { kept = arena.resize(kept, 1 << 16); }},
+      {"WorkspaceArena::setOption", [&] { EXPECT_EQ(arena.setOption(-4, arena.option(-4)), 1); }},
+      {"UT_mallopt_construct and UT_mallopt_destruct", [] { UT_mallopt_destruct(UT_mallopt_construct()); }},
+      {"UT_moremem's spare block", [] {
+         TestDoubles::operatorReplies() = {16};
+         UT_moremem(100);
+       }},
+  };
+  for (Routine const& routine : routines) {
+    ASSERT_EQ(malloc_action(1), 0) << routine.name;
+    routine.call();
+    EXPECT_EQ(malloc_action(1), EDEADLK) << routine.name << " let the hold go";
+    EXPECT_EQ(malloc_action(2), 0) << routine.name;
+  }
+  ASSERT_NE(kept, nullptr);
+  arena.release(kept);
 }
 
 TEST(UtMemory, FirstAllocationEnablesAllocatorLocking) {

@@ -19,15 +19,6 @@ std::atomic<bool> theLockingEnabled{false};
 // as it is.
 std::atomic<pthread_t> theHookHolder{0};
 
-// Brackets one public operation with the lock hook.
-class HookLock {
- public:
-  HookLock() { malloc_action(1); }
-  ~HookLock() { malloc_action(2); }
-  HookLock(HookLock const&) = delete;
-  HookLock& operator=(HookLock const&) = delete;
-};
-
 constexpr uint32_t inUse = 1;
 constexpr uint32_t previousInUse = 2;
 constexpr uint32_t flagBits = WorkspaceArena::flagBits;
@@ -66,21 +57,46 @@ unsigned binIndex(size_t size) {
 
 }  // namespace
 
+// Brackets one public operation with the lock hook's lock and unlock, as
+// malloc_action 1 and 2 do, except that it lets go only a hold it took: an
+// operation called by the thread that holds the mutex through the hook runs
+// inside that hold and leaves it as it was.
+class WorkspaceArena::HookLock {
+ public:
+  HookLock() : myTook(theLockingEnabled.load() && Mutex::lockThroughHook() == 0) {}
+  ~HookLock() {
+    if (myTook) Mutex::unlockThroughHook();
+  }
+  HookLock(HookLock const&) = delete;
+  HookLock& operator=(HookLock const&) = delete;
+
+ private:
+  bool const myTook;
+};
+
+int WorkspaceArena::Mutex::lockThroughHook() {
+  if (pthread_equal(theHookHolder.load(std::memory_order_relaxed), pthread_self())) return EDEADLK;
+  Mutex().lock();
+  theHookHolder.store(pthread_self(), std::memory_order_relaxed);
+  theHookHeld.store(true, std::memory_order_relaxed);
+  return 0;
+}
+
+void WorkspaceArena::Mutex::unlockThroughHook() {
+  theHookHeld.store(false, std::memory_order_relaxed);
+  theHookHolder.store(0, std::memory_order_relaxed);
+  theLocked.store(false, std::memory_order_release);
+}
+
 extern "C" int malloc_action(int action) {
   switch (action) {
     case 1:
       if (!theLockingEnabled.load()) return 0;
-      if (pthread_equal(theHookHolder.load(std::memory_order_relaxed), pthread_self())) return EDEADLK;
-      WorkspaceArena::Mutex().lock();
-      theHookHolder.store(pthread_self(), std::memory_order_relaxed);
-      WorkspaceArena::Mutex::theHookHeld.store(true, std::memory_order_relaxed);
-      return 0;
+      return WorkspaceArena::Mutex::lockThroughHook();
     case 2:
       if (!theLockingEnabled.load()) return 0;
       if (!pthread_equal(theHookHolder.load(std::memory_order_relaxed), pthread_self())) return EPERM;
-      WorkspaceArena::Mutex::theHookHeld.store(false, std::memory_order_relaxed);
-      theHookHolder.store(0, std::memory_order_relaxed);
-      WorkspaceArena::Mutex::theLocked.store(false, std::memory_order_release);
+      WorkspaceArena::Mutex::unlockThroughHook();
       return 0;
     case 3:
       theLockingEnabled.store(true);

@@ -11,8 +11,10 @@ extern "C" {
 // EDEADLK for a second lock by its holder, EPERM for an unlock by a thread
 // that does not hold it through the hook), 3 enables locking, 4 disables it
 // (disabled at load). Other actions do nothing. Every public operation of the
-// workspace allocator calls 1 on entry and 2 on exit, except those the
-// workspace manager calls holding the mutex itself.
+// workspace allocator locks as 1 does on entry and unlocks as 2 does on exit,
+// except those the workspace manager calls holding the mutex itself; called
+// by the thread that holds the mutex through the hook, it runs inside that
+// hold and leaves it held.
 int malloc_action(int action);
 }
 
@@ -71,6 +73,12 @@ class WorkspaceArena {
   WorkspaceArena(WorkspaceArena const&) = delete;
   WorkspaceArena& operator=(WorkspaceArena const&) = delete;
 
+ private:
+  // Brackets a public operation with the lock hook's lock and unlock (see
+  // the .cpp file).
+  class HookLock;
+
+ public:
   // The allocator's mutex as a lockable object. It locks whether or not the
   // hook's locking is enabled; the hook and this share the one mutex.
   // Holding it costs one atomic exchange and a release store: a waiter spins
@@ -78,8 +86,9 @@ class WorkspaceArena {
   // the span of one allocator operation, or of a debugging walk), so that
   // letting it go needs no check for sleepers.
   // A thread that holds it through the hook may still call the workspace
-  // routines: their lock and unlock then nest inside the hook's hold, which
-  // lasts until the hook lets it go.
+  // routines and the allocator's operations: their lock and unlock then nest
+  // inside the hook's hold, which lasts until the hook lets it go (an
+  // operation lets go only a hold it took).
   class Mutex {
    public:
     void lock() {
@@ -92,6 +101,13 @@ class WorkspaceArena {
 
    private:
     friend int ::malloc_action(int);
+    friend class HookLock;
+    // The hook's lock and unlock, locking enabled: lockThroughHook answers
+    // EDEADLK, taking nothing, when this thread holds the mutex through the
+    // hook already, else waits for it and answers 0; unlockThroughHook lets
+    // the hook's hold go (its caller holds it).
+    static int lockThroughHook();
+    static void unlockThroughHook();
     static void waitOrNest();
     static void waitAndLock();
     static bool leaveNested();

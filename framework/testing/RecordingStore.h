@@ -9,7 +9,9 @@
 // Over a real store (answeredBy, typically an in-memory store made with
 // InMemoryStoreBuilder) it records each call and passes it on, so a test
 // sees both the values a decorator presents and exactly what it asked of the
-// store: each read's form and instances (takeReads).
+// store: each read's form and instances (takeReads). It answers the store's
+// attribute change number (AttributeChangeCount, recorded as
+// "attributeChanges"), 0 without a store that keeps one.
 //   RecordingStore* recording = new RecordingStore;
 //   recording->answeredBy(InMemoryStoreBuilder().key("CDP", hINT32, {3, 1, 2}).build());
 //   SortStoreDecorator sorted{hHandle<Store>(recording)};
@@ -19,9 +21,10 @@
 #include <vector>
 
 #include "framework/testing/StoreTestStub.h"
+#include "model/AttributeChangeCount.h"
 #include "model/testing/RecordingAttributeSet.h"
 
-class RecordingStore : public RecordingOps<StoreTestStub> {
+class RecordingStore : public RecordingOps<StoreTestStub>, public AttributeChangeCount {
  public:
   // The answers of the comparisons.
   bool equalAnswer = true;
@@ -93,6 +96,13 @@ class RecordingStore : public RecordingOps<StoreTestStub> {
   void writeIMSList(InMemoryStore const& source, std::vector<unsigned int> const& instances) override {
     record("writeIMSList" + list(instances));
     if (answers()) myAnswering->writeIMSList(source, instances);
+  }
+
+  unsigned long long attributeChanges() const override {
+    record("attributeChanges");
+    if (!answers()) return 0;
+    auto counted = dynamic_cast<AttributeChangeCount const*>(myAnswering.get());
+    return counted != nullptr ? counted->attributeChanges() : 0;
   }
 
   static std::list<hLCString> attributeSetListAnswer() { return {hLCString("prime"), hLCString("gathers")}; }

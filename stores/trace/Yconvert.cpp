@@ -15,9 +15,9 @@ inline int32_t bounded(int32_t e) { return e < -1000 ? -1000 : (e > 1000 ? 1000 
 // 2^-e as a float (0 or infinity when it does not fit).
 inline float scaleOf(int32_t e) { return e == 0 ? 1.0f : std::ldexp(1.0f, -bounded(e)); }
 
-inline uint32_t bitsOf(float f) { return __builtin_bit_cast(uint32_t, f); }
+KELVO_VECTOR_LOOP uint32_t bitsOf(float f) { return __builtin_bit_cast(uint32_t, f); }
 
-inline float floatOf(uint32_t w) { return __builtin_bit_cast(float, w); }
+KELVO_VECTOR_LOOP float floatOf(uint32_t w) { return __builtin_bit_cast(float, w); }
 
 // Truncated toward zero, saturated to the 32-bit range; NaN gives 0.
 inline int32_t saturated(double v) {
@@ -34,7 +34,7 @@ inline int32_t rounded(float v) {
 }
 
 // All ones when c holds, else 0: selections written with masks vectorise.
-inline uint32_t maskOf(bool c) { return 0u - static_cast<uint32_t>(c); }
+KELVO_VECTOR_LOOP uint32_t maskOf(bool c) { return 0u - static_cast<uint32_t>(c); }
 
 // One IBM word to IEEE bits. The coding's tables, indexed by the top three
 // fraction bits k, give f * MT[k] + 2 * ((w & 0x7F000000) - IT[k]) with
@@ -45,7 +45,7 @@ inline uint32_t maskOf(bool c) { return 0u - static_cast<uint32_t>(c); }
 // 2 * (w & 0x7F000000) - (280 << 23), whatever k is; an unnormalised one
 // keeps the k = 0 row, f * 8 + 2 * (w & 0x7F000000) - 0x43000000. No table
 // look-ups and no branches, so the loop vectorises.
-inline __attribute__((always_inline)) uint32_t ibmToIeee(uint32_t w) {
+KELVO_VECTOR_LOOP uint32_t ibmToIeee(uint32_t w) {
   int32_t const f = static_cast<int32_t>(w & 0x00FFFFFFu);
   uint32_t const exponent = (w & 0x7F000000u) << 1;
   uint32_t const normalised = bitsOf(static_cast<float>(f)) + exponent - (280u << 23);
@@ -63,7 +63,7 @@ inline __attribute__((always_inline)) uint32_t ibmToIeee(uint32_t w) {
 // exponent bits k, add IT = 0x21200000, 0x21400000, 0x21800000, 0x22100000
 // and the fraction times MT = 2, 4, 8, 1 shifted right by 3 (the fraction
 // shifted right by 2, 1, 0 and 3); selected with masks.
-inline __attribute__((always_inline)) uint32_t ieeeToIbm(uint32_t w) {
+KELVO_VECTOR_LOOP uint32_t ieeeToIbm(uint32_t w) {
   int32_t const k = static_cast<int32_t>((w >> 23) & 3u);
   uint32_t const m = w & 0x007FFFFFu;
   uint32_t const k1 = maskOf(k == 1), k2 = maskOf(k == 2), k3 = maskOf(k == 3), k0 = ~(k1 | k2 | k3);
@@ -73,18 +73,17 @@ inline __attribute__((always_inline)) uint32_t ieeeToIbm(uint32_t w) {
   return r & ~maskOf((w & 0x7FFFFFFFu) == 0);
 }
 
-inline __attribute__((always_inline)) void ibmLoop(int32_t const* __restrict in, float* __restrict out, int32_t n) {
+KELVO_VECTOR_LOOP void ibmLoop(int32_t const* __restrict in, float* __restrict out, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] = floatOf(ibmToIeee(static_cast<uint32_t>(in[i])));
 }
 
-inline __attribute__((always_inline)) void ieeeLoop(float const* __restrict in, int32_t* __restrict out, int32_t n) {
+KELVO_VECTOR_LOOP void ieeeLoop(float const* __restrict in, int32_t* __restrict out, int32_t n) {
   for (int32_t i = 0; i < n; ++i) out[i] = static_cast<int32_t>(ieeeToIbm(bitsOf(in[i])));
 }
 
 // Binary-gain units to floats: m * 2^(15 - c - e), the power built as float
 // bits (|e| <= 100 keeps it a normal float).
-inline __attribute__((always_inline)) void gainLoop(int16_t const* __restrict in, float* __restrict out, int32_t n,
-                                                    int32_t e) {
+KELVO_VECTOR_LOOP void gainLoop(int16_t const* __restrict in, float* __restrict out, int32_t n, int32_t e) {
   for (int32_t i = 0; i < n; ++i) {
     int32_t const unit = in[i];
     uint32_t const power = static_cast<uint32_t>(127 + 15 - (unit & 15) - e) << 23;
@@ -99,9 +98,9 @@ void gainPlain(int16_t const* in, float* out, int32_t n, int32_t e) { gainLoop(i
 #if defined(__x86_64__)
 // The same loops for processors with AVX2, which selects and shifts eight
 // words at a time.
-__attribute__((target("avx2"))) void ibmAvx2(int32_t const* in, float* out, int32_t n) { ibmLoop(in, out, n); }
-__attribute__((target("avx2"))) void ieeeAvx2(float const* in, int32_t* out, int32_t n) { ieeeLoop(in, out, n); }
-__attribute__((target("avx2"))) void gainAvx2(int16_t const* in, float* out, int32_t n, int32_t e) {
+KELVO_VECTOR_COPY("avx2") void ibmAvx2(int32_t const* in, float* out, int32_t n) { ibmLoop(in, out, n); }
+KELVO_VECTOR_COPY("avx2") void ieeeAvx2(float const* in, int32_t* out, int32_t n) { ieeeLoop(in, out, n); }
+KELVO_VECTOR_COPY("avx2") void gainAvx2(int16_t const* in, float* out, int32_t n, int32_t e) {
   gainLoop(in, out, n, e);
 }
 #else

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "utility/testing/VectorExtensions.h"
+
 namespace {
 
 uint32_t bitsOf(float f) { return __builtin_bit_cast(uint32_t, f); }
@@ -136,7 +138,13 @@ uint32_t ieeeByTheTables(uint32_t w) {
   return (w & 0x7FFFFFFF) == 0 ? 0 : r;
 }
 
-TEST(Yconvert, BothIbmDirectionsFollowTheCodingsTablesForEveryExponent) {
+// The IBM codings and the binary-gain decoding have copies of their loops
+// for AVX2: the cases over arrays run with each copy the processor has,
+// against the same values.
+class YconvertCopies : public WithVectorExtension<> {};
+KELVO_FOR_EACH_VECTOR_EXTENSION(YconvertCopies);
+
+TEST_P(YconvertCopies, BothIbmDirectionsFollowTheCodingsTablesForEveryExponent) {
   // Every sign and exponent of both codings (the IEEE one in bits 31-23,
   // the IBM one in bits 31-24), with edge and random fractions.
   std::mt19937 random(360);
@@ -179,7 +187,7 @@ TEST(Yconvert, IeeeToIbmVectors) {
   for (Case const& c : cases) EXPECT_EQ(ibmEncoded(c.ieee), c.ibm) << c.ieee;
 }
 
-TEST(Yconvert, IeeeToIbmToIeeeLosesOnlyTruncatedBits) {
+TEST_P(YconvertCopies, IeeeToIbmToIeeeLosesOnlyTruncatedBits) {
   std::mt19937 random(36);
   std::uniform_int_distribution<uint32_t> exponent(1, 254), fraction(0, 0x7FFFFF), sign(0, 1);
   int32_t const n = 4096;
@@ -246,7 +254,7 @@ TEST(Yconvert, BinaryGainWords) {
   EXPECT_FLOAT_EQ(gainDecoded(0x3E8F, 2), 250.0f);
 }
 
-TEST(Yconvert, BinaryGainDecodingOfEveryUnitAndScale) {
+TEST_P(YconvertCopies, BinaryGainDecodingOfEveryUnitAndScale) {
   std::vector<int16_t> units;
   for (int32_t u = -32768; u <= 32767; ++u) units.push_back(static_cast<int16_t>(u));
   int32_t const n = static_cast<int32_t>(units.size());

@@ -61,31 +61,34 @@ class Gain {
 // A 16-bit sample of mantissa (top 12 bits, two's complement) and exponent x
 // (low 4 bits): the single value m x 2^(15 - x), which is the top 12 bits
 // taken as a 16-bit integer times 2^(11 - x), exactly.
-inline __attribute__((always_inline)) float format2(uint16_t sample) {
+KELVO_VECTOR_LOOP float format2(uint16_t sample) {
   uint32_t const scaleBits = (138u - (sample & 0xFu)) << 23;
   return static_cast<float>(static_cast<int16_t>(sample & 0xFFF0u)) * __builtin_bit_cast(float, scaleBits);
 }
 
 // A 16-bit integer sample as a single value.
-inline __attribute__((always_inline)) float format1(uint16_t sample) {
+KELVO_VECTOR_LOOP float format1(uint16_t sample) {
   return static_cast<float>(static_cast<int16_t>(sample));
+}
+
+// The 16-bit sample j at from, of the other byte order when Swap is set.
+template <bool Swap>
+KELVO_VECTOR_LOOP uint16_t sampleAt(unsigned char const* from, size_t j) {
+  uint16_t r;
+  std::memcpy(&r, from + 2 * j, 2);
+  return Swap ? static_cast<uint16_t>(__builtin_bswap16(r)) : r;
 }
 
 // n 16-bit samples at from, of the other byte order when Swap is set,
 // decoded by Code into floats at out, which does not overlap them, and
 // divided by d when divide is set: a loop the compiler vectorises.
 template <bool Swap, float (*Code)(uint16_t)>
-inline __attribute__((always_inline)) void expandLoop(unsigned char const* __restrict from, float* __restrict out,
-                                                      size_t n, bool divide, float d) {
-  auto raw = [from](size_t j) {
-    uint16_t r;
-    std::memcpy(&r, from + 2 * j, 2);
-    return Swap ? static_cast<uint16_t>(__builtin_bswap16(r)) : r;
-  };
+KELVO_VECTOR_LOOP void expandLoop(unsigned char const* __restrict from, float* __restrict out, size_t n, bool divide,
+                                  float d) {
   if (divide) {
-    for (size_t j = 0; j < n; ++j) out[j] = Code(raw(j)) / d;
+    for (size_t j = 0; j < n; ++j) out[j] = Code(sampleAt<Swap>(from, j)) / d;
   } else {
-    for (size_t j = 0; j < n; ++j) out[j] = Code(raw(j));
+    for (size_t j = 0; j < n; ++j) out[j] = Code(sampleAt<Swap>(from, j));
   }
 }
 
@@ -97,7 +100,7 @@ void expandPlain(unsigned char const* from, float* out, size_t n, bool divide, f
 #if defined(__x86_64__)
 // The same loops for processors with AVX2, eight samples at a time.
 template <bool Swap, float (*Code)(uint16_t)>
-__attribute__((target("avx2"))) void expandAvx2(unsigned char const* from, float* out, size_t n, bool divide, float d) {
+KELVO_VECTOR_COPY("avx2") void expandAvx2(unsigned char const* from, float* out, size_t n, bool divide, float d) {
   expandLoop<Swap, Code>(from, out, n, divide, d);
 }
 
@@ -114,11 +117,7 @@ template <bool Swap, float (*Code)(uint16_t)>
 void expand(unsigned char const* from, unsigned char* to, uint32_t n, Gain const& gain) {
   float* out = reinterpret_cast<float*>(to);
   if (gain.kind() == Gain::SCALE) {
-    for (uint32_t j = 0; j < n; ++j) {
-      uint16_t r;
-      std::memcpy(&r, from + 2 * size_t(j), 2);
-      out[j] = gain(Code(Swap ? static_cast<uint16_t>(__builtin_bswap16(r)) : r));
-    }
+    for (uint32_t j = 0; j < n; ++j) out[j] = gain(Code(sampleAt<Swap>(from, j)));
     return;
   }
   bool const divide = gain.kind() == Gain::DIVIDE;

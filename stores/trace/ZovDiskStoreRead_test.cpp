@@ -14,6 +14,7 @@
 #include "stores/trace/Ytraceio.h"
 #include "stores/trace/ZovDiskStore.h"
 #include "stores/trace/testing/ZovStoreFixture.h"
+#include "utility/testing/VectorExtensions.h"
 
 namespace {
 
@@ -128,9 +129,15 @@ TEST_F(ZovDiskStoreReadTest, SixteenBitFloatSamples) {
   }
 }
 
+// The decoding of 16-bit samples has copies of its loops for AVX2: the cases
+// over every code and every tail run with each copy the processor has,
+// against the same values.
+class ZovDiskStoreReadCopies : public WithVectorExtension<ZovDiskStoreReadTest> {};
+KELVO_FOR_EACH_VECTOR_EXTENSION(ZovDiskStoreReadCopies);
+
 // Every 16-bit code: the top 12 bits m (two's complement) and exponent x
 // give m x 2^(15 - x), times the trace's gain 2^e, in both byte orders.
-TEST_F(ZovDiskStoreReadTest, EverySixteenBitFloatCode) {
+TEST_P(ZovDiskStoreReadCopies, EverySixteenBitFloatCode) {
   std::vector<uint32_t> units(65536);
   for (uint32_t u = 0; u < units.size(); ++u) units[u] = u;
   for (int32_t gain : {0, -3}) {
@@ -474,7 +481,7 @@ TEST_F(ZovDiskStoreReadTest, LongRangesReadInPiecesAsSingleInstancesDo) {
 // in both byte orders, with gains that multiply, divide and leave the float
 // range, read as a range and as a list, against the values worked out one
 // at a time.
-TEST_F(ZovDiskStoreReadTest, SixteenBitTracesOfEveryTailLength) {
+TEST_P(ZovDiskStoreReadCopies, SixteenBitTracesOfEveryTailLength) {
   for (int df : {1, 2}) {
     for (int32_t gain : {0, -3, 5, 200, -200}) {
       for (bool other : {false, true}) {
