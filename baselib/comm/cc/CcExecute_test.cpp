@@ -216,6 +216,9 @@ TEST(CcExecute, BackgroundCommandsConnectBack) {
       int32_t none = 0, closed = 0;
       cc_close_(&r.id, &none, &closed);
       say("closed %s objects %d", names(closed).c_str(), executes());
+      // The command notices the close in its own time, and it ends with the
+      // scenario's process: the scenario waits until it has.
+      awaitText(w.childLog(), "ended");
       return 0;
     });
     SCOPED_TRACE(remote ? "another host" : "this host");
