@@ -356,7 +356,6 @@ TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfr
   // The first server ends on the third message it receives; the second never
   // connects; the third serves.
   script("die:3,noconnect,echo");
-  COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
   StdoutCapture capture;
   {
@@ -366,7 +365,12 @@ TEST_F(COBPortalTest, AFailedReconnectionKeepsNothingAndTheNextTransferStartsAfr
     TestCOB project("Project", &catalog);
     Packer message(100);
     fill(message, 30);
+    // Only the wait for the second server, which never connects, runs out:
+    // a channel takes the time-out when it is made, and the reconnection
+    // makes that one inside this exchange.
+    COBPortal::setConnectTimeout(0.3f);
     EXPECT_EQ(project.sendAndReceive(message), CommChan::TIMEOUT);
+    COBPortal::setConnectTimeout(float(kWaitMs) / 1000);
     std::vector<std::string> starts;
     for (std::string const& line : log())
       if (line.compare(0, 6, "start ") == 0) starts.push_back(line);
@@ -407,12 +411,17 @@ class LostRegistration : public COBPortalTest, public ::testing::WithParamInterf
 TEST_P(LostRegistration, SendsTheCreateOnce) {
   LostRegistrationCase const& c = GetParam();
   script(c.script);
-  COBPortal::setConnectTimeout(0.3f);
   hString command = commandLine();
   std::vector<std::string> events;
   StdoutCapture capture;
   {
+    // Only the wait for a first server that never connects may run out: a
+    // channel takes the time-out when it is made, and every later one
+    // waits as long as the tests do.
+    bool firstNeverConnects = std::string(c.script).rfind("noconnect", 0) == 0;
+    if (firstNeverConnects) COBPortal::setConnectTimeout(0.3f);
     hHandle<COBPortal> portal(new COBPortal(&myThisHost, &command));
+    COBPortal::setConnectTimeout(float(kWaitMs) / 1000);
     TestCOB catalog("ProjectCatalog", nullptr, &events);
     // The first server has hung up before the root registers.
     if (!c.child) {

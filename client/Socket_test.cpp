@@ -301,6 +301,7 @@ TEST_F(SocketTest, ListenerWithoutPeerTimesOut) {
   EXPECT_EQ(listener->receiveInt32(&value, 1), CommChan::TIMEOUT);
   EXPECT_EQ(listener->accept(), CommChan::TIMEOUT);
   // The channel is still listening: a peer that comes is accepted.
+  listener->setMiscTimeout(float(kWaitMs) / 1000);
   Socket client;
   ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
   EXPECT_EQ(listener->sendInt32(&value, 1), CommChan::OK);
@@ -404,6 +405,7 @@ TEST_F(SocketTest, PeerWithoutItsWordEndsTheWaitAtTheDeadline) {
     EXPECT_EQ(before, 4u);
   }
   // The channel still listens: the server that comes is taken.
+  listener->setMiscTimeout(float(kWaitMs) / 1000);
   Socket client;
   ASSERT_EQ(client.connectRemote("127.0.0.1", port, 5.0f), CommChan::OK);
   int value = 2;
@@ -1057,6 +1059,9 @@ TEST_F(SocketTest, LocalListenerRefusesAPeerOfAnotherUser) {
   EXPECT_EQ(exitStatusOf(peerAsNobody(false)), 2);
   // ... and when it can, its connection is refused.
   pid_t child = peerAsNobody(true);
+  // Its connection is waiting before the short wait begins, which only the
+  // refusal may then end.
+  ASSERT_TRUE(listener.waitOn(float(kWaitMs) / 1000, CommChan::READ));
   listener.setMiscTimeout(0.5f);
   MessageHandling quiet(16, nullptr);
   int value = 0;
@@ -1134,6 +1139,7 @@ TEST_F(SocketTest, OnlyStrangersEndInATimeOut) {
   EXPECT_EQ(notices.size(), 2u);
   // An empty list takes any peer again.
   listener->setPeerAddresses({});
+  listener->setMiscTimeout(float(kWaitMs) / 1000);
   Fd third = connectFrom("127.0.0.5", port);
   std::thread peer([&] {
     Bytes word = readBytes(third.get(), 4);

@@ -352,15 +352,24 @@ class AttributeSetBuffer::AttributeSetBufferImp {
   void checkSameLayout(AttributeSetBufferImp const& destination, char const* origin) const {
     if (&destination == this)
       Message::fatal(origin, 0, "An AttributeSetBuffer cannot be read into itself.");
+    // The refusal names the first attribute in the set's order that does not
+    // match: the map's order is that of the names' interned identities,
+    // which depends on what the process interned before.
+    AttrMap::value_type const* first = nullptr;
+    bool missing = false;
     for (auto const& entry : myAttributes) {
+      if (first != nullptr && entry.second.index > first->second.index) continue;
       AttrInfo const* other = destination.find(entry.first);
-      if (other == nullptr)
-        Message::fatal(origin, 0, "Attribute '%s' is not stored in the destination AttributeSetBuffer.",
-                       nameOf(entry.first));
-      if (other->inRecordBuffer != entry.second.inRecordBuffer)
-        Message::fatal(origin, 0, "Attribute '%s' is not kept the same way in the destination AttributeSetBuffer.",
-                       nameOf(entry.first));
+      if (other != nullptr && other->inRecordBuffer == entry.second.inRecordBuffer) continue;
+      first = &entry;
+      missing = other == nullptr;
     }
+    if (first != nullptr && missing)
+      Message::fatal(origin, 0, "Attribute '%s' is not stored in the destination AttributeSetBuffer.",
+                     nameOf(first->first));
+    if (first != nullptr)
+      Message::fatal(origin, 0, "Attribute '%s' is not kept the same way in the destination AttributeSetBuffer.",
+                     nameOf(first->first));
     for (auto const& entry : myRecordBuffers) {
       auto other = destination.myRecordBuffers.find(entry.first);
       if (other == destination.myRecordBuffers.end())

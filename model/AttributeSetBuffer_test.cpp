@@ -491,6 +491,37 @@ TEST_F(AttributeSetBufferTest, BadRangesAndForeignLayoutsAreRefusedBeforeAnyChan
   EXPECT_EQ(valuesOf(b, "A"), (std::vector<double>{11, 12, 13, 14, 15}));
 }
 
+// A destination of another layout is refused naming the first attribute of
+// the set's order that does not match, whatever order the process interned
+// the names in.
+TEST_F(AttributeSetBufferTest, ALayoutRefusalNamesTheFirstMismatchInTheSetsOrder) {
+  // Added in the order opposite to that of the names' interned identities.
+  std::string added[2] = {"ORDER_P", "ORDER_Q"};
+  if (std::less<hUCStringTable::ID>()(Attribute::getNameID(N(added[0].c_str())),
+                                      Attribute::getNameID(N(added[1].c_str()))))
+    std::swap(added[0], added[1]);
+  AttributeSetBuffer b;
+  for (std::string const& name : added) b.addAttribute(int32(name.c_str()));
+  b.setNInstances(1);
+  AttributeSetBuffer lacking;
+  lacking.addAttribute(int32("OTHER"));
+  AttributeSetBuffer inRecords;
+  inRecords.addRecordBuffer(hString("RB"), RecordBuffer(8), {int32(added[0].c_str()), int32(added[1].c_str())});
+  lacking.setNInstances(1);
+  inRecords.setNInstances(1);
+  struct Case {
+    AttributeSetBuffer* destination;
+    std::string reason;
+  } const cases[] = {
+      {&lacking, "Attribute '" + added[0] + "' is not stored in the destination AttributeSetBuffer."},
+      {&inRecords, "Attribute '" + added[0] + "' is not kept the same way in the destination AttributeSetBuffer."},
+  };
+  for (Case const& c : cases) {
+    EXPECT_EQ(raisedBy([&] { b.readBufferRange(*c.destination, 1, 1); }).reason, c.reason);
+    EXPECT_EQ(raisedBy([&] { b.readBufferInstances(*c.destination, {1}, 1); }).reason, c.reason);
+  }
+}
+
 TEST_F(AttributeSetBufferTest, ReadingARangeIntoPlace) {
   AttributeSetBuffer b;
   build(b, 5);

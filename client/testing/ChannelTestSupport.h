@@ -29,9 +29,10 @@
 
 namespace channeltest {
 
-// Waits of the tests, in seconds: long enough never to run out on a loaded
-// machine, short enough to end a test that went wrong.
-constexpr int kWaitMs = 10000;
+// Waits of the tests, in milliseconds: long enough never to run out on a
+// loaded machine (a stand-in started there may take seconds to run), short
+// enough to end a test that went wrong.
+constexpr int kWaitMs = 30000;
 
 // A release directory with an empty system-property table, so that looking
 // a property up finds only what the test puts into the environment. The

@@ -61,13 +61,17 @@ int main(int argc, char** argv) {
     server.log("error usage: kelvo_dataserver_standin TYPE ADDRESS [-build NUMBER] [-v RELEASE]");
     return 2;
   }
+  // Logged before the stand-in goes into the background, so that the line
+  // is there when the command that started it returns: the next run counts
+  // it to find its own entry of the script, however late this one comes to
+  // run in the background.
+  std::string arguments = "start";
+  for (int i = 1; i < argc; ++i) arguments += std::string(" ") + argv[i];
+  server.log(arguments);
   if (!daemonize()) {
     server.log("error cannot fork");
     return 1;
   }
-  std::string arguments = "start";
-  for (int i = 1; i < argc; ++i) arguments += std::string(" ") + argv[i];
-  server.log(arguments);
   try {
     return server.run(hString(argv[2]));
   } catch (UtlExcept const& e) {

@@ -216,6 +216,9 @@ TEST(CcExecute, BackgroundCommandsConnectBack) {
       int32_t none = 0, closed = 0;
       cc_close_(&r.id, &none, &closed);
       say("closed %s objects %d", names(closed).c_str(), executes());
+      // The command notices the close in its own time, and it ends with the
+      // scenario's process: the scenario waits until it has.
+      awaitText(w.childLog(), "ended");
       return 0;
     });
     SCOPED_TRACE(remote ? "another host" : "this host");
@@ -428,9 +431,10 @@ TEST(CcExecute, TheOperatorRetriesOrStartedTheCommandByHand) {
 
 // Run in a child of the test's process: waits (20 s at most) until the
 // parent's output holds the text, then connects to the local socket that the
-// output names and stays connected until killed. Plays a peer that starts
-// late, as an operator or a slow command would.
-int connectOnceSaid(std::string const& text) {
+// output names, writes the answer to the descriptor (when one is given,
+// which it then closes) and stays connected until killed. Plays a peer that
+// starts late, as an operator or a slow command would.
+int connectOnceSaid(std::string const& text, int answerTo = -1, std::string const& answer = "") {
   std::string out;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (out.find(text) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
@@ -440,6 +444,11 @@ int connectOnceSaid(std::string const& text) {
   std::smatch path;
   if (!std::regex_search(out, path, std::regex("local:(/tmp/CC_[^)]+)"))) return 1;
   int fd = connectLocal(path[1].str());
+  if (answerTo >= 0) {
+    ssize_t written = ::write(answerTo, answer.data(), answer.size());
+    (void)written;
+    ::close(answerTo);
+  }
   ::pause();
   return fd >= 0 ? 0 : 1;
 }
@@ -451,9 +460,20 @@ TEST(CcExecute, ACommandStartedByHandIsTakenAfterTheOperatorSaidSo) {
     enter(w);
     start();
     oc_fake_();
-    octest::feedInput("mn\n");
-    // The operator's own start: a peer that connects once the answer is in.
-    commtest::Child byHand([] { return connectOnceSaid("started command manually"); });
+    // The operator, asked, starts the command by hand and then says so: the
+    // answer comes on standard input once the connection is made, so that
+    // the short wait after it does not depend on how soon a peer runs.
+    int input[2];
+    if (::pipe(input) != 0) return 1;
+    commtest::Child byHand([&input] {
+      ::close(input[0]);
+      return connectOnceSaid("Requesting operator assistance", input[1], "mn\n");
+    });
+    ::close(input[1]);
+    if (input[0] != 0) {
+      ::dup2(input[0], 0);
+      ::close(input[0]);
+    }
     Result r = execute(kSlaveStart, "", kChild + " --never", "", "CC_STDOUT", "CC_STDERR");
     say("status %s", names(r.status).c_str());
     return 0;

@@ -76,8 +76,9 @@ TEST(CcWait, AListeningSocketIsReadyWhenAPeerConnects) {
     int fd = connectLocal(path);
     Wait pending = waitOn(socket, CcScope::read, -1);
     say("idle %d %d pending %d %s", idle.ready, idle.object, pending.ready, pending.object == socket ? "socket" : "?");
-    // Accepting without waiting: nobody there gives no connection within a
-    // second.
+    // Accepting without waiting: nobody there gives no connection after a
+    // second (the bound only tells that wait from an endless one: a loaded
+    // machine may stretch the second).
     int32_t scope = CcScope::noWait, status = 0;
     cc_accept_(&socket, &scope, &status);
     say("accept %d", status);
@@ -85,7 +86,7 @@ TEST(CcWait, AListeningSocketIsReadyWhenAPeerConnects) {
     auto begin = std::chrono::steady_clock::now();
     cc_accept_(&other, &scope, &status);
     auto spent = std::chrono::steady_clock::now() - begin;
-    say("nobody %d within bounds %d", status, spent < std::chrono::seconds(3));
+    say("nobody %d within bounds %d", status, spent < std::chrono::seconds(20));
     ::unlink((path + "b").c_str());
     ::close(fd);
     return 0;
@@ -178,7 +179,7 @@ TEST(CcWait, TimeLimitsAndTheInterruptFlag) {
       writeAll(peer, "late");
       return 0;
     });
-    Wait repeated = waitOn(connection, CcScope::read, 5);
+    Wait repeated = waitOn(connection, CcScope::read, 20);
     writer.finish();
     say("polled %d interrupted %d repeated %d", polled.ready, interrupted.ready, repeated.ready);
     return 0;

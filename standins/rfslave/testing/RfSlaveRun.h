@@ -150,7 +150,7 @@ class RfSlaveRun {
     return next();
   }
   // The exit code within the time (ms); -2 while it still runs, -1 for a signal.
-  int exitCode(int ms = 10000) {
+  int exitCode(int ms = 30000) {
     if (myExit != -2) return myExit;
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     do {
