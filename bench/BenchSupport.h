@@ -167,11 +167,13 @@ inline void reportCpuRatio(benchmark::State& state, char const* counter, double 
 }
 
 // Runs the steps in every iteration, op first or, in every other iteration
-// when alternate holds, the baseline first. The iteration's time is op's;
-// the counter is op's total time divided by the baseline's, the counter
-// with "_first" the same of the first iteration alone and the counter with
-// "_cpu" the same of the thread's CPU time. bytes, when above 0, are what
-// one iteration processes.
+// when alternate holds, the baseline first. The iteration's time is op's.
+// The counter is op's total time divided by the baseline's over the
+// iterations after the first (the steady state; over the first alone when
+// it is the only one), the counter with "_first" the same of the first
+// iteration alone and the counter with "_cpu" the steady ratio of the
+// thread's CPU times. bytes, when above 0, are what one iteration
+// processes.
 inline void runSteps(benchmark::State& state, std::string const& name, char const* counter, std::int64_t bytes,
                      Steps const& steps, bool alternate) {
   if (!steps.compare) {
@@ -183,6 +185,7 @@ inline void runSteps(benchmark::State& state, std::string const& name, char cons
   double opCpu = 0;
   double baseCpu = 0;
   double firstRatio = -1;
+  std::vector<double> first;  // the first iteration's seconds and CPU seconds of op and baseline
   bool baselineFirst = false;
   // Wall seconds of the step; its CPU seconds are added to cpu.
   auto timed = [](std::function<void()> const& prepare, std::function<void()> const& step, double& cpu) {
@@ -205,14 +208,23 @@ inline void runSteps(benchmark::State& state, std::string const& name, char cons
       s = timed(steps.beforeOp, steps.op, opCpu);
       b = timed(steps.beforeBaseline, steps.baseline, baseCpu);
     }
-    opSeconds += s;
-    baseSeconds += b;
     state.SetIterationTime(s);
     if (firstRatio < 0) {
       firstRatio = ratioOf(s, b);
+      first = {s, b, opCpu, baseCpu};
+      opCpu = baseCpu = 0;
       if (!agree(state, name, steps.compare())) return;
+    } else {
+      opSeconds += s;
+      baseSeconds += b;
     }
     baselineFirst = alternate && !baselineFirst;
+  }
+  if (state.iterations() == 1) {
+    opSeconds = first[0];
+    baseSeconds = first[1];
+    opCpu = first[2];
+    baseCpu = first[3];
   }
   if (!agree(state, name, steps.compare())) return;
   reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
