@@ -146,18 +146,43 @@ std::string firstDifferenceBeyond(std::string const& what, T const* a, T const* 
   return std::string();
 }
 
+// "" when the n items of a and of b (instance numbers, say) follow each
+// other in the same order of keys and, within each run of equal keys, are
+// the same items in any order, as two sorts that order ties differently
+// give them; else what differs. sameKeys(x, y) tells whether items x and y
+// have equal keys.
+template <class T, class SameKeys>
+std::string differenceUpToTies(std::string const& what, T const* a, T const* b, std::size_t n, SameKeys sameKeys) {
+  std::vector<T> runA, runB;
+  for (std::size_t p = 0; p < n;) {
+    if (!sameKeys(a[p], b[p])) return what + " at " + std::to_string(p) + ": " + textOf(a[p]) + " against " + textOf(b[p]) + ", of other keys";
+    std::size_t q = p + 1;
+    while (q < n && sameKeys(a[q], a[p])) ++q;
+    runA.assign(a + p, a + q);
+    runB.assign(b + p, b + q);
+    std::sort(runA.begin(), runA.end());
+    std::sort(runB.begin(), runB.end());
+    std::string const d = firstDifference(what + " in the run of equal keys from " + std::to_string(p), runA, runB);
+    if (!d.empty()) return d;
+    p = q;
+  }
+  return std::string();
+}
+
 // The steps of one iteration: op and baseline are timed, each apart; the
 // preparations (either may be empty) are not. compare tells whether the
 // outputs of op and baseline agree ("" when they do, else what differs);
 // it runs, untimed, after the first iteration and after the last, and a
 // ratio is reported only when both times they agree. A benchmark without
 // it fails: every ratio is one of two paths that give the same values.
+// throughput turns the ratios over: the baseline's time divided by op's.
 struct Steps {
   std::function<void()> op;
   std::function<void()> baseline;
   std::function<void()> beforeOp;
   std::function<void()> beforeBaseline;
   std::function<std::string()> compare;
+  bool throughput = false;
 };
 
 // The counter of op's CPU time divided by the baseline's: the counter's
@@ -172,8 +197,8 @@ inline void reportCpuRatio(benchmark::State& state, char const* counter, double 
 // iterations after the first (the steady state; over the first alone when
 // it is the only one), the counter with "_first" the same of the first
 // iteration alone and the counter with "_cpu" the steady ratio of the
-// thread's CPU times. bytes, when above 0, are what one iteration
-// processes.
+// thread's CPU times (all turned over for Steps::throughput). bytes, when
+// above 0, are what one iteration processes.
 inline void runSteps(benchmark::State& state, std::string const& name, char const* counter, std::int64_t bytes,
                      Steps const& steps, bool alternate) {
   if (!steps.compare) {
@@ -210,7 +235,7 @@ inline void runSteps(benchmark::State& state, std::string const& name, char cons
     }
     state.SetIterationTime(s);
     if (firstRatio < 0) {
-      firstRatio = ratioOf(s, b);
+      firstRatio = steps.throughput ? ratioOf(b, s) : ratioOf(s, b);
       first = {s, b, opCpu, baseCpu};
       opCpu = baseCpu = 0;
       if (!agree(state, name, steps.compare())) return;
@@ -227,6 +252,10 @@ inline void runSteps(benchmark::State& state, std::string const& name, char cons
     baseCpu = first[3];
   }
   if (!agree(state, name, steps.compare())) return;
+  if (steps.throughput) {
+    std::swap(opSeconds, baseSeconds);
+    std::swap(opCpu, baseCpu);
+  }
   reportRatio(state, counter, name, ratioOf(opSeconds, baseSeconds));
   reportCpuRatio(state, counter, opCpu, baseCpu);
   reportFirstRatio(state, counter, firstRatio);

@@ -72,34 +72,6 @@ struct Record {
   unsigned int instance;
 };
 
-// "" when the two reads of ID in sorted order give the same key values in
-// the same order and, within each run of equal keys, the same instances;
-// else what differs.
-std::string differenceOfSorts(std::vector<int> const& keys, std::vector<float> const& seconds, int nKeys,
-                              Attribute const& decorated, Attribute const& baseline) {
-  if (decorated.getNInstances() != baseline.getNInstances())
-    return benchsupport::differenceOf("instances read", decorated.getNInstances(), baseline.getNInstances());
-  std::size_t const n = decorated.getNInstances();
-  int const* a = decorated.getInt32Pointer(1);
-  int const* b = baseline.getInt32Pointer(1);
-  auto sameKeys = [&](int x, int y) { return keys[x - 1] == keys[y - 1] && (nKeys == 1 || seconds[x - 1] == seconds[y - 1]); };
-  std::vector<int> runA, runB;
-  for (std::size_t p = 0; p < n;) {
-    if (!sameKeys(a[p], b[p]))
-      return "the keys at " + std::to_string(p) + ": instance " + std::to_string(a[p]) + " against " + std::to_string(b[p]);
-    std::size_t q = p + 1;
-    while (q < n && sameKeys(a[q], a[p])) ++q;
-    runA.assign(a + p, a + q);
-    runB.assign(b + p, b + q);
-    std::sort(runA.begin(), runA.end());
-    std::sort(runB.begin(), runB.end());
-    std::string const d = benchsupport::firstDifference("the instances of the run of equal keys from " + std::to_string(p), runA, runB);
-    if (!d.empty()) return d;
-    p = q;
-  }
-  return std::string();
-}
-
 void sortAndRead(benchmark::State& state, std::string const& name, unsigned int n, Distribution distribution,
                  int nKeys) {
   static MessageHandling quiet(MessageHandling::optionException, nullptr);
@@ -145,9 +117,12 @@ void sortAndRead(benchmark::State& state, std::string const& name, unsigned int 
     Attribute second = described("SECOND", hFLOAT32);
     store->read(key, 1, n);
     store->read(second, 1, n);
-    std::vector<int> keys(key.getInt32Pointer(1), key.getInt32Pointer(1) + n);
-    std::vector<float> seconds(second.getFloat32Pointer(1), second.getFloat32Pointer(1) + n);
-    return differenceOfSorts(keys, seconds, nKeys, decorated, baseline);
+    int const* k = key.getInt32Pointer(1);
+    float const* s = second.getFloat32Pointer(1);
+    if (decorated.getNInstances() != n || baseline.getNInstances() != n)
+      return benchsupport::differenceOf("instances read", decorated.getNInstances(), baseline.getNInstances());
+    return benchsupport::differenceUpToTies("the instances read", decorated.getInt32Pointer(1), baseline.getInt32Pointer(1), n,
+                                            [&](int x, int y) { return k[x - 1] == k[y - 1] && (nKeys == 1 || s[x - 1] == s[y - 1]); });
   };
   benchsupport::runAgainst(state, name, "vs_std_sort", 0, steps);
 }
