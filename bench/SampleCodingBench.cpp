@@ -2,10 +2,13 @@
 // 16-bit integer and binary-gain decoding and IEEE to IBM encoding, each
 // against memcpy of the 64 MiB of floats that a decoder writes (the
 // baseline any conversion pass over the same samples must beat). Goal:
-// decoders at least half as fast as memcpy (vs_memcpy at most 2).
+// decoders at least half as fast as memcpy (vs_memcpy at most 2). Every
+// sample coded must be what the coding's contract gives it (worked out
+// value by value here), and the copy its source.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -65,7 +68,12 @@ std::vector<int32_t>& words() {
   return w;
 }
 
-void memcpyFloats() { std::memcpy(output().data(), floats().data(), floatBytes); }
+std::vector<float>& copied() {
+  static std::vector<float> c(static_cast<std::size_t>(samples), 1.0f);
+  return c;
+}
+
+void memcpyFloats() { std::memcpy(copied().data(), floats().data(), floatBytes); }
 
 void prepare() {
   ibmWords();
@@ -73,39 +81,90 @@ void prepare() {
   floats();
   output();
   words();
+  copied();
 }
 
-void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& op) {
+// The value of an IBM word (exact for the words made here).
+float ibmValue(int32_t word) {
+  uint32_t const w = static_cast<uint32_t>(word);
+  double const magnitude = std::ldexp(double(w & 0x00FFFFFFu), 4 * (int((w >> 24) & 0x7F) - 64) - 24);
+  return float(w & 0x80000000u ? -magnitude : magnitude);
+}
+
+// The IBM word of a float, its fraction truncated to the 24 bits the
+// hexadecimal exponent leaves.
+int32_t ibmWord(float v) {
+  if (v == 0.0f) return 0;
+  int exponent = 0;
+  double const fraction = std::frexp(std::fabs(double(v)), &exponent);  // in [0.5, 1)
+  int const hex = (exponent + 3) >> 2;                                   // ceil(exponent / 4)
+  double const normalised = std::ldexp(fraction, exponent - 4 * hex);    // in [1/16, 1)
+  uint32_t const mantissa = static_cast<uint32_t>(std::ldexp(normalised, 24));
+  return static_cast<int32_t>((v < 0 ? 0x80000000u : 0u) | uint32_t(hex + 64) << 24 | mantissa);
+}
+
+// "" when every output is the expected one for its input, and the copy
+// is its source; else the first that is not.
+template <class Out, class Expected>
+std::string differenceOfCoding(Out const* out, Expected expected) {
+  for (std::size_t i = 0; i < std::size_t(samples); ++i) {
+    std::string const d = benchsupport::differenceOf("sample " + std::to_string(i), out[i], expected(i));
+    if (!d.empty()) return d;
+  }
+  return benchsupport::firstDifference("the copy", copied(), floats());
+}
+
+void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& op,
+                std::function<std::string()> const& check) {
   prepare();
-  benchsupport::runAgainst(state, name, "vs_memcpy", std::int64_t(floatBytes), {op, memcpyFloats, {}, {}});
+  benchsupport::runAgainst(state, name, "vs_memcpy", std::int64_t(floatBytes), {op, memcpyFloats, {}, {}, check});
 }
 
 void ibmDecoding(benchmark::State& state) {
-  runAgainst(state, "yibm2i3e_ (IBM to IEEE) vs memcpy", [] {
-    int32_t n = samples;
-    yibm2i3e_(ibmWords().data(), output().data(), &n);
-  });
+  runAgainst(
+      state, "yibm2i3e_ (IBM to IEEE) vs memcpy",
+      [] {
+        int32_t n = samples;
+        yibm2i3e_(ibmWords().data(), output().data(), &n);
+      },
+      [] { return differenceOfCoding(output().data(), [](std::size_t i) { return ibmValue(ibmWords()[i]); }); });
 }
 
+// Units times 2^-e for e = -2: times 4.
 void int16Decoding(benchmark::State& state) {
-  runAgainst(state, "yi162flt_ (int16, scaled) vs memcpy", [] {
-    int32_t n = samples, status = 0, e = -2;
-    yi162flt_(&status, units().data(), output().data(), &n, &e);
-  });
+  runAgainst(
+      state, "yi162flt_ (int16, scaled) vs memcpy",
+      [] {
+        int32_t n = samples, status = 0, e = -2;
+        yi162flt_(&status, units().data(), output().data(), &n, &e);
+      },
+      [] { return differenceOfCoding(output().data(), [](std::size_t i) { return float(units()[i]) * 4.0f; }); });
 }
 
+// The signed 12-bit mantissa times 2^(15 - gain code), times 4.
 void binaryGainDecoding(benchmark::State& state) {
-  runAgainst(state, "ybgn2flt_ (binary gain, scaled) vs memcpy", [] {
-    int32_t n = samples, status = 0, e = -2;
-    ybgn2flt_(&status, units().data(), output().data(), &n, &e);
-  });
+  runAgainst(
+      state, "ybgn2flt_ (binary gain, scaled) vs memcpy",
+      [] {
+        int32_t n = samples, status = 0, e = -2;
+        ybgn2flt_(&status, units().data(), output().data(), &n, &e);
+      },
+      [] {
+        return differenceOfCoding(output().data(), [](std::size_t i) {
+          int32_t const unit = units()[i];
+          return float(std::ldexp(double(unit >> 4), 15 - (unit & 15) + 2));
+        });
+      });
 }
 
 void ibmEncoding(benchmark::State& state) {
-  runAgainst(state, "yi3e2ibm_ (IEEE to IBM) vs memcpy", [] {
-    int32_t n = samples;
-    yi3e2ibm_(floats().data(), words().data(), &n);
-  });
+  runAgainst(
+      state, "yi3e2ibm_ (IEEE to IBM) vs memcpy",
+      [] {
+        int32_t n = samples;
+        yi3e2ibm_(floats().data(), words().data(), &n);
+      },
+      [] { return differenceOfCoding(words().data(), [](std::size_t i) { return ibmWord(floats()[i]); }); });
 }
 
 }  // namespace
