@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace benchsupport {
@@ -169,6 +170,26 @@ std::string differenceUpToTies(std::string const& what, T const* a, T const* b, 
   return std::string();
 }
 
+// The value of an IBM single-precision word (sign, 7-bit excess-64
+// hexadecimal exponent, 24-bit fraction): exact for a word whose value a
+// float holds.
+inline float ibmValue(std::uint32_t word) {
+  double const magnitude = std::ldexp(double(word & 0x00FFFFFFu), 4 * (int((word >> 24) & 0x7F) - 64) - 24);
+  return float(word & 0x80000000u ? -magnitude : magnitude);
+}
+
+// The IBM word of a float, its fraction truncated to the 24 bits the
+// hexadecimal exponent leaves (0 for both zeros).
+inline std::uint32_t ibmWord(float v) {
+  if (v == 0.0f) return 0;
+  int exponent = 0;
+  double const fraction = std::frexp(std::fabs(double(v)), &exponent);  // in [0.5, 1)
+  int const hex = (exponent + 3) >> 2;                                   // exponent / 4, upwards
+  double const normalised = std::ldexp(fraction, exponent - 4 * hex);    // in [1/16, 1)
+  std::uint32_t const fraction24 = static_cast<std::uint32_t>(std::ldexp(normalised, 24));
+  return (v < 0 ? 0x80000000u : 0u) | std::uint32_t(hex + 64) << 24 | fraction24;
+}
+
 // The steps of one iteration: op and baseline are timed, each apart; the
 // preparations (either may be empty) are not. compare tells whether the
 // outputs of op and baseline agree ("" when they do, else what differs);
@@ -177,6 +198,15 @@ std::string differenceUpToTies(std::string const& what, T const* a, T const* b, 
 // it fails: every ratio is one of two paths that give the same values.
 // throughput turns the ratios over: the baseline's time divided by op's.
 struct Steps {
+  Steps() = default;
+  Steps(std::function<void()> op, std::function<void()> baseline, std::function<void()> beforeOp = nullptr,
+        std::function<void()> beforeBaseline = nullptr, std::function<std::string()> compare = nullptr)
+      : op(std::move(op)),
+        baseline(std::move(baseline)),
+        beforeOp(std::move(beforeOp)),
+        beforeBaseline(std::move(beforeBaseline)),
+        compare(std::move(compare)) {}
+
   std::function<void()> op;
   std::function<void()> baseline;
   std::function<void()> beforeOp;

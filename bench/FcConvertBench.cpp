@@ -80,8 +80,7 @@ std::string differenceOfConversion(unsigned char const* converted) {
   for (std::size_t i = 0; i < std::size_t(samples); ++i) {
     unsigned char const* w = ibm.data() + 4 * i;
     uint32_t const word = uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3];
-    double const magnitude = std::ldexp(double(word & 0x00FFFFFFu), 4 * (int((word >> 24) & 0x7F) - 64) - 24);
-    float const expected = float(word & 0x80000000u ? -magnitude : magnitude);
+    float const expected = benchsupport::ibmValue(word);
     float got;
     std::memcpy(&got, converted + 4 * i, 4);
     std::string const d = benchsupport::differenceOf("sample " + std::to_string(i), got, expected);

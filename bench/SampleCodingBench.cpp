@@ -84,25 +84,6 @@ void prepare() {
   copied();
 }
 
-// The value of an IBM word (exact for the words made here).
-float ibmValue(int32_t word) {
-  uint32_t const w = static_cast<uint32_t>(word);
-  double const magnitude = std::ldexp(double(w & 0x00FFFFFFu), 4 * (int((w >> 24) & 0x7F) - 64) - 24);
-  return float(w & 0x80000000u ? -magnitude : magnitude);
-}
-
-// The IBM word of a float, its fraction truncated to the 24 bits the
-// hexadecimal exponent leaves.
-int32_t ibmWord(float v) {
-  if (v == 0.0f) return 0;
-  int exponent = 0;
-  double const fraction = std::frexp(std::fabs(double(v)), &exponent);  // in [0.5, 1)
-  int const hex = (exponent + 3) >> 2;                                   // ceil(exponent / 4)
-  double const normalised = std::ldexp(fraction, exponent - 4 * hex);    // in [1/16, 1)
-  uint32_t const mantissa = static_cast<uint32_t>(std::ldexp(normalised, 24));
-  return static_cast<int32_t>((v < 0 ? 0x80000000u : 0u) | uint32_t(hex + 64) << 24 | mantissa);
-}
-
 // "" when every output is the expected one for its input, and the copy
 // is its source; else the first that is not.
 template <class Out, class Expected>
@@ -127,7 +108,7 @@ void ibmDecoding(benchmark::State& state) {
         int32_t n = samples;
         yibm2i3e_(ibmWords().data(), output().data(), &n);
       },
-      [] { return differenceOfCoding(output().data(), [](std::size_t i) { return ibmValue(ibmWords()[i]); }); });
+      [] { return differenceOfCoding(output().data(), [](std::size_t i) { return benchsupport::ibmValue(uint32_t(ibmWords()[i])); }); });
 }
 
 // Units times 2^-e for e = -2: times 4.
@@ -164,7 +145,7 @@ void ibmEncoding(benchmark::State& state) {
         int32_t n = samples;
         yi3e2ibm_(floats().data(), words().data(), &n);
       },
-      [] { return differenceOfCoding(words().data(), [](std::size_t i) { return ibmWord(floats()[i]); }); });
+      [] { return differenceOfCoding(words().data(), [](std::size_t i) { return int32_t(benchsupport::ibmWord(floats()[i])); }); });
 }
 
 }  // namespace

@@ -88,23 +88,6 @@ std::uint32_t big32(unsigned char const* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// The IBM single of v (exact for the values written here).
-std::uint32_t ibmOf(float v) {
-  if (v == 0.0f) return 0;
-  std::uint32_t sign = v < 0 ? 0x80000000u : 0;
-  double m = std::fabs(v);
-  int e = 64;
-  while (m >= 1.0) m /= 16.0, ++e;
-  while (m < 1.0 / 16.0) m *= 16.0, --e;
-  return sign | static_cast<std::uint32_t>(e) << 24 | static_cast<std::uint32_t>(m * 16777216.0);
-}
-
-// The value of an IBM single (exact for the values written here).
-float fromIbm(std::uint32_t word) {
-  double const v = std::ldexp(double(word & 0x00FFFFFFu), 4 * (int((word >> 24) & 0x7F) - 64) - 24);
-  return static_cast<float>(word & 0x80000000u ? -v : v);
-}
-
 // Writes the file's bytes to the disk, so that they can be dropped from
 // the page cache.
 void flushToDisk(std::string const& path) {
@@ -138,7 +121,7 @@ std::string writeFile(std::string const& dir, int format) {
           float const v = static_cast<float>((s * 37 + t + k) % 2001 - 1000) / 8.0f;
           std::uint32_t bits;
           std::memcpy(&bits, &v, 4);
-          putBig32(record + 240 + 4 * s, format == 1 ? ibmOf(v) : bits);
+          putBig32(record + 240 + 4 * s, format == 1 ? ibmWord(v) : bits);
         }
       }
       out.write(reinterpret_cast<char const*>(block.data()), static_cast<std::streamsize>(n * traceBytes));
@@ -521,7 +504,7 @@ std::string sumsOfTheFile(std::string const& path, int format) {
     for (int s = 0; s < samplesPerTrace; ++s) {
       std::uint32_t const word = big32(bytes.data() + at + 240 + 4 * s);
       if (format == 1) {
-        trace[s] = fromIbm(word);
+        trace[s] = ibmValue(word);
       } else {
         std::memcpy(&trace[s], &word, 4);
       }
