@@ -36,7 +36,9 @@ struct Plain {
   double ox = 12.5, oy = 25, dx = 25, dy = 12.5, c = std::cos(0.35), s = std::sin(0.35), rx = 512345.5, ry = 6712345.25;
 };
 
-// One bin's numbers: its CMP, the CMP's index and the bin that index gives back.
+// The checks' own working of one bin, apart from the timed loops (whose
+// code stays as a caller would write it): its CMP, the CMP's index and the
+// bin that index gives back.
 struct Numbers {
   int cmp, index, backInline, backCrossline;
   int sum() const { return cmp + index + backInline + backCrossline; }
@@ -80,13 +82,29 @@ void numbering(benchmark::State& state) {
   steps.op = [&] {
     std::int64_t sum = 0;
     for (int il = 0; il < kLines; ++il)
-      for (int xl = 0; xl < kLines; ++xl) sum += gridNumbers(g, il, xl).sum();
+      for (int xl = 0; xl < kLines; ++xl) {
+        BinPos const bin(100 + 2 * il, 5000 + xl);
+        int const cmp = g.convertBinToCMP(bin);
+        int const index = g.convertCMPToCMPIndex(cmp);
+        BinPos const back = g.convertCMPIndexToBin(index);
+        sum += cmp + index + back.getInline() + back.getCrossline();
+      }
     sumGrid = sum;
   };
   steps.baseline = [&] {
     std::int64_t sum = 0;
     for (int il = 0; il < kLines; ++il)
-      for (int xl = 0; xl < kLines; ++xl) sum += plainNumbers(p, il, xl).sum();
+      for (int xl = 0; xl < kLines; ++xl) {
+        int const inl = 100 + 2 * il, crl = 5000 + xl;
+        int const ii = (inl - p.firstInline) / p.inlineInc, xi = (crl - p.firstCrossline) / p.crosslineInc;
+        int const cmp = p.firstCMP + (ii * kPadded + xi) * p.cmpInc;
+        int const k = (cmp - p.firstCMP) / p.cmpInc;
+        int const index = k + 1 - (k / kPadded) * p.padding;
+        int const j = index - 1;
+        int const backInline = p.firstInline + (j / kLines) * p.inlineInc;
+        int const backCrossline = p.firstCrossline + (j % kLines) * p.crosslineInc;
+        sum += cmp + index + backInline + backCrossline;
+      }
     sumPlain = sum;
   };
   // The sums of the timed loops, and every bin's numbers.
@@ -115,7 +133,7 @@ void coordinates(benchmark::State& state) {
     double sum = 0;
     for (int il = 0; il < kLines; ++il)
       for (int xl = 0; xl < kLines; ++xl) {
-        hCoordinate const rw = gridRW(g, il, xl);
+        hCoordinate const rw = g.convertSurveyToRW(g.convertBinToSurvey(BinPos(100 + 2 * il, 5000 + xl)));
         sum += rw.getX() + rw.getY();
       }
     sumGrid = sum;
@@ -124,8 +142,8 @@ void coordinates(benchmark::State& state) {
     double sum = 0;
     for (int il = 0; il < kLines; ++il)
       for (int xl = 0; xl < kLines; ++xl) {
-        hCoordinate const rw = plainRW(p, il, xl);
-        sum += rw.getX() + rw.getY();
+        double const sx = xl * p.dx, sy = il * p.dy;  // from the survey origin
+        sum += p.rx + sx * p.c - sy * p.s + p.ry + sy * p.c + sx * p.s;
       }
     sumPlain = sum;
   };

@@ -23,6 +23,7 @@ rows of their own marked FAILED, and the exit status is then 1.
 """
 import json
 import os
+import re
 import statistics
 import sys
 
@@ -52,7 +53,9 @@ def runs_of(path):
     for b in data.get("benchmarks", []):
         if b.get("run_type") != "iteration":
             continue
-        name = b.get("run_name", b["name"])
+        # The run's settings that Google Benchmark adds to the name are left out.
+        name = re.sub(r"/(min_time|iterations|repeats|manual_time|real_time|process_time)[^/]*", "",
+                      b.get("run_name", b["name"]))
         counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and (is_ratio(k) or k.endswith(("_first", "_cpu")))}
         error = b.get("error_message") if b.get("error_occurred") or b.get("error_message") else None
         runs.setdefault(name, []).append((b.get("repetition_index", 0), counters, error))
