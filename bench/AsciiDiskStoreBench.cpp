@@ -1,6 +1,7 @@
 // The ASCII store over a 1,000,000-line file of four columns: reading
-// every attribute (open, load, collate, parse X, Y, Z and W) against a
-// std::from_chars() loop over the same bytes into four arrays, and writing
+// every attribute (open, load, collate, parse X, Y, Z and W) against the
+// file read whole and a std::from_chars() loop over its bytes into four
+// arrays, and writing
 // a three-column XYZ file through a created store against a buffered
 // std::ofstream of the same text. X, Y and Z are short exact decimals; W
 // holds long ones (17 significant digits) and exponent forms across a wide
@@ -113,12 +114,13 @@ void readThroughStore(std::vector<std::unique_ptr<Attribute>>& out) {
   store.close();
 }
 
-// The values after the header, four to a line, with from_chars.
+// The file read whole, its values after the header, four to a line, with
+// from_chars.
 void fromCharsLoop(Columns& columns) {
   Columns out;
-  std::string const& image = release().image;
-  char const* p = image.data() + std::strlen(headerW);
-  char const* const end = image.data() + image.size();
+  std::vector<std::uint8_t> const image = benchsupport::readWholeFile(release().dataFile);
+  char const* p = reinterpret_cast<char const*>(image.data()) + std::strlen(headerW);
+  char const* const end = reinterpret_cast<char const*>(image.data()) + image.size();
   for (std::vector<double>& column : out.values) column.resize(lines);
   for (int k = 0; k < lines; ++k) {
     for (std::vector<double>& column : out.values) {
