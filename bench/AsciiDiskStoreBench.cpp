@@ -8,8 +8,17 @@
 // range. Every value read must be the loop's, bit for bit; the written
 // text must be the stream's. Goals: reading at most 1.5 times the
 // from_chars() loop's time, writing at least half as fast (at most 2.0).
+//
+// Both sides make blocks of tens of megabytes afresh each time. The
+// allocator keeps the memory given back here (mallopt), so that in the
+// steady state (the median) neither pays first touches of new pages while
+// the other reuses its own, as the two sides' ways of allocating would
+// otherwise have it; the sides take turns first. The first round is the
+// process's first: the store meets new memory, the loop after it may reuse
+// some the store gave back.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <charconv>
@@ -21,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -180,8 +190,8 @@ void readAgainstFromChars(benchmark::State& state) {
     }
     return std::string();
   };
-  benchsupport::runAgainst(state, "read 1,000,000-line XYZW vs from_chars loop", "vs_from_chars",
-                           static_cast<std::int64_t>(release().image.size()), steps);
+  benchsupport::runAlternating(state, "read 1,000,000-line XYZW vs from_chars loop", "vs_from_chars",
+                               static_cast<std::int64_t>(release().image.size()), steps);
 }
 
 // The whole text of a file.
@@ -210,6 +220,10 @@ void writeAgainstOfstream(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Freed memory stays with the allocator, none of it handed back to the
+  // system or mapped apart.
+  mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+  mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
   benchmark::RegisterBenchmark("AsciiDiskStore read XYZW", &readAgainstFromChars)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond)
