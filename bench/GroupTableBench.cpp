@@ -158,14 +158,19 @@ void heapSortKeys(benchmark::State& state, std::string const& name) {
 void registerAll() {
   benchmark::RegisterBenchmark("group table of 1e7 instances, 1e5 groups", &groupTable)
       ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(4);
+  // Fixed counts: one iteration takes longer than a run is given, and the
+  // first is the first round, apart from the steady state.
   benchmark::RegisterBenchmark("heapSort of 1e7 int keys", &heapSortKeys<int>, std::string("heapSort of 1e7 int keys"))
       ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
   benchmark::RegisterBenchmark("heapSort of 1e7 double keys", &heapSortKeys<double>,
                                std::string("heapSort of 1e7 double keys"))
       ->UseManualTime()
-      ->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(3);
 }
 
 }  // namespace

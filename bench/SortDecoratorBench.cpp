@@ -136,7 +136,8 @@ void registerAll() {
         auto* b = benchmark::RegisterBenchmark(name.c_str(), &sortAndRead, name, n, d, nKeys)
                       ->UseManualTime()
                       ->Unit(benchmark::kMillisecond);
-        if (n == 10000000u) b->Iterations(2);
+        // The first iteration is the first round; the steady state needs more.
+        b->Iterations(n == 10000000u ? 3 : 6);
       }
     }
   }
