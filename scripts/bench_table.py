@@ -16,7 +16,8 @@ benchmark's first iteration in the program's first run, whose conditions
 each program's head comment tells; without that counter the first
 repetition's ratio), the goal, whether the median meets it, and the load
 average over the last minute before and after the program ran. Ratios are
-counters named vs_* or holding '/'. A benchmark that ended with an error (its
+counters named vs_* or holding '/'; a median marked * comes of runs of one
+iteration, first rounds alone. A benchmark that ended with an error (its
 outputs differed from the baseline's, or its path failed), a program that
 failed or was not built, and a goal whose benchmark reported nothing are
 rows of their own marked FAILED, and the exit status is then 1.
@@ -57,6 +58,7 @@ def runs_of(path):
         name = re.sub(r"/(min_time|iterations|repeats|manual_time|real_time|process_time)[^/]*", "",
                       b.get("run_name", b["name"]))
         counters = {k: v for k, v in b.items() if isinstance(v, (int, float)) and (is_ratio(k) or k.endswith(("_first", "_cpu")))}
+        counters["iterations"] = b.get("iterations", 0)
         error = b.get("error_message") if b.get("error_occurred") or b.get("error_message") else None
         runs.setdefault(name, []).append((b.get("repetition_index", 0), counters, error))
     return runs
@@ -103,6 +105,8 @@ def rows_of(goals, directory):
                 cpu = [cs[counter + "_cpu"] for _, cs, _ in reps if counter + "_cpu" in cs]
                 median = statistics.median(values)
                 first = reps[0][1].get(counter + "_first", values[0])
+                # A run of one iteration has no steady state: its ratio is a first round's.
+                single = any(cs.get("iterations", 2) < 2 for _, cs, _ in reps)
                 goal = next((g for g in goals if g[0] == program and name.startswith(g[1]) and g[2] == counter), None)
                 if goal is None:
                     verdict, goal_text = "no goal", ""
@@ -110,7 +114,8 @@ def rows_of(goals, directory):
                     reported.add(goal)
                     met = median <= goal[4] if goal[3] == "<=" else median >= goal[4]
                     verdict, goal_text = ("met" if met else "MISSED"), "%s %g" % (goal[3], goal[4])
-                rows.append((program, name, counter, "%.2f" % median, "%.2f" % statistics.median(cpu) if cpu else "",
+                rows.append((program, name, counter, "%.2f%s" % (median, "*" if single else ""),
+                             "%.2f" % statistics.median(cpu) if cpu else "",
                              "%.2f" % first, goal_text, verdict, load))
         for g in goals:
             if g[0] == program and g not in reported and not any(r[0] == program and r[1].startswith(g[1]) for r in rows):
@@ -130,6 +135,8 @@ def main():
     missed = sum(1 for r in rows if r[7] == "MISSED")
     summary = "%d ratios, %d with a goal, %d missed; %d failures" % (
         sum(1 for r in rows if r[2]), sum(1 for r in rows if r[6]), missed, failed)
+    if any(r[3].endswith("*") for r in rows):
+        summary += " (* a run of one iteration: its median is of first rounds)"
     widths = [max(len(str(r[i])) for r in rows + [HEADER]) for i in range(len(HEADER))]
     for r in [HEADER] + rows:
         print("  ".join(str(v).ljust(w) for v, w in zip(r, widths)).rstrip())
