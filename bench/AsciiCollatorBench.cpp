@@ -1,8 +1,8 @@
 // Recognising and collating a 1,000,000-line XYZ file image (the marker
 // test over its first bytes, the format loaded from its specification, the
 // collator's line scan and record count) against a memchr() scan for the
-// line feeds of the same bytes. Goal: at least half as fast (vs_memchr at
-// most 2.0).
+// line feeds of the same bytes; the records counted must be the lines after
+// the header. Goal: at least half as fast (vs_memchr at most 2.0).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -83,11 +83,16 @@ int scan() {
 void collatorAgainstMemchr(benchmark::State& state) {
   release();
   int records = 0, newlines = 0;
+  benchsupport::Steps steps;
+  steps.op = [&] { records = collate(); };
+  steps.baseline = [&] { newlines = scan(); };
+  // Every line after the four of the header is a record.
+  steps.compare = [&] {
+    std::string const d = benchsupport::differenceOf("records and lines after the header", records, newlines - 4);
+    return d.empty() ? benchsupport::differenceOf("records", records, lines) : d;
+  };
   benchsupport::runAgainst(state, "AsciiCollator 1,000,000-line XYZ vs memchr", "vs_memchr",
-                           static_cast<std::int64_t>(release().image.size()),
-                           {[&] { records = collate(); }, [&] { newlines = scan(); }, {}, {}});
-  benchmark::DoNotOptimize(newlines);
-  if (records != lines) state.SkipWithError("the collator did not find every record");
+                           static_cast<std::int64_t>(release().image.size()), steps);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 // "inputs only": the five inputs read, nothing computed.
 // "bulk evaluation": the inputs read and converted to double arrays, then
 // each expression evaluated by muParser's bulk mode over the arrays.
+// Each path's values (the five outputs; for "inputs only" the five inputs)
+// must be those of the hand-written loop, bit for bit.
 
 #include <benchmark/benchmark.h>
 
@@ -77,6 +79,9 @@ struct Fixture {
   std::unique_ptr<AttributeMappingLocalData> data;
   std::vector<Attribute> inputs;
   std::vector<Attribute> outputs;
+  // The hand-written loop's own inputs and outputs.
+  std::vector<Attribute> handInputs;
+  std::vector<Attribute> handOutputs;
 
   Fixture() : data(new AttributeMappingLocalData(store, *store, true)) {
     for (Expression const& e : expressions) {
@@ -85,12 +90,17 @@ struct Fixture {
       info->setExpression(e.text);
       data->addVariable(info);
       outputs.push_back(described(e.name, e.type));
+      handOutputs.push_back(described(e.name, e.type));
     }
-    for (char const* name : inputNames) inputs.push_back(described(name, hINT32));
+    for (char const* name : inputNames) {
+      inputs.push_back(described(name, hINT32));
+      handInputs.push_back(described(name, hINT32));
+    }
   }
 
-  void readInputs() {
-    for (Attribute& a : inputs) store->read(a, 1, nInstances);
+  void readInputs() { readInputs(inputs); }
+  void readInputs(std::vector<Attribute>& into) {
+    for (Attribute& a : into) store->read(a, 1, nInstances);
   }
 
   void mappedRead() {
@@ -102,18 +112,18 @@ struct Fixture {
 
   // The five expressions by hand over the input arrays.
   void handWritten() {
-    readInputs();
-    int const* fldr = inputs[0].getInt32Pointer(1);
-    int const* tracf = inputs[1].getInt32Pointer(1);
-    int const* sx = inputs[2].getInt32Pointer(1);
-    int const* gx = inputs[3].getInt32Pointer(1);
-    int const* trid = inputs[4].getInt32Pointer(1);
-    for (Attribute& a : outputs) a.resize(nInstances, nullptr, nullptr, nullptr);
-    int* ffid = outputs[0].getInt32Pointer(1);
-    int* channel = outputs[1].getInt32Pointer(1);
-    double* cdpX = outputs[2].getFloat64Pointer(1);
-    int* flags = outputs[3].getInt32Pointer(1);
-    int* seq = outputs[4].getInt32Pointer(1);
+    readInputs(handInputs);
+    int const* fldr = handInputs[0].getInt32Pointer(1);
+    int const* tracf = handInputs[1].getInt32Pointer(1);
+    int const* sx = handInputs[2].getInt32Pointer(1);
+    int const* gx = handInputs[3].getInt32Pointer(1);
+    int const* trid = handInputs[4].getInt32Pointer(1);
+    for (Attribute& a : handOutputs) a.resize(nInstances, nullptr, nullptr, nullptr);
+    int* ffid = handOutputs[0].getInt32Pointer(1);
+    int* channel = handOutputs[1].getInt32Pointer(1);
+    double* cdpX = handOutputs[2].getFloat64Pointer(1);
+    int* flags = handOutputs[3].getInt32Pointer(1);
+    int* seq = handOutputs[4].getInt32Pointer(1);
     for (unsigned int i = 0; i < nInstances; ++i) {
       ffid[i] = fldr[i];
       channel[i] = tracf[i];
@@ -177,6 +187,23 @@ void measure(benchmark::State& state, std::string const& name, Path path) {
   if (path == Path::InputsOnly) steps.op = [&] { f.readInputs(); };
   if (path == Path::BulkEvaluation) steps.op = [&] { bulk->run(f); };
   steps.baseline = [&] { f.handWritten(); };
+  steps.compare = [&] {
+    std::vector<Attribute> const& ours = path == Path::InputsOnly ? f.inputs : f.outputs;
+    std::vector<Attribute> const& theirs = path == Path::InputsOnly ? f.handInputs : f.handOutputs;
+    for (std::size_t k = 0; k < ours.size(); ++k) {
+      Attribute const& a = ours[k];
+      Attribute const& b = theirs[k];
+      std::string const what = a.getName().c_str();
+      if (a.getNInstances() != b.getNInstances() || a.getDataType() != b.getDataType())
+        return what + ": another count or type";
+      std::string const d =
+          a.getDataType() == hFLOAT64
+              ? benchsupport::firstDifference(what, a.getFloat64Pointer(1), b.getFloat64Pointer(1), a.getNInstances())
+              : benchsupport::firstDifference(what, a.getInt32Pointer(1), b.getInt32Pointer(1), a.getNInstances());
+      if (!d.empty()) return d;
+    }
+    return std::string();
+  };
   benchsupport::runAgainst(state, name, "vs_handwritten", 0, steps);
   state.counters["ns_per_instance"] = benchmark::Counter(
       static_cast<double>(nInstances), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

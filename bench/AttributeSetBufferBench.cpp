@@ -11,12 +11,16 @@
 //    smallest pieces per instance).
 // The time reported is that of the buffer's path; the counter "vs_memcpy" is
 // its time divided by the time of memcpy of the same bytes, measured in
-// alternation after one untimed round of each.
+// alternation after one untimed round of each. The stream must hold every
+// instance's values at the places the buffer's layout gives them (those of
+// the source after an export, of the target after an import), and the
+// copy must be the stream.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +75,23 @@ std::unique_ptr<Fixture> makeFixture(Layout const& layout) {
   return f;
 }
 
+// "" when the stream holds each instance's values of the buffer's
+// attributes at the offsets of its layout; else the first that differs.
+std::string differenceOfStream(AttributeSetBuffer& buffer, std::vector<char> const& stream, std::size_t perInstance,
+                               unsigned int nInstances) {
+  std::list<std::pair<Attribute, unsigned int> > places;
+  buffer.getAttributeLayout(places);
+  for (auto const& [description, offset] : places) {
+    Attribute& values = buffer.readAttributeAndData(description.getName());
+    std::size_t const n = static_cast<std::size_t>(values.getNBytes());
+    if (values.getNInstances() != nInstances) return benchsupport::differenceOf("instances", values.getNInstances(), nInstances);
+    for (unsigned int i = 0; i < nInstances; ++i)
+      if (std::memcmp(stream.data() + i * perInstance + offset, values.getPointer(i + 1), n) != 0)
+        return std::string(values.getName().c_str()) + " of instance " + std::to_string(i + 1) + " differs from the stream";
+  }
+  return std::string();
+}
+
 void run(benchmark::State& state, Layout const& layout, bool exporting) {
   std::unique_ptr<Fixture> f = makeFixture(layout);
   unsigned int const perRange = layout.nInstances / kRanges;
@@ -90,6 +111,11 @@ void run(benchmark::State& state, Layout const& layout, bool exporting) {
     for (unsigned int r = 0; r < kRanges; ++r)
       std::memcpy(f->copy.data() + std::size_t(r) * rangeBytes, f->stream.data() + std::size_t(r) * rangeBytes,
                   rangeBytes);
+  };
+  steps.compare = [&] {
+    std::string const d = differenceOfStream(exporting ? f->source : f->target, f->stream,
+                                             f->bytes / layout.nInstances, layout.nInstances);
+    return d.empty() ? benchsupport::firstDifference("the copy of the stream", f->copy, f->stream) : d;
   };
   // Steady state: both paths once, untimed, so that neither pays for the
   // first touch of its target pages.

@@ -5,7 +5,7 @@
 // counter "vs_upper_bound" is its time divided by the baseline's, measured in
 // alternation in the same run. "first call" bins with a Binner whose bins
 // were made just before (untimed) in each iteration; "steady" bins with one
-// Binner again and again.
+// Binner again and again. Both must give every value the same bin centre.
 
 #include <benchmark/benchmark.h>
 
@@ -63,29 +63,30 @@ void baselineSearch(std::vector<double>& buffer) {
 }
 
 void binValues(benchmark::State& state, bool fresh, std::string const& name) {
-  std::vector<double> buffer;
+  std::vector<double> binned, searched;
   Binner binner = fullBinner();
   if (!fresh) {
     // Steady state: the first binning (which makes the search structure) is
     // done before the timing starts.
-    buffer = values();
-    binner.binValues(buffer.data(), hFLOAT64, nValues);
+    binned = values();
+    binner.binValues(binned.data(), hFLOAT64, nValues);
   }
-  benchsupport::runAgainst(
-      state, name, "vs_upper_bound", static_cast<std::int64_t>(nValues * sizeof(double)),
-      {[&] {
-         unsigned int const binned = binner.binValues(buffer.data(), hFLOAT64, nValues);
-         benchmark::DoNotOptimize(binned);
-       },
-       [&] { baselineSearch(buffer); },
-       [&] {
-         buffer = values();
-         if (fresh) {
-           binner = Binner();
-           binner.addBins(1.0, nBins, 1.0, 0.0);
-         }
-       },
-       [&] { buffer = values(); }});
+  benchsupport::Steps steps;
+  steps.op = [&] {
+    unsigned int const n = binner.binValues(binned.data(), hFLOAT64, nValues);
+    benchmark::DoNotOptimize(n);
+  };
+  steps.baseline = [&] { baselineSearch(searched); };
+  steps.beforeOp = [&] {
+    binned = values();
+    if (fresh) {
+      binner = Binner();
+      binner.addBins(1.0, nBins, 1.0, 0.0);
+    }
+  };
+  steps.beforeBaseline = [&] { searched = values(); };
+  steps.compare = [&] { return benchsupport::firstDifference("the binned values", binned, searched); };
+  benchsupport::runAgainst(state, name, "vs_upper_bound", static_cast<std::int64_t>(nValues * sizeof(double)), steps);
 }
 
 void firstCall(benchmark::State& state) { binValues(state, true, "20,000 values over 1e6 bins, first call"); }

@@ -5,7 +5,8 @@
 // by the plain loop's; the goal is at most 2. Both loops sum their results in
 // a local (a sum kept through a reference would be stored and loaded again
 // after every bin in the grid's loop only, since the store may change the
-// grid's members as far as the compiler knows).
+// grid's members as far as the compiler knows). Every bin's results must
+// agree between the two (the coordinates to a micrometre).
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +36,44 @@ struct Plain {
   double ox = 12.5, oy = 25, dx = 25, dy = 12.5, c = std::cos(0.35), s = std::sin(0.35), rx = 512345.5, ry = 6712345.25;
 };
 
+// The checks' own working of one bin, apart from the timed loops (whose
+// code stays as a caller would write it): its CMP, the CMP's index and the
+// bin that index gives back.
+struct Numbers {
+  int cmp, index, backInline, backCrossline;
+  int sum() const { return cmp + index + backInline + backCrossline; }
+  bool operator==(Numbers const& o) const {
+    return cmp == o.cmp && index == o.index && backInline == o.backInline && backCrossline == o.backCrossline;
+  }
+};
+
+inline Numbers gridNumbers(CMPBasicGrid const& g, int il, int xl) {
+  BinPos const bin(100 + 2 * il, 5000 + xl);
+  int const cmp = g.convertBinToCMP(bin);
+  int const index = g.convertCMPToCMPIndex(cmp);
+  BinPos const back = g.convertCMPIndexToBin(index);
+  return {cmp, index, back.getInline(), back.getCrossline()};
+}
+
+inline Numbers plainNumbers(Plain const& p, int il, int xl) {
+  int const inl = 100 + 2 * il, crl = 5000 + xl;
+  int const ii = (inl - p.firstInline) / p.inlineInc, xi = (crl - p.firstCrossline) / p.crosslineInc;
+  int const cmp = p.firstCMP + (ii * kPadded + xi) * p.cmpInc;
+  int const k = (cmp - p.firstCMP) / p.cmpInc;
+  int const index = k + 1 - (k / kPadded) * p.padding;
+  int const j = index - 1;
+  return {cmp, index, p.firstInline + (j / kLines) * p.inlineInc, p.firstCrossline + (j % kLines) * p.crosslineInc};
+}
+
+inline hCoordinate gridRW(CMPBasicGrid const& g, int il, int xl) {
+  return g.convertSurveyToRW(g.convertBinToSurvey(BinPos(100 + 2 * il, 5000 + xl)));
+}
+
+inline hCoordinate plainRW(Plain const& p, int il, int xl) {
+  double const sx = xl * p.dx, sy = il * p.dy;  // from the survey origin
+  return hCoordinate(p.rx + sx * p.c - sy * p.s, p.ry + sy * p.c + sx * p.s);
+}
+
 void numbering(benchmark::State& state) {
   CMPBasicGrid const& g = grid();
   Plain const p;
@@ -50,7 +89,7 @@ void numbering(benchmark::State& state) {
         BinPos const back = g.convertCMPIndexToBin(index);
         sum += cmp + index + back.getInline() + back.getCrossline();
       }
-    sumGrid += sum;
+    sumGrid = sum;
   };
   steps.baseline = [&] {
     std::int64_t sum = 0;
@@ -66,10 +105,22 @@ void numbering(benchmark::State& state) {
         int const backCrossline = p.firstCrossline + (j % kLines) * p.crosslineInc;
         sum += cmp + index + backInline + backCrossline;
       }
-    sumPlain += sum;
+    sumPlain = sum;
+  };
+  // The sums of the timed loops, and every bin's numbers.
+  steps.compare = [&] {
+    std::string const d = benchsupport::differenceOf("the sums of the numbers", sumGrid, sumPlain);
+    if (!d.empty()) return d;
+    for (int il = 0; il < kLines; ++il)
+      for (int xl = 0; xl < kLines; ++xl) {
+        Numbers const a = gridNumbers(g, il, xl), b = plainNumbers(p, il, xl);
+        if (!(a == b))
+          return "bin " + std::to_string(il) + ", " + std::to_string(xl) + ": CMP " + std::to_string(a.cmp) + " index " +
+                 std::to_string(a.index) + " against CMP " + std::to_string(b.cmp) + " index " + std::to_string(b.index);
+      }
+    return std::string();
   };
   benchsupport::runAgainst(state, "bin -> CMP -> index -> bin", "vs_inline", 0, steps);
-  if (sumGrid != sumPlain) state.SkipWithError("the grid and the plain loop disagree");
   state.SetItemsProcessed(std::int64_t(state.iterations()) * kLines * kLines);
 }
 
@@ -85,7 +136,7 @@ void coordinates(benchmark::State& state) {
         hCoordinate const rw = g.convertSurveyToRW(g.convertBinToSurvey(BinPos(100 + 2 * il, 5000 + xl)));
         sum += rw.getX() + rw.getY();
       }
-    sumGrid += sum;
+    sumGrid = sum;
   };
   steps.baseline = [&] {
     double sum = 0;
@@ -94,10 +145,25 @@ void coordinates(benchmark::State& state) {
         double const sx = xl * p.dx, sy = il * p.dy;  // from the survey origin
         sum += p.rx + sx * p.c - sy * p.s + p.ry + sy * p.c + sx * p.s;
       }
-    sumPlain += sum;
+    sumPlain = sum;
+  };
+  // The same arithmetic, maybe in another order: every point within a
+  // micrometre, the sums to a part in 10^12.
+  steps.compare = [&] {
+    std::string const d =
+        benchsupport::firstDifferenceBeyond("the sums of the coordinates", &sumGrid, &sumPlain, 1, 1e-12 * std::fabs(sumPlain));
+    if (!d.empty()) return d;
+    for (int il = 0; il < kLines; ++il)
+      for (int xl = 0; xl < kLines; ++xl) {
+        hCoordinate const a = gridRW(g, il, xl), b = plainRW(p, il, xl);
+        double const ab[2] = {a.getX(), a.getY()}, bb[2] = {b.getX(), b.getY()};
+        std::string const e = benchsupport::firstDifferenceBeyond(
+            "bin " + std::to_string(il) + ", " + std::to_string(xl) + ", coordinate", ab, bb, 2, 1e-6);
+        if (!e.empty()) return e;
+      }
+    return std::string();
   };
   benchsupport::runAgainst(state, "bin -> survey -> real world", "vs_inline", 0, steps);
-  if (std::fabs(sumGrid - sumPlain) > 1e-6 * std::fabs(sumPlain)) state.SkipWithError("the grid and the plain loop disagree");
   state.SetItemsProcessed(std::int64_t(state.iterations()) * kLines * kLines);
 }
 

@@ -7,14 +7,17 @@
 // with one forked child connected to it. The child echoes frames with plain
 // reads and one writev each. One iteration is a pair of rounds of N frames
 // over that same connection (so that both paths meet the same socket
-// buffers): the parent sends each frame and reads its echo, first with
+// buffers): the parent sends each frame (of bytes that tell their places
+// apart) and reads its echo, first with
 // cc_send_ and cc_receive_ (into a reused workspace array), then with writev
 // and a read loop on the connection's descriptor into a reused buffer.
 // Bodies of 0 B, 1 KiB, 64 KiB and 1 MiB; N gives a round about 16 MiB (at
 // most 256 frames). The counter "vs_raw" is the raw loop's median round
 // time divided by CC's: CC's throughput relative to the raw loop (goal: at
 // least 0.8 from 64 KiB). An untimed first round warms both processes'
-// buffers (steady state).
+// buffers (steady state); its ratio is the first round's. After it and
+// after the last, the body received through the library and the raw echo
+// must be the body sent.
 
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -90,7 +93,7 @@ void BM_Messages(benchmark::State& state, bool tcp, size_t bytes, int32_t method
   CcState::word(cc_common_.base, CcState::method) = method;
   Peer peer = makePeer(tcp);
   int frames = framesFor(bytes);
-  std::vector<char> body(bytes, 'b'), back(bytes);
+  std::vector<char> body = patternedBody(bytes), back(bytes);
   int32_t target = 0;
   {
     int32_t parent = cc_common_.base, length = 5;
@@ -129,8 +132,8 @@ void BM_Messages(benchmark::State& state, bool tcp, size_t bytes, int32_t method
   char const* methodName = method == CcRecord::single ? "single" : method == CcRecord::split ? "split" : "writev";
   std::string name = std::string(tcp ? "LoopbackTcp/" : "UnixDomain/") + methodName + "/" + std::to_string(bytes) + " B";
   double coldCc = 0, coldRaw = 0;
-  if (!round(coldCc, coldRaw)) {
-    state.SkipWithError("the transfer failed");
+  if (!round(coldCc, coldRaw) || !agree(state, name, differenceOfEchoes(target, body, back))) {
+    if (!state.error_occurred()) state.SkipWithError("the transfer failed");
     endPeer(peer);
     return;
   }
@@ -145,7 +148,12 @@ void BM_Messages(benchmark::State& state, bool tcp, size_t bytes, int32_t method
     rawSeconds.push_back(r);
     state.SetIterationTime(s);
   }
+  if (!agree(state, name, differenceOfEchoes(target, body, back))) {
+    endPeer(peer);
+    return;
+  }
   reportRatio(state, "vs_raw", name, ratioOf(median(rawSeconds), median(ccSeconds)));
+  reportFirstRatio(state, "vs_raw", ratioOf(coldRaw, coldCc));
   state.counters["frames"] = frames;
   state.counters["median_us"] = median(ccSeconds) * 1e6;
   state.counters["raw_median_us"] = median(rawSeconds) * 1e6;

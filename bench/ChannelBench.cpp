@@ -17,7 +17,9 @@
 // the buffers of both processes (steady state). That first round's times
 // are the counters "cold_ms" and "cold_raw_ms": in it the child's message
 // buffer is new, and filling its pages (tens of thousands of page faults)
-// takes most of the time.
+// takes most of the time; its ratio is the first round's. After it and
+// after the last, the child checks that the values it read, unpacked and
+// receives once more are those sent.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -43,14 +45,20 @@ namespace {
 constexpr std::size_t kFloats = std::size_t(64) << 20;  // 256 MiB of Float32
 constexpr std::size_t kBytes = kFloats * sizeof(float);
 
-enum Command : int { quit = 0, message = 1, raw = 2, unpacked = 3 };
+enum Command : int { quit = 0, message = 1, raw = 2, unpacked = 3, check = 4 };
 
 using namespace benchsupport;
 
+// The values sent, as both processes make them.
+void fillValues(std::vector<float>& f) {
+  f.resize(kFloats);
+  for (std::size_t i = 0; i < f.size(); ++i) f[i] = float(i % 1000) * 0.5f + float(i / 1000 % 7);
+}
+
 std::vector<float>& values() {
   static std::vector<float> v = [] {
-    std::vector<float> f(kFloats);
-    for (std::size_t i = 0; i < f.size(); ++i) f[i] = float(i % 1000) * 0.5f;
+    std::vector<float> f;
+    fillValues(f);
     return f;
   }();
   return v;
@@ -79,8 +87,12 @@ bool rawRead(int fd, void* data, std::size_t n) {
 }
 
 // The child: serves commands until told to stop or the parent goes away.
+// The raw bytes and the unpacked values go into arrays of their own; the
+// check command receives one more message and answers whether its values,
+// those of the last raw read and those last unpacked are the values sent.
 [[noreturn]] void serve(CommChan& channel) {
-  std::vector<float> array(kFloats, 0.0f);
+  std::vector<float> rawArray(kFloats, 0.0f), unpackedArray(kFloats, 0.0f), expected;
+  bool anyUnpacked = false;
   Packer received(0);
   for (;;) {
     int command = quit;
@@ -88,12 +100,19 @@ bool rawRead(int fd, void* data, std::size_t n) {
     bool ok;
     if (command == message || command == unpacked) {
       ok = received.receive(channel) == CommChan::OK && received.getNElements() == int(kFloats);
-      if (ok && command == unpacked)
-        ok = received.unpack(array.data()) == int(kFloats);
-      else
+      if (ok && command == unpacked) {
+        ok = received.unpack(unpackedArray.data()) == int(kFloats);
+        anyUnpacked = true;
+      } else {
         received.discard();
+      }
+    } else if (command == check) {
+      if (expected.empty()) fillValues(expected);
+      ok = rawArray == expected && (!anyUnpacked || unpackedArray == expected);
+      ok = received.receive(channel) == CommChan::OK && received.getNElements() == int(kFloats) &&
+           received.unpack(unpackedArray.data()) == int(kFloats) && unpackedArray == expected && ok;
     } else {
-      ok = rawRead(channel.getChannel(), array.data(), kBytes);
+      ok = rawRead(channel.getChannel(), rawArray.data(), kBytes);
     }
     int answer = ok ? 1 : 0;
     if (!ok || channel.sendInt32(&answer, 1) != CommChan::OK) break;
@@ -185,6 +204,11 @@ void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpa
     state.SkipWithError("the transfer failed");
     return;
   }
+  // The values the child received, read and unpacked must be those sent.
+  auto compare = [&] {
+    return agree(state, name, sendMessage(channel, check) ? "" : "the child's values are not those sent");
+  };
+  if (!compare()) return;
   std::vector<double> messageSeconds;
   std::vector<double> rawSeconds;
   for (auto _ : state) {
@@ -198,8 +222,10 @@ void BM_Float32Array(benchmark::State& state, std::string const& kind, bool unpa
     rawSeconds.push_back(r);
     state.SetIterationTime(s);
   }
+  if (state.error_occurred() || !compare()) return;
   // Throughput: the raw loop's median time divided by the message's.
   reportRatio(state, "vs_raw", name, ratioOf(median(rawSeconds), median(messageSeconds)));
+  reportFirstRatio(state, "vs_raw", ratioOf(coldRawSeconds, coldSeconds));
   state.counters["cold_ms"] = coldSeconds * 1000;
   state.counters["cold_raw_ms"] = coldRawSeconds * 1000;
   state.counters["median_ms"] = median(messageSeconds) * 1000;

@@ -1,8 +1,9 @@
 // The coordinate projector's two conversions of 10^6 points, UTM 15N on
 // NAD27 and an EPSG system (NZTM 2000, EPSG:2193), against PROJ called
 // directly in the same run (proj_create_crs_to_crs, normalised for
-// visualisation, proj_trans_generic on the same arrays). Copying the points
-// into the arrays is not timed. The counter "vs_proj" is the projector's
+// visualisation, proj_trans_generic on arrays of the same points). Copying
+// the points into the arrays is not timed; both must give every point
+// alike (to a micrometre, or 10^-9 degree). The counter "vs_proj" is the projector's
 // time divided by PROJ's; the goal is at most 1.1.
 
 #include <benchmark/benchmark.h>
@@ -114,7 +115,7 @@ void convert(benchmark::State& state, Case const& c, bool forward) {
   Proj const proj(c);
   std::vector<double> const& fromX = forward ? points.lon : points.x;
   std::vector<double> const& fromY = forward ? points.lat : points.y;
-  std::vector<double> x, y;
+  std::vector<double> x, y, px, py;
   bool converted = true;
   benchsupport::Steps steps;
   steps.beforeOp = [&] {
@@ -122,26 +123,23 @@ void convert(benchmark::State& state, Case const& c, bool forward) {
     y = fromY;
   };
   steps.op = [&] {
-    converted = converted && (forward ? projector->convertLatLongToRW(kPoints, x.data(), y.data(), 0)
-                                      : projector->convertRWToLatLong(kPoints, x.data(), y.data()));
+    converted = forward ? projector->convertLatLongToRW(kPoints, x.data(), y.data(), 0)
+                        : projector->convertRWToLatLong(kPoints, x.data(), y.data());
   };
-  steps.beforeBaseline = steps.beforeOp;
-  steps.baseline = [&] { proj.run(forward ? PJ_FWD : PJ_INV, x, y); };
+  steps.beforeBaseline = [&] {
+    px = fromX;
+    py = fromY;
+  };
+  steps.baseline = [&] { proj.run(forward ? PJ_FWD : PJ_INV, px, py); };
+  // Both give every point to a micrometre (projected) or 10^-9 degree.
+  steps.compare = [&] {
+    if (!converted) return std::string("the projector did not convert the points");
+    double const tolerance = forward ? 1e-6 : 1e-9;
+    std::string const d = benchsupport::firstDifferenceBeyond("x", x.data(), px.data(), kPoints, tolerance);
+    return d.empty() ? benchsupport::firstDifferenceBeyond("y", y.data(), py.data(), kPoints, tolerance) : d;
+  };
   std::string const name = std::string(c.name) + (forward ? " lat/long to RW" : " RW to lat/long");
   benchsupport::runAgainst(state, name, "vs_proj", 0, steps);
-  if (!converted) state.SkipWithError("the projector did not convert the points");
-  // Both paths agree on the last conversion.
-  x = fromX;
-  y = fromY;
-  if (forward)
-    projector->convertLatLongToRW(kPoints, x.data(), y.data(), 0);
-  else
-    projector->convertRWToLatLong(kPoints, x.data(), y.data());
-  std::vector<double> px = fromX, py = fromY;
-  proj.run(forward ? PJ_FWD : PJ_INV, px, py);
-  double worst = 0;
-  for (int i = 0; i < kPoints; ++i) worst = std::max(worst, std::fabs(x[i] - px[i]));
-  if (worst > (forward ? 1e-6 : 1e-9)) state.SkipWithError("the projector and PROJ disagree");
   state.SetItemsProcessed(std::int64_t(state.iterations()) * kPoints);
 }
 

@@ -3,8 +3,8 @@
 
 // The far side of the message benchmarks: frames of a 16-byte header whose
 // second word is the body length, written with writev and read with plain
-// reads, an echoing child process, and connecting to a local path or a TCP
-// port of this host.
+// reads, an echoing child process, connecting to a local path or a TCP
+// port of this host, and the check of what came back.
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -16,6 +16,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "baselib/base/SsStructure.h"
+#include "bench/BenchSupport.h"
 
 namespace echopeer {
 
@@ -83,6 +86,30 @@ inline int connectTcp(int port) {
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   a.sin_port = htons(uint16_t(port));
   return ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 ? fd : -1;
+}
+
+// A body whose bytes tell their places apart.
+inline std::vector<char> patternedBody(size_t bytes) {
+  std::vector<char> body(bytes);
+  for (size_t k = 0; k < bytes; ++k) body[k] = char((k * 7 + k / 251) & 0xff);
+  return body;
+}
+
+// "" when the words of element 4 of the workspace structure target (the
+// body received through the library) and the raw path's echo back both hold
+// the body sent; else what differs.
+inline std::string differenceOfEchoes(int32_t target, std::vector<char> const& body, std::vector<char> const& back) {
+  std::string const raw = benchsupport::firstDifference("the raw echo", back.data(), body.data(), body.size());
+  if (!raw.empty()) return raw;
+  int32_t element = 4;
+  for (size_t n = 0; n < body.size() / 4; ++n) {
+    int32_t place = int32_t(n + 1);
+    int32_t const word = ss_getnth_(&target, &element, &place);
+    int32_t sent;
+    std::memcpy(&sent, body.data() + 4 * n, 4);
+    if (word != sent) return benchsupport::differenceOf("word " + std::to_string(n) + " received", word, sent);
+  }
+  return std::string();
 }
 
 }  // namespace echopeer

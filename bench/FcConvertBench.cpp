@@ -3,10 +3,14 @@
 // (ds_computescaler_) of 10^8 reals against std::minmax_element over them.
 // Each project path and its baseline are timed in alternation in the same
 // run; the counter "vs_baseline" is the path's time divided by the baseline's.
+// The converted samples must be the IBM words' values (exact here: every
+// word's value is a float), the copy its source and the scaler 32766 over
+// the largest magnitude.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -62,31 +66,54 @@ std::vector<float>& reals() {
   return v;
 }
 
-// Times op and then baseline in every iteration; reports op's time.
-void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& op,
-                std::function<void()> const& baseline) {
-  benchsupport::runAgainst(state, name, "vs_baseline", std::int64_t(sampleBytes), {op, baseline, {}, {}});
+std::vector<unsigned char>& copied() {
+  static std::vector<unsigned char> b(sampleBytes, 1);
+  return b;
 }
 
-void memcpySamples() { std::memcpy(output().data(), ibmSamples().data(), sampleBytes); }
+void memcpySamples() { std::memcpy(copied().data(), ibmSamples().data(), sampleBytes); }
+
+// "" when the floats at converted are the values of the big-endian IBM
+// words and the copy is the words; else the first that differs.
+std::string differenceOfConversion(unsigned char const* converted) {
+  std::vector<unsigned char> const& ibm = ibmSamples();
+  for (std::size_t i = 0; i < std::size_t(samples); ++i) {
+    unsigned char const* w = ibm.data() + 4 * i;
+    uint32_t const word = uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3];
+    float const expected = benchsupport::ibmValue(word);
+    float got;
+    std::memcpy(&got, converted + 4 * i, 4);
+    std::string const d = benchsupport::differenceOf("sample " + std::to_string(i), got, expected);
+    if (!d.empty()) return d;
+  }
+  return benchsupport::firstDifference("the copy", copied().data(), ibm.data(), sampleBytes);
+}
+
+// Times op and then baseline in every iteration; reports op's time.
+void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& op,
+                std::function<void()> const& baseline, std::function<std::string()> const& compare) {
+  benchsupport::runAgainst(state, name, "vs_baseline", std::int64_t(sampleBytes), {op, baseline, {}, {}, compare});
+}
 
 void ibmCopying(benchmark::State& state) {
   ibmSamples();
   output();
+  copied();
   runAgainst(
       state, "FC_ibmtoieee copying vs memcpy", [] { FC_ibmtoieee(samples, ibmSamples().data(), output().data()); },
-      memcpySamples);
+      memcpySamples, [] { return differenceOfConversion(output().data()); });
 }
 
 void ibmInPlace(benchmark::State& state) {
   ibmSamples();
-  output();
+  copied();
   work();
   // The in-place conversion works on a fresh copy each time; the copy is not timed.
   benchsupport::Steps steps;
   steps.beforeOp = [] { std::memcpy(work().data(), ibmSamples().data(), sampleBytes); };
   steps.op = [] { FC_ibmtoieee(samples, work().data(), work().data()); };
   steps.baseline = memcpySamples;
+  steps.compare = [] { return differenceOfConversion(work().data()); };
   benchsupport::runAgainst(state, "FC_ibmtoieee in place vs memcpy", "vs_baseline", 0, steps);
 }
 
@@ -103,10 +130,8 @@ void scaler(benchmark::State& state) {
       [&] {
         auto const extremes = std::minmax_element(reals().begin(), reals().end());
         high = std::max(*extremes.second, -*extremes.first);
-      });
-  benchmark::DoNotOptimize(result);
-  benchmark::DoNotOptimize(high);
-  if (result != 32766.0f / high) state.SkipWithError("the scaler does not match the extremes");
+      },
+      [&] { return benchsupport::differenceOf("the scaler", result, 32766.0f / high); });
 }
 
 }  // namespace

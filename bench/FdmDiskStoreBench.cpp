@@ -4,7 +4,9 @@
 // read's throughput, read/store 0.8x or more) and interpolated onto a grid
 // at the file's own node spacing (goal: read/store 0.4x or more). The file
 // is 1 GiB (KELVO_FDM_BENCH_MB sets another size) of 512 crosslines of 512
-// samples a trace, in the scratch directory (TMPDIR, else /tmp).
+// samples a trace, in the scratch directory (TMPDIR, else /tmp). Both read
+// in turns, each first in every other iteration, the file in the page
+// cache; every trace the store reads must be the file's.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,27 +80,59 @@ void makeRelease(std::string const& dir) {
   ::setenv("HREL", (dir + "/rel").c_str(), 1);
 }
 
-void storeRead(FdmDiskStore const& store, Attribute& trace) {
+// Reads every trace, one inline a read; calls check(first instance, trace)
+// after each read when given.
+void storeRead(FdmDiskStore const& store, Attribute& trace,
+               std::function<void(unsigned int, Attribute const&)> const& check = nullptr) {
   unsigned int const n = store.getNInstances();
   float sum = 0;
   for (unsigned int first = 1; first <= n; first += crosslines) {
     store.read(trace, first, first + crosslines - 1);
     sum += trace.getFloat32Pointer(1)[0];
+    if (check) check(first, trace);
   }
   benchmark::DoNotOptimize(sum);
 }
 
-void plainRead(std::string const& path) {
+// Reads the file after its 512-byte header, one inline a read; calls
+// check(inline from 0, its samples) after each read when given.
+void plainRead(std::string const& path, std::function<void(long long, std::vector<char> const&)> const& check = nullptr) {
   int const fd = ::open(path.c_str(), O_RDONLY);
   std::vector<char> buffer(static_cast<std::size_t>(inlineBytes));
   long long total = 0;
   if (::read(fd, buffer.data(), 512) == 512) total += 512;
-  for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) total += got;
+  for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+    if (check) check((total - 512) / inlineBytes, buffer);
+    total += got;
+  }
   ::close(fd);
   benchmark::DoNotOptimize(total);
 }
 
 std::string* file = nullptr;
+
+// "" when the store reads every trace as the file holds it; else the first
+// that differs.
+std::string differenceOfTraces(FdmDiskStore const& store, Attribute& trace) {
+  std::vector<std::vector<char>> inlines;
+  plainRead(*file, [&](long long, std::vector<char> const& bytes) { inlines.push_back(bytes); });
+  std::string difference;
+  std::size_t read = 0;
+  storeRead(store, trace, [&](unsigned int first, Attribute const& values) {
+    std::size_t const y = (first - 1) / crosslines;
+    if (!difference.empty()) return;
+    if (y >= inlines.size() || values.getNInstances() != unsigned(crosslines)) {
+      difference = "inline " + std::to_string(y) + " is not in the file or has other crosslines";
+      return;
+    }
+    difference = benchsupport::firstDifference("the samples of inline " + std::to_string(y),
+                                               values.getFloat32Pointer(1),
+                                               reinterpret_cast<float const*>(inlines[y].data()),
+                                               std::size_t(crosslines) * samples);
+    ++read;
+  });
+  return difference.empty() ? benchsupport::differenceOf("inlines read", read, inlines.size()) : difference;
+}
 
 void ReadAgainstPlainRead(benchmark::State& state, char const* specification, char const* name) {
   StoreDescription description(hFilename(file->c_str()));
@@ -108,29 +143,12 @@ void ReadAgainstPlainRead(benchmark::State& state, char const* specification, ch
   Attribute trace = store.getAttributeList().back();
   long long const bytes = static_cast<long long>(store.getNInstances()) * 4 * samples;
   plainRead(*file);  // into the page cache
-  double storeSeconds = 0, readSeconds = 0;
-  bool readFirst = false;
-  auto timed = [](auto step) {
-    auto const t0 = benchsupport::Clock::now();
-    step();
-    benchmark::ClobberMemory();
-    return benchsupport::secondsBetween(t0, benchsupport::Clock::now());
-  };
-  for (auto _ : state) {
-    double s;
-    if (readFirst) {
-      readSeconds += timed([&] { plainRead(*file); });
-      s = timed([&] { storeRead(store, trace); });
-    } else {
-      s = timed([&] { storeRead(store, trace); });
-      readSeconds += timed([&] { plainRead(*file); });
-    }
-    storeSeconds += s;
-    state.SetIterationTime(s);
-    readFirst = !readFirst;
-  }
-  benchsupport::reportRatio(state, "read/store", name, benchsupport::ratioOf(readSeconds, storeSeconds));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+  benchsupport::Steps steps;
+  steps.op = [&] { storeRead(store, trace); };
+  steps.baseline = [&] { plainRead(*file); };
+  steps.compare = [&] { return differenceOfTraces(store, trace); };
+  steps.throughput = true;
+  benchsupport::runAlternating(state, name, "read/store", bytes, steps);
 }
 
 }  // namespace

@@ -20,7 +20,8 @@
 // every other iteration (whichever runs first is favoured or held back by
 // the page cache). 1.0 is parity; the goal is at most 1.11, i.e. at least
 // 0.9x the throughput. Both read files are written piece by piece in turn,
-// since a file written entirely before the other reads slower.
+// since a file written entirely before the other reads slower. Every piece
+// holds its number; both files must hold every piece in order.
 //
 // The directory is $KELVO_BENCH_DIR, else a new one under $TMPDIR or /tmp;
 // KELVO_BENCH_MIB gives another file size in MiB.
@@ -98,6 +99,20 @@ std::vector<char> const& piece() {
   return bytes;
 }
 
+// Piece p of the files: piece() with p in its first 8 bytes, so that every
+// piece differs from the others. bytes holds piece() to begin with.
+char const* stamped(std::vector<char>& bytes, std::int64_t p) {
+  std::memcpy(bytes.data(), &p, sizeof p);
+  return bytes.data();
+}
+
+// "" when bytes hold piece p; else what differs.
+std::string differenceOfPiece(std::string const& what, std::vector<char> const& bytes, std::int64_t p) {
+  std::vector<char> expected = piece();
+  stamped(expected, p);
+  return benchsupport::firstDifference(what + ", piece " + std::to_string(p), bytes.data(), expected.data(), kPiece);
+}
+
 void fail(char const* what) {
   std::fprintf(stderr, "%s failed\n", what);
   std::exit(1);
@@ -121,9 +136,9 @@ int32_t openFs(int32_t option, int32_t recordLength) {
   return status == FS_SUCCESS ? ident : 0;
 }
 
-bool writeFsPiece(int32_t ident, std::int64_t p) {
+bool writeFsPiece(int32_t ident, std::int64_t p, std::vector<char>& bytes) {
   int32_t done = 0, status = 0;
-  FS_write(ident, static_cast<int32_t>(1 + p * kRecordsAPiece), piece().data(), kPiece, &done, FS_SYNC, &status);
+  FS_write(ident, static_cast<int32_t>(1 + p * kRecordsAPiece), stamped(bytes, p), kPiece, &done, FS_SYNC, &status);
   return status == FS_SUCCESS && done == kPiece;
 }
 
@@ -136,12 +151,15 @@ bool closeFs(int32_t ident) {
 bool writeFs() {
   int32_t ident = openFs(FS_CREATE, kRecord);
   if (ident == 0) return false;
+  std::vector<char> bytes = piece();
   bool ok = true;
-  for (std::int64_t p = 0; p < pieces() && ok; ++p) ok = writeFsPiece(ident, p);
+  for (std::int64_t p = 0; p < pieces() && ok; ++p) ok = writeFsPiece(ident, p, bytes);
   return closeFs(ident) && ok;
 }
 
-bool readFs(std::vector<char>& into) {
+// Reads the file piece by piece into into; each piece goes to check when
+// given, and the first difference it finds is kept in difference.
+bool readFs(std::vector<char>& into, std::string* difference = nullptr) {
   int32_t ident = openFs(FS_READONLY, 0);
   if (ident == 0) return false;
   bool ok = true;
@@ -149,6 +167,7 @@ bool readFs(std::vector<char>& into) {
     int32_t done = 0, status = 0;
     FS_read(ident, static_cast<int32_t>(1 + p * kRecordsAPiece), into.data(), kPiece, &done, FS_SYNC, &status);
     ok = status == FS_SUCCESS && done == kPiece;
+    if (ok && difference && difference->empty()) *difference = differenceOfPiece("the file system's file", into, p);
   }
   return closeFs(ident) && ok;
 }
@@ -158,18 +177,32 @@ bool readFs(std::vector<char>& into) {
 bool writePlain(off_t offset = 0) {
   int fd = ::open(plainFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return false;
-  std::vector<char> const& bytes = piece();
+  std::vector<char> bytes = piece();
   bool ok = ::lseek(fd, offset, SEEK_SET) == offset;
-  for (std::int64_t p = 0; p < pieces() && ok; ++p) ok = ::write(fd, bytes.data(), kPiece) == kPiece;
+  for (std::int64_t p = 0; p < pieces() && ok; ++p) ok = ::write(fd, stamped(bytes, p), kPiece) == kPiece;
   return ::close(fd) == 0 && ok;
 }
 
-bool readPlain(std::vector<char>& into, off_t offset = 0) {
+// As readFs, of the plain file's bytes from offset on.
+bool readPlain(std::vector<char>& into, off_t offset = 0, std::string* difference = nullptr) {
   int fd = ::open(plainFile().c_str(), O_RDONLY);
   if (fd < 0) return false;
   bool ok = ::lseek(fd, offset, SEEK_SET) == offset;
-  for (std::int64_t p = 0; p < pieces() && ok; ++p) ok = ::read(fd, into.data(), kPiece) == kPiece;
+  for (std::int64_t p = 0; p < pieces() && ok; ++p) {
+    ok = ::read(fd, into.data(), kPiece) == kPiece;
+    if (ok && difference && difference->empty()) *difference = differenceOfPiece("the plain file", into, p);
+  }
   return ::close(fd) == 0 && ok;
+}
+
+// "" when both files hold every piece in order; else what differs.
+std::string differenceOfFiles(off_t offset) {
+  std::vector<char> into(kPiece);
+  std::string difference;
+  if (!readFs(into, &difference)) return "the file system's file could not be read";
+  if (!difference.empty()) return difference;
+  if (!readPlain(into, offset, &difference)) return "the plain file could not be read";
+  return difference;
 }
 
 void sequentialWrite(benchmark::State& state) {
@@ -188,6 +221,7 @@ void sequentialWrite(benchmark::State& state) {
   steps.baseline = [] {
     if (!writePlain()) fail("plain write");
   };
+  steps.compare = [] { return differenceOfFiles(0); };
   runAlternating(state, "sequential write", "vs_dd", fileBytes(), steps);
 }
 
@@ -198,8 +232,9 @@ void writeBoth(off_t offset) {
   int fd = ::open(plainFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (ident == 0 || fd < 0) fail("creating the files to read");
   bool ok = ::lseek(fd, offset, SEEK_SET) == offset;
+  std::vector<char> bytes = piece();
   for (std::int64_t p = 0; p < pieces() && ok; ++p)
-    ok = writeFsPiece(ident, p) && ::write(fd, piece().data(), kPiece) == kPiece;
+    ok = writeFsPiece(ident, p, bytes) && ::write(fd, stamped(bytes, p), kPiece) == kPiece;
   if (!(closeFs(ident) && ::close(fd) == 0 && ok)) fail("writing the files to read");
 }
 
@@ -216,8 +251,14 @@ void sequentialRead(benchmark::State& state, std::string const& name, off_t offs
   steps.baseline = [&] {
     if (!readPlain(plain, offset)) fail("plain read");
   };
+  // The last piece each read, then every piece of both files again.
+  steps.compare = [&] {
+    std::string const d = differenceOfPiece("the file system's read", into, pieces() - 1);
+    if (!d.empty()) return d;
+    std::string const e = differenceOfPiece("the plain read", plain, pieces() - 1);
+    return e.empty() ? differenceOfFiles(offset) : e;
+  };
   runAlternating(state, name, "vs_dd", fileBytes(), steps);
-  if (into != piece()) fail("reading back the bytes written");
 }
 
 }  // namespace

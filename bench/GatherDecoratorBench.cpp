@@ -1,9 +1,10 @@
 // A range read of 10^5 view instances of a 1000-sample attribute through the
 // gather store decorator over an in-memory store of three attribute sets, in
 // steady state (the cache built; each read refills every set's window as it
-// runs out). The baseline copies the same bytes with memcpy into a fresh
-// buffer, as the read fills a freshly sized attribute. The time reported is
-// the decorator's; the counter "vs_memcpy" is its time divided by the
+// runs out). The baseline copies the same values, laid out as the view
+// holds them (the sets' instances in turn), with memcpy into a fresh buffer, as the read fills a freshly
+// sized attribute; the two must agree. The time reported is the
+// decorator's; the counter "vs_memcpy" is its time divided by the
 // baseline's, measured in alternation in the same run.
 
 #include <benchmark/benchmark.h>
@@ -55,23 +56,36 @@ void gatherRange(benchmark::State& state) {
   hHandle<Store> store = makeStore();
   GatherStoreDecorator gather(store);
   long long const bytes = static_cast<long long>(viewInstances) * nSamples * sizeof(float);
-  std::unique_ptr<char[]> source(new char[bytes]);
-  std::memset(source.get(), 1, static_cast<size_t>(bytes));
+  // View instance v (from 0) is instance v / nSets of set v % nSets.
+  std::unique_ptr<float[]> source(new float[bytes / sizeof(float)]);
+  for (unsigned int v = 0; v < viewInstances; ++v)
+    for (int j = 0; j < nSamples; ++j)
+      source[std::size_t(v) * nSamples + j] = static_cast<float>((static_cast<long long>(v / nSets) * nSamples + j) % 977);
   {
     Attribute warm = trace();
     gather.read(warm, 1, viewInstances);
   }
 
+  // Each side's output of the last iteration, freed when the next takes its place.
+  Attribute gathered = trace();
+  std::unique_ptr<char[]> copied;
   benchsupport::Steps steps;
   steps.op = [&] {
     Attribute values = trace();
     gather.read(values, 1, viewInstances);
     benchmark::DoNotOptimize(values.getFloat32Pointer(1));
+    gathered.transferData(values);
   };
   steps.baseline = [&] {
     std::unique_ptr<char[]> destination(new char[bytes]);
     std::memcpy(destination.get(), source.get(), static_cast<size_t>(bytes));
     benchmark::DoNotOptimize(destination.get());
+    copied = std::move(destination);
+  };
+  steps.compare = [&] {
+    if (gathered.getNInstances() != viewInstances) return benchsupport::differenceOf("instances", gathered.getNInstances(), viewInstances);
+    return benchsupport::firstDifference("the samples", gathered.getFloat32Pointer(1),
+                                         reinterpret_cast<float const*>(copied.get()), std::size_t(bytes / sizeof(float)));
   };
   benchsupport::runAgainst(state, "gather 1e5 x 1000 samples", "vs_memcpy", bytes, steps);
 }

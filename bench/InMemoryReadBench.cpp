@@ -9,7 +9,8 @@
 // into a destination of its own whose pages are touched before timing. One case reads into a new attribute each
 // time, so that its pages are touched for the first time, against memcpy
 // into a new block. The time reported is the read's; the counter "vs_memcpy"
-// is its time divided by the memcpy time, measured in alternation.
+// is its time divided by the memcpy time, measured in alternation, over the
+// iterations after the first (the first round, whose ratio is apart).
 
 #include <benchmark/benchmark.h>
 
@@ -66,6 +67,8 @@ float const* stored(unsigned int instance) {
 }
 
 // Reads of ranges of nPerRead instances, one after another through the set.
+// After the first iteration and after the last, the values read must be
+// the set's own at the range read and the copy those of its source.
 void readRanges(benchmark::State& state, std::string const& name, unsigned int nPerRead, bool freshAttribute) {
   InMemoryAttributeSet& set = theSet();
   std::size_t const bytes = std::size_t(nPerRead) * kInstanceBytes;
@@ -74,28 +77,43 @@ void readRanges(benchmark::State& state, std::string const& name, unsigned int n
   set.read(kept, 1, nPerRead);  // its storage is made (and touched) once
   unsigned int const nRanges = nInstances() / nPerRead;
   unsigned int next = 0;
-  double readSeconds = 0;
-  double copySeconds = 0;
+  double readSeconds = 0, copySeconds = 0, firstRatio = -1;
+  // The last iteration's outputs: the attribute read, the copy and the range
+  // read and copied from.
+  std::unique_ptr<Attribute> fresh;
+  std::unique_ptr<unsigned char, decltype(&std::free)> block(nullptr, &std::free);
+  Attribute const* read = &kept;
+  unsigned char const* copied = copyTo.data();
+  unsigned int first = 0;
+  float const* copyFrom = nullptr;
+  auto compare = [&] {
+    if (read->getNInstances() != nPerRead) return differenceOf("instances read", read->getNInstances(), nPerRead);
+    std::string const d = firstDifference("the values read", read->getFloat32Pointer(1), stored(first),
+                                          std::size_t(nPerRead) * kSamples);
+    return d.empty() ? firstDifference("the copy", copied, reinterpret_cast<unsigned char const*>(copyFrom), bytes) : d;
+  };
   for (auto _ : state) {
     unsigned int const range = next++ % nRanges;
-    unsigned int const first = 1 + range * nPerRead;
+    first = 1 + range * nPerRead;
     unsigned int const last = first + nPerRead - 1;
-    float const* copyFrom = stored(1 + ((range + nRanges / 2) % nRanges) * nPerRead);
-    double s = 0;
+    copyFrom = stored(1 + ((range + nRanges / 2) % nRanges) * nPerRead);
+    double s = 0, c = 0;
     if (freshAttribute) {
-      auto fresh = std::make_unique<Attribute>(trace());
+      fresh.reset();
+      block.reset();
+      fresh = std::make_unique<Attribute>(trace());
       auto const t0 = Clock::now();
       set.read(*fresh, first, last);
       benchmark::ClobberMemory();
       s = secondsBetween(t0, Clock::now());
-      fresh.reset();
       auto const t2 = Clock::now();
-      void* block = std::malloc(bytes);
-      std::memcpy(block, copyFrom, bytes);
-      benchmark::DoNotOptimize(block);
+      block.reset(static_cast<unsigned char*>(std::malloc(bytes)));
+      std::memcpy(block.get(), copyFrom, bytes);
+      benchmark::DoNotOptimize(block.get());
       benchmark::ClobberMemory();
-      copySeconds += secondsBetween(t2, Clock::now());
-      std::free(block);
+      c = secondsBetween(t2, Clock::now());
+      read = fresh.get();
+      copied = block.get();
     } else {
       auto const t0 = Clock::now();
       set.read(kept, first, last);
@@ -105,12 +123,20 @@ void readRanges(benchmark::State& state, std::string const& name, unsigned int n
       benchmark::ClobberMemory();
       auto const t2 = Clock::now();
       s = secondsBetween(t0, t1);
-      copySeconds += secondsBetween(t1, t2);
+      c = secondsBetween(t1, t2);
     }
-    readSeconds += s;
     state.SetIterationTime(s);
+    if (firstRatio < 0) {
+      firstRatio = ratioOf(s, c);
+      if (!agree(state, name, compare())) return;
+    } else {
+      readSeconds += s;
+      copySeconds += c;
+    }
   }
+  if (!agree(state, name, compare())) return;
   reportRatio(state, "vs_memcpy", name, ratioOf(readSeconds, copySeconds));
+  reportFirstRatio(state, "vs_memcpy", firstRatio);
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
 }
 

@@ -1,14 +1,18 @@
 // Reads through the infill store decorator over in-memory two-key stores of
 // 10^5 and 10^6 instances (10^2 and 10^3 lines of 1000 CDPs each; every
 // tenth position of a line's grid is missing from the store, so the view
-// holds 1111 positions a line). Steady state: the grid is made and OFFSET
-// laid onto it before the timing starts.
+// holds 1111 positions a line). Each run starts from a fresh decorator: its
+// first iteration (the first round) counts the view's instances and reads
+// them, which makes the grid and lays OFFSET onto it; the later iterations
+// (the median) read what it holds.
 //
 // "range": all virtual instances of OFFSET read as one range, against the
-// store's own instances read as one range (goal: within 2x).
+// store's own instances read as one range (goal: within 1.5x).
 // "one at a time": every virtual instance read by a range of one, against
 // every store instance read so; the time per instance should not grow with
 // the size of the store.
+// The decorator's values must be the store's, in order, with 0 at every
+// position the store does not hold.
 
 #include <benchmark/benchmark.h>
 
@@ -57,42 +61,47 @@ hHandle<Store> makeStore(unsigned int nLines) {
   return handle;
 }
 
-struct Fixture {
-  hHandle<Store> store;
-  InfillStoreDecorator infill;
-  unsigned int nVirtual;
-  explicit Fixture(unsigned int nLines) : store(makeStore(nLines)), infill(store, false) {
-    nVirtual = infill.getNInstances();
-    Attribute warm = described("OFFSET", hFLOAT32);
-    infill.read(warm, 1, 1);
-  }
-};
-
-// Reads OFFSET over all n instances of set (the decorator or the store):
-// as one range, or one instance at a time.
-void readAll(Store const& set, unsigned int n, bool oneAtATime) {
-  Attribute values = described("OFFSET", hFLOAT32);
+// Reads OFFSET over the first n instances of set (the decorator or the
+// store) into values: as one range, or one instance at a time.
+void readAll(Store const& set, unsigned int n, bool oneAtATime, std::vector<float>& values) {
+  Attribute read = described("OFFSET", hFLOAT32);
   if (!oneAtATime) {
-    set.read(values, 1, n);
-    benchmark::DoNotOptimize(values.getFloat32Pointer(1));
+    set.read(read, 1, n);
+    float const* v = read.getFloat32Pointer(1);
+    values.assign(v, v + read.getNInstances());
     return;
   }
+  values.resize(n);
   for (unsigned int i = 1; i <= n; ++i) {
-    set.read(values, i, i);
-    benchmark::DoNotOptimize(values.getFloat32Pointer(1));
+    set.read(read, i, i);
+    values[i - 1] = read.getFloat32Pointer(1)[0];
   }
 }
 
 void readThroughTheView(benchmark::State& state, std::string const& name, unsigned int nLines, bool oneAtATime) {
   static MessageHandling quiet(MessageHandling::optionException, nullptr);
-  Fixture f(nLines);
-  unsigned int const nStore = f.store->getNInstances();
+  hHandle<Store> store = makeStore(nLines);
+  InfillStoreDecorator infill(store, false);
+  unsigned int const nStore = store->getNInstances();
+  unsigned int nVirtual = 0;
+  std::vector<float> viewed, stored;
   benchsupport::Steps steps;
-  steps.op = [&] { readAll(f.infill, f.nVirtual, oneAtATime); };
-  steps.baseline = [&] { readAll(*f.store, nStore, oneAtATime); };
-  benchsupport::runAgainst(state, name, "vs_store", oneAtATime ? 0 : 4LL * f.nVirtual, steps);
+  steps.op = [&] {
+    nVirtual = infill.getNInstances();
+    readAll(infill, nVirtual, oneAtATime, viewed);
+  };
+  steps.baseline = [&] { readAll(*store, nStore, oneAtATime, stored); };
+  steps.compare = [&] {
+    // The store's values at its positions of each line's grid, 0 at the others.
+    std::vector<float> expected;
+    std::size_t k = 0;
+    for (unsigned int l = 0; l < nLines; ++l)
+      for (unsigned int p = 0; p < 1111; ++p) expected.push_back(p % 10 == 9 || k >= stored.size() ? 0.0f : stored[k++]);
+    return benchsupport::firstDifference("OFFSET of the view", viewed, expected);
+  };
+  benchsupport::runAgainst(state, name, "vs_store", oneAtATime ? 0 : 4LL * nLines * 1111, steps);
   state.counters["ns_per_instance"] = benchmark::Counter(
-      static_cast<double>(f.nVirtual), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+      static_cast<double>(nLines * 1111), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void registerAll() {
@@ -100,13 +109,16 @@ void registerAll() {
     std::string const size = nLines == 100u ? "1e5" : "1e6";
     std::string const range = "range, " + size;
     std::string const single = "one at a time, " + size;
+    // Fixed counts: the first iteration, which makes the grid, may take
+    // longer than a run is given, and the steady state needs more.
     benchmark::RegisterBenchmark(range.c_str(), &readThroughTheView, range, nLines, false)
         ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(nLines == 100u ? 200 : 30);
     benchmark::RegisterBenchmark(single.c_str(), &readThroughTheView, single, nLines, true)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(3);
+        ->Iterations(5);
   }
 }
 

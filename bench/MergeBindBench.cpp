@@ -18,6 +18,10 @@
 // stores of 10^5 instances each, against one list read of the same 10^5
 // instances from one store holding all N x 10^5. Goal: within 2x
 // ("vs_one_store").
+//
+// Both sides of each must read the same IDs: the merge's in the same order
+// of keys (ties in either order, the baseline's sort being unstable), the
+// bind's in the same order.
 
 #include <benchmark/benchmark.h>
 
@@ -80,6 +84,8 @@ std::vector<hHandle<Store> > mergeStores(int nStores, Keys keys) {
 void merge(benchmark::State& state, std::string const& name, int nStores, Keys keys) {
   static MessageHandling quiet(MessageHandling::optionException, nullptr);
   std::vector<hHandle<Store> > stores = mergeStores(nStores, keys);
+  // Each side's ID in merged order, of the last iteration.
+  Attribute mergedIds = described("ID"), sortedIds = described("ID");
   benchsupport::Steps steps;
   steps.op = [&] {
     MergeStoreDecorator merged(stores[0], 64, true);
@@ -87,6 +93,7 @@ void merge(benchmark::State& state, std::string const& name, int nStores, Keys k
     Attribute ids = described("ID");
     merged.read(ids, 1, merged.getNInstances());
     benchmark::DoNotOptimize(ids.getInt32Pointer(1));
+    mergedIds.transferData(ids);
   };
   steps.baseline = [&] {
     typedef std::tuple<int, unsigned int, unsigned int> Tuple;
@@ -107,6 +114,21 @@ void merge(benchmark::State& state, std::string const& name, int nStores, Keys k
     int* out = ids.getInt32Pointer(1);
     for (Tuple const& t : tuples) *out++ = values[std::get<1>(t)].getInt32Pointer(1)[std::get<2>(t)];
     benchmark::DoNotOptimize(ids.getInt32Pointer(1));
+    sortedIds.transferData(ids);
+  };
+  // The same IDs in the same order of keys (ties in either order); the IDs
+  // are the instances' places in the stores one after another, from 0.
+  steps.compare = [&] {
+    std::vector<int> keyOf;
+    for (hHandle<Store> const& store : stores) {
+      Attribute key = described("KEY");
+      store->read(key, 1, store->getNInstances());
+      keyOf.insert(keyOf.end(), key.getInt32Pointer(1), key.getInt32Pointer(1) + key.getNInstances());
+    }
+    if (mergedIds.getNInstances() != keyOf.size() || sortedIds.getNInstances() != keyOf.size())
+      return benchsupport::differenceOf("IDs read", mergedIds.getNInstances(), sortedIds.getNInstances());
+    return benchsupport::differenceUpToTies("the IDs", mergedIds.getInt32Pointer(1), sortedIds.getInt32Pointer(1),
+                                            keyOf.size(), [&](int x, int y) { return keyOf[x] == keyOf[y]; });
   };
   benchsupport::runAgainst(state, name, "vs_std_sort", 0, steps);
 }
@@ -136,16 +158,24 @@ void bindList(benchmark::State& state, std::string const& name, int nStores) {
   std::vector<unsigned int> list(100000);
   for (unsigned int& i : list) i = anywhere(random);
 
+  Attribute boundIds = described("ID"), oneIds = described("ID");
   benchsupport::Steps steps;
   steps.op = [&] {
     Attribute ids = described("ID");
     bound.read(ids, list);
     benchmark::DoNotOptimize(ids.getInt32Pointer(1));
+    boundIds.transferData(ids);
   };
   steps.baseline = [&] {
     Attribute ids = described("ID");
     one->read(ids, list);
     benchmark::DoNotOptimize(ids.getInt32Pointer(1));
+    oneIds.transferData(ids);
+  };
+  steps.compare = [&] {
+    if (boundIds.getNInstances() != list.size() || oneIds.getNInstances() != list.size())
+      return benchsupport::differenceOf("IDs read", boundIds.getNInstances(), oneIds.getNInstances());
+    return benchsupport::firstDifference("the IDs", boundIds.getInt32Pointer(1), oneIds.getInt32Pointer(1), list.size());
   };
   benchsupport::runAgainst(state, name, "vs_one_store", 0, steps);
 }

@@ -7,7 +7,10 @@
 //   read (goal: vs_uncompressed at most 1.3);
 // - one header word (CDP) over all traces through extractRange against
 //   range reads of the whole records (vs_records).
-// Files are in the page cache for both paths.
+// Files are in the page cache for both paths. After the first iteration
+// and after the last, an untimed pass of the same reads compares what the
+// two sides read: the same samples (the compressed within one step of its
+// 16-bit scale), the same CDP numbers.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -126,29 +130,41 @@ Files& files() {
   }
 }
 
-// Reads the attribute over every trace in ranges; a checksum.
-double throughFile(hFilename const& path, char const* name, bool extract) {
+// What a pass over a file hands on: the first instance of a range and the
+// values read for it.
+using RangeCheck = std::function<void(unsigned int, Attribute const&)>;
+
+// Reads the attribute over every trace in ranges (with extract, all in one
+// extractRange); a checksum. check, when given, gets each range read.
+double throughFile(hFilename const& path, char const* name, bool extract, RangeCheck const& check = nullptr) {
   OffloadAttributeFile file(path, AttributeFile::READONLY);
   Attribute a = file.getAttribute(hUCString(name));
   double sum = 0.0;
   if (extract) {
     file.extractRange(a, 1, traces);
+    if (check) check(1, a);
     return *static_cast<unsigned char const*>(a.getPointer(traces));
   }
   for (unsigned int first = 1; first <= traces; first += step) {
     file.readRange(a, first, first + step - 1);
     sum += *static_cast<unsigned char const*>(a.getPointer(1));
+    if (check) check(first, a);
   }
   return sum;
 }
 
-// The same records read plainly through the file-system face.
-long long plainRecords(hFilename const& path) {
+// The same records read plainly through the file-system face; the bytes
+// read. check, when given, gets the first record's number (from 1) and the
+// records of each read, and the offset of TRACE in a record.
+long long plainRecords(hFilename const& path,
+                       std::function<void(unsigned int, std::vector<char> const&, long long, int)> const& check = nullptr) {
   long long firstRecord = 0;
+  int traceOffset = 0;
   {
     OffloadAttributeFile file(path, AttributeFile::READONLY);
     (void)file.getNInstances();
     firstRecord = OffloadAttributeFileProbe::header(file)[34];
+    traceOffset = file.getOffset(file.getAttribute(hUCString("TRACE")));
   }
   FS::iFile file = FS::open(path, Fs::FS_DISK, Fs::FS_STATUS, 0);
   if (!file.isGood()) file.terminate();
@@ -159,9 +175,65 @@ long long plainRecords(hFilename const& path) {
   for (unsigned int first = 1; first <= traces; first += step) {
     total += file.read(firstRecord + first - 1, buffer.data(), static_cast<long long>(buffer.size()), Fs::FS_SYNC);
     benchmark::DoNotOptimize(buffer.data());
+    if (check) check(first, buffer, length, traceOffset);
   }
   file.close();
   return total;
+}
+
+// "" when the traces read through the file are the samples of its records
+// (as plainRecords reads them, the file being in this machine's order);
+// else the first that differs.
+std::string differenceOfTraces(hFilename const& path) {
+  std::vector<std::vector<char>> records;
+  long long recordLength = 0;
+  int offset = 0;
+  plainRecords(path, [&](unsigned int, std::vector<char> const& bytes, long long length, int traceOffset) {
+    records.push_back(bytes);
+    recordLength = length;
+    offset = traceOffset;
+  });
+  std::string difference;
+  throughFile(path, "TRACE", false, [&](unsigned int first, Attribute const& a) {
+    std::vector<char> const& bytes = records[(first - 1) / step];
+    for (unsigned int k = 0; k < step && difference.empty(); ++k)
+      difference = benchsupport::firstDifference(
+          "the samples of trace " + std::to_string(first + k), a.getFloat32Pointer(k + 1),
+          reinterpret_cast<float const*>(bytes.data() + k * recordLength + offset), samples);
+  });
+  return difference;
+}
+
+// "" when the attribute of the two files agree, each value within
+// tolerance (0: bit for bit), the first read whole with extractRange when
+// extract holds; else the first that differs.
+std::string differenceOfFiles(hFilename const& path, char const* name, bool extract, hFilename const& other,
+                              double tolerance) {
+  std::vector<float> floats;
+  std::vector<int> ints;
+  throughFile(other, name, false, [&](unsigned int, Attribute const& a) {
+    if (a.getDataType() == hFLOAT32)
+      floats.insert(floats.end(), a.getFloat32Pointer(1), a.getFloat32Pointer(1) + a.getTotalLength());
+    else
+      ints.insert(ints.end(), a.getInt32Pointer(1), a.getInt32Pointer(1) + a.getTotalLength());
+  });
+  std::string difference;
+  std::size_t at = 0;
+  throughFile(path, name, extract, [&](unsigned int, Attribute const& a) {
+    std::size_t const n = static_cast<std::size_t>(a.getTotalLength());
+    if (!difference.empty()) return;
+    if (at + n > floats.size() + ints.size()) {
+      difference = std::string(name) + ": more values than the other file's";
+      return;
+    }
+    if (a.getDataType() == hFLOAT32)
+      difference = benchsupport::firstDifferenceBeyond(name, a.getFloat32Pointer(1), floats.data() + at, n, tolerance);
+    else
+      difference = benchsupport::firstDifference(name, a.getInt32Pointer(1), ints.data() + at, n);
+    at += n;
+  });
+  return difference.empty() ? benchsupport::differenceOf(std::string(name) + ", values", at, floats.size() + ints.size())
+                             : difference;
 }
 
 // Runs a benchmark body; a fatal report ends the benchmark with its text.
@@ -177,37 +249,45 @@ void guarded(benchmark::State& state, Body body) {
 
 void traceBench(benchmark::State& state) {
   guarded(state, [&] {
-  Files& f = files();
-  double sum = 0;
-  long long bytes = 0;
-  benchsupport::runAlternating(state, "TRACE, readRange", "vs_read", static_cast<int64_t>(traces) * samples * 4,
-                               {[&] { sum += throughFile(f.plain, "TRACE", false); },
-                                [&] { bytes += plainRecords(f.plain); }, {}, {}});
-  benchmark::DoNotOptimize(sum);
-  if (bytes == 0) state.SkipWithError("nothing read");
+    Files& f = files();
+    double sum = 0;
+    long long bytes = 0;
+    benchsupport::Steps steps;
+    steps.op = [&] { sum += throughFile(f.plain, "TRACE", false); };
+    steps.baseline = [&] { bytes += plainRecords(f.plain); };
+    steps.compare = [&] { return differenceOfTraces(f.plain); };
+    benchsupport::runAlternating(state, "TRACE, readRange", "vs_read", static_cast<int64_t>(traces) * samples * 4, steps);
+    benchmark::DoNotOptimize(sum);
   });
 }
 
+// The 16-bit compression keeps every sample within one step of its trace's
+// scale (the largest magnitude, 1000 here, over 32766) of the value (the
+// truncation), and a twentieth more (the scale stored as a float).
 void compressedBench(benchmark::State& state) {
   guarded(state, [&] {
-  Files& f = files();
-  double sum = 0;
-  benchsupport::runAlternating(state, "TRACE, compressed", "vs_uncompressed",
-                               static_cast<int64_t>(traces) * samples * 4,
-                               {[&] { sum += throughFile(f.packed, "TRACE", false); },
-                                [&] { sum += throughFile(f.plain, "TRACE", false); }, {}, {}});
-  benchmark::DoNotOptimize(sum);
+    Files& f = files();
+    double sum = 0;
+    benchsupport::Steps steps;
+    steps.op = [&] { sum += throughFile(f.packed, "TRACE", false); };
+    steps.baseline = [&] { sum += throughFile(f.plain, "TRACE", false); };
+    steps.compare = [&] { return differenceOfFiles(f.packed, "TRACE", false, f.plain, 1.05 * 1000.0 / 32766); };
+    benchsupport::runAlternating(state, "TRACE, compressed", "vs_uncompressed", static_cast<int64_t>(traces) * samples * 4,
+                                 steps);
+    benchmark::DoNotOptimize(sum);
   });
 }
 
 void extractBench(benchmark::State& state) {
   guarded(state, [&] {
-  Files& f = files();
-  double sum = 0;
-  benchsupport::runAlternating(state, "CDP, extractRange", "vs_records", 0,
-                               {[&] { sum += throughFile(f.plain, "CDP", true); },
-                                [&] { sum += throughFile(f.plain, "CDP", false); }, {}, {}});
-  benchmark::DoNotOptimize(sum);
+    Files& f = files();
+    double sum = 0;
+    benchsupport::Steps steps;
+    steps.op = [&] { sum += throughFile(f.plain, "CDP", true); };
+    steps.baseline = [&] { sum += throughFile(f.plain, "CDP", false); };
+    steps.compare = [&] { return differenceOfFiles(f.plain, "CDP", true, f.plain, 0); };
+    benchsupport::runAlternating(state, "CDP, extractRange", "vs_records", 0, steps);
+    benchmark::DoNotOptimize(sum);
   });
 }
 

@@ -4,7 +4,9 @@
 // order, each against memcpy of the same 64 MiB in the same run. The time
 // reported is that of the buffer's path; the counter "vs_memcpy" is its time
 // divided by the memcpy time, measured in alternation. Setting up an
-// iteration (filling a buffer to adopt, destroying one) is not timed.
+// iteration (filling a buffer to adopt, destroying one) is not timed. The
+// message packed must be the one this process writes, the values unpacked
+// or received those packed, and each copy its source.
 
 #include <benchmark/benchmark.h>
 
@@ -91,19 +93,52 @@ std::vector<unsigned char> const& reversedMessage() {
   return m;
 }
 
-// Per iteration: setup (not timed), op (timed), teardown (not timed), then a
-// memcpy of the same 64 MiB (timed apart).
+// Per iteration: teardown of the last iteration and setup (not timed), op
+// (timed), then a memcpy of the same 64 MiB (timed apart). After the first
+// iteration and after the last, check tells whether op's output is right,
+// and the copy must be its source.
 void runAgainstMemcpy(benchmark::State& state, std::string const& name, std::function<void()> const& setup,
-                      std::function<void()> const& op, std::function<void()> const& teardown) {
+                      std::function<void()> const& op, std::function<void()> const& teardown,
+                      std::function<std::string()> const& check) {
+  bool set = false;
   benchsupport::Steps steps;
-  steps.beforeOp = setup;
+  steps.beforeOp = [&] {
+    if (set) teardown();
+    setup();
+    set = true;
+  };
   steps.op = op;
-  steps.beforeBaseline = teardown;
   steps.baseline = [] { std::memcpy(copyTo().data(), copyFrom().data(), kPayloadBytes); };
+  steps.compare = [&] {
+    std::string const d = check();
+    return d.empty() ? benchsupport::firstDifference("the copy", copyTo(), copyFrom()) : d;
+  };
   benchsupport::runAgainst(state, name, "vs_memcpy", std::int64_t(kPayloadBytes), steps);
+  if (set) teardown();
 }
 
 void nothing() {}
+
+// "" when the packer holds the message of this process's values; else what
+// differs.
+std::string differenceOfMessage(Packer& p) {
+  unsigned char const* buffer = nullptr;
+  int length = 0;
+  p.getBuffer(&buffer, length, 0);
+  std::vector<unsigned char> const& m = nativeMessage();
+  if (std::size_t(length) != m.size()) return benchsupport::differenceOf("the message's length", std::size_t(length), m.size());
+  return benchsupport::firstDifference("the message", buffer, m.data(), m.size());
+}
+
+// "" when the values unpacked (into destination()) are the values packed.
+std::string differenceOfValues() { return benchsupport::firstDifference("the values unpacked", destination(), values()); }
+
+// "" when the message read from its start unpacks into the values packed.
+std::string differenceOfUnpacked(Packer& p) {
+  p.first();
+  unpackValues(p);
+  return differenceOfValues();
+}
 
 // Packing into a buffer that is used again: after a send, writing starts a
 // new message over the old one.
@@ -117,7 +152,7 @@ void packReused(benchmark::State& state, std::string const& name) {
         packValues(p);
         p.send(nullptr, 0);
       },
-      nothing);
+      nothing, [&] { return differenceOfMessage(p); });
 }
 
 // Packing into a new buffer: growth and the first touch of its pages included.
@@ -129,7 +164,7 @@ void packFresh(benchmark::State& state, std::string const& name) {
         packValues(*p);
         p->send(nullptr, 0);
       },
-      [&] { p.reset(); });
+      [&] { p.reset(); }, [&] { return differenceOfMessage(*p); });
 }
 
 // The baseline of packing into a new buffer: memcpy of the 64 MiB into a
@@ -143,7 +178,11 @@ void memcpyFresh(benchmark::State& state, std::string const& name) {
         std::memcpy(block, values().data(), kPayloadBytes);
         benchmark::DoNotOptimize(block);
       },
-      [&] { std::free(block); });
+      [&] { std::free(block); },
+      [&] {
+        return benchsupport::firstDifference("the block", reinterpret_cast<float const*>(block), values().data(),
+                                             values().size());
+      });
 }
 
 void unpack(benchmark::State& state, std::string const& name) {
@@ -151,7 +190,7 @@ void unpack(benchmark::State& state, std::string const& name) {
   Packer p(int(m.size()), m.data());
   unpackValues(p);
   runAgainstMemcpy(
-      state, name, [&] { p.first(); }, [&] { unpackValues(p); }, nothing);
+      state, name, [&] { p.first(); }, [&] { unpackValues(p); }, nothing, differenceOfValues);
   p.discard();
 }
 
@@ -164,8 +203,8 @@ void receive(benchmark::State& state, std::string const& name, bool otherOrder) 
   p.receive(channel);
   p.discard();
   runAgainstMemcpy(
-      state, name, [&] { channel.rewind(); }, [&] { p.receive(channel); }, [&] { p.discard(); });
-  p.discard();
+      state, name, [&] { channel.rewind(); }, [&] { p.receive(channel); }, [&] { p.discard(); },
+      [&] { return differenceOfUnpacked(p); });
 }
 
 // The byte-order walk alone: a message of the other byte order adopted by
@@ -184,7 +223,8 @@ void walk(benchmark::State& state, std::string const& name) {
       [&] {
         p->discard();
         p.reset();
-      });
+      },
+      [&] { return differenceOfUnpacked(*p); });
 }
 
 void registerAll() {

@@ -7,6 +7,8 @@
 // DBL as FLT), one reads each in its stored format. The time reported is the
 // client's; the counter "vs_read_memcpy" is its time divided by the plain
 // read's (the goal is at most 2, that is at least half the plain speed).
+// Every value the client read must be the stored column's, as the plain
+// read copied it, in the format asked.
 
 #include <benchmark/benchmark.h>
 
@@ -94,9 +96,32 @@ void readTable(benchmark::State& state, std::string const& name, bool convert) {
     std::memcpy(column8.data(), bytes.data() + data + 2 * column4a.size(), column8.size());
     benchmark::DoNotOptimize(column8.data());
   };
+  // Every row the client read must be the stored columns' (little-endian
+  // INT, FLT and DBL) in the formats asked.
+  steps.compare = [&] {
+    for (std::size_t i = 0; i < std::size_t(kRows); ++i) {
+      std::int32_t s;
+      float e;
+      double d;
+      std::memcpy(&s, column4a.data() + 4 * i, 4);
+      std::memcpy(&e, column4b.data() + 4 * i, 4);
+      std::memcpy(&d, column8.data() + 8 * i, 8);
+      std::string const row = "row " + std::to_string(i) + ", ";
+      std::string difference;
+      if (convert) {
+        difference = differenceOf(row + "SP", sp[i], double(s));
+        if (difference.empty()) difference = differenceOf(row + "ELEV", elevation[i], double(e));
+        if (difference.empty()) difference = differenceOf(row + "DEPT", depth[i], float(d));
+      } else {
+        difference = differenceOf(row + "SP", spInt[i], s);
+        if (difference.empty()) difference = differenceOf(row + "ELEV", elevationFloat[i], e);
+        if (difference.empty()) difference = differenceOf(row + "DEPT", depthDouble[i], d);
+      }
+      if (!difference.empty()) return difference;
+    }
+    return std::string();
+  };
   runAgainst(state, name, "vs_read_memcpy", std::int64_t(kRows) * 16, steps);
-  if (convert && (sp[kRows - 1] != kRows - 1 || depth[8] != 1.0f)) state.SkipWithError("wrong values");
-  if (!convert && (spInt[kRows - 1] != kRows - 1 || depthDouble[8] != 1.0)) state.SkipWithError("wrong values");
 }
 
 }  // namespace

@@ -14,7 +14,8 @@
 // page cache differently).
 //
 // The counter "vs_raw" is the raw copy's time divided by the remote path's:
-// the remote throughput relative to the raw copy (goal: at least 0.7).
+// the remote throughput relative to the raw copy (goal: at least 0.7). The
+// files written must hold the same bytes, the blocks read the files'.
 //
 // The directory is $KELVO_BENCH_DIR, else a new one under $TMPDIR or /tmp;
 // KELVO_BENCH_MIB gives another file size in MiB (a small one for a quick run).
@@ -200,47 +201,41 @@ bool remoteTransfer(std::string const& path, std::vector<char>& data, std::int32
 
 constexpr int kIterations = 3;
 
+// "" when the two files hold the same bytes, fileBytes() of them; else what differs.
+std::string differenceOfFiles(std::string const& a, std::string const& b) {
+  std::vector<std::uint8_t> const x = readWholeFile(a), y = readWholeFile(b);
+  if (x.size() != std::size_t(fileBytes())) return differenceOf("bytes of " + a, x.size(), std::size_t(fileBytes()));
+  return firstDifference("the bytes of the two files", x, y);
+}
+
 void BM_Remote(benchmark::State& state, bool writing, std::int32_t block) {
   static RawPeer raw;
   std::vector<char> data(size_t(block) + 8);
   for (size_t k = 0; k < data.size(); ++k) data[k] = char((k * 131 + k / 4093) & 0xff);
+  // What each side reads into.
+  std::vector<char> remoteIn(data.size()), rawIn(data.size());
   std::string remoteFile = directory() + "/remote.dat", rawFile = directory() + "/raw.dat";
   std::string name = std::string(writing ? "Write/" : "Read/") + std::to_string(block >> 20) + " MiB blocks";
-  auto remote = [&] { return remoteTransfer(remoteFile, data, block, writing); };
-  auto baseline = [&] { return writing ? raw.write(rawFile, data, block) : raw.read(rawFile, data, block); };
   // Untimed: the files exist for the reads, and both sides are warm.
   if (!remoteTransfer(remoteFile, data, block, true) || !raw.write(rawFile, data, block)) {
     state.SkipWithError("the remote file could not be written (is the remote-file client there?)");
     return;
   }
-  double remoteSeconds = 0, rawSeconds = 0;
-  bool rawFirst = false, ok = true;
-  auto timed = [](auto const& step, bool& fine) {
-    auto const t0 = Clock::now();
-    fine = step() && fine;
-    return secondsBetween(t0, Clock::now());
+  bool ok = true;
+  Steps steps;
+  steps.op = [&] { ok = remoteTransfer(remoteFile, writing ? data : remoteIn, block, writing) && ok; };
+  steps.baseline = [&] { ok = (writing ? raw.write(rawFile, data, block) : raw.read(rawFile, rawIn, block)) && ok; };
+  // Writing: both files the same bytes. Reading: both the same last block,
+  // that of the files.
+  steps.compare = [&] {
+    if (!ok) return std::string("a transfer failed");
+    if (writing) return differenceOfFiles(remoteFile, rawFile);
+    std::size_t const last = std::size_t((fileBytes() - 1) % block) + 1;
+    std::string const d = firstDifference("the last block read", remoteIn.data(), rawIn.data(), last);
+    return d.empty() ? firstDifference("the last block read and written", remoteIn.data(), data.data(), last) : d;
   };
-  for (auto _ : state) {
-    double s = 0;
-    if (rawFirst) {
-      rawSeconds += timed(baseline, ok);
-      s = timed(remote, ok);
-    } else {
-      s = timed(remote, ok);
-      rawSeconds += timed(baseline, ok);
-    }
-    remoteSeconds += s;
-    state.SetIterationTime(s);
-    rawFirst = !rawFirst;
-    if (!ok) {
-      state.SkipWithError("a transfer failed");
-      break;
-    }
-  }
-  reportRatio(state, "vs_raw", name, ratioOf(rawSeconds, remoteSeconds));
-  state.counters["MiB_per_s"] = remoteSeconds > 0 ? double(fileBytes() >> 20) * double(state.iterations()) / remoteSeconds : 0;
-  state.counters["raw_MiB_per_s"] = rawSeconds > 0 ? double(fileBytes() >> 20) * double(state.iterations()) / rawSeconds : 0;
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * fileBytes());
+  steps.throughput = true;
+  runAlternating(state, name, "vs_raw", fileBytes(), steps);
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // 16-bit integer and binary-gain decoding and IEEE to IBM encoding, each
 // against memcpy of the 64 MiB of floats that a decoder writes (the
 // baseline any conversion pass over the same samples must beat). Goal:
-// decoders at least half as fast as memcpy (vs_memcpy at most 2).
+// decoders at least half as fast as memcpy (vs_memcpy at most 2). Every
+// sample coded must be what the coding's contract gives it (worked out
+// value by value here), and the copy its source.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -65,7 +68,12 @@ std::vector<int32_t>& words() {
   return w;
 }
 
-void memcpyFloats() { std::memcpy(output().data(), floats().data(), floatBytes); }
+std::vector<float>& copied() {
+  static std::vector<float> c(static_cast<std::size_t>(samples), 1.0f);
+  return c;
+}
+
+void memcpyFloats() { std::memcpy(copied().data(), floats().data(), floatBytes); }
 
 void prepare() {
   ibmWords();
@@ -73,39 +81,71 @@ void prepare() {
   floats();
   output();
   words();
+  copied();
 }
 
-void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& op) {
+// "" when every output is the expected one for its input, and the copy
+// is its source; else the first that is not.
+template <class Out, class Expected>
+std::string differenceOfCoding(Out const* out, Expected expected) {
+  for (std::size_t i = 0; i < std::size_t(samples); ++i) {
+    std::string const d = benchsupport::differenceOf("sample " + std::to_string(i), out[i], expected(i));
+    if (!d.empty()) return d;
+  }
+  return benchsupport::firstDifference("the copy", copied(), floats());
+}
+
+void runAgainst(benchmark::State& state, std::string const& name, std::function<void()> const& op,
+                std::function<std::string()> const& check) {
   prepare();
-  benchsupport::runAgainst(state, name, "vs_memcpy", std::int64_t(floatBytes), {op, memcpyFloats, {}, {}});
+  benchsupport::runAgainst(state, name, "vs_memcpy", std::int64_t(floatBytes), {op, memcpyFloats, {}, {}, check});
 }
 
 void ibmDecoding(benchmark::State& state) {
-  runAgainst(state, "yibm2i3e_ (IBM to IEEE) vs memcpy", [] {
-    int32_t n = samples;
-    yibm2i3e_(ibmWords().data(), output().data(), &n);
-  });
+  runAgainst(
+      state, "yibm2i3e_ (IBM to IEEE) vs memcpy",
+      [] {
+        int32_t n = samples;
+        yibm2i3e_(ibmWords().data(), output().data(), &n);
+      },
+      [] { return differenceOfCoding(output().data(), [](std::size_t i) { return benchsupport::ibmValue(uint32_t(ibmWords()[i])); }); });
 }
 
+// Units times 2^-e for e = -2: times 4.
 void int16Decoding(benchmark::State& state) {
-  runAgainst(state, "yi162flt_ (int16, scaled) vs memcpy", [] {
-    int32_t n = samples, status = 0, e = -2;
-    yi162flt_(&status, units().data(), output().data(), &n, &e);
-  });
+  runAgainst(
+      state, "yi162flt_ (int16, scaled) vs memcpy",
+      [] {
+        int32_t n = samples, status = 0, e = -2;
+        yi162flt_(&status, units().data(), output().data(), &n, &e);
+      },
+      [] { return differenceOfCoding(output().data(), [](std::size_t i) { return float(units()[i]) * 4.0f; }); });
 }
 
+// The signed 12-bit mantissa times 2^(15 - gain code), times 4.
 void binaryGainDecoding(benchmark::State& state) {
-  runAgainst(state, "ybgn2flt_ (binary gain, scaled) vs memcpy", [] {
-    int32_t n = samples, status = 0, e = -2;
-    ybgn2flt_(&status, units().data(), output().data(), &n, &e);
-  });
+  runAgainst(
+      state, "ybgn2flt_ (binary gain, scaled) vs memcpy",
+      [] {
+        int32_t n = samples, status = 0, e = -2;
+        ybgn2flt_(&status, units().data(), output().data(), &n, &e);
+      },
+      [] {
+        return differenceOfCoding(output().data(), [](std::size_t i) {
+          int32_t const unit = units()[i];
+          return float(std::ldexp(double(unit >> 4), 15 - (unit & 15) + 2));
+        });
+      });
 }
 
 void ibmEncoding(benchmark::State& state) {
-  runAgainst(state, "yi3e2ibm_ (IEEE to IBM) vs memcpy", [] {
-    int32_t n = samples;
-    yi3e2ibm_(floats().data(), words().data(), &n);
-  });
+  runAgainst(
+      state, "yi3e2ibm_ (IEEE to IBM) vs memcpy",
+      [] {
+        int32_t n = samples;
+        yi3e2ibm_(floats().data(), words().data(), &n);
+      },
+      [] { return differenceOfCoding(words().data(), [](std::size_t i) { return int32_t(benchsupport::ibmWord(floats()[i])); }); });
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // of its vertices) over the same file in the same run. The file holds
 // 50,000 records of two rings of 16 vertices each and lies in the scratch
 // directory. Goal: the store at least 0.8 times the loop's speed, that is a
-// time ratio store/loop of at most 1.25.
+// time ratio store/loop of at most 1.25. Every ring's vertices read
+// through the store must be shapelib's.
 #include <shapefil.h>
 #include <stdlib.h>
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@
 #include "utility/MessageHandling.h"
 
 namespace {
+
+using namespace benchsupport;
 
 int const records = 50000;
 int const ringVertices = 16;
@@ -99,27 +103,52 @@ void ringsBench(benchmark::State& state) {
   SHPHandle h = SHPOpen(path.c_str(), "rb");
   std::vector<double> xs, ys;
   double sink = 0;
-  benchsupport::runAgainst(
-      state, "X and Y of 100,000 rings", "store/loop", 0,
-      {[&] {
-         for (unsigned int first = 1; first <= n; first += ringsPerRead) {
-           unsigned int const last = std::min(n, first + ringsPerRead - 1);
-           store.read(x, first, last);
-           store.read(y, first, last);
-           sink += x.getFloat64Pointer(1)[0] + y.getFloat64Pointer(1)[0];
-         }
-       },
-       [&] {
-         for (int r = 0; r < records; ++r) {
-           SHPObject* o = SHPReadObject(h, r);
-           xs.assign(o->padfX, o->padfX + o->nVertices);
-           ys.assign(o->padfY, o->padfY + o->nVertices);
-           sink += xs[0] + ys[0];
-           SHPDestroyObject(o);
-         }
-       },
-       {},
-       {}});
+  auto readStore = [&](std::function<void(unsigned int)> const& check) {
+    for (unsigned int first = 1; first <= n; first += ringsPerRead) {
+      unsigned int const last = std::min(n, first + ringsPerRead - 1);
+      store.read(x, first, last);
+      store.read(y, first, last);
+      sink += x.getFloat64Pointer(1)[0] + y.getFloat64Pointer(1)[0];
+      if (check) check(first);
+    }
+  };
+  // Every ring's vertices through the store, record by record as shapelib
+  // gives them (each record's rings one after another).
+  auto compare = [&] {
+    std::string difference;
+    readStore([&](unsigned int first) {
+      for (unsigned int ring = first; ring < first + x.getNInstances() && difference.empty(); ++ring) {
+        SHPObject* o = SHPReadObject(h, int((ring - 1) / 2));
+        int const part = int((ring - 1) % 2);
+        int const from = o->panPartStart[part];
+        int const to = part + 1 < o->nParts ? o->panPartStart[part + 1] : o->nVertices;
+        unsigned int const k = ring - first + 1;
+        std::string const at = "ring " + std::to_string(ring);
+        if (x.getLength(k) != to - from || y.getLength(k) != to - from)
+          difference = differenceOf(at + ", vertices", x.getLength(k), to - from);
+        else
+          difference = firstDifference(at + ", X", x.getFloat64Pointer(k), o->padfX + from, std::size_t(to - from));
+        if (difference.empty())
+          difference = firstDifference(at + ", Y", y.getFloat64Pointer(k), o->padfY + from, std::size_t(to - from));
+        SHPDestroyObject(o);
+      }
+    });
+    return difference;
+  };
+  runAgainst(state, "X and Y of 100,000 rings", "store/loop", 0,
+             {[&] { readStore(nullptr); },
+              [&] {
+                for (int r = 0; r < records; ++r) {
+                  SHPObject* o = SHPReadObject(h, r);
+                  xs.assign(o->padfX, o->padfX + o->nVertices);
+                  ys.assign(o->padfY, o->padfY + o->nVertices);
+                  sink += xs[0] + ys[0];
+                  SHPDestroyObject(o);
+                }
+              },
+              {},
+              {},
+              compare});
   benchmark::DoNotOptimize(sink);
   SHPClose(h);
   store.close();

@@ -1,12 +1,17 @@
 // The sort store decorator's set-up plus a full read of the sorted view (one
 // attribute over all instances), by one key and by two, over in-memory stores
 // of 10^6 and 10^7 instances whose primary keys are random, already sorted or
-// of few distinct values. The baseline does the same work with std::sort:
-// it reads the keys whole, sorts an index of the instances with the same
-// comparator and reads the attribute by that index. The time reported is the
-// decorator's; the counter "vs_std_sort" is its time divided by the
-// baseline's, measured in alternation in the same run. (The decorator keeps
-// the heap sort for its order of ties, which its results depend on.)
+// of few distinct values. The baseline does the same work as one would
+// write it with std::sort: it reads the keys whole, packs each instance's
+// keys and number into one record, sorts the records with std::sort (the
+// keys in their orders, then the instance number) and reads the attribute
+// by the sorted instance numbers. The time reported is the decorator's; the
+// counter "vs_std_sort" is its time divided by the baseline's, measured in
+// alternation in the same run; each side starts from nothing in every
+// iteration, so the first round is the first iteration. The two sorted
+// reads must agree: the same keys in the same order and, within each run
+// of equal keys, the same instances (the decorator keeps the heap sort's
+// order of ties, which its results depend on, and the baseline does not).
 
 #include <benchmark/benchmark.h>
 
@@ -60,39 +65,64 @@ hHandle<Store> makeStore(unsigned int n, Distribution distribution) {
   return handle;
 }
 
+// One instance's keys and number, as the baseline sorts them.
+struct Record {
+  int key;
+  float second;
+  unsigned int instance;
+};
+
 void sortAndRead(benchmark::State& state, std::string const& name, unsigned int n, Distribution distribution,
                  int nKeys) {
   static MessageHandling quiet(MessageHandling::optionException, nullptr);
   hHandle<Store> store = makeStore(n, distribution);
+  Attribute decorated = described("ID", hINT32);
+  Attribute baseline = described("ID", hINT32);
   benchsupport::Steps steps;
-  // Each side starts from nothing, as a caller sorting once does.
   steps.op = [&] {
     SortStoreDecorator sorted(store);
     sorted.addSortKey(hUCString("KEY"), hUtlSort::SortOrder::ASCENDING);
     if (nKeys == 2) sorted.addSortKey(hUCString("SECOND"), hUtlSort::SortOrder::DESCENDING);
-    Attribute values = described("ID", hINT32);
-    sorted.read(values, 1, n);
-    benchmark::DoNotOptimize(values.getInt32Pointer(1));
+    sorted.read(decorated, 1, n);
+    benchmark::DoNotOptimize(decorated.getInt32Pointer(1));
   };
   steps.baseline = [&] {
     Attribute key = described("KEY", hINT32);
     Attribute second = described("SECOND", hFLOAT32);
     store->read(key, 1, n);
     int const* k = key.getInt32Pointer(1);
-    std::vector<unsigned int> index(n);
-    std::iota(index.begin(), index.end(), 1u);
+    std::vector<Record> records(n);
     if (nKeys == 1) {
-      std::sort(index.begin(), index.end(), [k](unsigned int a, unsigned int b) { return k[a - 1] < k[b - 1]; });
+      for (unsigned int i = 0; i < n; ++i) records[i] = {k[i], 0.0f, i + 1};
+      std::sort(records.begin(), records.end(), [](Record const& a, Record const& b) {
+        return a.key < b.key || (a.key == b.key && a.instance < b.instance);
+      });
     } else {
       store->read(second, 1, n);
       float const* s = second.getFloat32Pointer(1);
-      std::sort(index.begin(), index.end(), [k, s](unsigned int a, unsigned int b) {
-        return k[a - 1] < k[b - 1] || (k[a - 1] == k[b - 1] && s[b - 1] < s[a - 1]);
+      for (unsigned int i = 0; i < n; ++i) records[i] = {k[i], s[i], i + 1};
+      std::sort(records.begin(), records.end(), [](Record const& a, Record const& b) {
+        if (a.key != b.key) return a.key < b.key;
+        if (a.second != b.second) return b.second < a.second;
+        return a.instance < b.instance;
       });
     }
-    Attribute values = described("ID", hINT32);
-    store->read(values, index);
-    benchmark::DoNotOptimize(values.getInt32Pointer(1));
+    std::vector<unsigned int> index(n);
+    for (unsigned int i = 0; i < n; ++i) index[i] = records[i].instance;
+    store->read(baseline, index);
+    benchmark::DoNotOptimize(baseline.getInt32Pointer(1));
+  };
+  steps.compare = [&] {
+    Attribute key = described("KEY", hINT32);
+    Attribute second = described("SECOND", hFLOAT32);
+    store->read(key, 1, n);
+    store->read(second, 1, n);
+    int const* k = key.getInt32Pointer(1);
+    float const* s = second.getFloat32Pointer(1);
+    if (decorated.getNInstances() != n || baseline.getNInstances() != n)
+      return benchsupport::differenceOf("instances read", decorated.getNInstances(), baseline.getNInstances());
+    return benchsupport::differenceUpToTies("the instances read", decorated.getInt32Pointer(1), baseline.getInt32Pointer(1), n,
+                                            [&](int x, int y) { return k[x - 1] == k[y - 1] && (nKeys == 1 || s[x - 1] == s[y - 1]); });
   };
   benchsupport::runAgainst(state, name, "vs_std_sort", 0, steps);
 }
@@ -106,7 +136,8 @@ void registerAll() {
         auto* b = benchmark::RegisterBenchmark(name.c_str(), &sortAndRead, name, n, d, nKeys)
                       ->UseManualTime()
                       ->Unit(benchmark::kMillisecond);
-        if (n == 10000000u) b->Iterations(2);
+        // The first iteration is the first round; the steady state needs more.
+        b->Iterations(n == 10000000u ? 3 : 6);
       }
     }
   }

@@ -1,15 +1,17 @@
 // The Tamsu dataset store over a velocity dataset of 10^6 rows in 3-D (10^5
 // functions of 10 samples, keyed by inline and crossline) and a plain table
 // of 10^6 rows, each against a baseline in the same run:
-// - the first value access, which loads the whole dataset, against a plain
-//   read of the dataset's file plus memcpy of its four columns (goal: at
-//   least 0.5x the speed, a time ratio of at most 2);
+// - the store's open and first value access, which loads the whole
+//   dataset, against the open and plain read of the dataset's file plus
+//   memcpy of its four columns (goal: at least 0.5x the speed, a time ratio
+//   of at most 2); every iteration opens the store anew;
 // - a read by a random list of 10^6 instances against a plain gather loop
 //   (goal: at least 0.5x, a ratio of at most 2);
 // - getGroupsAndSizes of 10^6 integers against std::sort plus a counting
 //   pass (goal: a ratio of at most 2);
 // - a read by keys of 10^5 combinations against a std::unordered_map built
 //   over the keys and looked up (goal: a ratio of at most 2).
+// Each pair's outputs are compared whole before the ratio is reported.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -97,25 +99,68 @@ std::unique_ptr<TamStoreQVD> openStore(char const* name) {
   return s;
 }
 
+// The little-endian 32-bit word k of a column of the baseline's copy.
+template <class T>
+T columnValue(std::vector<std::uint8_t> const& columns, int column, std::size_t k) {
+  std::uint8_t const* p = columns.data() + (std::size_t(column) * kRows + k) * 4;
+  std::uint32_t const word = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  T value;
+  std::memcpy(&value, &word, 4);
+  return value;
+}
+
+// "" when the store's functions hold the rows of the baseline's columns
+// (inline, crossline, time, velocity, in row order); else what differs.
+std::string differenceOfFunctions(TamStoreQVD const& store, std::vector<std::uint8_t> const& columns) {
+  unsigned int const n = store.getNInstances();
+  if (n != unsigned(kFunctions)) return differenceOf("functions", n, unsigned(kFunctions));
+  Attribute inl = store.getAttribute("INLINE");
+  Attribute crl = store.getAttribute("CROSSLINE");
+  Attribute times = store.getAttribute("TIMES.RMSVELS");
+  Attribute velocities = store.getAttribute("VELOCITIES.RMS");
+  for (Attribute* a : {&inl, &crl, &times, &velocities}) store.read(*a, 1, n);
+  std::size_t row = 0;
+  for (unsigned int f = 1; f <= n; ++f) {
+    std::string const at = "function " + std::to_string(f);
+    if (times.getLength(f) != velocities.getLength(f)) return differenceOf(at + ", values", times.getLength(f), velocities.getLength(f));
+    std::string d = differenceOf(at + ", inline", inl.getInt32(f), columnValue<std::int32_t>(columns, 0, row));
+    if (d.empty()) d = differenceOf(at + ", crossline", crl.getInt32(f), columnValue<std::int32_t>(columns, 1, row));
+    if (!d.empty()) return d;
+    for (int k = 0; k < times.getLength(f); ++k, ++row) {
+      if (row >= std::size_t(kRows)) return at + ": more values than rows";
+      d = differenceOf(at + ", time " + std::to_string(k), double(times.getInt32Pointer(f)[k]),
+                       double(columnValue<float>(columns, 2, row)));
+      if (d.empty())
+        d = differenceOf(at + ", velocity " + std::to_string(k), velocities.getFloat32Pointer(f)[k],
+                         columnValue<float>(columns, 3, row));
+      if (!d.empty()) return d;
+    }
+  }
+  return differenceOf("rows", row, std::size_t(kRows));
+}
+
 void firstAccess(benchmark::State& state) {
   Fixture& f = fixture();
   std::unique_ptr<TamStoreQVD> store;
   std::vector<std::uint8_t> columns(std::size_t(kRows) * 16, 1);
   unsigned int n = 0;
   Steps steps;
-  steps.beforeOp = [&] {
-    store.reset();
+  steps.beforeOp = [&] { store.reset(); };
+  steps.op = [&] {
     store = openStore("vi,v,i,3d");
+    n = store->getNInstances();
   };
-  steps.op = [&] { n = store->getNInstances(); };
   steps.baseline = [&] {
     std::vector<std::uint8_t> const bytes = readWholeFile(f.velocityFile);
     std::size_t const data = bytes.size() - columns.size();
     std::memcpy(columns.data(), bytes.data() + data, columns.size());
     benchmark::DoNotOptimize(columns.data());
   };
-  runAlternating(state, "first access (load of 10^6 rows)", "vs_read_memcpy", std::int64_t(kRows) * 16, steps);
-  if (n != unsigned(kFunctions)) state.SkipWithError("wrong instance count");
+  steps.compare = [&] {
+    std::string const d = differenceOf("instances at the first access", n, unsigned(kFunctions));
+    return d.empty() ? differenceOfFunctions(*store, columns) : d;
+  };
+  runAlternating(state, "open and first access (load of 10^6 rows)", "vs_read_memcpy", std::int64_t(kRows) * 16, steps);
 }
 
 void readByList(benchmark::State& state) {
@@ -136,8 +181,11 @@ void readByList(benchmark::State& state) {
     for (std::size_t k = 0; k < list.size(); ++k) gathered[k] = from[list[k] - 1];
     benchmark::DoNotOptimize(gathered.data());
   };
+  steps.compare = [&] {
+    if (values.getNInstances() != list.size()) return differenceOf("instances read", values.getNInstances(), unsigned(list.size()));
+    return firstDifference("ELEVATION by the list", values.getFloat32Pointer(1), gathered.data(), list.size());
+  };
   runAgainst(state, "read by a random list of 10^6", "vs_gather", 0, steps);
-  if (values.getFloat32(kRows) != gathered[kRows - 1]) state.SkipWithError("wrong values");
 }
 
 void groupsAndSizes(benchmark::State& state) {
@@ -170,8 +218,12 @@ void groupsAndSizes(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(baseSizes.data());
   };
+  steps.compare = [&] {
+    if (groups.getNInstances() != baseGroups.size()) return differenceOf("groups", groups.getNInstances(), unsigned(baseGroups.size()));
+    std::string const d = firstDifference("group values", groups.getInt32Pointer(1), baseGroups.data(), baseGroups.size());
+    return d.empty() ? firstDifference("group sizes", sizes, baseSizes) : d;
+  };
   runAgainst(state, "getGroupsAndSizes of 10^6", "vs_sort_count", 0, steps);
-  if (sizes != baseSizes) state.SkipWithError("wrong sizes");
 }
 
 void readByKeys(benchmark::State& state) {
@@ -206,15 +258,18 @@ void readByKeys(benchmark::State& state) {
     for (unsigned int j = 0; j < n; ++j) found[j] = a[index.at(key(ka[j], kb[j]))];
     benchmark::DoNotOptimize(found.data());
   };
+  steps.compare = [&] {
+    if (values.getNInstances() != n) return differenceOf("instances read", values.getNInstances(), n);
+    return firstDifference("INLINE by the keys", values.getInt32Pointer(1), found.data(), n);
+  };
   runAgainst(state, "read by keys of 10^5", "vs_unordered_map", 0, steps);
-  if (values.getInt32(n) != found[n - 1]) state.SkipWithError("wrong values");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   fixture();
-  benchmark::RegisterBenchmark("first access: load of a 10^6-row VI 3-D dataset", &firstAccess)
+  benchmark::RegisterBenchmark("first access: open and load of a 10^6-row VI 3-D dataset", &firstAccess)
       ->UseManualTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("read by a random list of 10^6 instances", &readByList)

@@ -3,7 +3,10 @@
 // decompressing (ds_int16tofloat32_) trace by trace, each against memcpy of
 // the same float bytes. Goals: compression within 3x, decompression within
 // 2x of the copy. The counter "vs_memcpy" is the path's time divided by the
-// copy's, both timed in alternation in the same run.
+// copy's, both timed in alternation in the same run. Every trace
+// decompressed must lie within about one step of its 16-bit scale (its
+// largest magnitude over 32766) of the trace compressed, and the copy must
+// be its source.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,7 @@ struct Traces {
   std::vector<float> scales;
   std::vector<int16_t> packed;
   std::vector<float> out;
+  std::vector<float> copied;
 };
 
 // Traces of sines with random amplitudes; every page touched before timing.
@@ -48,6 +52,7 @@ Traces& traces() {
     r.scales.assign(r.lengths.size(), 0.0f);
     r.packed.assign(samples, 1);
     r.out.assign(samples, 1.0f);
+    r.copied.assign(samples, 1.0f);
     return r;
   }();
   return t;
@@ -77,19 +82,40 @@ void decompressAll() {
   });
 }
 
-void copyAll() { std::memcpy(traces().out.data(), traces().values.data(), samples * sizeof(float)); }
+void copyAll() { std::memcpy(traces().copied.data(), traces().values.data(), samples * sizeof(float)); }
+
+// "" when every decompressed sample lies within one step of its trace's
+// scale of the sample compressed (the truncation), and a twentieth more
+// (the scale stored as a float), and the copy is the values; else the
+// first that does not.
+std::string differenceOfTraces() {
+  Traces& t = traces();
+  std::string difference;
+  eachTrace([&](std::size_t i, std::size_t at) {
+    if (!difference.empty()) return;
+    std::size_t const n = static_cast<std::size_t>(t.lengths[i]);
+    float high = 0;
+    for (std::size_t k = 0; k < n; ++k) high = std::max(high, std::fabs(t.values[at + k]));
+    difference = benchsupport::firstDifferenceBeyond("trace " + std::to_string(i), t.out.data() + at,
+                                                     t.values.data() + at, n, 1.05 * high / 32766);
+  });
+  return difference.empty() ? benchsupport::firstDifference("the copy", t.copied, t.values) : difference;
+}
 
 void compression(benchmark::State& state) {
   traces();
   benchsupport::runAgainst(state, "ds_float32toint16_ vs memcpy", "vs_memcpy", std::int64_t(samples * 4),
-                           {compressAll, copyAll, {}, {}});
+                           {compressAll, copyAll, {}, {}, [] {
+                              decompressAll();
+                              return differenceOfTraces();
+                            }});
 }
 
 void decompression(benchmark::State& state) {
   traces();
   compressAll();
   benchsupport::runAgainst(state, "ds_int16tofloat32_ vs memcpy", "vs_memcpy", std::int64_t(samples * 4),
-                           {decompressAll, copyAll, {}, {}});
+                           {decompressAll, copyAll, {}, {}, differenceOfTraces});
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
-// Blocked trace files of 1 GiB (file format 2, blocking factor 256, 1000
-// samples a record): every record read through Yreadtr in data formats 21
-// (IEEE) and 3 (IBM) against a plain read() loop over the same file, and
+// Blocked trace files of 1 GiB (blocking factor 256, 1000 samples a
+// record): every record read through Yreadtr in data formats 21 (IEEE, file
+// format 2) and 3 (IBM, file format 1, in which it reads back as IBM)
+// against a plain read() loop over the same file, and
 // the IEEE file written through Ywritetr against plain write()s of the same
 // bytes. The files are in the page cache for the reads after the first
 // pass. Goals: reads of 21 at least 0.8 times as fast as read() (vs_read at
 // most 1.25), of 3 at least 0.5 (at most 2); writes at least 0.7 (vs_write
-// at most 1.43).
+// at most 1.43). Every record read through the interface must hold the
+// samples written (in format 3, as IBM singles hold them), and the plain
+// loop must read or write the whole file.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -14,7 +17,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,25 +67,56 @@ std::vector<int32_t> const& testTrace() {
   return t;
 }
 
+// The file format of a file of the data format: 1 for IBM samples (3),
+// which file format 2 would read back as data format 7 (its word 10 gives
+// both the same code), else 2.
+int32_t fileFormatOf(int32_t dataFormat) { return dataFormat == 3 ? 1 : 2; }
+
 // Writes the whole file through the interface; false on a failure.
 bool writeThroughInterface(std::string const& path, int32_t dataFormat) {
   int32_t status = 0, unit = 0;
-  if (Ycrefil_ff(&status, &unit, path.c_str(), 0, 2, dataFormat, 256) < 0) return false;
+  if (Ycrefil_ff(&status, &unit, path.c_str(), 0, fileFormatOf(dataFormat), dataFormat, 256) < 0) return false;
   bool ok = true;
   for (int32_t n = 0; n < records && ok; ++n) ok = Ywritetr(&status, unit, testTrace().data(), words, 0) == -4;
   return Yclosefil(&status, unit, "KEEP") == -4 && ok;
 }
 
-// The file's records through the interface; the number read.
-int32_t readThroughInterface(std::string const& path) {
+// The file's records through the interface; the number read. check, when
+// given, gets each record read.
+int32_t readThroughInterface(std::string const& path,
+                             std::function<void(std::vector<int32_t> const&)> const& check = nullptr) {
   int32_t status = 0, unit = 0, headerWords = 64;
   std::vector<int32_t> record(words);
   if (Ygetfil_ff(&status, &unit, path.c_str(), record.data(), &headerWords, 256) != -4) return -1;
   int32_t n = 0;
-  while (Yreadtr(&status, unit, record.data(), words, 0) == -4) ++n;
+  while (Yreadtr(&status, unit, record.data(), words, 0) == -4) {
+    ++n;
+    if (check) check(record);
+  }
   benchmark::DoNotOptimize(record.data());
   Yclosefil(&status, unit, "KEEP");
   return n;
+}
+
+// "" when the file holds records records, each with the samples of the
+// test trace as the data format keeps them (3: as IBM singles hold them);
+// else the first that differs. (The header words are the reader's to set.)
+std::string differenceOfRecords(std::string const& path, int32_t dataFormat) {
+  std::vector<int32_t> expected = testTrace();
+  if (dataFormat == 3) {
+    for (int32_t k = 64; k < words; ++k) {
+      float v;
+      std::memcpy(&v, &expected[size_t(k)], 4);
+      v = benchsupport::ibmValue(benchsupport::ibmWord(v));
+      std::memcpy(&expected[size_t(k)], &v, 4);
+    }
+  }
+  std::string difference;
+  int32_t const n = readThroughInterface(path, [&](std::vector<int32_t> const& record) {
+    if (difference.empty())
+      difference = benchsupport::firstDifference("a record's samples", record.data() + 64, expected.data() + 64, samples);
+  });
+  return difference.empty() ? benchsupport::differenceOf("records", n, records) : difference;
 }
 
 // The file read with read() in pieces of one block.
@@ -98,16 +134,18 @@ int64_t readPlain(std::string const& path) {
   return total;
 }
 
-// The same bytes written with write() in pieces of one block.
-void writePlain(std::string const& path) {
+// The same bytes written with write() in pieces of one block; the bytes written.
+int64_t writePlain(std::string const& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<unsigned char> block(static_cast<size_t>(recordBytes * 256), 1);
-  for (int64_t left = fileBytes; left > 0;) {
+  int64_t left = fileBytes;
+  while (left > 0) {
     size_t const n = static_cast<size_t>(left < int64_t(block.size()) ? left : int64_t(block.size()));
     if (::write(fd, block.data(), n) != static_cast<ssize_t>(n)) break;
     left -= static_cast<int64_t>(n);
   }
   ::close(fd);
+  return fileBytes - left;
 }
 
 void readAgainstRead(benchmark::State& state, int32_t dataFormat, char const* name) {
@@ -118,17 +156,31 @@ void readAgainstRead(benchmark::State& state, int32_t dataFormat, char const* na
   }
   readPlain(path);  // into the page cache
   int32_t delivered = 0;
-  benchsupport::runAgainst(state, name, "vs_read", fileBytes,
-                           {[&] { delivered = readThroughInterface(path); }, [&] { readPlain(path); }, {}, {}});
-  if (delivered != records) state.SkipWithError("not every record was read");
+  int64_t read = 0;
+  benchsupport::Steps steps;
+  steps.op = [&] { delivered = readThroughInterface(path); };
+  steps.baseline = [&] { read = readPlain(path); };
+  steps.compare = [&] {
+    std::string d = benchsupport::differenceOf("records read", delivered, records);
+    if (d.empty()) d = benchsupport::differenceOf("bytes read", read, int64_t(std::filesystem::file_size(path)));
+    return d.empty() ? differenceOfRecords(path, dataFormat) : d;
+  };
+  benchsupport::runAgainst(state, name, "vs_read", fileBytes, steps);
 }
 
 void writeAgainstWrite(benchmark::State& state) {
   std::string const ours = directory().file("written.trc"), plain = directory().file("written.raw");
   bool ok = true;
-  benchsupport::runAgainst(state, "Ywritetr 21 vs write()", "vs_write", fileBytes,
-                           {[&] { ok = writeThroughInterface(ours, 21) && ok; }, [&] { writePlain(plain); }, {}, {}});
-  if (!ok) state.SkipWithError("the file could not be written");
+  int64_t written = 0;
+  benchsupport::Steps steps;
+  steps.op = [&] { ok = writeThroughInterface(ours, 21) && ok; };
+  steps.baseline = [&] { written = writePlain(plain); };
+  steps.compare = [&] {
+    if (!ok) return std::string("the file could not be written");
+    std::string const d = benchsupport::differenceOf("bytes written", written, fileBytes);
+    return d.empty() ? differenceOfRecords(ours, 21) : d;
+  };
+  benchsupport::runAgainst(state, "Ywritetr 21 vs write()", "vs_write", fileBytes, steps);
   std::filesystem::remove(ours);
   std::filesystem::remove(plain);
 }

@@ -10,7 +10,8 @@
 // another size in MiB); each read takes the next range of 256 instances,
 // wrapping around, and the direct read the range half the set away. The
 // counter "vs_direct" is the decorated read's time divided by the direct
-// read's.
+// read's. The values the decorator reads must be those of a direct read of
+// the same range, converted where translated.
 //
 // The translation and definition tables are written to a scratch release
 // directory that HREL names for the run.
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSupport.h"
 #include "framework/InMemoryAttributeSet.h"
@@ -101,6 +103,19 @@ void readRanges(benchmark::State& state, std::string const& name, char const* ca
   // The direct read takes the range half the set away, so that neither
   // finds its values in the cache because the other has just read them.
   unsigned int other = 1;
+  // The decorated read's values must be those of the direct read of the
+  // same range (CDP_NO's values converted to CDP's Int32).
+  auto compare = [&] {
+    Attribute direct(capiName, "", capiType, length, 0.0, 0.0);
+    sets.direct->read(direct, first, first + kPerRead - 1);
+    if (hesk.getNInstances() != kPerRead || direct.getNInstances() != kPerRead)
+      return differenceOf("instances read", hesk.getNInstances(), direct.getNInstances());
+    if (heskType == hFLOAT32)
+      return firstDifference("TRACE", hesk.getFloat32Pointer(1), direct.getFloat32Pointer(1), std::size_t(kPerRead) * length);
+    std::vector<int> converted(kPerRead);
+    for (unsigned int i = 0; i < kPerRead; ++i) converted[i] = static_cast<int>(direct.getFloat64Pointer(1)[i]);
+    return firstDifference("CDP", hesk.getInt32Pointer(1), converted.data(), kPerRead);
+  };
   runAgainst(state, name, "vs_direct", bytesPerRead,
              Steps{[&] { sets.translated->read(hesk, first, first + kPerRead - 1); },
                    [&] {
@@ -116,7 +131,7 @@ void readRanges(benchmark::State& state, std::string const& name, char const* ca
                      first = range * kPerRead + 1;
                      other = ((range + nRanges / 2) % nRanges) * kPerRead + 1;
                    },
-                   nullptr});
+                   nullptr, compare});
 }
 
 void BM_UntranslatedTrace(benchmark::State& state) {

@@ -3,12 +3,18 @@
 // against glibc malloc/free of the same byte counts (4n + 12) in the same
 // run. The time reported is that of the measured path; the counter
 // "vs_malloc" is the workspace time divided by the malloc time, measured in
-// alternation within each iteration.
+// alternation within each iteration, over the iterations after the first
+// (whose ratio is the first round's, after an untimed batch of each). After
+// the first iteration and after the last, a batch of each is checked: every
+// block there, of its bytes, none overlapping another.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "baselib/base/UtMemory.h"
@@ -56,6 +62,42 @@ void mallocBatch(std::vector<void*>& blocks) {
   for (int i : releaseOrder()) std::free(blocks[i]);
 }
 
+// "" when a batch of blocks from allocate can each hold its bytes (the
+// words asked for; for malloc 4n + 12 bytes) apart from every other block
+// of the batch: each is filled with a byte of its own and read back after
+// all are filled; else what is wrong.
+std::string differenceOfBatch(char const* what, std::function<void*(int32_t)> const& allocate,
+                              std::function<void(void*)> const& release, bool withHeader) {
+  std::vector<void*> blocks(kBatch);
+  std::string difference;
+  auto bytesOf = [&](int i) { return 4 * static_cast<size_t>(sizes()[i]) + (withHeader ? 12 : 0); };
+  for (int i = 0; i < kBatch; ++i) {
+    blocks[i] = allocate(sizes()[i]);
+    if (blocks[i] == nullptr) difference = std::string(what) + ": block " + std::to_string(i) + " was not given";
+    else std::memset(blocks[i], i & 0xff, bytesOf(i));
+  }
+  for (int i = 0; i < kBatch && difference.empty(); ++i) {
+    unsigned char const* p = static_cast<unsigned char const*>(blocks[i]);
+    for (size_t k = 0; k < bytesOf(i); ++k)
+      if (p[k] != (i & 0xff)) {
+        difference = std::string(what) + ": block " + std::to_string(i) + " overlaps another";
+        break;
+      }
+  }
+  for (int i : releaseOrder())
+    if (blocks[i] != nullptr) release(blocks[i]);
+  return difference;
+}
+
+std::string differenceOfBatches() {
+  std::string const d = differenceOfBatch(
+      "the workspace", [](int32_t n) { return UT_allocate(n, 0, -1); }, [](void* b) { UT_free(b); }, false);
+  return d.empty() ? differenceOfBatch(
+                         "malloc", [](int32_t n) { return std::malloc(4 * static_cast<size_t>(n) + 12); },
+                         [](void* b) { std::free(b); }, true)
+                   : d;
+}
+
 // Runs the measured batch and the other one in each iteration; the reported
 // time is the measured batch's, the counter the workspace/malloc ratio.
 void run(benchmark::State& state, bool measureWorkspace) {
@@ -66,6 +108,8 @@ void run(benchmark::State& state, bool measureWorkspace) {
   double mallocSeconds = 0;
   double workspaceCpu = 0;
   double mallocCpu = 0;
+  double firstRatio = -1;
+  std::string const name = measureWorkspace ? "workspace" : "malloc";
   for (auto _ : state) {
     double const c0 = threadSeconds();
     auto const t0 = Clock::now();
@@ -77,13 +121,20 @@ void run(benchmark::State& state, bool measureWorkspace) {
     double const c2 = threadSeconds();
     double const w = secondsBetween(t0, t1);
     double const m = secondsBetween(t1, t2);
+    state.SetIterationTime(measureWorkspace ? w : m);
+    if (firstRatio < 0) {
+      firstRatio = ratioOf(w, m);
+      if (!agree(state, name, differenceOfBatches())) return;
+      continue;
+    }
     workspaceSeconds += w;
     mallocSeconds += m;
     workspaceCpu += c1 - c0;
     mallocCpu += c2 - c1;
-    state.SetIterationTime(measureWorkspace ? w : m);
   }
+  if (!agree(state, name, differenceOfBatches())) return;
   state.counters["vs_malloc"] = ratioOf(workspaceSeconds, mallocSeconds);
+  reportFirstRatio(state, "vs_malloc", firstRatio);
   reportCpuRatio(state, "vs_malloc", workspaceCpu, mallocCpu);
   state.SetItemsProcessed(int64_t(state.iterations()) * kBatch);
 }
@@ -96,4 +147,4 @@ void BM_MallocFree(benchmark::State& state) { run(state, false); }
 BENCHMARK(BM_WorkspaceAllocFree)->UseManualTime();
 BENCHMARK(BM_MallocFree)->UseManualTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return benchsupport::runBenchmarks(argc, argv) ? 0 : 1; }

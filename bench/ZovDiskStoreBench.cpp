@@ -10,6 +10,13 @@
 // range after range (1,000 instances a range) from create to close, against
 // a plain write() loop of the same bytes in 1 MiB pieces: at least half
 // write()'s speed (vs_write at most 2.0); neither syncs.
+//
+// Every value read through the store must be the one written (the tape
+// images repeat one block of ten traces; a trace file's samples are its
+// number plus the sample's place at every 50th place, else 0), the index
+// must give the values of the traces' own headers (it holds copies of
+// them), the plain loops must read or write the whole file, and the file
+// the store wrote must read back as written.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -22,6 +29,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -91,6 +99,23 @@ std::string traceFile(int64_t bytes) {
   return path;
 }
 
+// The ten traces of a tape image's block: sample j of trace t (from 0)
+// t + j, as an IEEE float (data format 5) or a binary-gain unit of gain
+// code 3 (data format 2, the value (t + j) mod 2048 times 2^12).
+std::vector<zovtest::Trace> blockTraces(int df, int samples) {
+  return zovtest::traces(10, samples, df, [df](int t, int j) {
+    return df == 2 ? static_cast<uint32_t>(((t + j) & 0x7FF) << 4 | 3) : zovtest::floatBits(float(t + j));
+  });
+}
+
+// The value of sample j (from 0) of instance i (from 1) as written.
+float writtenSample(int df, unsigned int i, int j) {
+  int const t = static_cast<int>((i - 1) % 10);
+  if (df == 2) return static_cast<float>(((t + j) & 0x7FF) * 4096);
+  if (df == 5) return static_cast<float>(t + j);
+  return j % 50 == 0 ? static_cast<float>(i + static_cast<unsigned int>(j)) : 0.0f;
+}
+
 // A tape image of about bytes bytes (or of n traces when n is not 0), 10 traces a block.
 std::string tapeImage(char const* name, int df, int samples, int64_t bytes, int64_t n = 0) {
   std::string const path = scratch().file(name);
@@ -98,9 +123,7 @@ std::string tapeImage(char const* name, int df, int samples, int64_t bytes, int6
   zovtest::Layout l;
   l.dataFormat = df;
   l.tracesPerBlock = 10;
-  l.traces = zovtest::traces(10, samples, df, [df](int t, int j) {
-    return df == 2 ? static_cast<uint32_t>(((t + j) & 0x7FF) << 4 | 3) : zovtest::floatBits(float(t + j));
-  });
+  l.traces = blockTraces(df, samples);
   std::string const whole = zovtest::tapeImage(l);
   size_t const head = 30 + 2256, block = whole.size() - head;
   out.write(whole.data(), static_cast<std::streamsize>(head));
@@ -123,8 +146,10 @@ int64_t plainRead(std::string const& path) {
   return total;
 }
 
-// Reads the attribute over every instance in ranges of 1,000; the instances read.
-int64_t throughStore(std::string const& path, char const* name) {
+// Reads the attribute over every instance in ranges of 1,000; the instances
+// read. check, when given, gets each range's first instance and values.
+int64_t throughStore(std::string const& path, char const* name,
+                     std::function<void(unsigned, Attribute const&)> const& check = nullptr) {
   ZovDiskStore store;
   store.open(hFilename(path.c_str()));
   Attribute a = store.getAttribute(name);
@@ -134,52 +159,89 @@ int64_t throughStore(std::string const& path, char const* name) {
     unsigned const last = first + 999 < n ? first + 999 : n;
     store.read(a, first, last);
     total += a.getNInstances();
+    if (check) check(first, a);
   }
   store.close();
   return total;
 }
 
-void traceAgainstRead(benchmark::State& state, std::string const& name, std::string const& path) {
+// "" when every trace the store reads holds the samples of the data format
+// as written (1000 of them); else the first that differs.
+std::string differenceOfTraces(std::string const& path, int df) {
+  std::string difference;
+  std::vector<float> expected(samples);
+  throughStore(path, "TRACE", [&](unsigned first, Attribute const& a) {
+    for (unsigned k = 1; k <= a.getNInstances() && difference.empty(); ++k) {
+      for (int j = 0; j < samples; ++j) expected[size_t(j)] = writtenSample(df, first + k - 1, j);
+      difference = a.getLength(k) != samples
+                       ? benchsupport::differenceOf("samples of instance " + std::to_string(first + k - 1), a.getLength(k), samples)
+                       : benchsupport::firstDifference("instance " + std::to_string(first + k - 1), a.getFloat32Pointer(k),
+                                                       expected.data(), size_t(samples));
+    }
+  });
+  return difference;
+}
+
+void traceAgainstRead(benchmark::State& state, std::string const& name, std::string const& path, int df) {
   int64_t const bytes = plainRead(path);
-  int64_t instances = 0;
-  benchsupport::runAgainst(state, name, "vs_read", bytes,
-                           {[&] { instances = throughStore(path, "TRACE"); }, [&] { plainRead(path); }, {}, {}});
-  if (instances == 0) state.SkipWithError("no instances read");
+  int64_t instances = 0, read = 0;
+  benchsupport::Steps steps;
+  steps.op = [&] { instances = throughStore(path, "TRACE"); };
+  steps.baseline = [&] { read = plainRead(path); };
+  steps.compare = [&] {
+    std::string const d = benchsupport::differenceOf("bytes read", read, bytes);
+    return d.empty() ? differenceOfTraces(path, df) : d;
+  };
+  benchsupport::runAgainst(state, name, "vs_read", bytes, steps);
 }
 
 void traceFileBench(benchmark::State& state) {
   static std::string const path = traceFile(gib);
-  traceAgainstRead(state, "trace file, format 7", path);
+  traceAgainstRead(state, "trace file, format 7", path, 7);
 }
 void imageFloatBench(benchmark::State& state) {
   static std::string const path = tapeImage("float.dat", 5, 1000, gib);
-  traceAgainstRead(state, "tape image, format 5", path);
+  traceAgainstRead(state, "tape image, format 5", path, 5);
 }
 void imageFormat2Bench(benchmark::State& state) {
   static std::string const path = tapeImage("format2.dat", 2, 1000, gib);
-  traceAgainstRead(state, "tape image, format 2", path);
+  traceAgainstRead(state, "tape image, format 2", path, 2);
 }
 
 void indexBench(benchmark::State& state) {
   static std::string const withIndex = [] {
     std::string const path = tapeImage("indexed.dat", 5, 4000, 0, 100000);
+    // The index holds a copy of every trace's header.
+    std::vector<zovtest::Trace> const block = blockTraces(5, 4000);
     zovtest::Writer w(false);
     w.word(1);
     w.word(1);
     w.zeros(248);
-    std::vector<int32_t> header(64, 0);
-    for (int i = 0; i < 100000; ++i) {
-      header[18] = i / 100;
-      for (int32_t word : header) w.word(static_cast<uint32_t>(word));
-    }
+    for (int i = 0; i < 100000; ++i)
+      for (int32_t word : block[size_t(i % 10)].header) w.word(static_cast<uint32_t>(word));
     std::ofstream(path + ".idx", std::ios::binary).write(w.bytes.data(), static_cast<std::streamsize>(w.bytes.size()));
     std::filesystem::create_symlink(path, scratch().file("plain.dat"));
     return path;
   }();
   static std::string const without = scratch().file("plain.dat");
   plainRead(withIndex);
-  benchsupport::runAgainst(state, "INLINE of 100,000 instances, index", "vs_no_index", 0,
-                           {[&] { throughStore(withIndex, "INLINE"); }, [&] { throughStore(without, "INLINE"); }, {}, {}});
+  // Both must read the same INLINE values.
+  auto inlines = [](std::string const& path) {
+    std::vector<int> values;
+    throughStore(path, "INLINE", [&](unsigned, Attribute const& a) {
+      values.insert(values.end(), a.getInt32Pointer(1), a.getInt32Pointer(1) + a.getNInstances());
+    });
+    return values;
+  };
+  benchsupport::Steps steps;
+  steps.op = [&] { throughStore(withIndex, "INLINE"); };
+  steps.baseline = [&] { throughStore(without, "INLINE"); };
+  steps.compare = [&] {
+    std::vector<int> const a = inlines(withIndex), b = inlines(without);
+    std::string const d = benchsupport::differenceOf("instances", a.size(), std::size_t(100000));
+    return d.empty() ? benchsupport::firstDifference("INLINE", a, b) : d;
+  };
+  benchsupport::runAgainst(state, "INLINE of 100,000 instances, index", "vs_no_index", 0, steps);
 }
 
 // One range of TRACE values, sample j of instance i = i + j.
@@ -210,6 +272,25 @@ int64_t writtenThroughStore(std::string const& path) {
   return ::stat(path.c_str(), &s) == 0 ? static_cast<int64_t>(s.st_size) : 0;
 }
 
+// "" when the file the store wrote reads back through the store as the
+// ranges written; else the first that differs.
+std::string differenceOfWritten(std::string const& path) {
+  std::string difference;
+  unsigned read = 0;
+  Attribute const& values = range();
+  throughStore(path, "TRACE", [&](unsigned first, Attribute const& a) {
+    read += a.getNInstances();
+    if (!difference.empty()) return;
+    for (unsigned k = 1; k <= a.getNInstances() && difference.empty(); ++k) {
+      unsigned const i = first + k - 1;
+      unsigned const inRange = (i - 1) % perRange + 1;
+      difference = benchsupport::firstDifference("instance " + std::to_string(i), a.getFloat32Pointer(k),
+                                                 values.getFloat32Pointer(inRange), size_t(samples));
+    }
+  });
+  return difference.empty() ? benchsupport::differenceOf("instances read back", read, instances) : difference;
+}
+
 void plainWrite(std::string const& path, int64_t bytes) {
   int const fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   static std::vector<unsigned char> const buffer(1 << 20, 7);
@@ -233,9 +314,22 @@ void writeBench(benchmark::State& state) {
     std::remove(store.c_str());
     std::remove(plain.c_str());
   };
-  benchsupport::runAlternating(state, "TRACE, 1 GiB trace file, ranges of 1,000", "vs_write", bytes,
-                               {[&] { writtenThroughStore(store); }, [&] { plainWrite(plain, bytes); }, removeBoth,
-                                removeBoth});
+  benchsupport::Steps steps;
+  steps.op = [&] { writtenThroughStore(store); };
+  steps.baseline = [&] { plainWrite(plain, bytes); };
+  steps.beforeOp = removeBoth;
+  steps.beforeBaseline = removeBoth;
+  // Each step removes both files first (so that neither writer meets the
+  // other's dirty pages): the comparison writes both again, untimed.
+  steps.compare = [&] {
+    removeBoth();
+    writtenThroughStore(store);
+    plainWrite(plain, bytes);
+    std::error_code ignored;
+    std::string const d = benchsupport::differenceOf("bytes written", int64_t(std::filesystem::file_size(plain, ignored)), bytes);
+    return d.empty() ? differenceOfWritten(store) : d;
+  };
+  benchsupport::runAlternating(state, "TRACE, 1 GiB trace file, ranges of 1,000", "vs_write", bytes, steps);
 }
 
 }  // namespace

@@ -31,37 +31,49 @@ class AsciiNumbers {
   // unchanged) when the item starts with no number. fast as given by
   // decimalPointHolds(); false sends every item through strtod().
   static bool toDouble(char const* begin, char const* end, double& value, bool fast) {
-    return (fast && byFromChars(begin, end, value)) || byStrtod(begin, end, value);
+    return (fast && byFromChars(begin, end, value) != nullptr) || byStrtod(begin, end, value);
   }
   // As toDouble, as strtof() reads it.
   static bool toFloat(char const* begin, char const* end, float& value, bool fast) {
-    return (fast && byFromChars(begin, end, value)) || byStrtof(begin, end, value);
+    return (fast && byFromChars(begin, end, value) != nullptr) || byStrtof(begin, end, value);
+  }
+  // The leading number of [begin, end) when it is a plain decimal number,
+  // read as toDouble (toFloat) reads it with fast: where it stops. Null
+  // (value unchanged) for any other item, which toDouble (toFloat) reads
+  // through strtod (strtof). A number holds no whitespace: it stops alike
+  // whether end is where its item ends or beyond.
+  static char const* plainDecimal(char const* begin, char const* end, double& value) {
+    return byFromChars(begin, end, value);
+  }
+  static char const* plainDecimal(char const* begin, char const* end, float& value) {
+    return byFromChars(begin, end, value);
   }
 
  private:
-  // A plain decimal number read by from_chars; false for any other item.
+  // A plain decimal number read by from_chars: where it stops; null for
+  // any other item.
   template <typename T>
-  static bool byFromChars(char const* begin, char const* end, T& value) {
-    if (end <= begin) return false;
+  static char const* byFromChars(char const* begin, char const* end, T& value) {
+    if (end <= begin) return nullptr;
     // from_chars takes a '-' but no '+'; strtod takes either, once.
     char const* const start = begin + (*begin == '+' ? 1 : 0);
     char const* const digits = start + (start == begin && *start == '-' ? 1 : 0);
-    if (digits >= end || !((*digits >= '0' && *digits <= '9') || *digits == '.')) return false;
-    if (byOneDivision(digits, end, digits != start, value)) return true;
+    if (digits >= end || !((*digits >= '0' && *digits <= '9') || *digits == '.')) return nullptr;
+    if (char const* const stop = byOneDivision(digits, end, digits != start, value)) return stop;
     T v;
     std::from_chars_result const r = std::from_chars(start, end, v);
     // A number that stops at 'x' may be strtod's hexadecimal; out of
     // range, strtod gives infinity or a rounded zero.
-    if (r.ec != std::errc() || (r.ptr < end && (*r.ptr == 'x' || *r.ptr == 'X'))) return false;
+    if (r.ec != std::errc() || (r.ptr < end && (*r.ptr == 'x' || *r.ptr == 'X'))) return nullptr;
     value = v;
-    return true;
+    return r.ptr;
   }
   // Digits with at most one decimal point, as few as the type's mantissa
   // holds exactly, and an exponent: their integer multiplied or divided by
   // the power of ten that the exponent and fraction leave, both exact,
-  // which rounds once. False for any other item.
+  // which rounds once; where they stop. Null for any other item.
   template <typename T>
-  static bool byOneDivision(char const* p, char const* end, bool negative, T& value) {
+  static char const* byOneDivision(char const* p, char const* end, bool negative, T& value) {
 #if FLT_EVAL_METHOD == 0
     constexpr int most = sizeof(T) == sizeof(double) ? 15 : 7;  // digits below 2^53, 2^24
     constexpr int powers = sizeof(T) == sizeof(double) ? 22 : 10;  // 10^n exact in the type
@@ -74,7 +86,7 @@ class AsciiNumbers {
     if (p < end && *p == '.')
       for (++p; p < end && static_cast<unsigned>(*p - '0') < 10u; ++p, ++n, ++fraction)
         m = m * 10 + static_cast<unsigned>(*p - '0');
-    if (n == 0 || n > most) return false;
+    if (n == 0 || n > most) return nullptr;
     // An exponent without digits is no part of the number.
     int exponent = 0;
     if (p < end && (*p == 'e' || *p == 'E')) {
@@ -83,7 +95,7 @@ class AsciiNumbers {
       if (q < end && (*q == '-' || *q == '+')) ++q;
       if (q < end && static_cast<unsigned>(*q - '0') < 10u) {
         for (int digits = 0; q < end && static_cast<unsigned>(*q - '0') < 10u; ++q) {
-          if (++digits > 4) return false;
+          if (++digits > 4) return nullptr;
           exponent = exponent * 10 + (*q - '0');
         }
         if (below) exponent = -exponent;
@@ -91,18 +103,18 @@ class AsciiNumbers {
       }
     }
     // strtod's hexadecimal: not this path's.
-    if (p < end && (*p == 'x' || *p == 'X')) return false;
+    if (p < end && (*p == 'x' || *p == 'X')) return nullptr;
     int const k = exponent - fraction;
-    if (k > powers || k < -powers) return false;
+    if (k > powers || k < -powers) return nullptr;
     T const v = k >= 0 ? T(m) * tens[k] : T(m) / tens[-k];
     value = negative ? -v : v;
-    return true;
+    return p;
 #else
     (void)p;
     (void)end;
     (void)negative;
     (void)value;
-    return false;
+    return nullptr;
 #endif
   }
   // strtod()/strtof() on a NUL-terminated copy of [begin, end).

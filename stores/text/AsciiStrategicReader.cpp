@@ -260,10 +260,34 @@ void AsciiStrategicReader::readWords(char const*& p, char const* end, int header
                                      std::vector<DataType> const& types, int i) {
   for (int h = 0; h < headerItems; ++h) nextWord(p, end);
   std::size_t const n = std::min(types.size(), data.size());
+  bool const direct = myFastNumbers && !myFormat.isCheckingNumbers();
   for (std::size_t k = 0; k < n; ++k) {
+    if (direct && readPlainDecimal(p, end, data[k], types[k], i)) continue;
     nextWord(p, end);
     storeItem(data[k], types[k], i);
   }
+}
+
+bool AsciiStrategicReader::readPlainDecimal(char const*& p, char const* end, void* data, DataType type, int index) {
+  if (data == nullptr || (type != hFLOAT64 && type != hFLOAT32)) return false;
+  char const* start = p;
+  while (start < end && AsciiWords::isSpace(*start)) ++start;
+  // The number is read up to where it stops, and the word then to its end:
+  // each character once, where nextWord and the conversion would take the
+  // number's twice.
+  double d = 0.0;
+  float f = 0.0f;
+  char const* word = type == hFLOAT64 ? AsciiNumbers::plainDecimal(start, end, d) : AsciiNumbers::plainDecimal(start, end, f);
+  if (word == nullptr) return false;
+  while (word < end && !AsciiWords::isSpace(*word)) ++word;
+  if (word - start > MAX_ITEM) return false;
+  viewItem(start, word);
+  p = word;
+  if (type == hFLOAT64)
+    static_cast<double*>(data)[index] = d;
+  else
+    static_cast<float*>(data)[index] = f;
+  return true;
 }
 
 AsciiFixedLengthDynamicReader::~AsciiFixedLengthDynamicReader() {}

@@ -72,6 +72,12 @@ class AsciiStrategicReader {
   // word repeats the word read before it).
   void readWords(char const*& p, char const* end, int headerItems, std::vector<void*> const& data,
                  std::vector<DataType> const& types, int i);
+  // The next word of [p, end) into element index of data (float32 or
+  // float64) in one scan, when it is a plain decimal number of at most
+  // MAX_ITEM characters and the numbers are not checked: it becomes the
+  // current item, p moves past it, true. Else false, nothing changed: the
+  // word takes nextWord and storeItem, which give it the same value.
+  bool readPlainDecimal(char const*& p, char const* end, void* data, DataType type, int index);
   // Makes [begin, end), cut to MAX_ITEM characters, the current item,
   // without copying it: the text must stay until the next item is taken.
   void viewItem(char const* begin, char const* end);
