@@ -95,15 +95,8 @@ void numbering(benchmark::State& state) {
     std::int64_t sum = 0;
     for (int il = 0; il < kLines; ++il)
       for (int xl = 0; xl < kLines; ++xl) {
-        int const inl = 100 + 2 * il, crl = 5000 + xl;
-        int const ii = (inl - p.firstInline) / p.inlineInc, xi = (crl - p.firstCrossline) / p.crosslineInc;
-        int const cmp = p.firstCMP + (ii * kPadded + xi) * p.cmpInc;
-        int const k = (cmp - p.firstCMP) / p.cmpInc;
-        int const index = k + 1 - (k / kPadded) * p.padding;
-        int const j = index - 1;
-        int const backInline = p.firstInline + (j / kLines) * p.inlineInc;
-        int const backCrossline = p.firstCrossline + (j % kLines) * p.crosslineInc;
-        sum += cmp + index + backInline + backCrossline;
+        Numbers const n = plainNumbers(p, il, xl);
+        sum += n.sum();
       }
     sumPlain = sum;
   };

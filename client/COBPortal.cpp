@@ -108,15 +108,7 @@ class ReplyArray : public Packer::ArrayTarget {
 
 // --- construction ------------------------------------------------------------------------
 
-COBPortal::COBPortal(hString const* host, hString const* commandLine)
-    : myLastID(0),
-      myPort(0),
-      myIsLocal(true),
-      myInUse(false),
-      myReconnecting(false),
-      myReceiveSeconds(0),
-      myAcceptSeconds(0),
-      myReply(1008) {
+COBPortal::COBPortal(hString const* host, hString const* commandLine) {
   if (host != nullptr) myHost = *host;
   if (commandLine != nullptr) myCommandLine = *commandLine;
   if (myHost.isBlank() || !(myHost == hUtl::gethostname())) {
@@ -139,15 +131,7 @@ COBPortal::COBPortal(hString const* host, hString const* commandLine)
   myConnect();
 }
 
-COBPortal::COBPortal(COBPortal const&)
-    : myLastID(0),
-      myPort(0),
-      myIsLocal(true),
-      myInUse(false),
-      myReconnecting(false),
-      myReceiveSeconds(0),
-      myAcceptSeconds(0),
-      myReply(1008) {}
+COBPortal::COBPortal(COBPortal const&) {}
 
 COBPortal::~COBPortal() {
   // A destructor cannot pass a failure on: the shutdown is best effort.

@@ -156,21 +156,21 @@ class COBPortal {
 
   std::map<int, COB*> myObjects;
   hHandle<CommChan> myChannel;
-  int myLastID;
-  int myPort;
-  bool myIsLocal;
+  int myLastID = 0;
+  int myPort = 0;
+  bool myIsLocal = true;
   hString myCommandLine;
   hString myHost;
   // The current channel carried a message (or accepted its server).
-  bool myInUse;
+  bool myInUse = false;
   // A reconnection is running: a transfer that fails inside it does not
   // start another one.
-  bool myReconnecting;
+  bool myReconnecting = false;
   // The current channel's time-outs, for the reports.
-  float myReceiveSeconds;
-  float myAcceptSeconds;
+  float myReceiveSeconds = 0;
+  float myAcceptSeconds = 0;
   // The reply of the last exchange, its buffer kept for the next one.
-  Packer myReply;
+  Packer myReply{1008};
   // Held for each exchange and each change of the objects (recursive: a
   // reconnection registers the objects again through create).
   using Lock = std::lock_guard<std::recursive_mutex>;
