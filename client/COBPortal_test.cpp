@@ -538,6 +538,9 @@ TEST_F(COBPortalTest, SeveralThreadsOpenPortalsAtOnce) {
 
 // --- servers that are not there, and the transfers waiting behind them ----------------------
 
+// The time-out of the transfers that wait behind a server, in seconds.
+constexpr int kAheadTimeoutSeconds = 10;
+
 // What the first transfer's request (code 1) meets while the transfers of
 // other threads, whose calls began before it, wait behind it.
 struct AheadCase {
@@ -560,7 +563,10 @@ class TransfersWaitingBehind : public COBPortalTest, public ::testing::WithParam
 // server started. A transfer that begins afterwards starts afresh.
 TEST_P(TransfersWaitingBehind, FailAtOnceOnlyWhenTheServerDidNotAnswerInTime) {
   AheadCase const& c = GetParam();
-  COBPortal::setConnectTimeout(2.0f);
+  // A channel's receive time-out is the connect time-out it was made with:
+  // the time-out under test is also the wait for this test's server to
+  // connect, so it is long enough for a loaded machine.
+  COBPortal::setConnectTimeout(float(kAheadTimeoutSeconds));
   rawserver::RawDataServer server(myRelease.dir().file("addresses"), false);
   rawserver::RawDataServer otherServer(myRelease.dir().file("other-addresses"), false);
   server.answer([&](rawserver::Request const& r) {
@@ -612,7 +618,8 @@ TEST_P(TransfersWaitingBehind, FailAtOnceOnlyWhenTheServerDidNotAnswerInTime) {
   firstEnded = true;
   for (std::thread& thread : threads) thread.join();
 
-  std::string const reason = "The data server on " + str(myThisHost) + " did not answer within 2 seconds.";
+  std::string const reason = "The data server on " + str(myThisHost) + " did not answer within " +
+                             std::to_string(kAheadTimeoutSeconds) + " seconds.";
   if (c.report[0] != '\0') {
     EXPECT_EQ(report, c.report);
   } else {
@@ -656,7 +663,7 @@ TEST_P(TransfersWaitingBehind, FailAtOnceOnlyWhenTheServerDidNotAnswerInTime) {
 rawserver::Answer informing(rawserver::Request const& r) {
   // A reply that takes longer than the time-out, with a notice every 0.3 s.
   rawserver::Answer a;
-  for (int i = 0; i < 11; ++i)
+  for (int i = 0; i < kAheadTimeoutSeconds * 4; ++i)
     a.messages.push_back(rawserver::message(-1, [](Packer& p) {
       p.pack(100);
       p.pack(3);
