@@ -706,8 +706,11 @@ TEST(CcExecute, EndedCommandsLeaveNoZombieAndOwnChildrenKeepTheirStatus) {
       log = readFile(w.childLog());
     }
     say("ended %zu", linesAfter(log, "ended ").size());
-    // Our own child is the only one left to reap.
-    for (int k = 0; k < 400 && zombies() != 1; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Our own child is the only one left to reap (once it has ended and the
+    // runners were reaped: 20 s at most, for a loaded machine).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (zombies() != 1 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     say("zombies %d", zombies());
     int status = 0;
     pid_t done = ::waitpid(own, &status, 0);
