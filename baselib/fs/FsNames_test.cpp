@@ -187,6 +187,7 @@ TEST(FsNames, CloseOptionsAreCheckedAndRecordKeepOrDelete) {
 
 TEST(FsNames, OpenCallbacks) {
   fs_preset_();
+  callbackCount = 0;  // counted afresh when the case runs again in the process
   FsRoot& root = FsRoot::get();
   EXPECT_EQ(FS_callback(FS_C, "/d/x.dat", 0, 0, 1, 1), 1);  // an empty list
   root.callbacks.push_back({FS_C, "*.dat", countingCallback});

@@ -48,7 +48,9 @@ struct RemoteRun {
     std::string path = std::string(KELVO_RSH_STANDIN_DIR) + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
     ::setenv("PATH", path.c_str(), 1);
     ::setenv("SG_REMOTE_SHELL", "rsh", 1);
-    ::setenv("SG_CC_EXTIMEOUT", "20", 1);
+    // The slave connects back within this time (the wait ends when it does):
+    // generous, as a loaded machine may need to start it.
+    ::setenv("SG_CC_EXTIMEOUT", "60", 1);
     ::setenv("SG_FS_RFSLAVE", KELVO_RFSLAVE_STANDIN, 1);
     log = directory.path() + "/slave.log";
     // Disk files take their data volumes from a data area.

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -576,15 +577,56 @@ TEST(CcExecute, HostsAndStreamNamesThatCannotGoIntoALineAreRefused) {
   }
 }
 
-// Connects to the port the remote-shell stand-in logged for the command's
-// connection back, before the command does, as another user's process when
-// asNobody; stays connected. 0 when connected.
-int connectFirst(World& w, bool asNobody) {
-  std::string log = awaitText(w.rshLog(), "\n");
-  std::smatch port;
-  if (!std::regex_search(log, port, std::regex("port:([0-9]+)"))) return 1;
+// The TCP ports on which the process listens: the listening sockets of
+// /proc/net/tcp and tcp6 whose inodes are among its descriptors.
+std::set<int> listeningPorts(pid_t pid) {
+  std::set<std::string> inodes;
+  std::string descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* directory = ::opendir(descriptors.c_str());
+  if (directory == nullptr) return {};
+  while (dirent* entry = ::readdir(directory)) {
+    char target[256];
+    ssize_t n = ::readlink((descriptors + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    if (n <= 0) continue;
+    std::string link(target, static_cast<size_t>(n));
+    if (link.compare(0, 8, "socket:[") == 0 && link.back() == ']') inodes.insert(link.substr(8, link.size() - 9));
+  }
+  ::closedir(directory);
+  std::set<int> ports;
+  for (char const* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::istringstream in(readFile(table));
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string number, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> number >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      size_t colon = local.rfind(':');
+      if (state != "0A" || colon == std::string::npos || inodes.count(inode) == 0) continue;
+      ports.insert(std::stoi(local.substr(colon + 1), nullptr, 16));
+    }
+  }
+  return ports;
+}
+
+// Run in a child of the scenario's process: connects to the port on which
+// that process listens for the command's connection back (the one not among
+// those it had before), as another user's process when asNobody, and stays
+// connected; 0 when connected. It connects as soon as the port listens, so
+// that the connection waits before the short wait for the command begins,
+// however slowly the runner starts.
+int connectFirst(std::set<int> const& before, bool asNobody) {
+  pid_t owner = ::getppid();
+  int port = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (port == 0 && std::chrono::steady_clock::now() < deadline) {
+    for (int p : listeningPorts(owner))
+      if (before.count(p) == 0) port = p;
+    if (port == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (port == 0) return 1;
   if (asNobody && ::setuid(65534) != 0) return 1;
-  int fd = connectTcp(std::stoi(port[1].str()));
+  int fd = connectTcp(port);
   ::pause();
   return fd >= 0 ? 0 : 1;
 }
@@ -601,7 +643,8 @@ TEST(CcExecute, OnlyTheCommandsOwnConnectionBackIsTaken) {
     start();
     oc_fake_();
     octest::feedInput("ab\ny\n");
-    commtest::Child intruder([&] { return connectFirst(w, false); });
+    std::set<int> before = listeningPorts(::getpid());
+    commtest::Child intruder([&] { return connectFirst(before, false); });
     execute(kSlaveStart, far, kChild, "", "CC_STDOUT", "CC_STDERR");
     return 0;
   });
@@ -619,7 +662,8 @@ TEST(CcExecute, OnlyTheCommandsOwnConnectionBackIsTaken) {
       start();
       oc_fake_();
       octest::feedInput("ab\ny\n");
-      commtest::Child intruder([&] { return connectFirst(w, true); });
+      std::set<int> before = listeningPorts(::getpid());
+      commtest::Child intruder([&] { return connectFirst(before, true); });
       execute(kSlaveStart, near, kChild, "", "CC_STDOUT", "CC_STDERR");
       return 0;
     });
@@ -706,8 +750,11 @@ TEST(CcExecute, EndedCommandsLeaveNoZombieAndOwnChildrenKeepTheirStatus) {
       log = readFile(w.childLog());
     }
     say("ended %zu", linesAfter(log, "ended ").size());
-    // Our own child is the only one left to reap.
-    for (int k = 0; k < 400 && zombies() != 1; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Our own child is the only one left to reap (once it has ended and the
+    // runners were reaped: 20 s at most, for a loaded machine).
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (zombies() != 1 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     say("zombies %d", zombies());
     int status = 0;
     pid_t done = ::waitpid(own, &status, 0);

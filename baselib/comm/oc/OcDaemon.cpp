@@ -174,7 +174,7 @@ bool acceptDaemon(int32_t process) {
   bool remote = word(process, OcState::remote) != 0;
   std::string host = PcState::text(base, word(base, OcState::usingSecondary) != 0 ? OcState::secondaryHost
                                                                                    : OcState::daemonHost);
-  Clock::time_point until = Clock::now() + OcDaemon::waitLimit();
+  Clock::time_point until = Clock::now() + OcDaemon::connectBackLimit();
   for (;;) {
     int32_t status = PcStatus::noConnection;
     if (readable(word(socket, PcState::listener), until)) PC_accept(socket, &status);
@@ -329,10 +329,13 @@ int32_t locate(int32_t process, int32_t parent, int32_t words) {
 }
 
 std::chrono::milliseconds theWaitLimit(60000);
+std::chrono::milliseconds theConnectBackLimit(60000);
 
 }  // namespace
 
 std::chrono::milliseconds& OcDaemon::waitLimit() { return theWaitLimit; }
+
+std::chrono::milliseconds& OcDaemon::connectBackLimit() { return theConnectBackLimit; }
 
 bool OcDaemon::ready() {
   if (std::getenv("OCDEBUG") != nullptr) oc_debug_();

@@ -74,8 +74,12 @@ int32_t exchange(int32_t request, int32_t code);
 // Flattens a structure tree (kept) into the process buffer and sends it with
 // the code, without a reply; false when the daemon could not be reached.
 bool post(int32_t structure, int32_t code);
-// The bound of each handshake wait (60 s unless a test shortens it).
+// The bound of the connect to the daemon's port and of the wait for its
+// answer (60 s unless a test shortens it).
 std::chrono::milliseconds& waitLimit();
+// The bound of the wait for the daemon's connect-back (60 s unless a test
+// shortens it), apart so that a test may let this wait run out alone.
+std::chrono::milliseconds& connectBackLimit();
 
 }  // namespace OcDaemon
 

@@ -270,12 +270,16 @@ INSTANTIATE_TEST_SUITE_P(
                     HandshakeCase{12, 13, {"warning:OC_establish:11:Known connection to localhost closed several times."}}),
     [](testing::TestParamInfo<HandshakeCase> const& info) { return "Drops" + std::to_string(info.param.drops); });
 
+// Which wait of the handshake a daemon lets run out.
+enum class RunsOut { none, answer, connectBack };
+
 // A daemon that is not there fails every request at once as "no operator";
 // the next request reaches a daemon started meanwhile.
 struct AbsentCase {
   char const* name;
   std::string host;
   std::string script;  // of the first daemon; "none" for no daemon
+  RunsOut runsOut;
   std::vector<std::string> reports;  // of one failed request
 };
 
@@ -300,8 +304,10 @@ TEST_P(OcDaemonAbsent, EachRequestFailsAndTheNextReachesANewDaemon) {
         mount("T1");
         first->stop();
       }
-      // The handshake's waits run out soon for the daemons that do not answer.
-      OcDaemon::waitLimit() = std::chrono::milliseconds(300);
+      // Only the wait that the daemon lets run out is short; the others
+      // stay generous, as a loaded machine may need.
+      if (c.runsOut == RunsOut::answer) OcDaemon::waitLimit() = std::chrono::milliseconds(300);
+      if (c.runsOut == RunsOut::connectBack) OcDaemon::connectBackLimit() = std::chrono::milliseconds(300);
       mount("T2");
       driveRequests();
       spaceRequests(thisHost());
@@ -311,6 +317,7 @@ TEST_P(OcDaemonAbsent, EachRequestFailsAndTheNextReachesANewDaemon) {
       say("-- started");
       first.reset();
       OcDaemon::waitLimit() = std::chrono::seconds(60);
+      OcDaemon::connectBackLimit() = std::chrono::seconds(60);
       StandinDaemon second("drive 8\n", services);
       mount("T3");
       return 0;
@@ -334,17 +341,17 @@ TEST_P(OcDaemonAbsent, EachRequestFailsAndTheNextReachesANewDaemon) {
 INSTANTIATE_TEST_SUITE_P(
     OcDaemon, OcDaemonAbsent,
     testing::Values(
-        AbsentCase{"NothingOnThePort", "localhost", "none",
+        AbsentCase{"NothingOnThePort", "localhost", "none", RunsOut::none,
                    {"warning:OC_connect:7:Opdaemon not running on localhost."}},
-        AbsentCase{"UnresolvableHost", "nohost.invalid", "none",
+        AbsentCase{"UnresolvableHost", "nohost.invalid", "none", RunsOut::none,
                    {"warning:OC_connect:7:Opdaemon not running on nohost.invalid."}},
-        AbsentCase{"NeverAnswers", "localhost", "silent\n",
+        AbsentCase{"NeverAnswers", "localhost", "silent\n", RunsOut::answer,
                    {"warning:OC_establish:2:Opdaemon did not make connection.      -4"}},
-        AbsentCase{"AnswersInPart", "localhost", "partial-accept 6\n",
+        AbsentCase{"AnswersInPart", "localhost", "partial-accept 6\n", RunsOut::answer,
                    {"warning:OC_establish:2:Opdaemon did not make connection.      -4"}},
-        AbsentCase{"NeverConnectsBack", "localhost", "no-connect-back\n",
+        AbsentCase{"NeverConnectsBack", "localhost", "no-connect-back\n", RunsOut::connectBack,
                    {"warning:OC_establish:2:Opdaemon did not make connection.      -7"}},
-        AbsentCase{"StoppedBetweenRequests", "localhost", "stop",
+        AbsentCase{"StoppedBetweenRequests", "localhost", "stop", RunsOut::none,
                    {"warning:OC_connect:7:Opdaemon not running on localhost."}}),
     [](testing::TestParamInfo<AbsentCase> const& info) { return std::string(info.param.name); });
 
@@ -397,8 +404,9 @@ TEST(OcDaemon, TheConnectBackMustComeFromTheDaemonsUser) {
     settings.push_back({"OPDAEMON_USER", user});
     bool refused = user != self;
     Outcome o = scenario(settings, [refused] {
-      // The wait runs out only for the refused peer.
-      if (refused) OcDaemon::waitLimit() = std::chrono::milliseconds(300);
+      // The wait for the connect-back runs out for the refused peer; the
+      // daemon's answer before it is waited for as long as ever.
+      if (refused) OcDaemon::connectBackLimit() = std::chrono::milliseconds(300);
       mount("T8");
       return 0;
     });

@@ -4,11 +4,13 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -280,20 +282,33 @@ TEST(PcSockets, ABoundedConnectGivesUpOnAHostThatDropsTheRequest) {
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0 || ::listen(listener, 0) != 0)
       return 1;
-    // Queue connections that nobody accepts until one of them stays unanswered.
+    // Queue connections that nobody accepts until the kernel tells that the
+    // listener's queue is full (for a listening socket TCP_INFO gives the
+    // queue's length and its bound): from then on it drops every request.
+    // How soon a connection is answered does not count, which a loaded
+    // machine may stretch.
+    auto full = [listener] {
+      tcp_info info{};
+      socklen_t size = sizeof info;
+      return ::getsockopt(listener, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_unacked > info.tcpi_sacked;
+    };
     std::vector<int> queued;
-    for (bool dropped = false; !dropped && queued.size() < 16;) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(commtest::kWaitMs);
+    while (!full() && queued.size() < 16 && std::chrono::steady_clock::now() < deadline) {
       int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
       queued.push_back(fd);
       if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) continue;
+      // Answered, or the queue filled meanwhile (then this one may be dropped).
       pollfd p{fd, POLLOUT, 0};
-      dropped = ::poll(&p, 1, 200) == 0;
+      while (::poll(&p, 1, 10) == 0 && !full() && std::chrono::steady_clock::now() < deadline) {
+      }
     }
+    if (!full()) return 1;
     int32_t id = 0, status = 0;
     PC_rconnectWithin(ntohs(address.sin_port), "localhost", 300, &id, &status);
     say("dropped %d %s", status, id != 0 ? "made" : "none");
     commtest::RawListener answering;
-    PC_rconnectWithin(answering.port(), "localhost", 5000, &id, &status);
+    PC_rconnectWithin(answering.port(), "localhost", commtest::kWaitMs, &id, &status);
     say("answered %d %s", status, id != 0 ? "made" : "none");
     for (int fd : queued) ::close(fd);
     ::close(listener);

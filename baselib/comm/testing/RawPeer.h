@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -186,14 +187,15 @@ class RawPeer {
     return true;
   }
 
-  // Waits (two seconds at most) until nothing written is left unread on the
-  // other side.
+  // Waits (the tests' wait at most) until nothing written is left unread on
+  // the other side.
   void drained() {
-    for (int k = 0; k < 2000; ++k) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    do {
       int queued = 0;
       if (::ioctl(myFd, TIOCOUTQ, &queued) != 0 || queued == 0) return;
       ::usleep(1000);
-    }
+    } while (std::chrono::steady_clock::now() < deadline);
   }
 
   int myFd = -1;
